@@ -1,0 +1,87 @@
+/*
+ * air.cpp - density and specific heat capacity of air.
+ *
+ * Each step is one binary64 rounding in the order written (the build turns
+ * off contraction, see strict_fp.h). Constants carry exactly the digits of
+ * the model; their products are formed here only where the product of the
+ * two doubles is itself the named value (g*M = 0.28404373326 exactly).
+ */
+#include "strict_fp.h"
+
+#include <math.h>
+
+#include "tovrane.h"
+
+/*
+ * GetAirRho - density of moist air, kg/m^3.
+ *
+ * Method: exponential barometric formula with the standard-atmosphere
+ * temperature at the altitude itself, p = p0 * exp(-(g*M*h) / (R*Th));
+ * below 1.0 % relative humidity the ideal-gas density of dry air,
+ * rho = p*M / (R*T); otherwise the Magnus formula over water for the
+ * saturation vapour pressure, E = 6.1078 * 10^(7.5*t / (237.3 + t)) hPa,
+ * and the ideal-gas density of the mixture,
+ * rho = (pd*M + pv*Mv) / (R*T).
+ *
+ * Special cases: t = -273.15 degC gives +inf (NaN for a zero numerator);
+ * at h = 288.15/0.0065 m, Th = 0, x = +inf and p = 0; beyond it Th < 0 and
+ * p > p0. A NaN humidity fails the dry test and takes the moist branch.
+ *
+ * Accuracy: the arithmetic is exact per step; exp and pow are the C
+ * library's (glibc's are within 1 ulp).
+ */
+double GetAirRho(double altitude, double relativeHumidity, double temperature)
+{
+    const double celsiusToKelvin = 273.15;     /* K */
+    const double seaLevelTemperature = 288.15; /* T0, K */
+    const double lapseRate = 0.0065;           /* L, K/m */
+    const double seaLevelPressure = 101325.0;  /* p0, Pa */
+    const double gravity = 9.80665;            /* g, m/s^2 */
+    const double molarMassDryAir = 0.0289644;  /* M, kg/mol */
+    const double molarMassVapour = 0.018016;   /* Mv, kg/mol */
+    const double gasConstant = 8.31447;        /* R, J/(mol.K) */
+    const double magnusA = 7.5;                /* dimensionless */
+    const double magnusB = 237.3;              /* degC */
+    const double saturationAtZero = 6.1078;    /* E0, hPa */
+    const double dryThreshold = 1.0;           /* %, below it the air is dry */
+    const double percentAndHecto = 100.0;      /* % -> fraction, hPa -> Pa */
+
+    const double absoluteTemperature = temperature + celsiusToKelvin;
+    const double altitudeTemperature = seaLevelTemperature - (lapseRate * altitude);
+    /* g*M folds at build time to the same double, 0.28404373326. */
+    const double exponent = ((gravity * molarMassDryAir) * altitude) / (gasConstant * altitudeTemperature);
+    const double pressure = exp(-exponent) * seaLevelPressure;
+
+    if (relativeHumidity < dryThreshold) {
+        return (pressure * molarMassDryAir) / (gasConstant * absoluteTemperature);
+    }
+
+    const double saturationPressure =
+        pow(10.0, (magnusA * temperature) / (magnusB + temperature)) * saturationAtZero;
+    const double vapourPressure = ((relativeHumidity / percentAndHecto) * saturationPressure) * percentAndHecto;
+    const double dryPressure = pressure - vapourPressure;
+    return ((dryPressure * molarMassDryAir) + (vapourPressure * molarMassVapour))
+         / (gasConstant * absoluteTemperature);
+}
+
+/*
+ * GetAirCp - specific heat capacity of air at constant pressure, J/(kg.K).
+ *
+ * Method: the line cp = 1.005 + 0.00005 * (T - 300) kJ/(kg.K), T in K,
+ * scaled to J. No range limits. Exact per step; GetAirCp(26.85) is
+ * 1004.9999999999999 because 1.005 is not a binary64 number.
+ */
+double GetAirCp(double temperature)
+{
+    const double celsiusToKelvin = 273.15;      /* K */
+    const double referenceTemperature = 300.0;  /* K */
+    const double slope = 0.00005;               /* kJ/(kg.K^2) */
+    const double referenceHeatCapacity = 1.005; /* kJ/(kg.K) at 300 K */
+    const double kilojouleToJoule = 1000.0;     /* J/kJ */
+
+    double s = temperature + celsiusToKelvin;
+    s = s - referenceTemperature;
+    s = s * slope;
+    s = s + referenceHeatCapacity;
+    return s * kilojouleToJoule;
+}
