@@ -1,0 +1,207 @@
+/*
+ * tovrane_module.h - load the Tovrane module at run time and bind its six
+ * exports by their exported names, as a host application does.
+ *
+ * This is the one place that knows how the platforms differ: the loader
+ * call (dlopen / LoadLibrary), the module's file name and the decorated
+ * name of the four-parameter CalculatePhe. tovrane-rate and the test hosts
+ * share it. Header-only C++17; link with the platform's dl library.
+ */
+#ifndef TOVRANE_MODULE_H
+#define TOVRANE_MODULE_H
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#if defined(_WIN32)
+#  ifndef WIN32_LEAN_AND_MEAN
+#    define WIN32_LEAN_AND_MEAN
+#  endif
+#  include <windows.h>
+#else
+#  include <dlfcn.h>
+#  include <limits.h>
+#  include <unistd.h>
+#endif
+
+namespace tovrane {
+
+using Phe3Fn = double (*)(double, double, double);
+using Phe4Fn = double (*)(double, double, double, double);
+using PeFn = double (*)(double, double);
+using CopFn = double (*)(double, double);
+using CpFn = double (*)(double);
+using RhoFn = double (*)(double, double, double);
+
+/* Exported names, per platform. */
+#if defined(_WIN32)
+inline constexpr const char *kModuleFileName = "Tovrane.dll";
+/* The platform C++ compiler's decoration of double CalculatePhe(double x4). */
+inline constexpr const char *kPhe4Symbol = "?CalculatePhe@@YANNNNN@Z";
+#else
+/* The SONAME: present in runtime-only installs, unlike libTovrane.so. */
+inline constexpr const char *kModuleFileName = "libTovrane.so.1";
+/* Itanium C++ ABI decoration of double CalculatePhe(double x4). */
+inline constexpr const char *kPhe4Symbol = "_Z12CalculatePhedddd";
+#endif
+
+/* The six entry points of one loaded module. */
+struct Api {
+    Phe3Fn CalculatePhe3 = nullptr;
+    Phe4Fn CalculatePhe4 = nullptr;
+    PeFn CalculatePe = nullptr;
+    CopFn CalculateCOP = nullptr;
+    CpFn GetAirCp = nullptr;
+    RhoFn GetAirRho = nullptr;
+};
+
+/* Directory of the running executable, with a trailing separator, or "". */
+inline std::string ExecutableDirectory()
+{
+#if defined(_WIN32)
+    char path[MAX_PATH];
+    const DWORD n = GetModuleFileNameA(nullptr, path, MAX_PATH);
+    if (n == 0 || n >= MAX_PATH) return std::string();
+    std::string s(path, n);
+    const auto slash = s.find_last_of("\\/");
+#else
+    char path[PATH_MAX];
+    const ssize_t n = readlink("/proc/self/exe", path, sizeof path);
+    if (n <= 0 || static_cast<size_t>(n) >= sizeof path) return std::string();
+    std::string s(path, static_cast<size_t>(n));
+    const auto slash = s.find_last_of('/');
+#endif
+    return slash == std::string::npos ? std::string() : s.substr(0, slash + 1);
+}
+
+/*
+ * Where a host looks for the module when it is not told: beside the
+ * executable, then the installed layout's library directory (bin/../lib),
+ * then the platform's own search path (the bare file name).
+ */
+inline std::vector<std::string> DefaultModuleCandidates()
+{
+    const std::string dir = ExecutableDirectory();
+    std::vector<std::string> candidates;
+    if (!dir.empty()) {
+        candidates.push_back(dir + kModuleFileName);
+#if !defined(_WIN32)
+        candidates.push_back(dir + "../lib/" + kModuleFileName);
+#endif
+    }
+    candidates.push_back(kModuleFileName);
+    return candidates;
+}
+
+/* One loaded module; unloads on destruction. Move-only. */
+class Module {
+public:
+    Module() = default;
+    Module(const Module &) = delete;
+    Module &operator=(const Module &) = delete;
+    Module(Module &&other) noexcept { *this = std::move(other); }
+    Module &operator=(Module &&other) noexcept
+    {
+        if (this != &other) {
+            Close();
+            handle_ = std::exchange(other.handle_, nullptr);
+            api_ = std::exchange(other.api_, Api{});
+            path_ = std::move(other.path_);
+        }
+        return *this;
+    }
+    ~Module() { Close(); }
+
+    /*
+     * Loads the file at path (a bare name goes through the platform's search
+     * path) and binds all six exports. On failure returns false, leaves the
+     * module closed and describes the failure in *error (the loader's own
+     * message, or "missing export NAME").
+     */
+    bool Open(const std::string &path, std::string *error)
+    {
+        Close();
+#if defined(_WIN32)
+        HMODULE h = LoadLibraryA(path.c_str());
+        if (h == nullptr) {
+            if (error) *error = "cannot load " + path + ": Windows error " + std::to_string(GetLastError());
+            return false;
+        }
+#else
+        void *h = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (h == nullptr) {
+            const char *why = dlerror();
+            if (error) *error = "cannot load " + path + ": " + (why ? why : "unknown error");
+            return false;
+        }
+#endif
+        handle_ = h;
+        path_ = path;
+        const char *missing = nullptr;
+        if (!Bind(&api_.CalculatePhe3, "CalculatePhe", &missing) ||
+            !Bind(&api_.CalculatePhe4, kPhe4Symbol, &missing) ||
+            !Bind(&api_.CalculatePe, "CalculatePe", &missing) ||
+            !Bind(&api_.CalculateCOP, "CalculateCOP", &missing) ||
+            !Bind(&api_.GetAirCp, "GetAirCp", &missing) ||
+            !Bind(&api_.GetAirRho, "GetAirRho", &missing)) {
+            if (error) *error = path + ": missing export " + missing;
+            Close();
+            return false;
+        }
+        return true;
+    }
+
+    /* Tries each candidate in turn; the error names the last failure. */
+    bool OpenFirst(const std::vector<std::string> &candidates, std::string *error)
+    {
+        std::string why;
+        for (const auto &candidate : candidates) {
+            if (Open(candidate, &why)) return true;
+        }
+        if (error) *error = why;
+        return false;
+    }
+
+    void Close()
+    {
+        if (handle_ == nullptr) return;
+#if defined(_WIN32)
+        FreeLibrary(static_cast<HMODULE>(handle_));
+#else
+        dlclose(handle_);
+#endif
+        handle_ = nullptr;
+        api_ = Api{};
+    }
+
+    bool IsOpen() const { return handle_ != nullptr; }
+    const Api &api() const { return api_; }
+    const std::string &path() const { return path_; }
+
+private:
+    template <typename Fn>
+    bool Bind(Fn *slot, const char *name, const char **missing)
+    {
+#if defined(_WIN32)
+        FARPROC p = GetProcAddress(static_cast<HMODULE>(handle_), name);
+#else
+        void *p = dlsym(handle_, name);
+#endif
+        if (p == nullptr) {
+            *missing = name;
+            return false;
+        }
+        /* Object-to-function pointer conversion: what POSIX dlsym requires. */
+        *slot = reinterpret_cast<Fn>(reinterpret_cast<void (*)()>(p));
+        return true;
+    }
+
+    void *handle_ = nullptr; /* HMODULE on Windows */
+    Api api_{};
+    std::string path_;
+};
+
+} // namespace tovrane
+
+#endif

@@ -1,0 +1,18 @@
+#include "rating.h"
+
+namespace tovrane {
+
+Rating Rate(const Api &api, const OperatingPoint &point)
+{
+    const double secondsPerHour = 3600.0; /* s/h */
+    Rating r;
+    r.density = api.GetAirRho(point.altitude, point.humidity, point.inlet);
+    r.cp = api.GetAirCp((point.inlet + point.outlet) / 2.0);
+    r.massFlow = (point.airflow / secondsPerHour) * r.density;
+    r.heatPower = api.CalculatePhe4(r.massFlow, r.cp, point.outlet, point.inlet);
+    r.electricalPower = api.CalculatePe(point.voltage, point.current);
+    r.cop = api.CalculateCOP(r.heatPower, r.electricalPower);
+    return r;
+}
+
+} // namespace tovrane

@@ -1,0 +1,46 @@
+/*
+ * rating.h - one operating point of an air-heating heat pump and its rating,
+ * computed through the module's exports exactly as the host application
+ * composes them.
+ */
+#ifndef TOVRANE_RATE_RATING_H
+#define TOVRANE_RATE_RATING_H
+
+#include "tovrane_module.h"
+
+namespace tovrane {
+
+/* Measured values at one operating point. */
+struct OperatingPoint {
+    double altitude = 0.0;        /* m above sea level */
+    double humidity = 50.0;       /* % relative humidity of the inlet air */
+    double inlet = 20.0;          /* degC, air entering the condenser */
+    double outlet = 35.0;         /* degC, air leaving it */
+    double airflow = 1000.0;      /* m^3/h, volumetric flow at the inlet */
+    double voltage = 230.0;       /* V */
+    double current = 6.5;         /* A */
+};
+
+/* Figures derived from one operating point. */
+struct Rating {
+    double density = 0.0;         /* kg/m^3, of the inlet air */
+    double cp = 0.0;              /* J/(kg.K), at the mean air temperature */
+    double massFlow = 0.0;        /* kg/s */
+    double heatPower = 0.0;       /* W */
+    double electricalPower = 0.0; /* W */
+    double cop = 0.0;             /* dimensionless */
+};
+
+/*
+ *   density         = GetAirRho(altitude, humidity, inlet)
+ *   cp              = GetAirCp((inlet + outlet) / 2)
+ *   massFlow        = (airflow / 3600) * density
+ *   heatPower       = CalculatePhe(massFlow, cp, outlet, inlet)
+ *   electricalPower = CalculatePe(voltage, current)
+ *   cop             = CalculateCOP(heatPower, electricalPower)
+ */
+Rating Rate(const Api &api, const OperatingPoint &point);
+
+} // namespace tovrane
+
+#endif
