@@ -26,6 +26,9 @@ SONAME = "libTovrane.so.1"
 # What the C runtime's start files put in .init_array/.fini_array of every
 # shared object; anything else there would be the library's own code.
 CRT_INIT_FINI = {"frame_dummy", "__do_global_dtors_aux"}
+# Writable objects that the start files define in every shared object.
+CRT_DATA = {"completed.0", "__dso_handle", "__TMC_END__"}
+WRITABLE_SECTIONS = {".data", ".bss", ".tdata", ".tbss"}
 
 
 def run(*cmd):
@@ -78,6 +81,22 @@ def init_fini_functions(readelf, nm, path):
     return names
 
 
+def writable_objects(readelf, path):
+    """Named objects in writable data sections (the library should have none)."""
+    sections = {}
+    for line in run(readelf, "--section-headers", "--wide", path).splitlines():
+        m = re.match(r"\s*\[\s*(\d+)\]\s+(\S+)", line)
+        if m:
+            sections[m.group(1)] = m.group(2)
+    objects = []
+    for line in run(readelf, "--syms", "--wide", path).splitlines():
+        fields = line.split()
+        if len(fields) >= 8 and fields[0].rstrip(":").isdigit() and fields[3] in ("OBJECT", "TLS"):
+            if sections.get(fields[6]) in WRITABLE_SECTIONS and fields[7] not in CRT_DATA:
+                objects.append(fields[7])
+    return objects
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("library")
@@ -108,6 +127,10 @@ def main():
                 if n not in CRT_INIT_FINI]
     if own_init:
         problems.append("load/unload code of the library's own: %s" % own_init)
+
+    data = writable_objects(args.readelf, args.library)
+    if data:
+        problems.append("static or global data: %s" % data)
 
     if problems:
         for p in problems:
