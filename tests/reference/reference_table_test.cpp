@@ -1,4 +1,5 @@
-// GetAirRho at every point of docs/data/air-density-cipm2007.csv.
+// GetAirRho at every point of docs/data/air-density-cipm2007.csv (compiled
+// in as kReferenceCsv).
 //
 // rho_model was computed outside this library from the same formulas; a
 // wrong constant, branch or order of operations shows here at the 8th
@@ -9,13 +10,13 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
 namespace {
+
+#include "reference_table.inc"
 
 struct ReferencePoint {
     double temperature;      // degC
@@ -45,15 +46,14 @@ std::vector<std::string> splitCsvLine(const std::string& line)
     return fields;
 }
 
-std::vector<ReferencePoint> loadReferenceTable(const char* path, std::string& error)
+std::vector<ReferencePoint> parseReferenceTable(const char* csv, std::string& error)
 {
-    std::ifstream file(path);
-    if (!file) {
-        error = std::string("cannot open ") + path;
-        return {};
-    }
+    std::istringstream file(csv);
     std::string line;
     std::getline(file, line);
+    if (!line.empty() && line.back() == '\r') {
+        line.pop_back();
+    }
     const std::vector<std::string> header = splitCsvLine(line);
     auto column = [&header](const char* name) -> long {
         for (std::size_t i = 0; i < header.size(); ++i) {
@@ -71,6 +71,9 @@ std::vector<ReferencePoint> loadReferenceTable(const char* path, std::string& er
     }
     std::vector<ReferencePoint> points;
     while (std::getline(file, line)) {
+        if (!line.empty() && line.back() == '\r') {
+            line.pop_back();
+        }
         if (line.empty()) {
             continue;
         }
@@ -89,7 +92,7 @@ class ReferenceTable : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        points_ = loadReferenceTable(TOVRANE_REFERENCE_CSV, loadError_);
+        points_ = parseReferenceTable(kReferenceCsv, loadError_);
     }
 
     void SetUp() override
