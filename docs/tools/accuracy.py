@@ -34,6 +34,10 @@ END = "<!-- accuracy:generated:end -->"
 ENVELOPE_LOW_PCT = -0.10
 ENVELOPE_HIGH_PCT = -0.01
 
+# The example rating of Table 4.
+RATED_HEAT_POWER_W = 10000.0
+RATED_COP = 4.0
+
 
 def model_pressure(altitude):
     """The library's barometric formula, same order of operations, Pa."""
@@ -195,6 +199,25 @@ def markdown_block(points, temperatures, altitudes, humidities):
     ]
     for t in temperatures:
         lines.append(f"| {num(t)} | " + " | ".join(cell(t, h, "dev_at_isa") for h in altitudes) + " |")
+    lines += [
+        "",
+        f"**Table 4. What it does to a rating.** Heat power and COP are proportional to the density, so "
+        f"they carry its relative deviation. A heat power that is {RATED_HEAT_POWER_W:g} W at a COP of "
+        f"{RATED_COP:.2f} with the CIPM-2007 density comes out with `GetAirRho` as below (the points of the "
+        "table furthest from and closest to the reference, at each altitude):",
+        "",
+        "| altitude (m) | pressure taken as | density deviation (%) | heat power (W) | COP |",
+        "|---:|---|---:|---:|---:|",
+    ]
+    for h in altitudes:
+        for key, label in (("dev_equal_pressure", "the model's own"), ("dev_at_isa", "standard atmosphere")):
+            if h == 0 and key == "dev_at_isa":
+                continue  # the same pressure at sea level
+            values = [p[key] for p in points if p["h_m"] == h]
+            low, high = min(values), max(values)
+            power = fmt_range([RATED_HEAT_POWER_W * (1 + v / 100.0) for v in (low, high)], 0).replace("+", "")
+            cop = fmt_range([RATED_COP * (1 + v / 100.0) for v in (low, high)], 3).replace("+", "")
+            lines.append(f"| {h:g} | {label} | {fmt_range([low, high])} | {power} | {cop} |")
     lines += ["", END]
     return "\n".join(lines)
 
