@@ -82,7 +82,9 @@ install(FILES ${PROJECT_SOURCE_DIR}/LICENSE
   DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/tovrane
   RENAME copyright
   COMPONENT debian EXCLUDE_FROM_ALL)
-install(FILES ${PROJECT_SOURCE_DIR}/cmake/debian/lintian-overrides
+configure_file(${PROJECT_SOURCE_DIR}/cmake/debian/lintian-overrides.in
+  ${PROJECT_BINARY_DIR}/debian/lintian-overrides @ONLY)
+install(FILES ${PROJECT_BINARY_DIR}/debian/lintian-overrides
   DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides
   RENAME tovrane
   COMPONENT debian EXCLUDE_FROM_ALL)
