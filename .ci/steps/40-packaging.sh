@@ -57,7 +57,9 @@ needed=$(readelf -d "$prefix/lib/libTovrane.so.1.0.0" | sed -n 's/.*(NEEDED).*\[
 for lib in $needed; do
   case $lib in libm.so.6|libc.so.6) ;; *) fail "the library needs $lib (only libc and libm allowed)";; esac
 done
-if [ -x "$build/bin/tovrane-rate" ]; then
+# The reference host is installed when the build has the target (its
+# install rule is then in the root install script).
+if grep -q 'tovrane-rate' "$build/cmake_install.cmake"; then
   [ -x "$prefix/bin/tovrane-rate" ] || fail "tovrane-rate is not installed in bin/"
   readelf -d "$prefix/bin/tovrane-rate" | grep -q 'RUNPATH.*\$ORIGIN/\.\./lib' \
     || fail "tovrane-rate has no run path to ../lib"
