@@ -1,8 +1,8 @@
 # CPack: a relocatable .tar.gz and a Debian package of the install tree.
 #
 #   cmake --build --preset default
-#   cd build/default && cpack            # both
-#   cpack -G DEB                         # one of them
+#   cpack --preset default               # both, into build/default
+#   cd build/default && cpack -G DEB     # one of them
 #
 # The .deb holds the runtime and development components under /usr; its only
 # dependency is the C library (libc6, which also provides libm), as worked
@@ -70,6 +70,8 @@ set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 find_program(TOVRANE_GZIP gzip)
 mark_as_advanced(TOVRANE_GZIP)
 if(TOVRANE_GZIP)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+    ${PROJECT_SOURCE_DIR}/cmake/debian/changelog)
   execute_process(
     COMMAND ${TOVRANE_GZIP} -9nc ${PROJECT_SOURCE_DIR}/cmake/debian/changelog
     OUTPUT_FILE ${PROJECT_BINARY_DIR}/debian/changelog.Debian.gz
