@@ -31,9 +31,11 @@ struct ReferencePoint {
 constexpr double kEnvelopeLowPct = -0.10;
 constexpr double kEnvelopeHighPct = -0.01;
 
-// Half a unit in the 8th decimal of the table, plus the rounding of the
-// subtraction itself.
-constexpr double kTableResolution = 0.5e-8 * (1.0 + 1e-9);
+// Half a unit in the 8th decimal of the table (the closest point of the
+// table lies 4.96e-9 from its rounded value), plus room for a few ulps of
+// difference between C libraries' exp and pow. A wrong constant moves the
+// results by 1e-7 or more.
+constexpr double kTableResolution = 0.5e-8 + 1e-12;
 
 std::vector<std::string> splitCsvLine(const std::string& line)
 {
