@@ -33,8 +33,8 @@ constexpr double kEnvelopeHighPct = -0.01;
 
 // Half a unit in the 8th decimal of the table (the closest point of the
 // table lies 4.96e-9 from its rounded value), plus room for a few ulps of
-// difference between C libraries' exp and pow. A wrong constant moves the
-// results by 1e-7 or more.
+// difference between C libraries' exp and pow. A wrong digit in a constant
+// moves some results by 1e-7 or more (R = 8.314472 instead of 8.31447: 3e-7).
 constexpr double kTableResolution = 0.5e-8 + 1e-12;
 
 std::vector<std::string> splitCsvLine(const std::string& line)
