@@ -31,8 +31,8 @@ struct ReferencePoint {
 constexpr double kEnvelopeLowPct = -0.10;
 constexpr double kEnvelopeHighPct = -0.01;
 
-// Half a unit in the 8th decimal of the table (the closest point of the
-// table lies 4.96e-9 from its rounded value), plus room for a few ulps of
+// Half a unit in the 8th decimal of the table (glibc's results differ from
+// it by 4.96e-9 at most), plus room for a few ulps of
 // difference between C libraries' exp and pow. A wrong digit in a constant
 // moves some results by 1e-7 or more (R = 8.314472 instead of 8.31447: 3e-7).
 constexpr double kTableResolution = 0.5e-8 + 1e-12;
