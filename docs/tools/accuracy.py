@@ -1,0 +1,288 @@
+#!/usr/bin/env python3
+"""Accuracy of Tovrane's air-density model, from docs/data/air-density-cipm2007.csv.
+
+Reads the 140 reference points, checks that the data hold together (the
+model column against an evaluation of the model here, the CIPM-2007 column
+against an evaluation of that equation here), and writes
+
+  * the tables between the "accuracy:generated" markers in docs/accuracy.md,
+  * the data files that docs/tools/plots.gp turns into docs/images/*.png.
+
+    docs/tools/make-accuracy.sh               # tables, data and plots
+    python3 docs/tools/accuracy.py --check    # fail if docs/accuracy.md is stale
+
+Only the standard library: Python floats are binary64, so the model below is
+evaluated with one rounding per operation in the library's own order.
+"""
+import argparse
+import csv
+import math
+import pathlib
+import sys
+
+DOCS = pathlib.Path(__file__).resolve().parent.parent
+CSV_PATH = DOCS / "data" / "air-density-cipm2007.csv"
+PAGE_PATH = DOCS / "accuracy.md"
+# Intermediate files for gnuplot, not committed (build/ is ignored).
+DEFAULT_PLOT_DATA_DIR = DOCS.parent / "build" / "accuracy-plot-data"
+
+BEGIN = "<!-- accuracy:generated:begin (docs/tools/accuracy.py writes this block) -->"
+END = "<!-- accuracy:generated:end -->"
+
+# The envelope that docs/accuracy.md states and tests/reference checks:
+# at equal pressure the model lies this far from CIPM-2007, in percent.
+ENVELOPE_LOW_PCT = -0.10
+ENVELOPE_HIGH_PCT = -0.01
+
+# The example rating of Table 4.
+RATED_HEAT_POWER_W = 10000.0
+RATED_COP = 4.0
+
+
+def model_pressure(altitude):
+    """The library's barometric formula, same order of operations, Pa."""
+    altitude_temperature = 288.15 - (0.0065 * altitude)
+    exponent = ((9.80665 * 0.0289644) * altitude) / (8.31447 * altitude_temperature)
+    return math.exp(-exponent) * 101325.0
+
+
+def model_density(altitude, relative_humidity, temperature):
+    """The library's GetAirRho, same order of operations, kg/m^3."""
+    absolute_temperature = temperature + 273.15
+    pressure = model_pressure(altitude)
+    if relative_humidity < 1.0:
+        return (pressure * 0.0289644) / (8.31447 * absolute_temperature)
+    saturation = math.pow(10.0, (7.5 * temperature) / (237.3 + temperature)) * 6.1078
+    vapour = ((relative_humidity / 100.0) * saturation) * 100.0
+    dry = pressure - vapour
+    return ((dry * 0.0289644) + (vapour * 0.018016)) / (8.31447 * absolute_temperature)
+
+
+def isa_pressure(altitude):
+    """ICAO/ISO standard atmosphere below 11 km, Pa."""
+    return 101325.0 * (1.0 - 0.0065 * altitude / 288.15) ** 5.25588
+
+
+def cipm2007_density(pressure, relative_humidity, temperature, x_co2=0.0004):
+    """CIPM-2007 equation for moist air (Picard et al., Metrologia 45 (2008) 149)."""
+    t = temperature
+    T = t + 273.15
+    R = 8.314472
+    Ma = (28.96546 + 12.011 * (x_co2 - 0.0004)) * 1e-3
+    Mv = 18.01528e-3
+    psv = math.exp(1.2378847e-5 * T * T - 1.9121316e-2 * T + 33.93711047 - 6.3431645e3 / T)
+    f = 1.00062 + 3.14e-8 * pressure + 5.6e-7 * t * t
+    xv = (relative_humidity / 100.0) * f * psv / pressure
+    a0, a1, a2 = 1.58123e-6, -2.9331e-8, 1.1043e-10
+    b0, b1 = 5.707e-6, -2.051e-8
+    c0, c1 = 1.9898e-4, -2.376e-6
+    d, e = 1.83e-11, -0.765e-8
+    Z = (1.0 - (pressure / T) * (a0 + a1 * t + a2 * t * t + (b0 + b1 * t) * xv + (c0 + c1 * t) * xv * xv)
+         + (pressure * pressure) / (T * T) * (d + e * xv * xv))
+    return pressure * Ma / (Z * R * T) * (1.0 - xv * (1.0 - Mv / Ma))
+
+
+def deviation_pct(value, reference):
+    return 100.0 * (value - reference) / reference
+
+
+def load_points():
+    with CSV_PATH.open(newline="") as handle:
+        rows = list(csv.DictReader(handle))
+    points = []
+    for row in rows:
+        point = {key: float(value) for key, value in row.items()}
+        points.append(point)
+    return points
+
+
+def check_data(points):
+    """Stop if the reference table and the formulas here disagree."""
+    problems = []
+    if len(points) != 140:
+        problems.append(f"expected 140 points, found {len(points)}")
+    check = cipm2007_density(101325.0, 50.0, 20.0)
+    if abs(check - 1.199314) > 5e-7:
+        problems.append(f"CIPM-2007 check value: {check:.7f}, expected 1.199314")
+    for p in points:
+        where = f"t={p['t_C']:g} rh={p['rh_pct']:g} h={p['h_m']:g}"
+        if abs(model_density(p["h_m"], p["rh_pct"], p["t_C"]) - p["rho_model"]) > 5.0000001e-9:
+            problems.append(f"{where}: rho_model differs from the model evaluated here")
+        if abs(model_pressure(p["h_m"]) - p["p_model_Pa"]) > 0.0005000001:
+            problems.append(f"{where}: p_model_Pa differs from the model evaluated here")
+        if abs(isa_pressure(p["h_m"]) - p["p_isa_Pa"]) > 0.0005000001:
+            problems.append(f"{where}: p_isa_Pa differs from the standard atmosphere")
+        if abs(deviation_pct(cipm2007_density(p["p_model_Pa"], p["rh_pct"], p["t_C"]), p["rho_cipm2007"])) > 1e-5:
+            problems.append(f"{where}: rho_cipm2007 differs from CIPM-2007 evaluated here")
+    if problems:
+        sys.exit("reference data inconsistent:\n  " + "\n  ".join(problems))
+
+
+def fmt(value, digits=3):
+    # A true minus sign reads better in the tables; -0.000 shows as 0.000.
+    text = f"{value:+.{digits}f}"
+    if float(text) == 0.0:
+        text = f"{0.0:.{digits}f}"
+    return text.replace("-", "\u2212")
+
+
+def num(value):
+    return f"{value:g}".replace("-", "\u2212")
+
+
+def fmt_range(values, digits=3):
+    low, high = fmt(min(values), digits), fmt(max(values), digits)
+    return low if low == high else f"{low} \u2026 {high}"
+
+
+def summarise(points):
+    temperatures = sorted({p["t_C"] for p in points})
+    altitudes = sorted({p["h_m"] for p in points})
+    humidities = sorted({p["rh_pct"] for p in points})
+    for p in points:
+        p["dev_equal_pressure"] = deviation_pct(p["rho_model"], p["rho_cipm2007"])
+        p["rho_cipm_at_isa"] = cipm2007_density(p["p_isa_Pa"], p["rh_pct"], p["t_C"])
+        p["dev_at_isa"] = deviation_pct(p["rho_model"], p["rho_cipm_at_isa"])
+    return temperatures, altitudes, humidities
+
+
+def markdown_block(points, temperatures, altitudes, humidities):
+    def cell(t, h, key):
+        return fmt_range([p[key] for p in points if p["t_C"] == t and p["h_m"] == h])
+
+    lines = [BEGIN, ""]
+    equal = [p["dev_equal_pressure"] for p in points]
+    at_isa = [p["dev_at_isa"] for p in points]
+    psychro = [p["dev_psychrolib_pct"] for p in points]
+    worst = min(points, key=lambda p: p["dev_equal_pressure"])
+    best = max(points, key=lambda p: p["dev_equal_pressure"])
+    lines += [
+        f"Measured over the {len(points)} points (temperatures {num(temperatures[0])} to {num(temperatures[-1])} °C, "
+        f"relative humidity {humidities[0]:g} to {humidities[-1]:g} %, altitudes {altitudes[0]:g} to {altitudes[-1]:g} m):",
+        "",
+        f"- at equal pressure, `GetAirRho` deviates from CIPM-2007 by {fmt(min(equal))} % to {fmt(max(equal))} % "
+        f"(most at {num(worst['t_C'])} °C, {worst['rh_pct']:g} %, {worst['h_m']:g} m; least at "
+        f"{num(best['t_C'])} °C, {best['rh_pct']:g} %, {best['h_m']:g} m). Stated envelope, checked by "
+        f"`tests/reference`: {fmt(ENVELOPE_LOW_PCT, 2)} % to {fmt(ENVELOPE_HIGH_PCT, 2)} %.",
+        f"- for comparison, the ASHRAE Handbook formulas (psychrolib column, same pressure) deviate by "
+        f"{fmt(min(psychro))} % to {fmt(max(psychro))} %.",
+        f"- against CIPM-2007 at the standard-atmosphere pressure of the altitude, which adds the pressure "
+        f"model's deviation, `GetAirRho` deviates by {fmt(min(at_isa))} % to {fmt(max(at_isa))} %.",
+        "",
+        "**Table 1. Density deviation at equal pressure**, 100·(ρ_model − ρ_CIPM-2007)/ρ_CIPM-2007 in %, "
+        "range over relative humidities " + ", ".join(f"{h:g}" for h in humidities) + " %.",
+        "",
+        "| t (°C) | " + " | ".join(f"{h:g} m" for h in altitudes) + " |",
+        "|---:|" + "---:|" * len(altitudes),
+    ]
+    for t in temperatures:
+        lines.append(f"| {num(t)} | " + " | ".join(cell(t, h, "dev_equal_pressure") for h in altitudes) + " |")
+    lines += [
+        "",
+        "**Table 2. Pressure model against the standard atmosphere.**",
+        "",
+        "| altitude (m) | model p (Pa) | standard atmosphere p (Pa) | deviation (%) |",
+        "|---:|---:|---:|---:|",
+    ]
+    for h in altitudes:
+        p = next(p for p in points if p["h_m"] == h)
+        lines.append(f"| {h:g} | {p['p_model_Pa']:.1f} | {p['p_isa_Pa']:.1f} | "
+                     f"{fmt(deviation_pct(p['p_model_Pa'], p['p_isa_Pa']))} |")
+    lines += [
+        "",
+        "**Table 3. Density deviation at the standard-atmosphere pressure**, "
+        "100·(ρ_model − ρ_CIPM-2007(p_ISA))/ρ_CIPM-2007(p_ISA) in %, range over the same humidities: "
+        "what a rating at a site whose pressure follows the standard atmosphere sees.",
+        "",
+        "| t (°C) | " + " | ".join(f"{h:g} m" for h in altitudes) + " |",
+        "|---:|" + "---:|" * len(altitudes),
+    ]
+    for t in temperatures:
+        lines.append(f"| {num(t)} | " + " | ".join(cell(t, h, "dev_at_isa") for h in altitudes) + " |")
+    lines += [
+        "",
+        f"**Table 4. What it does to a rating.** Heat power and COP are proportional to the density, so "
+        f"they carry its relative deviation. A heat power that is {RATED_HEAT_POWER_W:g} W at a COP of "
+        f"{RATED_COP:.2f} with the CIPM-2007 density comes out with `GetAirRho` as below (the points of the "
+        "table furthest from and closest to the reference, at each altitude):",
+        "",
+        "| altitude (m) | pressure taken as | density deviation (%) | heat power (W) | COP |",
+        "|---:|---|---:|---:|---:|",
+    ]
+    for h in altitudes:
+        for key, label in (("dev_equal_pressure", "the model's own"), ("dev_at_isa", "standard atmosphere")):
+            if h == 0 and key == "dev_at_isa":
+                continue  # the same pressure at sea level
+            values = [p[key] for p in points if p["h_m"] == h]
+            low, high = min(values), max(values)
+            power = fmt_range([RATED_HEAT_POWER_W * (1 + v / 100.0) for v in (low, high)], 0).replace("+", "")
+            cop = fmt_range([RATED_COP * (1 + v / 100.0) for v in (low, high)], 3).replace("+", "")
+            lines.append(f"| {h:g} | {label} | {fmt_range([low, high])} | {power} | {cop} |")
+    lines += ["", END]
+    return "\n".join(lines)
+
+
+def write_plot_data(plot_data_dir, points, temperatures, altitudes, humidities):
+    plot_data_dir.mkdir(parents=True, exist_ok=True)
+    # Density deviation against temperature, one column per humidity, one block per altitude.
+    with (plot_data_dir / "density-deviation.dat").open("w") as out:
+        out.write("# t_C  " + "  ".join(f"dev_rh{h:g}" for h in humidities) + "   (% from CIPM-2007 at equal pressure)\n")
+        for h in altitudes:
+            out.write(f"# altitude {h:g} m\n")
+            for t in temperatures:
+                row = [next(p for p in points if p["t_C"] == t and p["h_m"] == h and p["rh_pct"] == rh)
+                       for rh in humidities]
+                out.write(f"{t:g} " + " ".join(f"{p['dev_equal_pressure']:.5f}" for p in row) + "\n")
+            out.write("\n\n")
+    # Pressure deviation against altitude: the two formulas on a fine grid, then the table's points.
+    with (plot_data_dir / "pressure-deviation.dat").open("w") as out:
+        out.write("# altitude_m  dev_pct   (model pressure from the standard atmosphere)\n")
+        for step in range(0, 201):
+            h = 10.0 * step
+            out.write(f"{h:g} {deviation_pct(model_pressure(h), isa_pressure(h)):.5f}\n")
+        out.write("\n\n# reference table points: altitude_m dev_pct\n")
+        for h in altitudes:
+            p = next(p for p in points if p["h_m"] == h)
+            out.write(f"{h:g} {deviation_pct(p['p_model_Pa'], p['p_isa_Pa']):.5f}\n")
+        out.write("\n\n# density at the standard-atmosphere pressure, 50 % RH: altitude_m "
+                  + " ".join(f"dev_t{t:g}" for t in temperatures) + "\n")
+        for h in altitudes:
+            row = [next(p for p in points if p["t_C"] == t and p["h_m"] == h and p["rh_pct"] == 50.0)
+                   for t in temperatures]
+            out.write(f"{h:g} " + " ".join(f"{p['dev_at_isa']:.5f}" for p in row) + "\n")
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--check", action="store_true",
+                        help="do not write; fail if docs/accuracy.md does not hold the current tables")
+    parser.add_argument("--plot-data", type=pathlib.Path, default=DEFAULT_PLOT_DATA_DIR,
+                        help="directory for the gnuplot data files (default: %(default)s)")
+    args = parser.parse_args()
+
+    points = load_points()
+    check_data(points)
+    temperatures, altitudes, humidities = summarise(points)
+    equal = [p["dev_equal_pressure"] for p in points]
+    if not (ENVELOPE_LOW_PCT <= min(equal) and max(equal) <= ENVELOPE_HIGH_PCT):
+        sys.exit(f"deviation {min(equal):.4f} .. {max(equal):.4f} % leaves the stated envelope")
+
+    block = markdown_block(points, temperatures, altitudes, humidities)
+    page = PAGE_PATH.read_text()
+    if BEGIN not in page or END not in page:
+        sys.exit(f"{PAGE_PATH}: markers for the generated block are missing")
+    head, rest = page.split(BEGIN, 1)
+    _, tail = rest.split(END, 1)
+    updated = head + block + tail
+    if args.check:
+        if updated != page:
+            sys.exit(f"{PAGE_PATH} is stale: run python3 docs/tools/accuracy.py and commit the result")
+        print(f"{PAGE_PATH.name}: tables match the reference data ({len(points)} points)")
+        return
+    PAGE_PATH.write_text(updated)
+    write_plot_data(args.plot_data, points, temperatures, altitudes, humidities)
+    print(f"wrote {PAGE_PATH} and {args.plot_data}/*.dat")
+
+
+if __name__ == "__main__":
+    main()
