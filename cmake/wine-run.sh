@@ -1,0 +1,28 @@
+#!/bin/sh
+# wine-run.sh PROGRAM.exe [ARG]... - run a Windows program of the cross
+# builds under Wine, as ctest and the test drivers do (the toolchains' test
+# emulator). Quiet (WINEDEBUG=-all), no display, no Mono/Gecko installers,
+# and by default a prefix of its own under build/, created on first use.
+# Debian's wine runs both 32- and 64-bit programs in the one prefix.
+set -e
+# A host program (CMake prepends the emulator to imported executables such
+# as Python too) runs natively, so its exit status is its own.
+if [ -f "$1" ] && [ "$(head -c 2 "$1")" != "MZ" ]; then
+  exec "$@"
+fi
+here=$(cd "$(dirname "$0")" && pwd)
+: "${WINEPREFIX:=$here/../build/wine-prefix}"
+: "${WINEDEBUG:=-all}"
+: "${WINEDLLOVERRIDES:=mscoree,mshtml=}"
+export WINEPREFIX WINEDEBUG WINEDLLOVERRIDES
+unset DISPLAY WAYLAND_DISPLAY
+
+if [ ! -f "$WINEPREFIX/.initialised" ]; then
+  mkdir -p "$WINEPREFIX"
+  # ctest starts several programs at once: one of them sets the prefix up.
+  flock "$WINEPREFIX/.lock" sh -c '
+    if [ ! -f "$WINEPREFIX/.initialised" ]; then
+      wineboot --init >/dev/null 2>&1 && touch "$WINEPREFIX/.initialised"
+    fi'
+fi
+exec wine "$@"
