@@ -17,12 +17,19 @@ here=$(cd "$(dirname "$0")" && pwd)
 export WINEPREFIX WINEDEBUG WINEDLLOVERRIDES
 unset DISPLAY WAYLAND_DISPLAY
 
-if [ ! -f "$WINEPREFIX/.initialised" ]; then
-  mkdir -p "$WINEPREFIX"
-  # ctest starts several programs at once: one of them sets the prefix up.
-  flock "$WINEPREFIX/.lock" sh -c '
-    if [ ! -f "$WINEPREFIX/.initialised" ]; then
-      wineboot --init >/dev/null 2>&1 && touch "$WINEPREFIX/.initialised"
-    fi'
-fi
+# Under a lock, since ctest starts several programs at once: create the
+# prefix on first use, and start each Wine session (wineserver and Wine's
+# own background services) detached from this program's standard output
+# and error. Otherwise they inherit them, and a caller reading them through
+# a pipe (ctest, the Python drivers) waits until the session ends, seconds
+# after the program itself. `wineserver` returns 0 only when it started one
+# (--close: the server it starts must not hold the lock).
+mkdir -p "$WINEPREFIX"
+flock --close "$WINEPREFIX/.lock" sh -c '
+  if [ ! -f "$WINEPREFIX/.initialised" ]; then
+    wineboot --init </dev/null >/dev/null 2>&1 && touch "$WINEPREFIX/.initialised"
+  fi
+  if wineserver </dev/null >/dev/null 2>&1; then
+    wine cmd /c exit </dev/null >/dev/null 2>&1 || true
+  fi'
 exec wine "$@"
