@@ -84,12 +84,14 @@ EXPORTS
 target_compile_definitions(Tovrane PRIVATE TOVRANE_EXPORTS_FROM_DEF_FILE)
 
 # --- Linking: no runtime DLLs of GCC, hardened PE header ------------------------
-# Linked by the C driver, as on Linux: no libstdc++; libgcc statically; no
-# winpthread. The entry point stays the C runtime's DllMainCRTStartup.
+# Linked by the C driver, as on Linux: no libstdc++ (and a static one,
+# should C++ linking ever be used); libgcc statically; no winpthread. The
+# entry point stays the C runtime's DllMainCRTStartup.
 set_target_properties(Tovrane PROPERTIES LINKER_LANGUAGE C)
 target_link_options(Tovrane PRIVATE
   ${tovrane_link_def}
   -static-libgcc
+  -static-libstdc++
   -Wl,--dynamicbase
   -Wl,--nxcompat
   $<$<EQUAL:${CMAKE_SIZEOF_VOID_P},8>:-Wl,--high-entropy-va>)
