@@ -7,7 +7,9 @@ cd "$(dirname "$0")/../.."
 source .ci/lib/common.sh
 
 need_i386
-need_packages g++-mingw-w64-i686 g++-mingw-w64-x86-64 wine wine32:i386 wine64 llvm
+# The posix-thread compilers only (the toolchains use them): the plain
+# g++-mingw-w64-* packages would add the win32 ones, about 90 MB more.
+need_packages g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix wine wine32:i386 wine64 llvm
 
 # The prefix cmake/wine-run.sh (the presets' test emulator) uses by default.
 export WINEPREFIX="$PWD/build/wine-prefix"
