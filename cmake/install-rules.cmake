@@ -100,6 +100,7 @@ install(FILES ${PROJECT_SOURCE_DIR}/LICENSE
   DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/tovrane
   COMPONENT runtime)
 
-if(PROJECT_IS_TOP_LEVEL)
+# Windows packages (ZIPs) are configured by cmake/packaging-windows.cmake.
+if(PROJECT_IS_TOP_LEVEL AND NOT WIN32)
   include(${PROJECT_SOURCE_DIR}/cmake/packaging.cmake)
 endif()

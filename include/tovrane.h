@@ -22,7 +22,12 @@
 
 /* TOVRANE_BUILDING is defined only while the library itself is compiled. */
 #if defined(_WIN32) || defined(__CYGWIN__)
-#  if defined(TOVRANE_BUILDING)
+#  if defined(TOVRANE_BUILDING) && defined(TOVRANE_EXPORTS_FROM_DEF_FILE)
+     /* The MinGW build's .def file is the whole export list: it exports the
+      * overload under the decorated name only, where dllexport would export
+      * GCC's own symbol for it too. */
+#    define TOVRANE_API
+#  elif defined(TOVRANE_BUILDING)
 #    define TOVRANE_API __declspec(dllexport)
 #  else
 #    define TOVRANE_API __declspec(dllimport)

@@ -1,0 +1,66 @@
+#!/usr/bin/env bash
+# Windows: Tovrane.dll for x86 (the host application's platform) and x64,
+# cross-built with MinGW-w64; the tests, tovrane-rate and the packaged DLL
+# run under Wine, quietly and without a display.
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+source .ci/lib/common.sh
+
+need_i386
+# The posix-thread compilers only (the toolchains use them): the plain
+# g++-mingw-w64-* packages would add the win32 ones, about 90 MB more.
+need_packages g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix wine wine32:i386 wine64 llvm
+
+# The prefix cmake/wine-run.sh (the presets' test emulator) uses by default.
+export WINEPREFIX="$PWD/build/wine-prefix"
+export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+make_prefix() {
+  unset DISPLAY WAYLAND_DISPLAY
+  mkdir -p "$WINEPREFIX"
+  wineboot --init
+  touch "$WINEPREFIX/.initialised"
+  wine cmd /c ver
+}
+step "Wine prefix" make_prefix
+
+# The ZIP holds exactly what a Windows host needs, and its stripped DLL
+# still has the six exports and the version resource.
+check_package() {
+  local preset=$1 machine=$2 triplet=$3 zip
+  zip=$(ls build/"$preset"/Tovrane-*-win*.zip)
+  python3 - "$zip" <<'EOF'
+import sys, zipfile
+names = {n.split("/", 1)[1] for n in zipfile.ZipFile(sys.argv[1]).namelist() if not n.endswith("/")}
+want = {"bin/Tovrane.dll", "lib/libTovrane.dll.a", "lib/Tovrane.lib", "lib/Tovrane.def",
+        "include/tovrane.h", "README.md"}
+if names != want:
+    sys.exit("%s: missing %s, extra %s" % (sys.argv[1], sorted(want - names), sorted(names - want)))
+print(sys.argv[1], "holds", ", ".join(sorted(names)))
+EOF
+  local unpacked=build/$preset/package-check
+  rm -rf "$unpacked" && mkdir -p "$unpacked"
+  python3 -m zipfile -e "$zip" "$unpacked"
+  local top=("$unpacked"/Tovrane-*)
+  python3 tests/exports/check_pe_module.py "${top[0]}/bin/Tovrane.dll" --machine "$machine" \
+    --version "$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "build/$preset/CMakeCache.txt")" \
+    --objdump "$triplet-objdump" --nm "$triplet-nm" --windres "$triplet-windres" \
+    --msvc-import-library "${top[0]}/lib/Tovrane.lib"
+  cmake/wine-run.sh "build/$preset/bin/tovrane-rate.exe" --library "${top[0]}/bin/Tovrane.dll" >/dev/null
+}
+
+windows() {
+  local preset=$1 machine=$2 triplet=$3
+  cmake --preset "$preset" >/dev/null
+  cmake --build --preset "$preset"
+  ctest --preset "$preset"
+  # The reference host rates its defaults, finding Tovrane.dll beside itself.
+  cmake/wine-run.sh "build/$preset/bin/tovrane-rate.exe"
+  (cd "build/$preset" && cpack >/dev/null)
+  check_package "$preset" "$machine" "$triplet"
+}
+
+step "Windows x86 (i686-w64-mingw32, SSE2)" windows windows-x86 x86 i686-w64-mingw32
+step "Windows x64 (x86_64-w64-mingw32)" windows windows-x64 x64 x86_64-w64-mingw32
+
+# Our prefix's wineserver and the programs it keeps (services, explorer).
+wineserver -k || true

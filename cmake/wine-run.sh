@@ -1,0 +1,35 @@
+#!/bin/sh
+# wine-run.sh PROGRAM.exe [ARG]... - run a Windows program of the cross
+# builds under Wine, as ctest and the test drivers do (the toolchains' test
+# emulator). Quiet (WINEDEBUG=-all), no display, no Mono/Gecko installers,
+# and by default a prefix of its own under build/, created on first use.
+# Debian's wine runs both 32- and 64-bit programs in the one prefix.
+set -e
+# A host program (CMake prepends the emulator to imported executables such
+# as Python too) runs natively, so its exit status is its own.
+if [ -f "$1" ] && [ "$(head -c 2 "$1")" != "MZ" ]; then
+  exec "$@"
+fi
+here=$(cd "$(dirname "$0")" && pwd)
+: "${WINEPREFIX:=$here/../build/wine-prefix}"
+: "${WINEDEBUG:=-all}"
+: "${WINEDLLOVERRIDES:=mscoree,mshtml=}"
+export WINEPREFIX WINEDEBUG WINEDLLOVERRIDES
+unset DISPLAY WAYLAND_DISPLAY
+
+# Under a lock, since ctest starts several programs at once: create the
+# prefix on first use, and start each Wine session (wineserver and Wine's
+# own background services) detached from this program's standard output
+# and error. Otherwise they inherit them, and a caller reading them through
+# a pipe (ctest, the Python drivers) waits until the session ends, seconds
+# after the program itself. `wineserver` returns 0 only when it started one
+# (--close: the server it starts must not hold the lock).
+mkdir -p "$WINEPREFIX"
+flock --close "$WINEPREFIX/.lock" sh -c '
+  if [ ! -f "$WINEPREFIX/.initialised" ]; then
+    wineboot --init </dev/null >/dev/null 2>&1 && touch "$WINEPREFIX/.initialised"
+  fi
+  if wineserver </dev/null >/dev/null 2>&1; then
+    wine cmd /c exit </dev/null >/dev/null 2>&1 || true
+  fi'
+exec wine "$@"
