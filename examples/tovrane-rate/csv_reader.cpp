@@ -159,10 +159,11 @@ Reader::Scan Reader::ScanRecord()
                 break;
             }
             if (p < e && *p != sep && *p != '\n' && *p != '\r') {
+                const char *stop = p;
+                while (stop < e && stop - p < 20 && *stop != sep && *stop != '\n' && *stop != '\r') ++stop;
                 throw InputError(Where(line) + "field " + std::to_string(fields_.size() + 1) +
                                  ": text after the closing quote: '" +
-                                 std::string(start, static_cast<std::size_t>(std::min<std::ptrdiff_t>(e - start, p - start + 20))) +
-                                 "'");
+                                 std::string(start, static_cast<std::size_t>(stop - start)) + "'");
             }
         } else {
             while (p < e && *p != sep && *p != '\n' && *p != '\r') ++p;
