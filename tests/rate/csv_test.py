@@ -540,6 +540,22 @@ class AtomicOutput(unittest.TestCase):
 
 
 class Help(unittest.TestCase):
+    def test_help_example_is_what_the_program_prints(self):
+        code, out, _ = run("--help")
+        self.assertEqual(code, 0)
+        example = out.split("Example:\n", 1)[1].split("\n\n", 1)[0].replace("\\\n  ", "")
+        lines = [line[2:] for line in example.splitlines()]
+        cat, command = lines.index("$ cat run.csv"), [i for i, l in enumerate(lines) if l.startswith("$ tovrane-rate")][0]
+        log = "".join(line + "\n" for line in lines[cat + 1:command])
+        expected = "".join(line + "\n" for line in lines[command + 1:] if not line.startswith("("))
+        ws = Workspace()
+        self.addCleanup(ws.cleanup)
+        args = lines[command].split()[2:]  # after "$ tovrane-rate"
+        args[args.index("run.csv")] = ws.file("run.csv", log)
+        code, rated, err = run(*args)
+        self.assertEqual(code, 0, err)
+        self.assertEqual(rated, expected)
+
     def test_help_describes_the_csv_mode(self):
         code, out, _ = run("--help")
         self.assertEqual(code, 0)
