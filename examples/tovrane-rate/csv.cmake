@@ -15,3 +15,7 @@ target_compile_features(tovrane_rate_csv PUBLIC cxx_std_17)
 if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
   target_compile_options(tovrane_rate_csv PRIVATE -Wall -Wextra -Wpedantic)
 endif()
+# The host composes mass flow, sums and energies itself: one binary64
+# rounding per step, as in the module (no x87 intermediates on 32-bit x86,
+# no contraction), so a rated log is the same on every target.
+tovrane_strict_math(tovrane_rate_csv)

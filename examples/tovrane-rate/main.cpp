@@ -139,20 +139,26 @@ std::string Fixed(double value, int decimals)
 }
 
 /* --csv: rate the log, write the rated log and its summary. */
-int RateCsv(const tovrane::Api &api, const std::string &input, const std::string &output,
+int RateCsv(const tovrane::Api &api, const std::string &inputPath, const std::string &output,
             const std::string &summaryPath, const tovrane::csv::StandIns &standIns)
 {
     tovrane::UseBinaryStandardStreams();
-    const bool fromStdin = input == "-";
-    const std::string inputName = fromStdin ? "<stdin>" : input;
-    std::FILE *in = fromStdin ? stdin : std::fopen(input.c_str(), "rb");
+    const bool fromStdin = inputPath == "-";
+    const std::string inputName = fromStdin ? "<stdin>" : inputPath;
+    std::FILE *in = fromStdin ? stdin : std::fopen(inputPath.c_str(), "rb");
     if (in == nullptr) {
-        return BadInput("cannot open " + input + ": " + std::strerror(errno));
+        return BadInput("cannot open " + inputPath + ": " + std::strerror(errno));
     }
-    struct CloseInput {
+    /* Closed before the output is renamed: Windows cannot replace an open file. */
+    struct Input {
         std::FILE *f;
-        ~CloseInput() { if (f != stdin) std::fclose(f); }
-    } closeInput{in};
+        void Close()
+        {
+            if (f != nullptr && f != stdin) std::fclose(f);
+            f = nullptr;
+        }
+        ~Input() { Close(); }
+    } input{in};
 
     tovrane::AtomicFile outputFile, summaryFile;
     std::string error;
@@ -174,6 +180,7 @@ int RateCsv(const tovrane::Api &api, const std::string &input, const std::string
                      e.what());
         return kExitOutputFailed;
     }
+    input.Close();
 
     if (!summaryPath.empty()) {
         const std::string json = tovrane::csv::SummaryJson(summary, inputName);

@@ -543,6 +543,7 @@ class Help(unittest.TestCase):
     def test_help_example_is_what_the_program_prints(self):
         code, out, _ = run("--help")
         self.assertEqual(code, 0)
+        out = out.replace("\r\n", "\n")  # text mode on Windows
         example = out.split("Example:\n", 1)[1].split("\n\n", 1)[0].replace("\\\n  ", "")
         lines = [line[2:] for line in example.splitlines()]
         cat, command = lines.index("$ cat run.csv"), [i for i, l in enumerate(lines) if l.startswith("$ tovrane-rate")][0]
