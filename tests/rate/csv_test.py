@@ -391,6 +391,49 @@ class Dialects(OutputChecks):
                         self.assertEqual(to_float(got[figure], decimal_comma), float(want[figure]))
                 self.assertEqual(strip_figures(out, separator), records_of(log))
 
+class LongLogs(unittest.TestCase):
+    """Logs of several read buffers (1 MiB each), with records across their edges."""
+
+    NOTES = ["", "plain", '"a, b"', '"say ""hi"""', '"two\r\nlines"', '"three\nline\nbreaks"']
+
+    def make_log(self, rows, huge_note_at=None):
+        lines = ["time,inlet,outlet,airflow,voltage,current,note"]
+        for i in range(rows):
+            note = self.NOTES[i % len(self.NOTES)]
+            if i == huge_note_at:
+                note = '"' + "x, " * 600000 + '"'  # longer than the first buffer
+            lines.append(f"{i},{7 + i % 5},{30 + i % 7}.5,1850,400,{9 + i % 3},{note}")
+        return "\r\n".join(lines) + "\r\n"
+
+    def test_records_across_buffer_edges_are_read_whole(self):
+        csv.field_size_limit(4 << 20)
+        ws = Workspace()
+        self.addCleanup(ws.cleanup)
+        log = self.make_log(60000, huge_note_at=30001)
+        self.assertGreater(len(log), 3 << 20)
+        code, out, err = run("--csv", ws.file("log.csv", log), "--output", ws.file("rated.csv"))
+        self.assertEqual(code, 0, err)
+        self.assertIn("rated 60000 rows", err)
+        with open(ws.file("rated.csv"), encoding="utf-8", newline="") as f:
+            rated = f.read()
+        self.assertEqual(strip_figures(rated, ","), log)
+        _, rows = parse_output(rated)
+        _, inputs = parse_output(log)
+        first_of = {}
+        for row, given in zip(rows, inputs):
+            self.assertEqual(row["note"], given["note"])
+            key = tuple(given[q] for q in ["inlet", "outlet", "current"])
+            figures = tuple(row[f] for f in FIGURES)
+            self.assertEqual(first_of.setdefault(key, figures), figures)  # same inputs, same figures
+
+    def test_line_numbers_stay_right_across_buffer_edges(self):
+        log = self.make_log(60000, huge_note_at=100) + "60000,7,x,1850,400,9,\r\n"
+        expected_line = log.count("\n")  # the last line
+        code, _, err = run("--csv", "-", stdin=log.encode())
+        self.assertEqual(code, 2)
+        self.assertIn(f"<stdin>:{expected_line}: column 3 (outlet): 'x'", err)
+
+
 # --- Stand-ins for absent columns ------------------------------------------------
 
 class StandIns(OutputChecks):
