@@ -572,6 +572,15 @@ class AtomicOutput(unittest.TestCase):
             self.assertEqual(f.read(), stdout_copy)
         self.assertEqual(ws.names(), ["log.csv", "rated.csv"])
 
+    def test_an_output_that_cannot_be_created_is_status_1(self):
+        ws = Workspace()
+        self.addCleanup(ws.cleanup)
+        target = os.path.join(ws.path, "no-such-dir", "rated.csv")
+        code, out, err = run("--csv", ws.file("log.csv", HEADER + GOOD_ROW), "--output", target)
+        self.assertEqual(code, 1, err)
+        self.assertIn("cannot create", err)
+        self.assertIn("no-such-dir", err)
+
     def test_output_may_replace_its_own_input(self):
         ws = Workspace()
         self.addCleanup(ws.cleanup)
