@@ -1,9 +1,10 @@
 /*
- * tovrane-rate - rate one operating point of an air-heating heat pump with
- * the Tovrane module, loaded at run time by name as the host application
- * loads it.
+ * tovrane-rate - rate one operating point of an air-heating heat pump, or
+ * every row of a measurement log (--csv), with the Tovrane module, loaded
+ * at run time by name as the host application loads it.
  *
- * Exit status: 0 rated, 2 bad input (option, value or module).
+ * Exit status: 0 rated, 1 output not written, 2 bad input (option, value,
+ * log or module).
  */
 #include <cerrno>
 #include <charconv>
@@ -14,6 +15,9 @@
 #include <string>
 #include <vector>
 
+#include "atomic_file.h"
+#include "csv_rating.h"
+#include "quantities.h"
 #include "rating.h"
 #include "tovrane_module.h"
 
@@ -21,23 +25,10 @@ namespace {
 
 constexpr int kExitBadInput = 2;
 
-struct NumericOption {
-    const char *name;   /* without the leading "--" */
-    const char *label;  /* on the rating's line */
-    const char *unit;
-    const char *help;
-    double tovrane::OperatingPoint::*field;
-};
+constexpr int kExitOutputFailed = 1;
 
-constexpr NumericOption kOptions[] = {
-    {"altitude", "Altitude", "m", "altitude above sea level", &tovrane::OperatingPoint::altitude},
-    {"humidity", "Relative humidity", "%", "relative humidity of the inlet air", &tovrane::OperatingPoint::humidity},
-    {"inlet", "Inlet temperature", "\xC2\xB0" "C", "air temperature at the inlet", &tovrane::OperatingPoint::inlet},
-    {"outlet", "Outlet temperature", "\xC2\xB0" "C", "air temperature at the outlet", &tovrane::OperatingPoint::outlet},
-    {"airflow", "Air flow", "m\xC2\xB3/h", "volumetric air flow at the inlet", &tovrane::OperatingPoint::airflow},
-    {"voltage", "Voltage", "V", "supply voltage", &tovrane::OperatingPoint::voltage},
-    {"current", "Current", "A", "supply current", &tovrane::OperatingPoint::current},
-};
+using tovrane::kQuantities;
+using NumericOption = tovrane::Quantity;
 
 /* Shortest text that reads back to the same double. */
 std::string Shortest(double value)
@@ -52,9 +43,11 @@ void PrintUsage(std::FILE *out)
     const tovrane::OperatingPoint defaults;
     std::fprintf(out,
                  "Usage: tovrane-rate [OPTION VALUE]...\n"
-                 "Rate one operating point of an air-heating heat pump with the Tovrane module.\n\n"
+                 "       tovrane-rate --csv FILE [--output FILE] [--summary FILE] [OPTION VALUE]...\n"
+                 "Rate one operating point of an air-heating heat pump with the Tovrane module,\n"
+                 "or every row of a measurement log.\n\n"
                  "Options (each also as --name=VALUE):\n");
-    for (const auto &option : kOptions) {
+    for (const auto &option : kQuantities) {
         const std::string lead = std::string("--") + option.name + " VALUE";
         std::fprintf(out, "  %-18s %s, %s (default %s)\n", lead.c_str(), option.help, option.unit,
                      Shortest(defaults.*option.field).c_str());
@@ -62,9 +55,43 @@ void PrintUsage(std::FILE *out)
     std::fprintf(out,
                  "  --library PATH     module file to load (default: %s beside this program,\n"
                  "                     then ../lib/, then the system search path)\n"
-                 "  --help             show this help and exit\n\n"
-                 "Exit status: 0 rated, 2 bad input (option, value or module).\n",
+                 "  --csv FILE         rate every row of the CSV log FILE ('-': standard input)\n"
+                 "  --output FILE      with --csv: write the rated log to FILE (default: standard\n"
+                 "                     output); written in full or not at all\n"
+                 "  --summary FILE     with --csv: write the summary to FILE as JSON (default: as\n"
+                 "                     text on standard error)\n"
+                 "  --help             show this help and exit\n\n",
                  tovrane::kModuleFileName);
+    std::fprintf(out,
+                 "CSV log: a header row, then one row per measurement. Columns are found by name\n"
+                 "in any order: altitude, humidity, inlet, outlet, airflow, voltage, current (units\n"
+                 "as above) and optionally time (seconds, or ISO 8601 like 2026-03-14T09:30:00Z).\n"
+                 "An absent column takes its option's value; altitude and humidity fall back to\n"
+                 "their defaults, the others must be a column or an option. Other columns are\n"
+                 "carried through unchanged. Separator ',' or ';' (whichever the header uses; a\n"
+                 "';' log may use a decimal comma), RFC 4180 quoting, LF or CRLF line ends.\n\n"
+                 "Output: the input columns, then density (kg/m\xC2\xB3), cp (J/(kg\xC2\xB7K)),\n"
+                 "mass_flow (kg/s), heat_power (W), electrical_power (W) and cop, each number in\n"
+                 "its shortest form that reads back to the same double (decimal comma in ';' logs).\n"
+                 "Summary: rows, the mean of each figure, with a time column the duration and the\n"
+                 "heat and electrical energy (trapezoidal rule, kWh), and the overall COP: heat\n"
+                 "energy / electrical energy, or without time, sum of heat / sum of electrical power.\n\n"
+                 "Example:\n"
+                 "  $ cat run.csv\n"
+                 "  time,inlet,outlet,airflow,voltage,current\n"
+                 "  0,7,29.5,1850,400,9.5\n"
+                 "  60,7,35,1000,230,6.5\n"
+                 "  $ tovrane-rate --csv run.csv --altitude 420 --humidity 35\n"
+                 "  time,inlet,outlet,airflow,voltage,current,density,cp,mass_flow,heat_power,\\\n"
+                 "  electrical_power,cop\n"
+                 "  0,7,29.5,1850,400,9.5,1.1965362462361724,1004.5699999999999,0.6148866820935885,\\\n"
+                 "  13898.176070192016,3800,3.657414755313688\n"
+                 "  60,7,35,1000,230,6.5,1.1965362462361724,1004.7074999999999,0.3323711795100479,\\\n"
+                 "  9350.202871452559,1495,6.2543163019749555\n"
+                 "  (summary on standard error; '\\' marks a line broken here only)\n\n"
+                 "Exit status: 0 rated, 1 output not written, 2 bad input (option, value, log\n"
+                 "or module). A log row that cannot be rated stops the run with its file, line,\n"
+                 "column and text.\n");
 }
 
 int BadInput(const std::string &message)
@@ -111,12 +138,83 @@ std::string Fixed(double value, int decimals)
     return buf;
 }
 
+/* --csv: rate the log, write the rated log and its summary. */
+int RateCsv(const tovrane::Api &api, const std::string &inputPath, const std::string &output,
+            const std::string &summaryPath, const tovrane::csv::StandIns &standIns)
+{
+    tovrane::UseBinaryStandardStreams();
+    const bool fromStdin = inputPath == "-";
+    const std::string inputName = fromStdin ? "<stdin>" : inputPath;
+    std::FILE *in = fromStdin ? stdin : std::fopen(inputPath.c_str(), "rb");
+    if (in == nullptr) {
+        return BadInput("cannot open " + inputPath + ": " + std::strerror(errno));
+    }
+    /* Closed before the output is renamed: Windows cannot replace an open file. */
+    struct Input {
+        std::FILE *f;
+        void Close()
+        {
+            if (f != nullptr && f != stdin) std::fclose(f);
+            f = nullptr;
+        }
+        ~Input() { Close(); }
+    } input{in};
+
+    tovrane::AtomicFile outputFile, summaryFile;
+    std::string error;
+    if (!output.empty() && !outputFile.Open(output, &error)) {
+        std::fprintf(stderr, "tovrane-rate: %s\n", error.c_str());
+        return kExitOutputFailed;
+    }
+    std::FILE *out = output.empty() ? stdout : outputFile.stream();
+
+    tovrane::csv::ModuleRater rater(api);
+    tovrane::csv::SummaryFigures summary;
+    try {
+        summary = tovrane::csv::RateLog(in, inputName, out, rater, standIns);
+    } catch (const tovrane::csv::InputError &e) {
+        std::fprintf(stderr, "tovrane-rate: %s\n", e.what());
+        return kExitBadInput;
+    } catch (const tovrane::csv::OutputError &e) {
+        std::fprintf(stderr, "tovrane-rate: %s: %s\n", output.empty() ? "standard output" : output.c_str(),
+                     e.what());
+        return kExitOutputFailed;
+    }
+    input.Close();
+
+    if (!summaryPath.empty()) {
+        const std::string json = tovrane::csv::SummaryJson(summary, inputName);
+        if (!summaryFile.Open(summaryPath, &error) ||
+            std::fwrite(json.data(), 1, json.size(), summaryFile.stream()) != json.size()) {
+            std::fprintf(stderr, "tovrane-rate: %s\n", error.empty() ? ("cannot write " + summaryPath).c_str()
+                                                                     : error.c_str());
+            return kExitOutputFailed;
+        }
+    }
+    if (!output.empty() && !outputFile.Commit(&error)) {
+        std::fprintf(stderr, "tovrane-rate: %s\n", error.c_str());
+        return kExitOutputFailed;
+    }
+    if (!summaryPath.empty()) {
+        if (!summaryFile.Commit(&error)) {
+            std::fprintf(stderr, "tovrane-rate: %s\n", error.c_str());
+            return kExitOutputFailed;
+        }
+    } else {
+        std::fputs(tovrane::csv::SummaryText(summary, inputName).c_str(), stderr);
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
-    tovrane::OperatingPoint point;
+    tovrane::csv::StandIns standIns;
+    tovrane::OperatingPoint &point = standIns.values;
     std::string libraryPath;
+    std::string csvPath, outputPath, summaryPath;
+    bool csvMode = false;
 
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
@@ -138,10 +236,19 @@ int main(int argc, char **argv)
         }
 
         const NumericOption *numeric = nullptr;
-        for (const auto &option : kOptions) {
-            if (name == option.name) numeric = &option;
+        std::size_t index = 0;
+        for (std::size_t q = 0; q < tovrane::kQuantityCount; ++q) {
+            if (name == kQuantities[q].name) {
+                numeric = &kQuantities[q];
+                index = q;
+            }
         }
-        if (numeric == nullptr && name != "library") {
+        std::string *text = name == "library" ? &libraryPath
+                          : name == "csv"     ? &csvPath
+                          : name == "output"  ? &outputPath
+                          : name == "summary" ? &summaryPath
+                                              : nullptr;
+        if (numeric == nullptr && text == nullptr) {
             return BadInput("unknown option '--" + name + "'");
         }
         if (!haveValue) {
@@ -151,15 +258,19 @@ int main(int argc, char **argv)
             value = argv[++i];
         }
         if (numeric == nullptr) {
-            if (value.empty()) return BadInput("option '--library' needs a value");
-            libraryPath = value;
+            if (value.empty()) return BadInput("option '--" + name + "' needs a value");
+            *text = value;
+            if (name == "csv") csvMode = true;
             continue;
         }
         std::string why;
         if (!ParseNumber(value, &(point.*numeric->field), &why)) {
             return BadInput("option '--" + name + "': value '" + value + "' " + why);
         }
+        standIns.given[index] = true;
     }
+    if (!csvMode && !outputPath.empty()) return BadInput("option '--output' needs '--csv FILE'");
+    if (!csvMode && !summaryPath.empty()) return BadInput("option '--summary' needs '--csv FILE'");
 
     tovrane::Module module;
     std::string error;
@@ -170,10 +281,14 @@ int main(int argc, char **argv)
         return BadInput(error);
     }
 
+    if (csvMode) {
+        return RateCsv(module.api(), csvPath, outputPath, summaryPath, standIns);
+    }
+
     const tovrane::Rating r = tovrane::Rate(module.api(), point);
 
     std::printf("Tovrane rating (module %s)\n", module.path().c_str());
-    for (const auto &option : kOptions) {
+    for (const auto &option : kQuantities) {
         PrintLine(option.label, Shortest(point.*option.field), option.unit);
     }
     PrintLine("Air density", Fixed(r.density, 4), "kg/m\xC2\xB3");

@@ -1,0 +1,223 @@
+/*
+ * csv_bench - what rating costs on top of reading and writing the log.
+ *
+ * Generates a log (all seven quantities and a time column), then rates it
+ * in alternating runs two ways through the same RateLog: with the module,
+ * and with a rater that returns ratings worked out beforehand, so that the
+ * second run only parses and prints the same numbers (the floor). Both runs
+ * must write the same bytes; the figure reported is the ratio of their
+ * best times, which holds on a noisy machine where absolute times do not.
+ *
+ *   csv_bench [--rows N] [--repeats R] [--library PATH]
+ *   csv_bench --generate N     the log on standard output, for RSS runs
+ *
+ * Exit status: 0 done, 1 the two runs wrote different output or failed,
+ * 2 bad arguments or module.
+ */
+#include <algorithm>
+#include <chrono>
+#include <cinttypes>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#if !defined(_WIN32)
+#  include <sys/resource.h>
+#endif
+
+#include "atomic_file.h"
+#include "csv_rating.h"
+#include "csv_writer.h"
+#include "tovrane_module.h"
+
+namespace {
+
+constexpr std::size_t kDistinctPoints = 4096;
+
+/* A varied but reproducible set of operating points. */
+std::vector<tovrane::OperatingPoint> MakePoints()
+{
+    std::vector<tovrane::OperatingPoint> points(kDistinctPoints);
+    std::uint64_t state = 0x9E3779B97F4A7C15ULL;
+    const auto next = [&](int n) {
+        state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+        return static_cast<int>((state >> 33) % static_cast<std::uint64_t>(n));
+    };
+    for (auto &p : points) {
+        p.altitude = next(800);
+        p.humidity = 20 + next(70);
+        p.inlet = (next(300) - 150) / 10.0;
+        p.outlet = (250 + next(300)) / 10.0;
+        p.airflow = 800 + next(2200);
+        p.voltage = (3800 + next(400)) / 10.0;
+        p.current = (500 + next(1000)) / 100.0;
+    }
+    return points;
+}
+
+void WriteLog(std::FILE *out, std::uint64_t rows, const std::vector<tovrane::OperatingPoint> &points)
+{
+    tovrane::csv::Writer w(out, ',', false);
+    w.Text("time,altitude,humidity,inlet,outlet,airflow,voltage,current");
+    w.EndRow();
+    for (std::uint64_t i = 0; i < rows; ++i) {
+        const auto &p = points[i % points.size()];
+        w.Number(static_cast<double>(i));
+        for (double v : {p.altitude, p.humidity, p.inlet, p.outlet, p.airflow, p.voltage, p.current}) {
+            w.Separator();
+            w.Number(v);
+        }
+        w.EndRow();
+    }
+    w.Flush();
+}
+
+/* The floor: ratings from a table, in the log's row order; no module call. */
+class TableRater final : public tovrane::csv::Rater {
+public:
+    explicit TableRater(std::vector<tovrane::Rating> table) : table_(std::move(table)) {}
+    void Restart() { next_ = 0; }
+    tovrane::Rating Rate(const tovrane::OperatingPoint &) override
+    {
+        const tovrane::Rating &r = table_[next_];
+        next_ = next_ + 1 == table_.size() ? 0 : next_ + 1;
+        return r;
+    }
+    tovrane::csv::CopFunction Cop() const override
+    {
+        return [](double heat, double electrical) { return heat / electrical; };
+    }
+
+private:
+    std::vector<tovrane::Rating> table_;
+    std::size_t next_ = 0;
+};
+
+double RunOnce(std::FILE *log, std::FILE *out, tovrane::csv::Rater &rater, std::uint64_t *rows)
+{
+    std::rewind(log);
+    std::rewind(out);
+    const auto start = std::chrono::steady_clock::now();
+    const auto summary = tovrane::csv::RateLog(log, "generated log", out, rater, tovrane::csv::StandIns{});
+    const auto stop = std::chrono::steady_clock::now();
+    *rows = summary.rows;
+    return std::chrono::duration<double>(stop - start).count();
+}
+
+/* The first size bytes of a and b are the same. */
+bool SameContent(std::FILE *a, std::FILE *b, long size)
+{
+    std::rewind(a);
+    std::rewind(b);
+    std::vector<char> bufA(1 << 16), bufB(1 << 16);
+    for (long left = size; left > 0;) {
+        const std::size_t want = std::min<std::size_t>(bufA.size(), static_cast<std::size_t>(left));
+        if (std::fread(bufA.data(), 1, want, a) != want || std::fread(bufB.data(), 1, want, b) != want ||
+            std::memcmp(bufA.data(), bufB.data(), want) != 0) {
+            return false;
+        }
+        left -= static_cast<long>(want);
+    }
+    return true;
+}
+
+long PeakRssKiB()
+{
+#if !defined(_WIN32)
+    struct rusage usage;
+    if (getrusage(RUSAGE_SELF, &usage) == 0) return usage.ru_maxrss;
+#endif
+    return -1;
+}
+
+int Usage()
+{
+    std::fprintf(stderr, "usage: csv_bench [--rows N] [--repeats R] [--library PATH] | --generate N\n");
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    std::uint64_t rows = 1000000;
+    int repeats = 5;
+    std::string library;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (i + 1 >= argc) return Usage();
+        const char *value = argv[++i];
+        if (arg == "--rows") rows = std::strtoull(value, nullptr, 10);
+        else if (arg == "--repeats") repeats = std::max(1, std::atoi(value));
+        else if (arg == "--library") library = value;
+        else if (arg == "--generate") {
+            tovrane::UseBinaryStandardStreams();
+            WriteLog(stdout, std::strtoull(value, nullptr, 10), MakePoints());
+            return 0;
+        } else return Usage();
+    }
+
+    tovrane::Module module;
+    std::string error;
+    if (!(library.empty() ? module.OpenFirst(tovrane::DefaultModuleCandidates(), &error)
+                          : module.Open(library, &error))) {
+        std::fprintf(stderr, "csv_bench: %s\n", error.c_str());
+        return 2;
+    }
+    const auto points = MakePoints();
+    std::vector<tovrane::Rating> table;
+    for (const auto &p : points) table.push_back(tovrane::Rate(module.api(), p));
+
+    std::FILE *log = std::tmpfile();
+    std::FILE *ratedOut = std::tmpfile();
+    std::FILE *floorOut = std::tmpfile();
+    if (log == nullptr || ratedOut == nullptr || floorOut == nullptr) {
+        std::fprintf(stderr, "csv_bench: cannot create temporary files\n");
+        return 1;
+    }
+    WriteLog(log, rows, points);
+    const long logBytes = std::ftell(log);
+
+    tovrane::csv::ModuleRater rated(module.api());
+    TableRater floor(table);
+    std::vector<double> ratedTimes, floorTimes;
+    try {
+        for (int r = 0; r < repeats; ++r) {
+            std::uint64_t n = 0;
+            floor.Restart();
+            floorTimes.push_back(RunOnce(log, floorOut, floor, &n));
+            ratedTimes.push_back(RunOnce(log, ratedOut, rated, &n));
+            if (n != rows) {
+                std::fprintf(stderr, "csv_bench: rated %" PRIu64 " rows of %" PRIu64 "\n", n, rows);
+                return 1;
+            }
+        }
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "csv_bench: %s\n", e.what());
+        return 1;
+    }
+    const long ratedBytes = std::ftell(ratedOut), floorBytes = std::ftell(floorOut);
+    if (ratedBytes != floorBytes || !SameContent(ratedOut, floorOut, ratedBytes)) {
+        std::fprintf(stderr, "csv_bench: the floor did not write what the rating wrote\n");
+        return 1;
+    }
+
+    const double bestRated = *std::min_element(ratedTimes.begin(), ratedTimes.end());
+    const double bestFloor = *std::min_element(floorTimes.begin(), floorTimes.end());
+    std::vector<double> ratios;
+    for (std::size_t i = 0; i < ratedTimes.size(); ++i) ratios.push_back(ratedTimes[i] / floorTimes[i]);
+    std::sort(ratios.begin(), ratios.end());
+    const double perRow = 1e9 / static_cast<double>(rows ? rows : 1);
+    std::printf("log: %" PRIu64 " rows, %ld bytes in, %ld bytes out; %d runs of each, alternating\n", rows,
+                logBytes, ratedBytes, repeats);
+    std::printf("%-28s %10s %10s\n", "", "best s", "ns/row");
+    std::printf("%-28s %10.4f %10.1f\n", "floor (parse and print)", bestFloor, bestFloor * perRow);
+    std::printf("%-28s %10.4f %10.1f\n", "rating (module)", bestRated, bestRated * perRow);
+    std::printf("ratio rating/floor: %.3f (best times), %.3f (median of pairs)\n", bestRated / bestFloor,
+                ratios[ratios.size() / 2]);
+    std::printf("peak RSS of this process: %ld KiB\n", PeakRssKiB());
+    return 0;
+}

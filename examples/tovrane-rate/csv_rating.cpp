@@ -1,0 +1,195 @@
+#include "csv_rating.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "csv_values.h"
+
+namespace tovrane::csv {
+
+namespace {
+
+constexpr const char *kTimeColumn = "time";
+
+char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool SameName(std::string_view header, std::string_view name)
+{
+    while (!header.empty() && (header.front() == ' ' || header.front() == '\t')) header.remove_prefix(1);
+    while (!header.empty() && (header.back() == ' ' || header.back() == '\t')) header.remove_suffix(1);
+    if (header.size() != name.size()) return false;
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        if (Lower(header[i]) != name[i]) return false;
+    }
+    return true;
+}
+
+/* 'text', shortened and with line breaks shown, for messages. */
+std::string Quoted(std::string_view text)
+{
+    constexpr std::size_t kMax = 60;
+    std::string out = "'";
+    for (std::size_t i = 0; i < text.size() && i < kMax; ++i) {
+        if (text[i] == '\n') out += "\\n";
+        else if (text[i] == '\r') out += "\\r";
+        else out += text[i];
+    }
+    if (text.size() > kMax) out += "...";
+    return out + "'";
+}
+
+class LogRater {
+public:
+    LogRater(Reader &reader, const StandIns &standIns, Rater &rater)
+        : reader_(reader), layout_(BindHeader(reader, standIns)), point_(standIns.values), rater_(rater),
+          decimalComma_(reader.separator() == ';'), summary_(layout_.time >= 0)
+    {
+        const auto &header = reader.fields();
+        for (std::size_t i = 0; i < header.size(); ++i) {
+            names_.emplace_back(Reader::Value(header[i], &scratch_));
+        }
+    }
+
+    SummaryFigures Run(Writer &writer)
+    {
+        if (reader_.byteOrderMark()) writer.Text("\xEF\xBB\xBF");
+        writer.Text(reader_.record());
+        for (const auto &figure : kFigures) {
+            writer.Separator();
+            writer.Text(figure.name);
+        }
+        writer.EndRow();
+
+        while (reader_.Next()) {
+            double time = 0.0;
+            ReadRow(&time);
+            const Rating r = rater_.Rate(point_);
+            writer.Text(reader_.record());
+            for (const auto &figure : kFigures) {
+                writer.Separator();
+                writer.Number(r.*figure.field);
+            }
+            writer.EndRow();
+            summary_.Add(r, time);
+        }
+        writer.Flush();
+        return summary_.Finish(rater_.Cop());
+    }
+
+private:
+    void ReadRow(double *time)
+    {
+        const auto &fields = reader_.fields();
+        if (fields.size() != layout_.width) CountMismatch();
+        for (std::size_t q = 0; q < kQuantityCount; ++q) {
+            const int c = layout_.column[q];
+            if (c < 0) continue;
+            const char *why = nullptr;
+            const std::string_view text = Reader::Value(fields[static_cast<std::size_t>(c)], &scratch_);
+            if (!ParseNumber(text, decimalComma_, &(point_.*kQuantities[q].field), &why)) {
+                FieldError(static_cast<std::size_t>(c), text, why);
+            }
+        }
+        if (layout_.time >= 0) {
+            const auto c = static_cast<std::size_t>(layout_.time);
+            const char *why = nullptr;
+            const std::string_view text = Reader::Value(fields[c], &scratch_);
+            if (!times_.Parse(text, decimalComma_, time, &why)) FieldError(c, text, why);
+            if (!std::isfinite(*time)) FieldError(c, text, "is not a finite time");
+            if (haveTime_ && *time < lastTime_) FieldError(c, text, "is earlier than the time on the row before");
+            haveTime_ = true;
+            lastTime_ = *time;
+        }
+    }
+
+    [[noreturn]] void FieldError(std::size_t column, std::string_view text, const char *why)
+    {
+        throw InputError(reader_.Where(reader_.fields()[column].line) + "column " + std::to_string(column + 1) +
+                         " (" + names_[column] + "): " + Quoted(text) + " " + why);
+    }
+
+    [[noreturn]] void CountMismatch()
+    {
+        const auto &fields = reader_.fields();
+        const std::string where = reader_.Where(reader_.line());
+        const std::string counts = "the row has " + std::to_string(fields.size()) + " fields, the header " +
+                                   std::to_string(layout_.width);
+        if (fields.size() < layout_.width) {
+            const std::size_t missing = fields.size();
+            throw InputError(where + "column " + std::to_string(missing + 1) + " (" + names_[missing] +
+                             ") is missing: " + counts + ": " + Quoted(reader_.record()));
+        }
+        const std::size_t extra = layout_.width;
+        throw InputError(reader_.Where(fields[extra].line) + "field " + std::to_string(extra + 1) + " " +
+                         Quoted(Reader::Value(fields[extra], &scratch_)) + " is beyond the header's columns: " +
+                         counts);
+    }
+
+    Reader &reader_;
+    Layout layout_;
+    OperatingPoint point_;
+    Rater &rater_;
+    bool decimalComma_;
+    Summary summary_;
+    TimeParser times_;
+    bool haveTime_ = false;
+    double lastTime_ = 0.0;
+    std::vector<std::string> names_;
+    std::string scratch_;
+};
+
+} // namespace
+
+Layout BindHeader(const Reader &reader, const StandIns &standIns)
+{
+    const auto &header = reader.fields();
+    const std::string where = reader.Where(reader.line());
+    Layout layout;
+    std::fill(std::begin(layout.column), std::end(layout.column), -1);
+    layout.width = header.size();
+    std::string scratch;
+    for (std::size_t c = 0; c < header.size(); ++c) {
+        const std::string_view name = Reader::Value(header[c], &scratch);
+        const auto claim = [&](int *slot, const char *known) {
+            if (*slot >= 0) {
+                throw InputError(where + "the header names column '" + known + "' twice (columns " +
+                                 std::to_string(*slot + 1) + " and " + std::to_string(c + 1) + ")");
+            }
+            *slot = static_cast<int>(c);
+        };
+        for (std::size_t q = 0; q < kQuantityCount; ++q) {
+            if (SameName(name, kQuantities[q].name)) claim(&layout.column[q], kQuantities[q].name);
+        }
+        if (SameName(name, kTimeColumn)) claim(&layout.time, kTimeColumn);
+        for (const auto &figure : kFigures) {
+            if (SameName(name, figure.name)) {
+                throw InputError(where + "column " + std::to_string(c + 1) + " is named '" + figure.name +
+                                 "', a figure the rating adds; rename or drop it");
+            }
+        }
+    }
+    std::string missing;
+    for (std::size_t q = 0; q < kQuantityCount; ++q) {
+        if (layout.column[q] < 0 && !kQuantities[q].siteCondition && !standIns.given[q]) {
+            missing += std::string(missing.empty() ? "" : ", ") + kQuantities[q].name;
+        }
+    }
+    if (!missing.empty()) {
+        throw InputError(where + "the header has no column for " + missing +
+                         " (give the column, or the option of the same name, e.g. --" +
+                         missing.substr(0, missing.find(',')) + " VALUE)");
+    }
+    return layout;
+}
+
+SummaryFigures RateLog(std::FILE *in, const std::string &inputName, std::FILE *out, Rater &rater,
+                       const StandIns &standIns)
+{
+    Reader reader(in, inputName);
+    if (!reader.ReadHeader()) throw InputError(inputName + ": empty input, no header row");
+    LogRater log(reader, standIns, rater);
+    Writer writer(out, reader.separator(), reader.crlf());
+    return log.Run(writer);
+}
+
+} // namespace tovrane::csv

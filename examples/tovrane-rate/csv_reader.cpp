@@ -1,0 +1,216 @@
+#include "csv_reader.h"
+
+#include <algorithm>
+#include <cstring>
+#include <utility>
+
+namespace tovrane::csv {
+
+namespace {
+
+constexpr std::size_t kInitialBuffer = std::size_t{1} << 20;
+/* A longer record is not a log row; refusing it keeps memory bounded. */
+constexpr std::size_t kMaxBuffer = std::size_t{64} << 20;
+
+} // namespace
+
+Reader::Reader(std::FILE *in, std::string name)
+    : in_(in), name_(std::move(name)), buffer_(kInitialBuffer)
+{
+    fields_.reserve(32);
+}
+
+std::string Reader::Where(std::size_t line) const
+{
+    return name_ + ":" + std::to_string(line) + ": ";
+}
+
+void Reader::Refill()
+{
+    if (pos_ > 0) {
+        std::memmove(buffer_.data(), buffer_.data() + pos_, end_ - pos_);
+        end_ -= pos_;
+        pos_ = 0;
+    }
+    if (end_ == buffer_.size()) {
+        if (buffer_.size() >= kMaxBuffer) {
+            throw InputError(Where(line_) + "record longer than " +
+                             std::to_string(kMaxBuffer >> 20) + " MiB (an unbalanced quote?)");
+        }
+        buffer_.resize(buffer_.size() * 2);
+    }
+    const std::size_t n = std::fread(buffer_.data() + end_, 1, buffer_.size() - end_, in_);
+    end_ += n;
+    if (n == 0) {
+        if (std::ferror(in_)) throw InputError(name_ + ": read error");
+        eof_ = true;
+    }
+}
+
+/* Looks at the header line, before it is parsed, for the separator. */
+void Reader::DetectDialect()
+{
+    for (;;) {
+        const char *p = buffer_.data() + pos_;
+        const char *e = buffer_.data() + end_;
+        if (!byteOrderMark_ && e - p >= 3 && std::memcmp(p, "\xEF\xBB\xBF", 3) == 0) {
+            byteOrderMark_ = true;
+            pos_ += 3;
+            continue;
+        }
+        if (e - p < 3 && !eof_ && !byteOrderMark_) {
+            Refill();
+            continue;
+        }
+        std::size_t commas = 0, semicolons = 0;
+        bool inQuotes = false;
+        for (; p < e; ++p) {
+            const char c = *p;
+            if (c == '"') inQuotes = !inQuotes;
+            else if (inQuotes) continue;
+            else if (c == ',') ++commas;
+            else if (c == ';') ++semicolons;
+            else if (c == '\n' || c == '\r') break;
+        }
+        if (p == e && !eof_) {
+            Refill();
+            continue;
+        }
+        separator_ = semicolons > commas ? ';' : ',';
+        return;
+    }
+}
+
+bool Reader::ReadHeader()
+{
+    DetectDialect();
+    if (!Next()) return false;
+    return true;
+}
+
+bool Reader::Next()
+{
+    for (;;) {
+        switch (ScanRecord()) {
+        case Scan::kRecord: return true;
+        case Scan::kEnd: return false;
+        case Scan::kNeedMore: Refill(); break;
+        }
+    }
+}
+
+/*
+ * Parses one record from pos_. Nothing is committed unless the whole record
+ * (and its line end) is in the buffer, so kNeedMore can refill and rescan.
+ */
+Reader::Scan Reader::ScanRecord()
+{
+    const char sep = separator_;
+    const char *const base = buffer_.data();
+    const char *p = base + pos_;
+    const char *const e = base + end_;
+    std::size_t line = line_;
+    fields_.clear();
+
+    /* Blank lines are not records. */
+    for (;;) {
+        if (p == e) {
+            if (!eof_) return Scan::kNeedMore;
+            pos_ = end_;
+            line_ = line;
+            return Scan::kEnd;
+        }
+        if (*p == '\n') {
+            ++p;
+        } else if (*p == '\r') {
+            if (p + 1 == e && !eof_) return Scan::kNeedMore;
+            ++p;
+            if (p < e && *p == '\n') ++p;
+        } else {
+            break;
+        }
+        ++line;
+    }
+
+    const char *const recordStart = p;
+    const std::size_t recordLine = line;
+    for (;;) {
+        const char *const start = p;
+        Field field;
+        field.line = line;
+        if (p < e && *p == '"') {
+            field.quoted = true;
+            ++p;
+            for (;;) {
+                const char *q = static_cast<const char *>(std::memchr(p, '"', static_cast<std::size_t>(e - p)));
+                if (q == nullptr) {
+                    if (!eof_) return Scan::kNeedMore;
+                    throw InputError(Where(field.line) + "field " + std::to_string(fields_.size() + 1) +
+                                     ": quoted field not closed before the end of the input");
+                }
+                line += static_cast<std::size_t>(std::count(p, q, '\n'));
+                p = q + 1;
+                if (p == e && !eof_) return Scan::kNeedMore;
+                if (p < e && *p == '"') {
+                    field.escaped = true;
+                    ++p;
+                    continue;
+                }
+                break;
+            }
+            if (p < e && *p != sep && *p != '\n' && *p != '\r') {
+                const char *stop = p;
+                while (stop < e && stop - p < 20 && *stop != sep && *stop != '\n' && *stop != '\r') ++stop;
+                throw InputError(Where(line) + "field " + std::to_string(fields_.size() + 1) +
+                                 ": text after the closing quote: '" +
+                                 std::string(start, static_cast<std::size_t>(stop - start)) + "'");
+            }
+        } else {
+            while (p < e && *p != sep && *p != '\n' && *p != '\r') ++p;
+            if (p == e && !eof_) return Scan::kNeedMore;
+        }
+        field.raw = std::string_view(start, static_cast<std::size_t>(p - start));
+        fields_.push_back(field);
+        if (p < e && *p == sep) {
+            ++p;
+            continue;
+        }
+        break;
+    }
+    record_ = std::string_view(recordStart, static_cast<std::size_t>(p - recordStart));
+
+    /* The line end, if any (the last record may have none). */
+    if (p < e) {
+        if (*p == '\r') {
+            if (p + 1 == e && !eof_) return Scan::kNeedMore;
+            ++p;
+            const bool lf = p < e && *p == '\n';
+            if (lf) ++p;
+            if (!sawRecord_) crlf_ = lf;
+        } else {
+            ++p; /* '\n' */
+        }
+        ++line;
+    }
+    pos_ = static_cast<std::size_t>(p - base);
+    line_ = line;
+    recordLine_ = recordLine;
+    sawRecord_ = true;
+    return Scan::kRecord;
+}
+
+std::string_view Reader::Value(const Field &field, std::string *scratch)
+{
+    if (!field.quoted) return field.raw;
+    std::string_view inner = field.raw.substr(1);
+    if (!inner.empty() && inner.back() == '"') inner.remove_suffix(1);
+    if (!field.escaped) return inner;
+    scratch->clear();
+    for (std::size_t i = 0; i < inner.size(); ++i) {
+        scratch->push_back(inner[i]);
+        if (inner[i] == '"') ++i; /* the second of a doubled quote */
+    }
+    return *scratch;
+}
+
+} // namespace tovrane::csv

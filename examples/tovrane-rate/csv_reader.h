@@ -1,0 +1,91 @@
+/*
+ * csv_reader.h - a streaming reader of RFC 4180 CSV with a header row.
+ *
+ * The separator (',' or ';') is taken from the header: whichever occurs
+ * more often outside quotes, ',' on a tie. Records end at LF, CRLF or a lone
+ * CR; a quoted field may hold separators, line breaks and doubled quotes.
+ * Blank lines are skipped. A UTF-8 byte order mark before the header is
+ * skipped too (and reported, so that a writer can keep it).
+ *
+ * Memory is one buffer that holds the current record; it grows only for a
+ * record longer than itself, so a log of any length is read in constant
+ * memory. Fields are views into that buffer, valid until the next record.
+ */
+#ifndef TOVRANE_RATE_CSV_READER_H
+#define TOVRANE_RATE_CSV_READER_H
+
+#include <cstddef>
+#include <cstdio>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tovrane::csv {
+
+/* Bad input: the message names the file and line. */
+class InputError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+struct Field {
+    std::string_view raw;   /* as in the file, quotes included */
+    std::size_t line = 0;   /* where the field starts */
+    bool quoted = false;
+    bool escaped = false;   /* quoted, with doubled quotes inside */
+};
+
+class Reader {
+public:
+    /* name is used in messages ("<stdin>" for standard input). */
+    Reader(std::FILE *in, std::string name);
+
+    /* Reads the header row; false when the input holds no header at all. */
+    bool ReadHeader();
+
+    /* Reads the next record into fields(); false at the end of the input. */
+    bool Next();
+
+    const std::vector<Field> &fields() const { return fields_; }
+    /* The current record as in the file, without its line end. */
+    std::string_view record() const { return record_; }
+    std::size_t line() const { return recordLine_; }
+    const std::string &name() const { return name_; }
+    char separator() const { return separator_; }
+    /* The header ended with CRLF. */
+    bool crlf() const { return crlf_; }
+    bool byteOrderMark() const { return byteOrderMark_; }
+
+    /* The field's value: outer quotes removed, doubled quotes undone. */
+    static std::string_view Value(const Field &field, std::string *scratch);
+
+    /* "FILE:LINE: " for messages. */
+    std::string Where(std::size_t line) const;
+
+private:
+    enum class Scan { kRecord, kNeedMore, kEnd };
+
+    Scan ScanRecord();
+    void Refill();
+    void DetectDialect();
+
+    std::FILE *in_;
+    std::string name_;
+    std::vector<char> buffer_;
+    std::size_t pos_ = 0;   /* start of the unread data */
+    std::size_t end_ = 0;   /* end of the data in the buffer */
+    bool eof_ = false;
+    std::size_t line_ = 1;  /* line at pos_ */
+    std::size_t recordLine_ = 0;
+    std::string_view record_;
+    std::vector<Field> fields_;
+    char separator_ = ',';
+    bool crlf_ = false;
+    bool byteOrderMark_ = false;
+    bool sawRecord_ = false;
+};
+
+} // namespace tovrane::csv
+
+#endif

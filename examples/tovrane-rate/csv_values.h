@@ -1,0 +1,46 @@
+/*
+ * csv_values.h - the numbers and times in a log's fields.
+ */
+#ifndef TOVRANE_RATE_CSV_VALUES_H
+#define TOVRANE_RATE_CSV_VALUES_H
+
+#include <cstdint>
+#include <string_view>
+
+namespace tovrane::csv {
+
+/*
+ * A decimal number (std::from_chars, general format: "12", "-0.5",
+ * "1.2e3", "inf", "nan"), with blanks around it and a leading '+' allowed.
+ * With decimalComma, a ',' stands for the decimal point. On failure
+ * returns false and sets *why ("is empty", "is not a number",
+ * "is out of range").
+ */
+bool ParseNumber(std::string_view text, bool decimalComma, double *value, const char **why);
+
+/*
+ * The time column: either seconds (a number, as above) or an ISO 8601 date
+ * and time, "2026-03-14T09:30:00", with ' ' allowed for 'T', optional
+ * seconds, an optional fraction after '.' or ',', and an optional zone
+ * ("Z", "+01:00", "+0100", "+01"). A time without a zone is taken as UTC,
+ * so every row of a log should share its zone (or carry an offset).
+ *
+ * Every row must use the form of the first one. Returned times are seconds
+ * from the first row's whole second (ISO) or the numbers themselves.
+ */
+class TimeParser {
+public:
+    bool Parse(std::string_view text, bool decimalComma, double *seconds, const char **why);
+
+private:
+    enum class Form { kUnknown, kSeconds, kIso };
+    Form form_ = Form::kUnknown;
+    std::int64_t origin_ = 0; /* whole seconds since 1970 of the first ISO time */
+};
+
+/* Parses an ISO 8601 date-time into whole UTC seconds since 1970 and a fraction. */
+bool ParseIsoTime(std::string_view text, std::int64_t *wholeSeconds, double *fraction);
+
+} // namespace tovrane::csv
+
+#endif

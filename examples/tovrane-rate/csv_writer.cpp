@@ -1,0 +1,67 @@
+#include "csv_writer.h"
+
+#include <charconv>
+#include <cstring>
+
+namespace tovrane::csv {
+
+namespace {
+
+constexpr std::size_t kBufferSize = std::size_t{1} << 16;
+/* Longest shortest-form double: "-2.2250738585072014e-308". */
+constexpr std::size_t kNumberRoom = 32;
+
+} // namespace
+
+Writer::Writer(std::FILE *out, char separator, bool crlf)
+    : out_(out), buffer_(kBufferSize), separator_(separator), decimalComma_(separator == ';'), crlf_(crlf)
+{
+}
+
+void Writer::Drain()
+{
+    if (used_ > 0 && std::fwrite(buffer_.data(), 1, used_, out_) != used_) {
+        throw OutputError("write error");
+    }
+    used_ = 0;
+}
+
+void Writer::Text(std::string_view text)
+{
+    if (text.size() > buffer_.size() - used_) {
+        Drain();
+        if (text.size() > buffer_.size()) {
+            if (std::fwrite(text.data(), 1, text.size(), out_) != text.size()) throw OutputError("write error");
+            return;
+        }
+    }
+    std::memcpy(buffer_.data() + used_, text.data(), text.size());
+    used_ += text.size();
+}
+
+void Writer::Number(double value)
+{
+    if (buffer_.size() - used_ < kNumberRoom) Drain();
+    char *const begin = buffer_.data() + used_;
+    const auto result = std::to_chars(begin, buffer_.data() + buffer_.size(), value);
+    if (decimalComma_) {
+        for (char *p = begin; p != result.ptr; ++p) {
+            if (*p == '.') *p = ',';
+        }
+    }
+    used_ += static_cast<std::size_t>(result.ptr - begin);
+}
+
+void Writer::EndRow()
+{
+    if (crlf_) Char('\r');
+    Char('\n');
+}
+
+void Writer::Flush()
+{
+    Drain();
+    if (std::fflush(out_) != 0 || std::ferror(out_)) throw OutputError("write error");
+}
+
+} // namespace tovrane::csv

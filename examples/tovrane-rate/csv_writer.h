@@ -1,0 +1,52 @@
+/*
+ * csv_writer.h - buffered CSV output: fields copied as they came, and
+ * numbers in their shortest round-trip form (std::to_chars), with a decimal
+ * comma when the separator is ';'.
+ */
+#ifndef TOVRANE_RATE_CSV_WRITER_H
+#define TOVRANE_RATE_CSV_WRITER_H
+
+#include <cstddef>
+#include <cstdio>
+#include <stdexcept>
+#include <string_view>
+#include <vector>
+
+namespace tovrane::csv {
+
+/* The output could not be written. */
+class OutputError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+class Writer {
+public:
+    Writer(std::FILE *out, char separator, bool crlf);
+
+    void Text(std::string_view text);
+    void Separator() { Char(separator_); }
+    void Number(double value);
+    void EndRow();
+    /* Writes out the buffer; throws OutputError if the stream failed. */
+    void Flush();
+
+private:
+    void Char(char c)
+    {
+        if (used_ == buffer_.size()) Drain();
+        buffer_[used_++] = c;
+    }
+    void Drain();
+
+    std::FILE *out_;
+    std::vector<char> buffer_;
+    std::size_t used_ = 0;
+    char separator_;
+    bool decimalComma_;
+    bool crlf_;
+};
+
+} // namespace tovrane::csv
+
+#endif

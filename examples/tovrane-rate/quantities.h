@@ -1,0 +1,43 @@
+/*
+ * quantities.h - the measured quantities of an operating point, as options
+ * (--inlet 7) and as columns of a measurement log (inlet), in one table so
+ * that both modes agree on names, units and defaults.
+ */
+#ifndef TOVRANE_RATE_QUANTITIES_H
+#define TOVRANE_RATE_QUANTITIES_H
+
+#include <cstddef>
+
+#include "rating.h"
+
+namespace tovrane {
+
+struct Quantity {
+    const char *name;   /* option without the leading "--", and column name */
+    const char *label;  /* on the single-point rating's line */
+    const char *unit;
+    const char *help;
+    double OperatingPoint::*field;
+    /*
+     * A site condition that may fall back to its default in a log. The
+     * others are measurements: a log must have the column, or the option
+     * must be given, or the log is refused.
+     */
+    bool siteCondition;
+};
+
+inline constexpr Quantity kQuantities[] = {
+    {"altitude", "Altitude", "m", "altitude above sea level", &OperatingPoint::altitude, true},
+    {"humidity", "Relative humidity", "%", "relative humidity of the inlet air", &OperatingPoint::humidity, true},
+    {"inlet", "Inlet temperature", "\xC2\xB0" "C", "air temperature at the inlet", &OperatingPoint::inlet, false},
+    {"outlet", "Outlet temperature", "\xC2\xB0" "C", "air temperature at the outlet", &OperatingPoint::outlet, false},
+    {"airflow", "Air flow", "m\xC2\xB3/h", "volumetric air flow at the inlet", &OperatingPoint::airflow, false},
+    {"voltage", "Voltage", "V", "supply voltage", &OperatingPoint::voltage, false},
+    {"current", "Current", "A", "supply current", &OperatingPoint::current, false},
+};
+
+inline constexpr std::size_t kQuantityCount = sizeof kQuantities / sizeof kQuantities[0];
+
+} // namespace tovrane
+
+#endif

@@ -1,0 +1,107 @@
+#include "summary.h"
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+
+namespace tovrane::csv {
+
+namespace {
+
+constexpr double kJoulesPerKilowattHour = 3.6e6;
+
+std::string Shortest(double value)
+{
+    char buf[64];
+    const auto result = std::to_chars(buf, buf + sizeof buf, value);
+    return std::string(buf, result.ptr);
+}
+
+std::string JsonNumber(double value) { return std::isfinite(value) ? Shortest(value) : "null"; }
+
+std::string JsonString(const std::string &text)
+{
+    std::string out = "\"";
+    for (const char c : text) {
+        const auto u = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += c;
+        } else if (u < 0x20) {
+            char buf[8];
+            std::snprintf(buf, sizeof buf, "\\u%04x", u);
+            out += buf;
+        } else {
+            out += c;
+        }
+    }
+    return out + "\"";
+}
+
+} // namespace
+
+SummaryFigures Summary::Finish(CopFunction cop) const
+{
+    SummaryFigures s;
+    s.rows = rows_;
+    for (std::size_t i = 0; i < kFigureCount; ++i) {
+        s.mean[i] = rows_ == 0 ? std::numeric_limits<double>::quiet_NaN() : sums_[i] / static_cast<double>(rows_);
+    }
+    s.timed = timed_;
+    if (timed_ && rows_ > 0) {
+        s.durationSeconds = lastTime_ - firstTime_;
+        s.heatEnergyJoules = heatEnergy_;
+        s.electricalEnergyJoules = electricalEnergy_;
+    }
+    s.copFromEnergy = timed_ && s.durationSeconds > 0.0;
+    const std::size_t heat = 3, electrical = 4; /* kFigures order */
+    s.overallCop = s.copFromEnergy ? cop(heatEnergy_, electricalEnergy_) : cop(sums_[heat], sums_[electrical]);
+    return s;
+}
+
+std::string SummaryJson(const SummaryFigures &s, const std::string &input)
+{
+    std::string j = "{\n  \"input\": " + JsonString(input) + ",\n  \"rows\": " + std::to_string(s.rows) +
+                    ",\n  \"mean\": {";
+    for (std::size_t i = 0; i < kFigureCount; ++i) {
+        j += std::string(i ? ", " : "") + "\"" + kFigures[i].name + "\": " + JsonNumber(s.mean[i]);
+    }
+    j += "},\n";
+    const auto timed = [&](double v) { return s.timed ? JsonNumber(v) : std::string("null"); };
+    j += "  \"duration_s\": " + timed(s.durationSeconds) + ",\n";
+    j += "  \"heat_energy_kwh\": " + timed(s.heatEnergyJoules / kJoulesPerKilowattHour) + ",\n";
+    j += "  \"electrical_energy_kwh\": " + timed(s.electricalEnergyJoules / kJoulesPerKilowattHour) + ",\n";
+    j += "  \"overall_cop\": " + JsonNumber(s.overallCop) + ",\n";
+    j += std::string("  \"overall_cop_from\": \"") + (s.copFromEnergy ? "energy" : "rows") + "\"\n}\n";
+    return j;
+}
+
+std::string SummaryText(const SummaryFigures &s, const std::string &input)
+{
+    std::string t = "tovrane-rate: rated " + std::to_string(s.rows) + (s.rows == 1 ? " row" : " rows") +
+                    " of " + input + "\n";
+    char line[160];
+    if (s.rows > 0) {
+        for (std::size_t i = 0; i < kFigureCount; ++i) {
+            std::snprintf(line, sizeof line, "  mean %-22s %s%s%s\n", kFigures[i].name, Shortest(s.mean[i]).c_str(),
+                          *kFigures[i].unit ? " " : "", kFigures[i].unit);
+            t += line;
+        }
+    }
+    if (s.timed) {
+        std::snprintf(line, sizeof line, "  %-27s %s s\n", "duration", Shortest(s.durationSeconds).c_str());
+        t += line;
+        std::snprintf(line, sizeof line, "  %-27s %s kWh\n", "heat energy",
+                      Shortest(s.heatEnergyJoules / kJoulesPerKilowattHour).c_str());
+        t += line;
+        std::snprintf(line, sizeof line, "  %-27s %s kWh\n", "electrical energy",
+                      Shortest(s.electricalEnergyJoules / kJoulesPerKilowattHour).c_str());
+        t += line;
+    }
+    std::snprintf(line, sizeof line, "  %-27s %s (%s)\n", "overall COP", Shortest(s.overallCop).c_str(),
+                  s.copFromEnergy ? "heat energy / electrical energy" : "sum of heat / sum of electrical power");
+    t += line;
+    return t;
+}
+
+} // namespace tovrane::csv
