@@ -141,7 +141,7 @@ def main():
     ap.add_argument("--gdb", default=shutil.which("gdb"))
     ap.add_argument("--count", type=int, default=10000, help="calls per name (default 10000)")
     ap.add_argument("--module", help="module file to count instead of the built one")
-    args = ap.parse_args()
+    args = ap.parse_intermixed_args()
 
     rows = []
     cores = set()

@@ -43,6 +43,9 @@ using tovrane::bench::kTableSize;
 using tovrane::bench::MakeTable;
 using tovrane::bench::Table;
 
+constexpr int kChainLength = 16;
+constexpr const char *kDependentMultiply = "reference/dependent-multiply";
+
 inline double Invoke(double (*f)(double), const Args &a) { return f(a.v[0]); }
 inline double Invoke(double (*f)(double, double), const Args &a) { return f(a.v[0], a.v[1]); }
 inline double Invoke(double (*f)(double, double, double), const Args &a)
@@ -121,6 +124,22 @@ void Latency(benchmark::State &state, Fn fn, std::shared_ptr<const std::vector<A
     state.SetItemsProcessed(state.iterations());
 }
 
+/*
+ * The latency of one dependent binary64 multiplication, the unit in which
+ * the table gives each gap: a gap of n such operations is what n more
+ * multiplications or additions on the longest path of a call would cost.
+ */
+void DependentMultiply(benchmark::State &state)
+{
+    double x = 1.0, one = 1.0;
+    benchmark::DoNotOptimize(one);
+    for (auto _ : state) {
+        for (int k = 0; k < kChainLength; ++k) x *= one;
+        benchmark::DoNotOptimize(x);
+    }
+    state.SetItemsProcessed(state.iterations() * kChainLength);
+}
+
 /* One row of the ratio table: an export (or a baseline of it) and its floor. */
 struct Row {
     std::string label;
@@ -190,14 +209,21 @@ private:
 
 void PrintRatios(const RatioReporter &reporter, const std::vector<Row> &rows)
 {
+    /* Time per iteration of the chain, per multiplication. */
+    const double op = reporter.Median(kDependentMultiply) / kChainLength;
     std::printf("\nRatio of each export to its floor (median time per call, same run):\n\n");
-    std::printf("%-22s %-11s %12s %12s %8s %5s\n", "export", "shape", "ns/call", "floor ns", "ratio", "reps");
+    std::printf("%-26s %-11s %9s %9s %7s %8s %5s\n", "export", "shape", "ns/call", "floor ns", "ratio", "gap/op",
+                "reps");
     for (const Row &row : rows) {
         const double t = reporter.Median(row.bench);
         const double f = reporter.Median(row.floor);
         if (std::isnan(t) || std::isnan(f)) continue;
-        std::printf("%-22s %-11s %12.2f %12.2f %8.3f %5zu\n", row.label.c_str(), row.shape.c_str(), t, f,
-                    t / f, reporter.Repetitions(row.bench));
+        std::printf("%-26s %-11s %9.2f %9.2f %7.3f %8.1f %5zu\n", row.label.c_str(), row.shape.c_str(), t, f, t / f,
+                    (t - f) / op, reporter.Repetitions(row.bench));
+    }
+    if (!std::isnan(op)) {
+        std::printf("\ngap/op: time beyond the floor in dependent binary64 multiplications "
+                    "(%.3f ns each in this run).\n", op);
     }
 }
 
@@ -268,6 +294,8 @@ int main(int argc, char **argv)
     RegisterRow(&rows, "CalculatePhe(4)", api.CalculatePhe4, &EmptyCall4, &EmptyCall4, Table::Phe4);
     RegisterRow(&rows, "CalculatePe", api.CalculatePe, &EmptyCall2, &EmptyCall2, Table::Pe);
     RegisterRow(&rows, "CalculateCOP", api.CalculateCOP, &EmptyCall2, &EmptyCall2, Table::Cop);
+
+    benchmark::RegisterBenchmark(kDependentMultiply, DependentMultiply);
 
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
