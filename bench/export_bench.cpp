@@ -7,18 +7,23 @@
  *   latency     each result fed into the arguments of the next call, so the
  *               loop runs at the speed of the function's longest path.
  *
- * At the end a table gives each export's median time per call divided by
- * its floor's. Only those ratios mean anything; absolute times depend on
- * the machine and its load.
+ * The export and its floor run in alternating blocks of 1024 calls within
+ * one benchmark, so that both see the same state of the machine (clock,
+ * neighbours' load); the ratio is the median of the per-block ratios. At
+ * the end a table gives each export's ratio and, from a chain of dependent
+ * multiplications timed in the same run, its gap to the floor counted in
+ * such operations. Only ratios mean anything; absolute times depend on the
+ * machine and its load.
  *
  * Own options (before the benchmark library's):
  *   --module=PATH    measure this module file instead of the built one;
- *   --baseline=PATH  also measure GetAirRho of a second module file (an
- *                    older build, say), to compare the two in one run.
+ *   --baseline=PATH  also pair GetAirRho with that of a second module file
+ *                    (an older build, say), and that one with the floors.
  */
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -31,6 +36,8 @@
 #include "floors.h"
 #include "inputs.h"
 #include "tovrane_module.h"
+
+#include <unistd.h>
 
 #ifndef TOVRANE_MODULE_PATH
 #error "TOVRANE_MODULE_PATH must name the built module file"
@@ -92,36 +99,110 @@ inline double OrBits(double x, double zeroBits)
 #endif
 }
 
-template <typename Fn>
-void Throughput(benchmark::State &state, Fn fn, std::shared_ptr<const std::vector<Args>> table)
+/* Calls per timed block: the table once round. */
+constexpr int kBlock = static_cast<int>(kTableSize);
+
+using Clock = std::chrono::steady_clock;
+
+enum class Shape { Throughput, Latency };
+
+/* Times one block of independent calls. */
+/*
+ * Hides a value from the optimiser. Not benchmark::DoNotOptimize on an
+ * lvalue: with GCC its "+m,r" constraint can drop the value's initialisation.
+ */
+template <typename T>
+inline void Opaque(T &value)
 {
-    /* The floors live in this binary: hide which function the pointer holds. */
-    benchmark::DoNotOptimize(fn);
-    const Args *args = table->data();
-    std::size_t i = 0;
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(Invoke(fn, args[i]));
-        i = (i + 1) & (kTableSize - 1);
-    }
-    state.SetItemsProcessed(state.iterations());
+    __asm__ volatile("" : "+r"(value));
+}
+inline void Opaque(double &value)
+{
+#if defined(__x86_64__) || (defined(__i386__) && defined(__SSE2__))
+    __asm__ volatile("" : "+x"(value));
+#else
+    __asm__ volatile("" : "+m"(value));
+#endif
 }
 
 template <typename Fn>
-void Latency(benchmark::State &state, Fn fn, std::shared_ptr<const std::vector<Args>> table)
+double ThroughputBlock(Fn fn, const Args *args)
 {
-    benchmark::DoNotOptimize(fn);
-    const Args *args = table->data();
-    std::size_t i = 0;
-    double result = 0.0;
-    for (auto _ : state) {
+    const auto start = Clock::now();
+    for (int k = 0; k < kBlock; ++k) benchmark::DoNotOptimize(Invoke(fn, args[k]));
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+/* Times one block of calls, each fed the previous result (carried across blocks). */
+template <typename Fn>
+double LatencyBlock(Fn fn, const Args *args, double *carried)
+{
+    double result = *carried;
+    const auto start = Clock::now();
+    for (int k = 0; k < kBlock; ++k) {
         const double zeroBits = ZeroBitsOf(result);
-        Args a = args[i];
+        Args a = args[k];
         for (double &v : a.v) v = OrBits(v, zeroBits);
         result = Invoke(fn, a);
-        i = (i + 1) & (kTableSize - 1);
     }
-    benchmark::DoNotOptimize(result);
-    state.SetItemsProcessed(state.iterations());
+    const auto stop = Clock::now();
+    *carried = result;
+    return std::chrono::duration<double>(stop - start).count();
+}
+
+double MedianOf(std::vector<double> v)
+{
+    if (v.empty()) return std::nan("");
+    std::sort(v.begin(), v.end());
+    const std::size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2.0;
+}
+
+/*
+ * One export against its reference (its floor, or an older build of it),
+ * in alternating blocks of calls, so that both see the same state of the
+ * machine; the ratio is the median of the per-block ratios. The reported
+ * time is the export's alone.
+ */
+template <typename Fn>
+void Paired(benchmark::State &state, Shape shape, Fn fn, Fn reference,
+            std::shared_ptr<const std::vector<Args>> table)
+{
+    /* The floors live in this binary: hide which function each pointer holds. */
+    Opaque(fn);
+    Opaque(reference);
+    const Args *args = table->data();
+    double carriedFn = 0.0, carriedReference = 0.0;
+    std::vector<double> ratios, fnTimes, referenceTimes;
+    const auto expected = static_cast<std::size_t>(std::min<benchmark::IterationCount>(state.max_iterations, 1 << 22));
+    ratios.reserve(expected);
+    fnTimes.reserve(expected);
+    referenceTimes.reserve(expected);
+    bool fnFirst = true;
+    for (auto _ : state) {
+        auto block = [&](Fn f, double *carried) {
+            return shape == Shape::Throughput ? ThroughputBlock(f, args) : LatencyBlock(f, args, carried);
+        };
+        double tf, tr;
+        if (fnFirst) {
+            tf = block(fn, &carriedFn);
+            tr = block(reference, &carriedReference);
+        } else {
+            tr = block(reference, &carriedReference);
+            tf = block(fn, &carriedFn);
+        }
+        fnFirst = !fnFirst;
+        state.SetIterationTime(tf);
+        ratios.push_back(tf / tr);
+        fnTimes.push_back(tf);
+        referenceTimes.push_back(tr);
+    }
+    Opaque(carriedFn);
+    Opaque(carriedReference);
+    state.SetItemsProcessed(state.iterations() * kBlock);
+    state.counters["ratio"] = MedianOf(ratios);
+    state.counters["ns"] = MedianOf(fnTimes) / kBlock * 1e9;
+    state.counters["ref_ns"] = MedianOf(referenceTimes) / kBlock * 1e9;
 }
 
 /*
@@ -132,99 +213,107 @@ void Latency(benchmark::State &state, Fn fn, std::shared_ptr<const std::vector<A
 void DependentMultiply(benchmark::State &state)
 {
     double x = 1.0, one = 1.0;
-    benchmark::DoNotOptimize(one);
+    Opaque(one);
     for (auto _ : state) {
         for (int k = 0; k < kChainLength; ++k) x *= one;
-        benchmark::DoNotOptimize(x);
+        Opaque(x);
     }
     state.SetItemsProcessed(state.iterations() * kChainLength);
 }
 
-/* One row of the ratio table: an export (or a baseline of it) and its floor. */
+/* One row of the ratio table: an export against its floor or an older build of it. */
 struct Row {
     std::string label;
     std::string shape;
     std::string bench;
-    std::string floor;
 };
 
 template <typename Fn>
-void RegisterRow(std::vector<Row> *rows, const std::string &label, Fn fn, Fn throughputFloor,
-                 Fn latencyFloor, Table which, bool registerFloors = true)
+void RegisterRow(std::vector<Row> *rows, const std::string &label, Fn fn, Fn throughputReference,
+                 Fn latencyReference, Table which)
 {
     auto table = std::make_shared<const std::vector<Args>>(MakeTable(which));
     std::string name = label;
     std::replace(name.begin(), name.end(), ' ', '/');
     const struct {
-        const char *shape;
-        Fn floor;
-        void (*run)(benchmark::State &, Fn, std::shared_ptr<const std::vector<Args>>);
-    } shapes[] = {{"throughput", throughputFloor, &Throughput<Fn>},
-                  {"latency", latencyFloor, &Latency<Fn>}};
+        const char *name;
+        Shape shape;
+        Fn reference;
+    } shapes[] = {{"throughput", Shape::Throughput, throughputReference},
+                  {"latency", Shape::Latency, latencyReference}};
     for (const auto &s : shapes) {
-        const std::string bench = name + "/" + s.shape;
-        std::string floorName = name + "/" + s.shape;
-        /* A baseline shares the floors of the export it stands in for. */
-        const auto slash = floorName.find('/');
-        if (floorName.compare(0, slash, "baseline") == 0) floorName.erase(0, slash + 1);
-        floorName = "floor/" + floorName;
-        benchmark::RegisterBenchmark(bench.c_str(), s.run, fn, table);
-        if (registerFloors) benchmark::RegisterBenchmark(floorName.c_str(), s.run, s.floor, table);
-        rows->push_back({label, s.shape, bench, floorName});
+        const std::string bench = name + "/" + s.name;
+        benchmark::RegisterBenchmark(bench.c_str(), &Paired<Fn>, s.shape, fn, s.reference, table)->UseManualTime();
+        rows->push_back({label, s.name, bench});
     }
 }
 
-/* Passes everything to the console and keeps each benchmark's times per call. */
+/* Passes everything to the console and keeps each benchmark's figures per repetition. */
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
+    explicit RatioReporter(OutputOptions options) : ConsoleReporter(options) {}
+
     void ReportRuns(const std::vector<Run> &runs) override
     {
         for (const Run &run : runs) {
             if (run.run_type != Run::RT_Iteration || run.error_occurred) continue;
-            times_[run.run_name.str()].push_back(run.GetAdjustedRealTime());
+            Figures &f = figures_[run.run_name.function_name];
+            f.time.push_back(run.GetAdjustedRealTime());
+            for (const char *key : {"ratio", "ns", "ref_ns"}) {
+                const auto it = run.counters.find(key);
+                if (it != run.counters.end()) f.counters[key].push_back(it->second.value);
+            }
         }
         ConsoleReporter::ReportRuns(runs);
     }
 
-    /* Median over repetitions; NaN if the benchmark did not run. */
-    double Median(const std::string &name) const
+    /* Median over repetitions of a counter; NaN if the benchmark did not run. */
+    double Median(const std::string &name, const char *counter) const
     {
-        const auto it = times_.find(name);
-        if (it == times_.end() || it->second.empty()) return std::nan("");
-        std::vector<double> t = it->second;
-        std::sort(t.begin(), t.end());
-        const std::size_t n = t.size();
-        return n % 2 ? t[n / 2] : (t[n / 2 - 1] + t[n / 2]) / 2.0;
+        const auto it = figures_.find(name);
+        if (it == figures_.end()) return std::nan("");
+        const auto c = it->second.counters.find(counter);
+        return c == it->second.counters.end() ? std::nan("") : MedianOf(c->second);
     }
-
+    double MedianTime(const std::string &name) const
+    {
+        const auto it = figures_.find(name);
+        return it == figures_.end() ? std::nan("") : MedianOf(it->second.time);
+    }
     std::size_t Repetitions(const std::string &name) const
     {
-        const auto it = times_.find(name);
-        return it == times_.end() ? 0 : it->second.size();
+        const auto it = figures_.find(name);
+        return it == figures_.end() ? 0 : it->second.time.size();
     }
 
 private:
-    std::map<std::string, std::vector<double>> times_;
+    struct Figures {
+        std::vector<double> time;
+        std::map<std::string, std::vector<double>> counters;
+    };
+    std::map<std::string, Figures> figures_;
 };
 
 void PrintRatios(const RatioReporter &reporter, const std::vector<Row> &rows)
 {
-    /* Time per iteration of the chain, per multiplication. */
-    const double op = reporter.Median(kDependentMultiply) / kChainLength;
-    std::printf("\nRatio of each export to its floor (median time per call, same run):\n\n");
+    /* Time per iteration of the chain (in ns), per multiplication. */
+    const double op = reporter.MedianTime(kDependentMultiply) / kChainLength;
+    std::printf("\nRatio of each export to its floor (medians, export and floor in alternating blocks):\n\n");
     std::printf("%-26s %-11s %9s %9s %7s %8s %5s\n", "export", "shape", "ns/call", "floor ns", "ratio", "gap/op",
                 "reps");
     for (const Row &row : rows) {
-        const double t = reporter.Median(row.bench);
-        const double f = reporter.Median(row.floor);
-        if (std::isnan(t) || std::isnan(f)) continue;
-        std::printf("%-26s %-11s %9.2f %9.2f %7.3f %8.1f %5zu\n", row.label.c_str(), row.shape.c_str(), t, f, t / f,
+        const double t = reporter.Median(row.bench, "ns");
+        const double f = reporter.Median(row.bench, "ref_ns");
+        const double ratio = reporter.Median(row.bench, "ratio");
+        if (std::isnan(ratio)) continue;
+        std::printf("%-26s %-11s %9.2f %9.2f %7.3f %8.1f %5zu\n", row.label.c_str(), row.shape.c_str(), t, f, ratio,
                     (t - f) / op, reporter.Repetitions(row.bench));
     }
     if (!std::isnan(op)) {
         std::printf("\ngap/op: time beyond the floor in dependent binary64 multiplications "
                     "(%.3f ns each in this run).\n", op);
     }
+    std::printf("Rows named \"... vs baseline\" compare with the --baseline module instead of the floor.\n");
 }
 
 /* Removes --NAME=VALUE from argv and returns VALUE, or "" if absent. */
@@ -263,6 +352,15 @@ int main(int argc, char **argv)
     const std::string baselinePath = TakeOption(&argc, argv, "baseline");
     if (modulePath.empty()) modulePath = TOVRANE_MODULE_PATH;
 
+    /* A reporter of one's own ignores --benchmark_color: read it here. */
+    bool color = isatty(STDOUT_FILENO) != 0;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg.rfind("--benchmark_color=", 0) == 0) {
+            const std::string v = arg.substr(18);
+            color = v == "true" || v == "yes" || v == "1" || (v == "auto" && color);
+        }
+    }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
 
@@ -284,10 +382,13 @@ int main(int argc, char **argv)
     RegisterRow(&rows, "GetAirRho dry", api.GetAirRho, &RhoDryThroughputFloor, &RhoDryLatencyFloor,
                 Table::RhoDry);
     if (baseline.IsOpen()) {
-        RegisterRow(&rows, "baseline GetAirRho moist", baseline.api().GetAirRho, &RhoMoistThroughputFloor,
-                    &RhoMoistLatencyFloor, Table::RhoMoist, false);
-        RegisterRow(&rows, "baseline GetAirRho dry", baseline.api().GetAirRho, &RhoDryThroughputFloor,
-                    &RhoDryLatencyFloor, Table::RhoDry, false);
+        const tovrane::RhoFn old = baseline.api().GetAirRho;
+        RegisterRow(&rows, "GetAirRho moist vs baseline", api.GetAirRho, old, old, Table::RhoMoist);
+        RegisterRow(&rows, "GetAirRho dry vs baseline", api.GetAirRho, old, old, Table::RhoDry);
+        RegisterRow(&rows, "baseline GetAirRho moist", old, &RhoMoistThroughputFloor, &RhoMoistLatencyFloor,
+                    Table::RhoMoist);
+        RegisterRow(&rows, "baseline GetAirRho dry", old, &RhoDryThroughputFloor, &RhoDryLatencyFloor,
+                    Table::RhoDry);
     }
     RegisterRow(&rows, "GetAirCp", api.GetAirCp, &EmptyCall1, &EmptyCall1, Table::Cp);
     RegisterRow(&rows, "CalculatePhe(3)", api.CalculatePhe3, &EmptyCall3, &EmptyCall3, Table::Phe3);
@@ -297,7 +398,8 @@ int main(int argc, char **argv)
 
     benchmark::RegisterBenchmark(kDependentMultiply, DependentMultiply);
 
-    RatioReporter reporter;
+    RatioReporter reporter(color ? benchmark::ConsoleReporter::OO_Defaults
+                                 : benchmark::ConsoleReporter::OO_Tabular);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     PrintRatios(reporter, rows);
     benchmark::Shutdown();
