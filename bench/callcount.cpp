@@ -5,15 +5,7 @@
  *
  *   tovrane_callcount [--module=PATH] NAME COUNT   run NAME COUNT times
  *   tovrane_callcount --list                       the names
- *   tovrane_callcount --libm                       where exp and pow resolved
- *
- * --libm prints, for exp and pow, the file and the offset in it of the
- * implementation the C library's loader picked for this CPU (glibc chooses
- * among FMA, FMA4 and SSE2 versions when it loads), for the caller to name.
  */
-#include <dlfcn.h>
-
-#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -62,22 +54,6 @@ double Run(const Target &t, long count)
     return sum;
 }
 
-int PrintLibm()
-{
-    for (const char *name : {"exp", "pow"}) {
-        /* For an indirect function dlsym returns the implementation chosen. */
-        void *p = dlsym(RTLD_DEFAULT, name);
-        Dl_info info{};
-        if (p == nullptr || dladdr(p, &info) == 0 || info.dli_fname == nullptr) {
-            std::fprintf(stderr, "tovrane_callcount: cannot locate %s\n", name);
-            return 1;
-        }
-        const auto offset = reinterpret_cast<std::uintptr_t>(p) - reinterpret_cast<std::uintptr_t>(info.dli_fbase);
-        std::printf("%s %s 0x%jx\n", name, info.dli_fname, static_cast<std::uintmax_t>(offset));
-    }
-    return 0;
-}
-
 void *AsPointer(Fn1 f) { return reinterpret_cast<void *>(f); }
 void *AsPointer(Fn2 f) { return reinterpret_cast<void *>(f); }
 void *AsPointer(Fn3 f) { return reinterpret_cast<void *>(f); }
@@ -93,13 +69,6 @@ int main(int argc, char **argv)
         modulePath = argv[1] + 9;
         first = 2;
     }
-    if (argc - first == 1 && std::strcmp(argv[first], "--libm") == 0) {
-        /* Make sure the maths library is bound, as it is once a module is in. */
-        volatile double x = 0.5;
-        std::printf("# exp(0.5) = %a\n", std::exp(x));
-        return PrintLibm();
-    }
-
     tovrane::Module module;
     std::string error;
     if (!module.Open(modulePath, &error)) {
@@ -126,7 +95,7 @@ int main(int argc, char **argv)
         return 0;
     }
     if (argc - first != 2) {
-        std::fprintf(stderr, "usage: tovrane_callcount [--module=PATH] NAME COUNT | --list | --libm\n");
+        std::fprintf(stderr, "usage: tovrane_callcount [--module=PATH] NAME COUNT | --list\n");
         return 2;
     }
     const long count = std::strtol(argv[first + 1], nullptr, 10);
