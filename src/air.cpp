@@ -50,18 +50,24 @@ double GetAirRho(double altitude, double relativeHumidity, double temperature)
     const double altitudeTemperature = seaLevelTemperature - (lapseRate * altitude);
     /* g*M folds at build time to the same double, 0.28404373326. */
     const double exponent = ((gravity * molarMassDryAir) * altitude) / (gasConstant * altitudeTemperature);
-    const double pressure = exp(-exponent) * seaLevelPressure;
+    const double densityDivisor = gasConstant * absoluteTemperature;
 
+    /*
+     * The branch comes first so that the dry path keeps nothing of the moist
+     * one across its call; exp and pow are independent of each other, and
+     * pow, whose argument needs only the temperature, is called first.
+     */
     if (relativeHumidity < dryThreshold) {
-        return (pressure * molarMassDryAir) / (gasConstant * absoluteTemperature);
+        const double pressure = exp(-exponent) * seaLevelPressure;
+        return (pressure * molarMassDryAir) / densityDivisor;
     }
 
     const double saturationPressure =
         pow(10.0, (magnusA * temperature) / (magnusB + temperature)) * saturationAtZero;
     const double vapourPressure = ((relativeHumidity / percentAndHecto) * saturationPressure) * percentAndHecto;
+    const double pressure = exp(-exponent) * seaLevelPressure;
     const double dryPressure = pressure - vapourPressure;
-    return ((dryPressure * molarMassDryAir) + (vapourPressure * molarMassVapour))
-         / (gasConstant * absoluteTemperature);
+    return ((dryPressure * molarMassDryAir) + (vapourPressure * molarMassVapour)) / densityDivisor;
 }
 
 /*
