@@ -13,14 +13,8 @@ import re
 import subprocess
 import sys
 
-EXPORTS = {
-    "CalculateCOP",
-    "CalculatePe",
-    "CalculatePhe",
-    "GetAirCp",
-    "GetAirRho",
-    "_Z12CalculatePhedddd",  # double CalculatePhe(double, double, double, double)
-}
+from module_interface import ELF_EXPORTS as EXPORTS
+
 NEEDED = {"libc.so.6", "libm.so.6"}
 SONAME = "libTovrane.so.1"
 # What the C runtime's start files put in .init_array/.fini_array of every

@@ -28,14 +28,8 @@ import struct
 import subprocess
 import sys
 
-EXPORTS = {
-    "CalculateCOP",
-    "CalculatePe",
-    "CalculatePhe",
-    "GetAirCp",
-    "GetAirRho",
-    "?CalculatePhe@@YANNNNN@Z",  # double CalculatePhe(double, double, double, double)
-}
+from module_interface import WINDOWS_EXPORTS as EXPORTS
+
 IMPORTED_DLLS = {"KERNEL32.dll", "msvcrt.dll"}
 MODULE_NAME = "Tovrane.dll"
 MACHINES = {
