@@ -150,6 +150,14 @@ def markdown_block(points, temperatures, altitudes, humidities):
     def cell(t, h, key):
         return fmt_range([p[key] for p in points if p["t_C"] == t and p["h_m"] == h])
 
+    def temperature_by_altitude(key):
+        """A table of the range of `key`, one row per temperature, one column per altitude."""
+        rows = ["| t (°C) | " + " | ".join(f"{h:g} m" for h in altitudes) + " |",
+                "|---:|" + "---:|" * len(altitudes)]
+        for t in temperatures:
+            rows.append(f"| {num(t)} | " + " | ".join(cell(t, h, key) for h in altitudes) + " |")
+        return rows
+
     lines = [BEGIN, ""]
     equal = [p["dev_equal_pressure"] for p in points]
     at_isa = [p["dev_at_isa"] for p in points]
@@ -172,12 +180,7 @@ def markdown_block(points, temperatures, altitudes, humidities):
         "**Table 1. Density deviation at equal pressure**, 100·(ρ_model − ρ_CIPM-2007)/ρ_CIPM-2007 in %, "
         "range over relative humidities " + ", ".join(f"{h:g}" for h in humidities) + " %.",
         "",
-        "| t (°C) | " + " | ".join(f"{h:g} m" for h in altitudes) + " |",
-        "|---:|" + "---:|" * len(altitudes),
-    ]
-    for t in temperatures:
-        lines.append(f"| {num(t)} | " + " | ".join(cell(t, h, "dev_equal_pressure") for h in altitudes) + " |")
-    lines += [
+        *temperature_by_altitude("dev_equal_pressure"),
         "",
         "**Table 2. Pressure model against the standard atmosphere.**",
         "",
@@ -194,12 +197,7 @@ def markdown_block(points, temperatures, altitudes, humidities):
         "100·(ρ_model − ρ_CIPM-2007(p_ISA))/ρ_CIPM-2007(p_ISA) in %, range over the same humidities: "
         "what a rating at a site whose pressure follows the standard atmosphere sees.",
         "",
-        "| t (°C) | " + " | ".join(f"{h:g} m" for h in altitudes) + " |",
-        "|---:|" + "---:|" * len(altitudes),
-    ]
-    for t in temperatures:
-        lines.append(f"| {num(t)} | " + " | ".join(cell(t, h, "dev_at_isa") for h in altitudes) + " |")
-    lines += [
+        *temperature_by_altitude("dev_at_isa"),
         "",
         f"**Table 4. What it does to a rating.** Heat power and COP are proportional to the density, so "
         f"they carry its relative deviation. A heat power that is {RATED_HEAT_POWER_W:g} W at a COP of "
