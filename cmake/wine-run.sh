@@ -32,4 +32,18 @@ flock --close "$WINEPREFIX/.lock" sh -c '
   if wineserver </dev/null >/dev/null 2>&1; then
     wine cmd /c exit </dev/null >/dev/null 2>&1 || true
   fi'
-exec wine "$@"
+# A fault in the program itself ends as a Windows exception: Wine prints
+# its report and the status is the exception code's low byte (5 for an
+# access violation). Only Wine's own Linux side dies by SIGSEGV (status
+# 139): seen once on a fresh CI machine, after the program had finished and
+# reported success. Such a run says nothing about the program, so it runs
+# once more, saying so, unless its standard input was a pipe that the
+# first run has used up; a second crash is reported as it stands.
+status=0
+wine "$@" || status=$?
+if [ "$status" -eq 139 ] && [ ! -p /dev/stdin ]; then
+  echo "wine-run.sh: wine itself died of SIGSEGV running $1; running it once more" >&2
+  status=0
+  wine "$@" || status=$?
+fi
+exit "$status"
