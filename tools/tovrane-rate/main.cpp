@@ -7,8 +7,6 @@
  * log or module).
  */
 #include <cerrno>
-#include <charconv>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -17,6 +15,7 @@
 
 #include "atomic_file.h"
 #include "csv_rating.h"
+#include "numbers.h"
 #include "quantities.h"
 #include "rating.h"
 #include "tovrane_module.h"
@@ -29,14 +28,7 @@ constexpr int kExitOutputFailed = 1;
 
 using tovrane::kQuantities;
 using NumericOption = tovrane::Quantity;
-
-/* Shortest text that reads back to the same double. */
-std::string Shortest(double value)
-{
-    char buf[64];
-    const auto result = std::to_chars(buf, buf + sizeof buf, value);
-    return std::string(buf, result.ptr);
-}
+using tovrane::Shortest;
 
 void PrintUsage(std::FILE *out)
 {
@@ -99,31 +91,6 @@ int BadInput(const std::string &message)
     std::fprintf(stderr, "tovrane-rate: %s\n", message.c_str());
     std::fprintf(stderr, "Try 'tovrane-rate --help'.\n");
     return kExitBadInput;
-}
-
-/* A whole string that strtod reads as one finite-or-IEEE value. */
-bool ParseNumber(const std::string &text, double *value, std::string *why)
-{
-    const char *begin = text.c_str();
-    while (*begin == ' ' || *begin == '\t') ++begin;
-    if (*begin == '\0') {
-        *why = "is empty";
-        return false;
-    }
-    char *end = nullptr;
-    errno = 0;
-    const double parsed = std::strtod(begin, &end);
-    while (*end == ' ' || *end == '\t') ++end;
-    if (end == begin || *end != '\0') {
-        *why = "is not a number";
-        return false;
-    }
-    if (errno == ERANGE && std::isinf(parsed)) {
-        *why = "is out of range";
-        return false;
-    }
-    *value = parsed;
-    return true;
 }
 
 void PrintLine(const char *label, const std::string &value, const char *unit)
@@ -263,8 +230,8 @@ int main(int argc, char **argv)
             if (name == "csv") csvMode = true;
             continue;
         }
-        std::string why;
-        if (!ParseNumber(value, &(point.*numeric->field), &why)) {
+        const char *why = nullptr;
+        if (!tovrane::ParseNumber(value, false, &(point.*numeric->field), &why)) {
             return BadInput("option '--" + name + "': value '" + value + "' " + why);
         }
         standIns.given[index] = true;

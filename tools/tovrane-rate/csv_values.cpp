@@ -1,8 +1,8 @@
 #include "csv_values.h"
 
-#include <charconv>
+#include "numbers.h"
+
 #include <cstring>
-#include <system_error>
 
 namespace tovrane::csv {
 
@@ -57,47 +57,6 @@ bool LooksLikeIsoDate(std::string_view text)
 }
 
 } // namespace
-
-bool ParseNumber(std::string_view text, bool decimalComma, double *value, const char **why)
-{
-    text = Trim(text);
-    if (text.empty()) {
-        *why = "is empty";
-        return false;
-    }
-    if (text.front() == '+') {
-        text.remove_prefix(1);
-        if (text.empty() || text.front() == '-' || text.front() == '+') {
-            *why = "is not a number";
-            return false;
-        }
-    }
-    char local[64];
-    if (decimalComma) {
-        const auto comma = text.find(',');
-        if (comma != std::string_view::npos) {
-            if (text.size() > sizeof local || text.find('.') != std::string_view::npos ||
-                text.find(',', comma + 1) != std::string_view::npos) {
-                *why = "is not a number";
-                return false;
-            }
-            std::memcpy(local, text.data(), text.size());
-            local[comma] = '.';
-            text = std::string_view(local, text.size());
-        }
-    }
-    const char *const end = text.data() + text.size();
-    const auto result = std::from_chars(text.data(), end, *value, std::chars_format::general);
-    if (result.ec == std::errc::result_out_of_range) {
-        *why = "is out of range";
-        return false;
-    }
-    if (result.ec != std::errc() || result.ptr != end) {
-        *why = "is not a number";
-        return false;
-    }
-    return true;
-}
 
 bool ParseIsoTime(std::string_view text, std::int64_t *wholeSeconds, double *fraction)
 {

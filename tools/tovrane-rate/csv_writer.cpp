@@ -1,15 +1,15 @@
 #include "csv_writer.h"
 
-#include <charconv>
 #include <cstring>
+
+#include "numbers.h"
 
 namespace tovrane::csv {
 
 namespace {
 
 constexpr std::size_t kBufferSize = std::size_t{1} << 16;
-/* Longest shortest-form double: "-2.2250738585072014e-308". */
-constexpr std::size_t kNumberRoom = 32;
+constexpr std::size_t kNumberRoom = kShortestRoom;
 
 } // namespace
 
@@ -43,13 +43,13 @@ void Writer::Number(double value)
 {
     if (buffer_.size() - used_ < kNumberRoom) Drain();
     char *const begin = buffer_.data() + used_;
-    const auto result = std::to_chars(begin, buffer_.data() + buffer_.size(), value);
+    char *const end = WriteShortest(begin, buffer_.data() + buffer_.size(), value);
     if (decimalComma_) {
-        for (char *p = begin; p != result.ptr; ++p) {
+        for (char *p = begin; p != end; ++p) {
             if (*p == '.') *p = ',';
         }
     }
-    used_ += static_cast<std::size_t>(result.ptr - begin);
+    used_ += static_cast<std::size_t>(end - begin);
 }
 
 void Writer::EndRow()

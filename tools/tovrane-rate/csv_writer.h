@@ -1,6 +1,6 @@
 /*
  * csv_writer.h - buffered CSV output: fields copied as they came, and
- * numbers in their shortest round-trip form (std::to_chars), with a decimal
+ * numbers in their shortest round-trip form (numbers.h), with a decimal
  * comma when the separator is ';'.
  */
 #ifndef TOVRANE_RATE_CSV_WRITER_H

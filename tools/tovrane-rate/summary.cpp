@@ -1,6 +1,7 @@
 #include "summary.h"
 
-#include <charconv>
+#include "numbers.h"
+
 #include <cmath>
 #include <limits>
 
@@ -9,13 +10,6 @@ namespace tovrane::csv {
 namespace {
 
 constexpr double kJoulesPerKilowattHour = 3.6e6;
-
-std::string Shortest(double value)
-{
-    char buf[64];
-    const auto result = std::to_chars(buf, buf + sizeof buf, value);
-    return std::string(buf, result.ptr);
-}
 
 std::string JsonNumber(double value) { return std::isfinite(value) ? Shortest(value) : "null"; }
 

@@ -10,16 +10,7 @@
 namespace tovrane::csv {
 
 /*
- * A decimal number (std::from_chars, general format: "12", "-0.5",
- * "1.2e3", "inf", "nan"), with blanks around it and a leading '+' allowed.
- * With decimalComma, a ',' stands for the decimal point. On failure
- * returns false and sets *why ("is empty", "is not a number",
- * "is out of range").
- */
-bool ParseNumber(std::string_view text, bool decimalComma, double *value, const char **why);
-
-/*
- * The time column: either seconds (a number, as above) or an ISO 8601 date
+ * The time column: either seconds (a number, as ParseNumber reads it) or an ISO 8601 date
  * and time, "2026-03-14T09:30:00", with ' ' allowed for 'T', optional
  * seconds, an optional fraction after '.' or ',', and an optional zone
  * ("Z", "+01:00", "+0100", "+01"). A time without a zone is taken as UTC,

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "csv_values.h"
+#include "numbers.h"
 
 namespace tovrane::csv {
 
