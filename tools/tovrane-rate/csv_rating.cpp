@@ -51,8 +51,9 @@ public:
         }
     }
 
-    SummaryFigures Run(Writer &writer)
+    SummaryFigures Run(Writer &writer, RowSink *sink)
     {
+        if (sink != nullptr) sink->Begin(layout_);
         if (reader_.byteOrderMark()) writer.Text("\xEF\xBB\xBF");
         writer.Text(reader_.record());
         for (const auto &figure : kFigures) {
@@ -72,9 +73,13 @@ public:
             }
             writer.EndRow();
             summary_.Add(r, time);
+            if (sink != nullptr) sink->Row(time, r, point_);
         }
         writer.Flush();
-        return summary_.Finish(rater_.Cop());
+        SummaryFigures figures = summary_.Finish(rater_.Cop());
+        figures.clockTime = times_.clock();
+        figures.clockOriginEpochSeconds = times_.origin();
+        return figures;
     }
 
 private:
@@ -184,13 +189,13 @@ Layout BindHeader(const Reader &reader, const StandIns &standIns)
 }
 
 SummaryFigures RateLog(std::FILE *in, const std::string &inputName, std::FILE *out, Rater &rater,
-                       const StandIns &standIns)
+                       const StandIns &standIns, RowSink *sink)
 {
     Reader reader(in, inputName);
     if (!reader.ReadHeader()) throw InputError(inputName + ": empty input, no header row");
     LogRater log(reader, standIns, rater);
     Writer writer(out, reader.separator(), reader.crlf());
-    return log.Run(writer);
+    return log.Run(writer, sink);
 }
 
 } // namespace tovrane::csv

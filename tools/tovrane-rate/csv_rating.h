@@ -55,15 +55,25 @@ struct Layout {
     std::size_t width = 0;       /* fields per row */
 };
 
+/* Sees every rated row in log order (the report's plots); time in s. */
+class RowSink {
+public:
+    virtual ~RowSink() = default;
+    /* Once, before the first row: which column holds what. */
+    virtual void Begin(const Layout &layout) = 0;
+    virtual void Row(double time, const Rating &rating, const OperatingPoint &point) = 0;
+};
+
 /* Binds the header that reader has just read; throws InputError. */
 Layout BindHeader(const Reader &reader, const StandIns &standIns);
 
 /*
  * Reads the header and every row of in, writes the rated log to out.
- * Throws InputError for bad input, OutputError when out fails.
+ * Throws InputError for bad input, OutputError when out fails. A sink,
+ * when given, sees every rated row.
  */
 SummaryFigures RateLog(std::FILE *in, const std::string &inputName, std::FILE *out, Rater &rater,
-                       const StandIns &standIns);
+                       const StandIns &standIns, RowSink *sink = nullptr);
 
 } // namespace tovrane::csv
 

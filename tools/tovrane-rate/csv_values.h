@@ -22,6 +22,9 @@ namespace tovrane::csv {
 class TimeParser {
 public:
     bool Parse(std::string_view text, bool decimalComma, double *seconds, const char **why);
+    /* The rows give ISO dates and times; time 0 is origin() seconds since 1970 (UTC). */
+    bool clock() const { return form_ == Form::kIso; }
+    std::int64_t origin() const { return origin_; }
 
 private:
     enum class Form { kUnknown, kSeconds, kIso };

@@ -18,6 +18,7 @@
 #include "numbers.h"
 #include "quantities.h"
 #include "rating.h"
+#include "report.h"
 #include "tovrane_module.h"
 
 namespace {
@@ -35,7 +36,8 @@ void PrintUsage(std::FILE *out)
     const tovrane::OperatingPoint defaults;
     std::fprintf(out,
                  "Usage: tovrane-rate [OPTION VALUE]...\n"
-                 "       tovrane-rate --csv FILE [--output FILE] [--summary FILE] [OPTION VALUE]...\n"
+                 "       tovrane-rate --csv FILE [--output FILE] [--summary FILE] [--report FILE]\n"
+                 "                    [OPTION VALUE]...\n"
                  "Rate one operating point of an air-heating heat pump with the Tovrane module,\n"
                  "or every row of a measurement log.\n\n"
                  "Options (each also as --name=VALUE):\n");
@@ -52,6 +54,8 @@ void PrintUsage(std::FILE *out)
                  "                     output); written in full or not at all\n"
                  "  --summary FILE     with --csv: write the summary to FILE as JSON (default: as\n"
                  "                     text on standard error)\n"
+                 "  --report FILE      with --csv: also write FILE, one HTML page with the run's\n"
+                 "                     plots and its rating (self-contained, opens offline)\n"
                  "  --help             show this help and exit\n\n",
                  tovrane::kModuleFileName);
     std::fprintf(out,
@@ -86,6 +90,63 @@ void PrintUsage(std::FILE *out)
                  "column and text.\n");
 }
 
+/* What the report page says about how it was made. */
+struct Provenance {
+    std::string moduleFile;
+    std::string commandLine;
+};
+
+/* The report page: plots from the rows, the rating from the summary and the options. */
+std::string RenderReportPage(const tovrane::report::ReportBuilder &plots, const tovrane::csv::SummaryFigures &summary,
+                             const tovrane::csv::StandIns &standIns, const std::string &inputName,
+                             const Provenance &provenance)
+{
+    using tovrane::report::TimeAxis;
+    tovrane::report::ReportInputs inputs;
+    inputs.logName = inputName;
+    inputs.time.form = !summary.timed ? TimeAxis::Form::kRows
+                     : summary.clockTime ? TimeAxis::Form::kClock
+                                         : TimeAxis::Form::kSeconds;
+    inputs.time.originEpochSeconds = summary.clockOriginEpochSeconds;
+    inputs.overallCop = summary.overallCop;
+    inputs.rating = tovrane::report::SummarySections(summary);
+    inputs.rating.push_back(tovrane::report::QuantitySources(plots.layout(), standIns));
+    /* Window, gaps, periods, spread and uncertainty budget join here as the rating provides them. */
+    inputs.moduleFile = provenance.moduleFile;
+    inputs.toolVersion = TOVRANE_RATE_VERSION;
+    inputs.commandLine = provenance.commandLine;
+    return tovrane::report::RenderReport(plots.binner(), inputs);
+}
+
+/* The command line as a shell would take it back: the program by its name, arguments quoted where needed. */
+std::string CommandLine(int argc, char **argv)
+{
+    std::string line = "tovrane-rate";
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        const bool plain = !arg.empty() && arg.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"
+                                                                 "0123456789-_=+,./:@%") == std::string::npos;
+        if (plain) {
+            line += " " + arg;
+            continue;
+        }
+        line += " '";
+        for (const char c : arg) line += c == '\'' ? std::string("'\\''") : std::string(1, c);
+        line += "'";
+    }
+    return line;
+}
+
+/* The module file as the page names it: beside the program by its name, else its path. */
+std::string ModuleDescription(const tovrane::Module &module, bool given)
+{
+    const std::string dir = tovrane::ExecutableDirectory();
+    if (!given && !dir.empty() && module.path() == dir + tovrane::kModuleFileName) {
+        return std::string(tovrane::kModuleFileName) + " (beside tovrane-rate)";
+    }
+    return module.path();
+}
+
 int BadInput(const std::string &message)
 {
     std::fprintf(stderr, "tovrane-rate: %s\n", message.c_str());
@@ -105,9 +166,10 @@ std::string Fixed(double value, int decimals)
     return buf;
 }
 
-/* --csv: rate the log, write the rated log and its summary. */
+/* --csv: rate the log, write the rated log, its summary and its report. */
 int RateCsv(const tovrane::Api &api, const std::string &inputPath, const std::string &output,
-            const std::string &summaryPath, const tovrane::csv::StandIns &standIns)
+            const std::string &summaryPath, const std::string &reportPath, const tovrane::csv::StandIns &standIns,
+            const Provenance &provenance)
 {
     tovrane::UseBinaryStandardStreams();
     const bool fromStdin = inputPath == "-";
@@ -127,9 +189,10 @@ int RateCsv(const tovrane::Api &api, const std::string &inputPath, const std::st
         ~Input() { Close(); }
     } input{in};
 
-    tovrane::AtomicFile outputFile, summaryFile;
+    tovrane::AtomicFile outputFile, summaryFile, reportFile;
     std::string error;
-    if (!output.empty() && !outputFile.Open(output, &error)) {
+    if ((!output.empty() && !outputFile.Open(output, &error)) ||
+        (!reportPath.empty() && !reportFile.Open(reportPath, &error))) {
         std::fprintf(stderr, "tovrane-rate: %s\n", error.c_str());
         return kExitOutputFailed;
     }
@@ -137,8 +200,9 @@ int RateCsv(const tovrane::Api &api, const std::string &inputPath, const std::st
 
     tovrane::csv::ModuleRater rater(api);
     tovrane::csv::SummaryFigures summary;
+    tovrane::report::ReportBuilder plots;
     try {
-        summary = tovrane::csv::RateLog(in, inputName, out, rater, standIns);
+        summary = tovrane::csv::RateLog(in, inputName, out, rater, standIns, reportPath.empty() ? nullptr : &plots);
     } catch (const tovrane::csv::InputError &e) {
         std::fprintf(stderr, "tovrane-rate: %s\n", e.what());
         return kExitBadInput;
@@ -158,7 +222,18 @@ int RateCsv(const tovrane::Api &api, const std::string &inputPath, const std::st
             return kExitOutputFailed;
         }
     }
+    if (!reportPath.empty()) {
+        const std::string page = RenderReportPage(plots, summary, standIns, inputName, provenance);
+        if (std::fwrite(page.data(), 1, page.size(), reportFile.stream()) != page.size()) {
+            std::fprintf(stderr, "tovrane-rate: cannot write %s\n", reportPath.c_str());
+            return kExitOutputFailed;
+        }
+    }
     if (!output.empty() && !outputFile.Commit(&error)) {
+        std::fprintf(stderr, "tovrane-rate: %s\n", error.c_str());
+        return kExitOutputFailed;
+    }
+    if (!reportPath.empty() && !reportFile.Commit(&error)) {
         std::fprintf(stderr, "tovrane-rate: %s\n", error.c_str());
         return kExitOutputFailed;
     }
@@ -180,7 +255,7 @@ int main(int argc, char **argv)
     tovrane::csv::StandIns standIns;
     tovrane::OperatingPoint &point = standIns.values;
     std::string libraryPath;
-    std::string csvPath, outputPath, summaryPath;
+    std::string csvPath, outputPath, summaryPath, reportPath;
     bool csvMode = false;
 
     for (int i = 1; i < argc; ++i) {
@@ -214,6 +289,7 @@ int main(int argc, char **argv)
                           : name == "csv"     ? &csvPath
                           : name == "output"  ? &outputPath
                           : name == "summary" ? &summaryPath
+                          : name == "report"  ? &reportPath
                                               : nullptr;
         if (numeric == nullptr && text == nullptr) {
             return BadInput("unknown option '--" + name + "'");
@@ -238,6 +314,7 @@ int main(int argc, char **argv)
     }
     if (!csvMode && !outputPath.empty()) return BadInput("option '--output' needs '--csv FILE'");
     if (!csvMode && !summaryPath.empty()) return BadInput("option '--summary' needs '--csv FILE'");
+    if (!csvMode && !reportPath.empty()) return BadInput("option '--report' needs '--csv FILE'");
 
     tovrane::Module module;
     std::string error;
@@ -249,7 +326,8 @@ int main(int argc, char **argv)
     }
 
     if (csvMode) {
-        return RateCsv(module.api(), csvPath, outputPath, summaryPath, standIns);
+        const Provenance provenance{ModuleDescription(module, !libraryPath.empty()), CommandLine(argc, argv)};
+        return RateCsv(module.api(), csvPath, outputPath, summaryPath, reportPath, standIns, provenance);
     }
 
     const tovrane::Rating r = tovrane::Rate(module.api(), point);

@@ -51,6 +51,8 @@ struct SummaryFigures {
     double electricalEnergyJoules = 0.0;
     double overallCop = 0.0;
     bool copFromEnergy = false;         /* else from the rows' sums */
+    bool clockTime = false;             /* ISO times: 0 s is the origin below */
+    std::int64_t clockOriginEpochSeconds = 0; /* the first row's whole second, UTC */
 };
 
 /* cop(heat, electrical): the module's CalculateCOP, as for each row. */

@@ -1,0 +1,185 @@
+#include "report.h"
+
+#include "numbers.h"
+#include "report_axis.h"
+#include "report_plots.h"
+
+namespace tovrane::report {
+
+namespace {
+
+constexpr double kJoulesPerKilowattHour = 3.6e6;
+
+/* Screen: plots with the rating beside them; print: A4, one above the other. */
+constexpr const char *kStyle = R"(
+:root { color-scheme: light; }
+body { margin: 0; padding: 16px 20px; background: #fff; color: #111;
+  font-family: "DejaVu Sans", "Liberation Sans", Arial, Helvetica, sans-serif; font-size: 14px; line-height: 1.4; }
+header h1 { font-size: 20px; margin: 0 0 2px; }
+header p { margin: 0 0 12px; color: #333; }
+.layout { display: flex; flex-wrap: wrap; gap: 20px; align-items: flex-start; }
+.plots { flex: 1 1 760px; max-width: 800px; min-width: 0; }
+.rating { flex: 1 1 340px; max-width: 520px; min-width: 0; }
+figure { margin: 0 0 10px; break-inside: avoid; page-break-inside: avoid; }
+figcaption { font-weight: bold; margin: 0 0 2px; }
+svg { display: block; width: 100%; height: auto; max-width: 760px; }
+svg text { font-size: 11px; fill: #111; }
+svg .axis-name { font-size: 12px; }
+svg .halo { paint-order: stroke; stroke: #fff; stroke-width: 3px; }
+.rating section { margin: 0 0 12px; break-inside: avoid; page-break-inside: avoid; }
+.rating h2 { font-size: 15px; margin: 0 0 4px; border-bottom: 1px solid #999; }
+table { border-collapse: collapse; width: 100%; }
+th, td { text-align: left; padding: 1px 8px 1px 0; vertical-align: top; }
+tbody th, tr > th[scope="row"] { width: 10em; font-weight: 600; }
+td.value { font-variant-numeric: tabular-nums; white-space: nowrap; }
+thead th { border-bottom: 1px solid #bbb; }
+code { font-family: "DejaVu Sans Mono", "Liberation Mono", Consolas, monospace; font-size: 12px; overflow-wrap: anywhere; }
+.note { color: #333; font-size: 12px; }
+@page { size: A4; margin: 12mm; }
+@media print {
+  body { padding: 0; font-size: 10pt; }
+  .layout { display: block; }
+  .plots, .rating { max-width: none; }
+  svg { max-width: 100%; }
+}
+)";
+
+std::string Cell(const std::string &text, const char *cls = "")
+{
+    return std::string("<td") + (*cls ? std::string(" class=\"") + cls + "\"" : "") + ">" + EscapeHtml(text) + "</td>";
+}
+
+std::string RatingSectionHtml(const RatingSection &section)
+{
+    std::string out = "<section>\n<h2>" + EscapeHtml(section.title) + "</h2>\n<table>\n";
+    for (const auto &line : section.lines) {
+        out += "<tr><th scope=\"row\">" + EscapeHtml(line.name) + "</th>" +
+               Cell(line.value + (line.unit.empty() ? "" : " " + line.unit), "value") + "</tr>\n";
+    }
+    return out + "</table>\n</section>\n";
+}
+
+std::string TableHtml(const Table &table)
+{
+    std::string out = "<section>\n<h2>" + EscapeHtml(table.title) + "</h2>\n<table>\n<thead><tr>";
+    for (const auto &h : table.header) out += "<th scope=\"col\">" + EscapeHtml(h) + "</th>";
+    out += "</tr></thead>\n<tbody>\n";
+    for (const auto &row : table.rows) {
+        out += "<tr>";
+        for (const auto &cell : row) out += Cell(cell, "value");
+        out += "</tr>\n";
+    }
+    return out + "</tbody>\n</table>\n</section>\n";
+}
+
+} // namespace
+
+void ReportBuilder::Row(double time, const Rating &rating, const OperatingPoint &point)
+{
+    ++rowNumber_;
+    Sample s;
+    s.time = layout_.time >= 0 ? time : static_cast<double>(rowNumber_);
+    s.value[kHeat] = rating.heatPower;
+    s.value[kElectrical] = rating.electricalPower;
+    s.value[kCop] = rating.cop;
+    s.value[kInlet] = point.inlet;
+    s.value[kOutlet] = point.outlet;
+    s.value[kAirflow] = point.airflow;
+    binner_.Add(s);
+}
+
+std::string EscapeHtml(const std::string &text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (const char c : text) {
+        switch (c) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '"': out += "&quot;"; break;
+        case '\'': out += "&#39;"; break;
+        default:
+            /* Control characters are not allowed in HTML text; show them as U+FFFD. */
+            if (static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\n') out += "\xEF\xBF\xBD";
+            else out += c;
+        }
+    }
+    return out;
+}
+
+std::vector<RatingSection> SummarySections(const csv::SummaryFigures &s)
+{
+    std::vector<RatingSection> sections;
+    RatingSection run{"Run", {{"rows rated", std::to_string(s.rows), ""}}};
+    if (s.timed) {
+        run.lines.push_back({"duration", Shortest(s.durationSeconds), "s"});
+    }
+    sections.push_back(run);
+    if (s.timed) {
+        sections.push_back({"Energy (trapezoidal rule)",
+                            {{"heat energy", Shortest(s.heatEnergyJoules / kJoulesPerKilowattHour), "kWh"},
+                             {"electrical energy", Shortest(s.electricalEnergyJoules / kJoulesPerKilowattHour), "kWh"}}});
+    }
+    sections.push_back({"Overall COP",
+                        {{"overall COP", Shortest(s.overallCop), ""},
+                         {"from", s.copFromEnergy ? "heat energy / electrical energy"
+                                                  : "sum of heat / sum of electrical power", ""}}});
+    RatingSection means{"Means over the rows", {}};
+    for (std::size_t i = 0; i < csv::kFigureCount; ++i) {
+        means.lines.push_back({csv::kFigures[i].name, Shortest(s.mean[i]), csv::kFigures[i].unit});
+    }
+    if (s.rows > 0) sections.push_back(means);
+    return sections;
+}
+
+RatingSection QuantitySources(const csv::Layout &layout, const csv::StandIns &standIns)
+{
+    RatingSection section{"Where each quantity came from", {}};
+    if (layout.time >= 0) section.lines.push_back({"time", "log column " + std::to_string(layout.time + 1), ""});
+    else section.lines.push_back({"time", "none (rows plotted by number)", ""});
+    for (std::size_t q = 0; q < kQuantityCount; ++q) {
+        const Quantity &quantity = kQuantities[q];
+        const std::string value = Shortest(standIns.values.*quantity.field) + " " + quantity.unit;
+        section.lines.push_back(
+            {quantity.name,
+             layout.column[q] >= 0 ? "log column " + std::to_string(layout.column[q] + 1)
+             : standIns.given[q]   ? "--" + std::string(quantity.name) + " " + value
+                                   : "default " + value,
+             ""});
+    }
+    return section;
+}
+
+std::string RenderReport(const ColumnBinner &plots, const ReportInputs &in)
+{
+    std::string subtitle = std::to_string(plots.rows()) + (plots.rows() == 1 ? " row" : " rows");
+    if (plots.rows() > 0 && in.time.form != TimeAxis::Form::kRows) {
+        subtitle += ", " + TimeText(in.time, plots.firstTime()) + " to " + TimeText(in.time, plots.lastTime());
+        if (in.time.form == TimeAxis::Form::kClock) subtitle += " UTC";
+    }
+    if (plots.rows() > 0) subtitle += "; overall COP " + Rounded(in.overallCop, 2);
+
+    std::string page = "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
+                       "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
+                       "<meta name=\"generator\" content=\"tovrane-rate " + EscapeHtml(in.toolVersion) + "\">\n"
+                       "<title>Run " + EscapeHtml(in.logName) + ": rating and plots</title>\n<style>" +
+                       kStyle + "</style>\n</head>\n<body>\n";
+    page += "<header>\n<h1>Run " + EscapeHtml(in.logName) + "</h1>\n<p>" + EscapeHtml(subtitle) + "</p>\n</header>\n";
+    page += "<main class=\"layout\">\n<div class=\"plots\">\n" + RenderPlots(plots, in) + "</div>\n";
+    page += "<aside class=\"rating\">\n";
+    for (const auto &section : in.rating) page += RatingSectionHtml(section);
+    for (const auto &table : in.tables) page += TableHtml(table);
+    page += "<section>\n<h2>How this page was made</h2>\n<table>\n";
+    page += "<tr><th scope=\"row\">log</th><td><code>" + EscapeHtml(in.logName) + "</code></td></tr>\n";
+    page += "<tr><th scope=\"row\">module</th><td><code>" + EscapeHtml(in.moduleFile) + "</code></td></tr>\n";
+    page += "<tr><th scope=\"row\">tool</th><td>tovrane-rate " + EscapeHtml(in.toolVersion) + "</td></tr>\n";
+    page += "<tr><th scope=\"row\">command</th><td><code>" + EscapeHtml(in.commandLine) + "</code></td></tr>\n";
+    page += "</table>\n<p class=\"note\">Each pixel column of a plot spans the smallest to the largest value of "
+            "the rows that fall in it, so a single-row spike still shows. Numbers beside the plots are "
+            "the rating's own, in full; tick labels are rounded.</p>\n</section>\n";
+    page += "</aside>\n</main>\n</body>\n</html>\n";
+    return page;
+}
+
+} // namespace tovrane::report

@@ -1,0 +1,187 @@
+#include "report_axis.h"
+
+#include <cmath>
+#include <cstdio>
+
+namespace tovrane::report {
+
+namespace {
+
+constexpr double kRoom = 0.02; /* of the data's range, beyond each end */
+
+/* 10^e, exact for 0 <= e <= 22; for e < 0 the one rounding of 1 / 10^-e. */
+double PowerOfTen(int e)
+{
+    double p = 1.0;
+    for (int i = 0; i < (e < 0 ? -e : e); ++i) p *= 10.0;
+    return e < 0 ? 1.0 / p : p;
+}
+
+/* m * 10^e as the nearest double to that decimal. */
+double Scaled(std::int64_t m, int e)
+{
+    return e < 0 ? static_cast<double>(m) / PowerOfTen(-e) : static_cast<double>(m) * PowerOfTen(e);
+}
+
+/* The round step (1, 2 or 5 times 10^e) for span split in at most maxTicks. */
+void RoundStep(double span, int maxTicks, std::int64_t *m, int *e)
+{
+    const double raw = span / maxTicks;
+    *e = 0;
+    if (!(raw > 0.0) || !std::isfinite(raw)) {
+        *m = 1;
+        return;
+    }
+    while (*e < 300 && PowerOfTen(*e + 1) <= raw) ++*e;
+    while (*e > -300 && PowerOfTen(*e) > raw) --*e;
+    for (const std::int64_t candidate : {1, 2, 5, 10}) {
+        *m = candidate;
+        if (Scaled(candidate, *e) >= raw) break;
+    }
+    if (*m == 10) {
+        *m = 1;
+        ++*e;
+    }
+}
+
+/* Days since 1970-01-01 to the civil date (proleptic Gregorian). */
+void CivilFromDays(std::int64_t z, std::int64_t *y, int *m, int *d)
+{
+    z += 719468;
+    const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+    const std::int64_t doe = z - era * 146097;
+    const std::int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const std::int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const std::int64_t mp = (5 * doy + 2) / 153;
+    *d = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
+    *m = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+    *y = yoe + era * 400 + (*m <= 2);
+}
+
+std::int64_t FloorDiv(std::int64_t a, std::int64_t b) { return a / b - (a % b != 0 && (a < 0) != (b < 0)); }
+
+} // namespace
+
+std::string Decimal(std::int64_t mantissa, int exponent)
+{
+    const bool negative = mantissa < 0;
+    std::string digits = std::to_string(negative ? -mantissa : mantissa);
+    if (exponent >= 0) {
+        if (mantissa != 0) digits.append(static_cast<std::size_t>(exponent), '0');
+    } else {
+        const auto places = static_cast<std::size_t>(-exponent);
+        if (digits.size() <= places) digits.insert(0, places - digits.size() + 1, '0');
+        digits.insert(digits.size() - places, 1, '.');
+        while (digits.back() == '0') digits.pop_back();
+        if (digits.back() == '.') digits.pop_back();
+    }
+    return (negative && digits != "0" ? "-" : "") + digits;
+}
+
+std::string Pixels(double value) { return Decimal(std::llround(value * 10.0), -1); }
+
+std::string Rounded(double value, int decimals)
+{
+    if (!std::isfinite(value)) return std::isnan(value) ? "NaN" : (value > 0 ? "inf" : "-inf");
+    const double scaled = value * PowerOfTen(decimals);
+    if (std::fabs(scaled) >= 9.0e18) return std::to_string(static_cast<long long>(value));
+    const std::int64_t m = std::llround(scaled);
+    std::string text = Decimal(m, -decimals);
+    if (decimals > 0 && text.find('.') == std::string::npos) text += '.';
+    if (decimals > 0) {
+        const std::size_t have = text.size() - text.find('.') - 1;
+        text.append(static_cast<std::size_t>(decimals) - have, '0');
+    }
+    return text;
+}
+
+Scale ValueScale(double lo, double hi, bool includeZero, int maxTicks)
+{
+    if (!std::isfinite(lo) || !std::isfinite(hi) || lo > hi) lo = hi = 0.0;
+    if (includeZero) {
+        if (lo > 0.0) lo = 0.0;
+        if (hi < 0.0) hi = 0.0;
+    }
+    if (lo == hi) {
+        const double pad = lo == 0.0 ? 1.0 : std::fabs(lo) / 10.0;
+        lo -= pad;
+        hi += pad;
+    }
+    /* A little room, so that a line at the extreme does not run along the frame. */
+    const double room = (hi - lo) * kRoom;
+    if (lo != 0.0) lo -= room;
+    if (hi != 0.0) hi += room;
+    std::int64_t m = 1;
+    int e = 0;
+    RoundStep(hi - lo, maxTicks, &m, &e);
+    const double step = Scaled(m, e);
+    const auto kLo = static_cast<std::int64_t>(std::floor(lo / step));
+    const auto kHi = static_cast<std::int64_t>(std::ceil(hi / step));
+    Scale scale;
+    scale.from = Scaled(kLo * m, e);
+    scale.to = Scaled(kHi * m, e);
+    for (std::int64_t k = kLo; k <= kHi; ++k) scale.ticks.push_back({Scaled(k * m, e), Decimal(k * m, e)});
+    return scale;
+}
+
+std::vector<Tick> SecondsTicks(double from, double to, int maxTicks)
+{
+    std::int64_t m = 1;
+    int e = 0;
+    RoundStep(to - from, maxTicks, &m, &e);
+    const double step = Scaled(m, e);
+    std::vector<Tick> ticks;
+    const auto kLo = static_cast<std::int64_t>(std::ceil(from / step));
+    const auto kHi = static_cast<std::int64_t>(std::floor(to / step));
+    for (std::int64_t k = kLo; k <= kHi && ticks.size() <= static_cast<std::size_t>(2 * maxTicks); ++k) {
+        ticks.push_back({Scaled(k * m, e), Decimal(k * m, e)});
+    }
+    return ticks;
+}
+
+std::vector<Tick> ClockTicks(std::int64_t originEpochSeconds, double from, double to, int maxTicks)
+{
+    static constexpr std::int64_t kSteps[] = {1,    2,    5,    10,    15,    30,    60,    120,    300,
+                                              600,  900,  1800, 3600,  7200,  10800, 21600, 43200,  86400,
+                                              172800, 604800, 2592000, 31536000};
+    const double span = to - from;
+    std::int64_t step = kSteps[sizeof kSteps / sizeof kSteps[0] - 1];
+    for (const std::int64_t candidate : kSteps) {
+        if (span / static_cast<double>(candidate) <= maxTicks) {
+            step = candidate;
+            break;
+        }
+    }
+    const std::int64_t first = originEpochSeconds + static_cast<std::int64_t>(std::ceil(from));
+    const std::int64_t last = originEpochSeconds + static_cast<std::int64_t>(std::floor(to));
+    std::vector<Tick> ticks;
+    for (std::int64_t t = FloorDiv(first + step - 1, step) * step; t <= last; t += step) {
+        const std::int64_t days = FloorDiv(t, 86400), second = t - days * 86400;
+        std::int64_t y = 0;
+        int mo = 0, d = 0;
+        CivilFromDays(days, &y, &mo, &d);
+        char label[32];
+        const int h = static_cast<int>(second / 3600), mi = static_cast<int>(second / 60 % 60),
+                  s = static_cast<int>(second % 60);
+        if (span >= 86400.0) std::snprintf(label, sizeof label, "%02d-%02d %02d:%02d", mo, d, h, mi);
+        else if (step < 60) std::snprintf(label, sizeof label, "%02d:%02d:%02d", h, mi, s);
+        else std::snprintf(label, sizeof label, "%02d:%02d", h, mi);
+        ticks.push_back({static_cast<double>(t - originEpochSeconds), label});
+    }
+    return ticks;
+}
+
+std::string ClockText(std::int64_t epochSeconds)
+{
+    const std::int64_t days = FloorDiv(epochSeconds, 86400), second = epochSeconds - days * 86400;
+    std::int64_t y = 0;
+    int m = 0, d = 0;
+    CivilFromDays(days, &y, &m, &d);
+    char text[48];
+    std::snprintf(text, sizeof text, "%04lld-%02d-%02d %02d:%02d:%02d", static_cast<long long>(y), m, d,
+                  static_cast<int>(second / 3600), static_cast<int>(second / 60 % 60),
+                  static_cast<int>(second % 60));
+    return text;
+}
+
+} // namespace tovrane::report

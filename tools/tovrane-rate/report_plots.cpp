@@ -1,0 +1,425 @@
+#include "report_plots.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "numbers.h"
+#include "report_axis.h"
+
+namespace tovrane::report {
+
+namespace {
+
+/* The SVG's own size and the plot area inside it, in px. */
+constexpr int kLeft = 64, kRight = 34, kTop = 30, kPlotHeight = 150, kBottom = 42;
+constexpr int kWidth = kLeft + kPlotColumns + kRight;
+constexpr int kHeight = kTop + kPlotHeight + kBottom;
+constexpr int kValueTicks = 5, kTimeTicks = 8;
+/* Markers on every row while each holds a column of its own and they are few. */
+constexpr std::size_t kMostMarkedRows = 120;
+constexpr double kWattsPerKilowatt = 1000.0;
+
+/* Colours from the Okabe-Ito palette (told apart with any colour vision), and
+ * dash patterns and markers as well so that a grey print keeps them apart. */
+struct Style {
+    Series series;
+    const char *name;
+    const char *colour;
+    const char *dash; /* "" solid */
+    const char *marker;
+};
+
+struct PlotSpec {
+    const char *id;
+    const char *title;
+    const char *axisName;
+    const char *unit;      /* of the series; power may be shown in kW */
+    std::vector<Style> styles;
+    bool includeZero;
+};
+
+const std::vector<PlotSpec> &Plots()
+{
+    static const std::vector<PlotSpec> plots = {
+        {"power", "Heat and electrical power", "power", "W",
+         {{kHeat, "heat power", "#D55E00", "", "circle"}, {kElectrical, "electrical power", "#0072B2", "7 3", "square"}},
+         true},
+        {"cop", "Coefficient of performance", "COP", "", {{kCop, "COP", "#009E73", "", "circle"}}, true},
+        {"temperatures", "Air temperatures", "temperature", "\xC2\xB0" "C",
+         {{kInlet, "inlet", "#0072B2", "", "circle"}, {kOutlet, "outlet", "#D55E00", "7 3", "square"}}, false},
+        {"airflow", "Air flow", "air flow", "m\xC2\xB3/h", {{kAirflow, "air flow", "#000000", "", "circle"}}, false},
+    };
+    return plots;
+}
+
+struct Frame {
+    const ReportInputs &in;
+    const ColumnBinner &binner;
+    std::vector<Column> columns;
+    double timeFrom = 0.0, timeTo = 1.0; /* s */
+    std::vector<Tick> timeTicks;
+    bool markers = false;
+
+    double X(double t) const
+    {
+        const double clamped = std::min(std::max(t, timeFrom), timeTo);
+        return kLeft + (clamped - timeFrom) / (timeTo - timeFrom) * kPlotColumns;
+    }
+    bool GapBetween(double after, double before) const
+    {
+        for (const auto &g : in.gaps) {
+            if (g.from < before && g.to > after) return true;
+        }
+        return false;
+    }
+};
+
+struct ValueAxis {
+    Scale scale;
+    double factor = 1.0; /* series unit -> axis unit */
+    std::string unit;
+    double Y(double value) const
+    {
+        return kTop + (scale.to - value * factor) / (scale.to - scale.from) * kPlotHeight;
+    }
+};
+
+std::string Attr(const char *name, const std::string &value) { return std::string(" ") + name + "=\"" + value + "\""; }
+
+std::string StyleAttrs(const Style &s, const char *width)
+{
+    std::string a = Attr("stroke", s.colour) + Attr("stroke-width", width);
+    if (*s.dash) a += Attr("stroke-dasharray", s.dash);
+    return a;
+}
+
+std::string Marker(const Style &s, double x, double y)
+{
+    const std::string px = Pixels(x), py = Pixels(y);
+    if (std::string(s.marker) == "square") {
+        return "<rect x=\"" + Pixels(x - 3) + "\" y=\"" + Pixels(y - 3) + "\" width=\"6\" height=\"6\" fill=\"" +
+               s.colour + "\"/>";
+    }
+    return "<circle cx=\"" + px + "\" cy=\"" + py + "\" r=\"3.5\" fill=\"#fff\" stroke=\"" + s.colour +
+           "\" stroke-width=\"1.5\"/>";
+}
+
+ValueAxis MakeValueAxis(const Frame &f, const PlotSpec &spec)
+{
+    double lo = INFINITY, hi = -INFINITY;
+    for (const auto &col : f.columns) {
+        for (const auto &style : spec.styles) {
+            const Extent &e = col.series[style.series];
+            if (e.count == 0) continue;
+            lo = std::min(lo, e.min);
+            hi = std::max(hi, e.max);
+        }
+    }
+    if (std::string(spec.id) == "cop") {
+        const auto include = [&](double v) {
+            if (!std::isfinite(v)) return;
+            lo = std::min(lo, v);
+            hi = std::max(hi, v);
+        };
+        if (f.binner.rows() > 0) include(f.in.overallCop);
+        for (const auto &p : f.in.periods) include(p.cop);
+    }
+    ValueAxis axis;
+    axis.unit = spec.unit;
+    if (axis.unit == "W" && std::max(std::fabs(lo), std::fabs(hi)) >= kWattsPerKilowatt && lo <= hi) {
+        axis.factor = 1.0 / kWattsPerKilowatt;
+        axis.unit = "kW";
+        lo *= axis.factor;
+        hi *= axis.factor;
+    }
+    axis.scale = ValueScale(lo, hi, spec.includeZero, kValueTicks);
+    return axis;
+}
+
+/* One series: a path per unbroken stretch of columns. */
+std::string SeriesPath(const Frame &f, const Style &style, const ValueAxis &axis)
+{
+    std::string d;
+    const Column *previous = nullptr;
+    for (std::size_t c = 0; c < f.columns.size(); ++c) {
+        const Column &col = f.columns[c];
+        const Extent &e = col.series[style.series];
+        if (e.count == 0) continue;
+        const bool starts = previous == nullptr || f.GapBetween(previous->lastTime, col.firstTime);
+        const std::string x = Pixels(kLeft + static_cast<double>(c) + 0.5);
+        std::string last;
+        int points = 0;
+        for (const double v : {e.first, e.min, e.max, e.last}) {
+            const std::string y = Pixels(axis.Y(v));
+            if (y == last) continue;
+            d += (points == 0 && starts ? "M" : "L") + x + " " + y;
+            last = y;
+            ++points;
+        }
+        if (points == 1 && starts) d += "L" + x + " " + last; /* a lone row still shows as a dot */
+        previous = &col;
+    }
+    if (d.empty()) return "";
+    return "<path class=\"series\" data-series=\"" + std::string(style.name) + "\" d=\"" + d + "\" fill=\"none\"" +
+           StyleAttrs(style, "1.5") + " stroke-linecap=\"round\" stroke-linejoin=\"round\"/>\n";
+}
+
+std::string Band(double x0, double x1, const std::string &fill, const char *cls)
+{
+    const double width = std::max(x1 - x0, 1.0);
+    return std::string("<rect class=\"") + cls + "\" x=\"" + Pixels(x0) + "\" y=\"" + std::to_string(kTop) +
+           "\" width=\"" + Pixels(width) + "\" height=\"" + std::to_string(kPlotHeight) + "\" fill=\"" + fill +
+           "\"/>\n";
+}
+
+std::string HLine(double x0, double x1, double y, const std::string &attrs, const char *cls)
+{
+    return std::string("<path class=\"") + cls + "\" d=\"M" + Pixels(x0) + " " + Pixels(y) + "H" + Pixels(x1) +
+           "\" fill=\"none\"" + attrs + "/>\n";
+}
+
+std::string Text(double x, double y, const char *anchor, const std::string &text, const char *cls = "")
+{
+    return "<text x=\"" + Pixels(x) + "\" y=\"" + Pixels(y) + "\" text-anchor=\"" + anchor + "\"" +
+           (*cls ? Attr("class", cls) : "") + ">" + EscapeHtml(text) + "</text>";
+}
+
+/* Runs of columns whose heat power goes below zero (defrost). */
+std::vector<std::pair<std::size_t, std::size_t>> DefrostRuns(const Frame &f)
+{
+    std::vector<std::pair<std::size_t, std::size_t>> runs;
+    for (std::size_t c = 0; c < f.columns.size(); ++c) {
+        const Extent &e = f.columns[c].series[kHeat];
+        if (e.count == 0 || !(e.min < 0.0)) continue;
+        if (!runs.empty() && runs.back().second + 1 >= c) runs.back().second = c;
+        else runs.emplace_back(c, c);
+    }
+    return runs;
+}
+
+struct LegendEntry {
+    std::string sample; /* drawn at 0..24 px */
+    std::string label;
+};
+
+std::string Legend(const std::vector<LegendEntry> &entries)
+{
+    std::string out = "<g class=\"legend\">";
+    double x = kLeft;
+    for (const auto &e : entries) {
+        out += "<g transform=\"translate(" + Pixels(x) + " 14)\">" + e.sample + Text(30, 4, "start", e.label) + "</g>";
+        x += 42 + 6.4 * static_cast<double>(e.label.size());
+    }
+    return out + "</g>\n";
+}
+
+std::string LineSample(const std::string &attrs) { return "<path d=\"M0 0H24\" fill=\"none\"" + attrs + "/>"; }
+
+std::string SwatchSample(const std::string &fill)
+{
+    return "<rect x=\"4\" y=\"-6\" width=\"16\" height=\"12\" fill=\"" + fill + "\" stroke=\"#777\" stroke-width=\"0.5\"/>";
+}
+
+std::string Range(const ColumnBinner &b, Series s, double factor, const std::string &unit, int decimals)
+{
+    double lo = INFINITY, hi = -INFINITY;
+    for (const auto &c : b.Columns(1)) {
+        if (c.series[s].count == 0) return "no finite values";
+        lo = c.series[s].min;
+        hi = c.series[s].max;
+    }
+    const std::string u = unit.empty() ? "" : " " + unit;
+    return "from " + Rounded(lo * factor, decimals) + u + " to " + Rounded(hi * factor, decimals) + u;
+}
+
+std::string RenderPlot(const Frame &f, const PlotSpec &spec, int number)
+{
+    const ValueAxis axis = MakeValueAxis(f, spec);
+    const bool cop = std::string(spec.id) == "cop", power = std::string(spec.id) == "power";
+    const std::string id = std::string("plot-") + spec.id;
+    const double right = kLeft + kPlotColumns, bottom = kTop + kPlotHeight;
+    std::vector<LegendEntry> legend;
+    std::string body;
+
+    /* Background marks: outside the window, gaps, defrost. */
+    if (f.in.haveWindow && f.binner.rows() > 0) {
+        const double x0 = f.X(f.in.window.from), x1 = f.X(f.in.window.to);
+        if (x0 > kLeft) body += Band(kLeft, x0, "#e4e4e4", "outside-window");
+        if (x1 < right) body += Band(x1, right, "#e4e4e4", "outside-window");
+        legend.push_back({SwatchSample("#e4e4e4"), "outside the window"});
+    }
+    for (const auto &g : f.in.gaps) body += Band(f.X(g.from), f.X(g.to), "url(#" + id + "-gap)", "gap");
+    if (!f.in.gaps.empty()) legend.push_back({SwatchSample("url(#" + id + "-gap)"), "gap"});
+    const double zeroY = axis.Y(0.0);
+    if (power) {
+        const auto runs = DefrostRuns(f);
+        for (const auto &r : runs) {
+            body += "<rect class=\"defrost\" x=\"" + std::to_string(kLeft + static_cast<int>(r.first)) + "\" y=\"" +
+                    Pixels(zeroY) + "\" width=\"" + std::to_string(r.second - r.first + 1) + "\" height=\"" +
+                    Pixels(bottom - zeroY) + "\" fill=\"url(#" + id + "-defrost)\"/>\n";
+        }
+        if (!runs.empty()) legend.push_back({SwatchSample("url(#" + id + "-defrost)"), "defrost (heat power below 0)"});
+    }
+
+    /* Grid and ticks. */
+    std::string grid, labels;
+    for (const auto &t : axis.scale.ticks) {
+        const double y = axis.Y(t.value / axis.factor);
+        grid += HLine(kLeft, right, y, Attr("stroke", t.value == 0.0 ? "#666" : "#d8d8d8"), "grid");
+        labels += Text(kLeft - 6, y + 4, "end", t.label);
+    }
+    for (const auto &t : f.timeTicks) {
+        const double x = f.X(t.value);
+        grid += "<path class=\"grid\" d=\"M" + Pixels(x) + " " + std::to_string(kTop) + "V" +
+                std::to_string(static_cast<int>(bottom)) + "\" stroke=\"#ececec\"/>\n";
+        labels += Text(x, bottom + 15, "middle", t.label);
+    }
+
+    /* The series, then the reference lines over them. */
+    std::string series, marks;
+    for (const auto &style : spec.styles) {
+        series += SeriesPath(f, style, axis);
+        if (f.markers) {
+            for (std::size_t c = 0; c < f.columns.size(); ++c) {
+                const Extent &e = f.columns[c].series[style.series];
+                if (e.count > 0) marks += Marker(style, kLeft + static_cast<double>(c) + 0.5, axis.Y(e.first));
+            }
+        }
+        legend.insert(legend.begin() + (&style - spec.styles.data()),
+                      {LineSample(StyleAttrs(style, "2")) + (f.markers ? Marker(style, 12, 0) : ""), style.name});
+    }
+    if (cop && f.binner.rows() > 0 && std::isfinite(f.in.overallCop)) {
+        const double y = axis.Y(f.in.overallCop);
+        const std::string attrs = Attr("stroke", "#000") + Attr("stroke-width", "1.5") + Attr("stroke-dasharray", "2 3");
+        series += HLine(kLeft, right, y, attrs, "overall-cop");
+        const double labelY = y - kTop < 16 ? y + 13 : y - 4; /* below the line when it runs along the top */
+        series += Text(right - 4, labelY, "end", "overall " + Rounded(f.in.overallCop, 2), "halo");
+        legend.push_back({LineSample(attrs), "overall COP"});
+    }
+    if (cop && !f.in.periods.empty()) {
+        const std::string attrs = Attr("stroke", "#CC79A7") + Attr("stroke-width", "2.5") + Attr("stroke-dasharray", "9 3 2 3");
+        std::string d;
+        for (std::size_t i = 0; i < f.in.periods.size(); ++i) {
+            const PeriodStep &p = f.in.periods[i];
+            const bool joined = i > 0 && f.in.periods[i - 1].span.to == p.span.from;
+            const std::string y = Pixels(axis.Y(p.cop));
+            d += (joined ? "V" + y : "M" + Pixels(f.X(p.span.from)) + " " + y) + "H" + Pixels(f.X(p.span.to));
+        }
+        series += "<path class=\"period-cop\" d=\"" + d + "\" fill=\"none\"" + attrs + "/>\n";
+        legend.push_back({LineSample(attrs), "period COP"});
+    }
+    if (f.in.haveWindow && f.binner.rows() > 0) {
+        for (const auto &[t, name] : {std::pair{f.in.window.from, "from"}, std::pair{f.in.window.to, "to"}}) {
+            const double x = f.X(t);
+            series += "<path class=\"window-edge\" d=\"M" + Pixels(x) + " " + std::to_string(kTop) + "V" +
+                      std::to_string(static_cast<int>(bottom)) + "\" stroke=\"#333\" stroke-width=\"1\"/>\n";
+            series += Text(x + (std::string(name) == "from" ? 3 : -3), kTop + 11,
+                           std::string(name) == "from" ? "start" : "end", name, "halo");
+        }
+    }
+
+    /* Accessible name and description. */
+    std::string desc = std::string(spec.title) + " against " +
+                       (f.in.time.form == TimeAxis::Form::kRows ? "row number" : "time") + ". ";
+    for (const auto &style : spec.styles) {
+        desc += std::string(style.name) + " " + Range(f.binner, style.series, axis.factor, axis.unit, 2) + "; ";
+        if (f.binner.nonFinite(style.series) > 0) {
+            desc += std::to_string(f.binner.nonFinite(style.series)) + " rows not finite, not plotted; ";
+        }
+    }
+    desc += "each pixel column spans the smallest to the largest value of the rows in it.";
+    if (!f.in.gaps.empty()) desc += " " + std::to_string(f.in.gaps.size()) + " gaps shaded, lines broken across them.";
+    if (f.in.haveWindow) desc += " The rated window is marked from " + TimeText(f.in.time, f.in.window.from) +
+                                 " to " + TimeText(f.in.time, f.in.window.to) + ".";
+
+    const std::string timeAxisName =
+        f.in.time.form == TimeAxis::Form::kRows      ? "row"
+        : f.in.time.form == TimeAxis::Form::kSeconds ? "time, s"
+                                                     : "time (UTC) from " + ClockText(f.in.time.originEpochSeconds);
+    const std::string valueAxisName = axis.unit.empty() ? spec.axisName : std::string(spec.axisName) + ", " + axis.unit;
+
+    std::string svg = "<figure class=\"plot\" id=\"" + id + "\">\n<figcaption>" + std::to_string(number) + ". " +
+                      EscapeHtml(spec.title) + "</figcaption>\n";
+    svg += "<svg viewBox=\"0 0 " + std::to_string(kWidth) + " " + std::to_string(kHeight) + "\" width=\"" +
+           std::to_string(kWidth) + "\" height=\"" + std::to_string(kHeight) +
+           "\" role=\"img\" aria-labelledby=\"" + id + "-title " + id + "-desc\"" +
+           Attr("data-plot-left", std::to_string(kLeft)) + Attr("data-plot-top", std::to_string(kTop)) +
+           Attr("data-plot-width", std::to_string(kPlotColumns)) +
+           Attr("data-plot-height", std::to_string(kPlotHeight)) + Attr("data-time-from", Shortest(f.timeFrom)) +
+           Attr("data-time-to", Shortest(f.timeTo)) + Attr("data-value-from", Shortest(axis.scale.from)) +
+           Attr("data-value-to", Shortest(axis.scale.to)) + Attr("data-value-scale", Shortest(axis.factor)) +
+           Attr("data-bin-seconds", Shortest(f.binner.binSeconds())) + ">\n";
+    svg += "<title id=\"" + id + "-title\">" + EscapeHtml(spec.title) + "</title>\n";
+    svg += "<desc id=\"" + id + "-desc\">" + EscapeHtml(desc) + "</desc>\n";
+    svg += "<defs><pattern id=\"" + id + "-gap\" width=\"6\" height=\"6\" patternUnits=\"userSpaceOnUse\" "
+           "patternTransform=\"rotate(45)\"><rect width=\"6\" height=\"6\" fill=\"#f4f4f4\"/>"
+           "<path d=\"M0 0V6\" stroke=\"#8a8a8a\" stroke-width=\"2\"/></pattern>"
+           "<pattern id=\"" + id + "-defrost\" width=\"5\" height=\"5\" patternUnits=\"userSpaceOnUse\">"
+           "<rect width=\"5\" height=\"5\" fill=\"#dff0fb\"/><circle cx=\"2.5\" cy=\"2.5\" r=\"1\" fill=\"#56B4E9\"/>"
+           "</pattern></defs>\n";
+    svg += "<rect x=\"" + std::to_string(kLeft) + "\" y=\"" + std::to_string(kTop) + "\" width=\"" +
+           std::to_string(kPlotColumns) + "\" height=\"" + std::to_string(kPlotHeight) + "\" fill=\"#fff\"/>\n";
+    svg += body + grid + series + marks;
+    svg += "<rect class=\"frame\" x=\"" + std::to_string(kLeft) + "\" y=\"" + std::to_string(kTop) + "\" width=\"" +
+           std::to_string(kPlotColumns) + "\" height=\"" + std::to_string(kPlotHeight) +
+           "\" fill=\"none\" stroke=\"#444\"/>\n";
+    svg += "<g class=\"ticks\">" + labels + "</g>\n";
+    svg += Text(kLeft + kPlotColumns / 2.0, kHeight - 6, "middle", timeAxisName, "axis-name") + "\n";
+    svg += "<text class=\"axis-name\" transform=\"translate(14 " + Pixels(kTop + kPlotHeight / 2.0) +
+           ") rotate(-90)\" text-anchor=\"middle\">" + EscapeHtml(valueAxisName) + "</text>\n";
+    svg += Legend(legend);
+    if (f.binner.rows() == 0) svg += Text(kLeft + kPlotColumns / 2.0, kTop + kPlotHeight / 2.0, "middle", "no rows");
+    return svg + "</svg>\n</figure>\n";
+}
+
+} // namespace
+
+std::string TimeText(const TimeAxis &axis, double seconds)
+{
+    switch (axis.form) {
+    case TimeAxis::Form::kRows: return "row " + Shortest(seconds);
+    case TimeAxis::Form::kSeconds: return Shortest(seconds) + " s";
+    case TimeAxis::Form::kClock: break;
+    }
+    const double whole = std::floor(seconds);
+    std::string text = ClockText(axis.originEpochSeconds + static_cast<std::int64_t>(whole));
+    if (seconds != whole) text += Rounded(seconds - whole, 3).substr(1);
+    return text;
+}
+
+std::string RenderPlots(const ColumnBinner &plots, const ReportInputs &inputs)
+{
+    Frame f{inputs, plots, plots.Columns(kPlotColumns), 0.0, 1.0, {}, false};
+    if (plots.rows() > 0) {
+        f.timeFrom = plots.firstTime();
+        f.timeTo = plots.firstTime() + static_cast<double>(plots.binsUsed()) * plots.binSeconds();
+    }
+    switch (inputs.time.form) {
+    case TimeAxis::Form::kClock:
+        f.timeTicks = ClockTicks(inputs.time.originEpochSeconds, f.timeFrom, f.timeTo, kTimeTicks);
+        break;
+    case TimeAxis::Form::kRows:
+    case TimeAxis::Form::kSeconds:
+        f.timeTicks = SecondsTicks(f.timeFrom, f.timeTo, kTimeTicks);
+        if (inputs.time.form == TimeAxis::Form::kRows) {
+            f.timeTicks.erase(std::remove_if(f.timeTicks.begin(), f.timeTicks.end(),
+                                             [](const Tick &t) { return t.value != std::floor(t.value); }),
+                              f.timeTicks.end());
+        }
+        break;
+    }
+    std::size_t used = 0;
+    bool single = true;
+    for (const auto &c : f.columns) {
+        if (c.rows == 0) continue;
+        ++used;
+        single = single && c.rows == 1;
+    }
+    f.markers = single && used <= kMostMarkedRows;
+    std::string out;
+    int number = 1;
+    for (const auto &spec : Plots()) out += RenderPlot(f, spec, number++);
+    return out;
+}
+
+} // namespace tovrane::report
