@@ -1,5 +1,7 @@
 #include "report.h"
 
+#include <algorithm>
+
 #include "numbers.h"
 #include "report_axis.h"
 #include "report_plots.h"
@@ -35,6 +37,7 @@ td.value { font-variant-numeric: tabular-nums; white-space: nowrap; }
 thead th { border-bottom: 1px solid #bbb; }
 code { font-family: "DejaVu Sans Mono", "Liberation Mono", Consolas, monospace; font-size: 12px; overflow-wrap: anywhere; }
 .note { color: #333; font-size: 12px; }
+.word { white-space: nowrap; }
 @page { size: A4; margin: 12mm; }
 @media print {
   body { padding: 0; font-size: 10pt; }
@@ -70,6 +73,19 @@ std::string TableHtml(const Table &table)
         out += "</tr>\n";
     }
     return out + "</tbody>\n</table>\n</section>\n";
+}
+
+/* Text that wraps between its words only (a command line breaks at its arguments, not at a "--"). */
+std::string Unbroken(const std::string &text)
+{
+    std::string out;
+    std::size_t at = 0;
+    while (at <= text.size()) {
+        const std::size_t space = std::min(text.find(' ', at), text.size());
+        out += (at ? " " : "") + std::string("<span class=\"word\">") + EscapeHtml(text.substr(at, space - at)) + "</span>";
+        at = space + 1;
+    }
+    return out;
 }
 
 } // namespace
@@ -172,9 +188,9 @@ std::string RenderReport(const ColumnBinner &plots, const ReportInputs &in)
     for (const auto &table : in.tables) page += TableHtml(table);
     page += "<section>\n<h2>How this page was made</h2>\n<table>\n";
     page += "<tr><th scope=\"row\">log</th><td><code>" + EscapeHtml(in.logName) + "</code></td></tr>\n";
-    page += "<tr><th scope=\"row\">module</th><td><code>" + EscapeHtml(in.moduleFile) + "</code></td></tr>\n";
+    page += "<tr><th scope=\"row\">module</th><td><code>" + Unbroken(in.moduleFile) + "</code></td></tr>\n";
     page += "<tr><th scope=\"row\">tool</th><td>tovrane-rate " + EscapeHtml(in.toolVersion) + "</td></tr>\n";
-    page += "<tr><th scope=\"row\">command</th><td><code>" + EscapeHtml(in.commandLine) + "</code></td></tr>\n";
+    page += "<tr><th scope=\"row\">command</th><td><code>" + Unbroken(in.commandLine) + "</code></td></tr>\n";
     page += "</table>\n<p class=\"note\">Each pixel column of a plot spans the smallest to the largest value of "
             "the rows that fall in it, so a single-row spike still shows. Numbers beside the plots are "
             "the rating's own, in full; tick labels are rounded.</p>\n</section>\n";

@@ -1,0 +1,112 @@
+#!/usr/bin/env python3
+"""The example log's report page, rendered by a real browser (headless Chromium).
+
+usage: report_browser_test.py TOVRANE_RATE EXAMPLE_LOG_DIR
+
+Takes a screenshot and checks it is not blank and shows the series' colours;
+then loads a copy of the page with a measuring script added (the page itself
+has none) and reads back, through --dump-dom, where the browser laid out the
+plots, their lines and their text.
+
+Without Chromium the test is skipped (exit status 77) unless
+TOVRANE_REQUIRE_BROWSER=1, as in CI, where its absence is a failure.
+"""
+import json
+import os
+import re
+import subprocess
+import sys
+import tempfile
+import unittest
+
+import headless_chromium
+
+RATE = None
+LOGS = None
+CHROMIUM = None
+SKIPPED = 77
+
+MEASURE = """
+<script>
+const out = {page: {width: document.documentElement.scrollWidth, view: window.innerWidth}, plots: []};
+for (const svg of document.querySelectorAll("figure.plot svg")) {
+  const box = svg.getBoundingClientRect();
+  const lines = [...svg.querySelectorAll("path.series")].map(p => {
+    const b = p.getBBox(); return {series: p.dataset.series, width: b.width, height: b.height};
+  });
+  const texts = [...svg.querySelectorAll("text")].map(t => t.getComputedTextLength());
+  out.plots.push({id: svg.parentElement.id, width: box.width, height: box.height, left: box.left,
+                  right: box.right, lines: lines, texts: texts});
+}
+const pre = document.createElement("pre");
+pre.id = "layout";
+pre.textContent = JSON.stringify(out);
+document.body.appendChild(pre);
+</script>
+"""
+
+# Okabe-Ito vermillion (heat power, outlet) and blue (electrical power, inlet).
+COLOURS = {"vermillion": (0xD5, 0x5E, 0x00), "blue": (0x00, 0x72, 0xB2)}
+
+
+def near(pixel, colour, tolerance=40):
+    return all(abs(a - b) <= tolerance for a, b in zip(pixel, colour))
+
+
+class ExamplePage(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.dir = tempfile.TemporaryDirectory()
+        cls.page = os.path.join(cls.dir.name, "bench-run.report.html")
+        result = subprocess.run([RATE, "--csv", os.path.join(LOGS, "bench-run.csv"), "--altitude", "420",
+                                 "--output", os.devnull, "--report", cls.page], capture_output=True)
+        assert result.returncode == 0, result.stderr
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.dir.cleanup()
+
+    def test_screenshot_is_not_blank(self):
+        png = os.path.join(self.dir.name, "shot.png")
+        headless_chromium.screenshot(CHROMIUM, self.page, png)
+        with open(png, "rb") as f:
+            width, height, rows = headless_chromium.decode_png(f.read())
+        self.assertEqual((width, height), (1280, 1800))
+        pixels = [p for row in rows for p in row]
+        inked = sum(1 for p in pixels if min(p) < 200)
+        self.assertGreater(inked / len(pixels), 0.01, "the page rendered (almost) blank")
+        for name, colour in COLOURS.items():
+            self.assertGreater(sum(1 for p in pixels if near(p, colour)), 200, f"no {name} lines drawn")
+
+    def test_plots_are_laid_out(self):
+        with open(self.page, encoding="utf-8") as f:
+            page = f.read()
+        measured = os.path.join(self.dir.name, "measured.html")
+        with open(measured, "w", encoding="utf-8") as f:
+            f.write(page.replace("</body>", MEASURE + "</body>"))
+        dom = headless_chromium.dump_dom(CHROMIUM, measured)
+        layout = json.loads(re.search(r'<pre id="layout">(.*?)</pre>', dom, re.S).group(1)
+                            .replace("&quot;", '"').replace("&amp;", "&"))
+        self.assertLessEqual(layout["page"]["width"], layout["page"]["view"], "the page scrolls sideways")
+        self.assertEqual([p["id"] for p in layout["plots"]],
+                         ["plot-power", "plot-cop", "plot-temperatures", "plot-airflow"])
+        for plot in layout["plots"]:
+            self.assertGreater(plot["width"], 500, plot["id"])
+            self.assertGreater(plot["height"], 100, plot["id"])
+            self.assertLessEqual(plot["right"], layout["page"]["view"], plot["id"])
+            self.assertTrue(plot["lines"], plot["id"])
+            for line in plot["lines"]:
+                self.assertGreater(line["width"], 100, f"{plot['id']} {line['series']}")
+            self.assertTrue(all(length > 0 for length in plot["texts"]), f"{plot['id']}: text without width")
+
+
+if __name__ == "__main__":
+    RATE, LOGS = sys.argv[1], sys.argv[2]
+    CHROMIUM = headless_chromium.find()
+    if CHROMIUM is None:
+        if os.environ.get("TOVRANE_REQUIRE_BROWSER") == "1":
+            print("chromium not found (TOVRANE_CHROMIUM, or chromium on PATH), and TOVRANE_REQUIRE_BROWSER=1")
+            sys.exit(1)
+        print("chromium not found (TOVRANE_CHROMIUM, or chromium on PATH): the browser test is skipped")
+        sys.exit(SKIPPED)
+    unittest.main(argv=[sys.argv[0]], verbosity=2)
