@@ -7,6 +7,8 @@
  * second run only parses and prints the same numbers (the floor). Both runs
  * must write the same bytes; the figure reported is the ratio of their
  * best times, which holds on a noisy machine where absolute times do not.
+ * A third run rates with the module and also builds and writes the
+ * --report page: its ratio to the plain rating is what the report costs.
  *
  *   csv_bench [--rows N] [--repeats R] [--library PATH]
  *   csv_bench --generate N     the log on standard output, for RSS runs
@@ -21,6 +23,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -31,6 +34,7 @@
 #include "atomic_file.h"
 #include "csv_rating.h"
 #include "csv_writer.h"
+#include "report.h"
 #include "tovrane_module.h"
 
 namespace {
@@ -107,6 +111,30 @@ double RunOnce(std::FILE *log, std::FILE *out, tovrane::csv::Rater &rater, std::
     return std::chrono::duration<double>(stop - start).count();
 }
 
+/* As tovrane-rate --report does it: the plots fed per row, then the page written. */
+double RunWithReport(std::FILE *log, std::FILE *out, std::FILE *page, tovrane::csv::Rater &rater, long *pageBytes)
+{
+    std::rewind(log);
+    std::rewind(out);
+    std::rewind(page);
+    const auto start = std::chrono::steady_clock::now();
+    tovrane::report::ReportBuilder plots;
+    const auto summary =
+        tovrane::csv::RateLog(log, "generated log", out, rater, tovrane::csv::StandIns{}, &plots);
+    tovrane::report::ReportInputs inputs;
+    inputs.logName = "generated log";
+    inputs.time.form = tovrane::report::TimeAxis::Form::kSeconds;
+    inputs.overallCop = summary.overallCop;
+    inputs.rating = tovrane::report::SummarySections(summary);
+    const std::string html = tovrane::report::RenderReport(plots.binner(), inputs);
+    if (std::fwrite(html.data(), 1, html.size(), page) != html.size() || std::fflush(page) != 0) {
+        throw std::runtime_error("cannot write the report page");
+    }
+    const auto stop = std::chrono::steady_clock::now();
+    *pageBytes = static_cast<long>(html.size());
+    return std::chrono::duration<double>(stop - start).count();
+}
+
 /* The first size bytes of a and b are the same. */
 bool SameContent(std::FILE *a, std::FILE *b, long size)
 {
@@ -174,7 +202,9 @@ int main(int argc, char **argv)
     std::FILE *log = std::tmpfile();
     std::FILE *ratedOut = std::tmpfile();
     std::FILE *floorOut = std::tmpfile();
-    if (log == nullptr || ratedOut == nullptr || floorOut == nullptr) {
+    std::FILE *reportOut = std::tmpfile();
+    std::FILE *reportPage = std::tmpfile();
+    if (log == nullptr || ratedOut == nullptr || floorOut == nullptr || reportOut == nullptr || reportPage == nullptr) {
         std::fprintf(stderr, "csv_bench: cannot create temporary files\n");
         return 1;
     }
@@ -183,13 +213,15 @@ int main(int argc, char **argv)
 
     tovrane::csv::ModuleRater rated(module.api());
     TableRater floor(table);
-    std::vector<double> ratedTimes, floorTimes;
+    std::vector<double> ratedTimes, floorTimes, reportTimes;
+    long pageBytes = 0;
     try {
         for (int r = 0; r < repeats; ++r) {
             std::uint64_t n = 0;
             floor.Restart();
             floorTimes.push_back(RunOnce(log, floorOut, floor, &n));
             ratedTimes.push_back(RunOnce(log, ratedOut, rated, &n));
+            reportTimes.push_back(RunWithReport(log, reportOut, reportPage, rated, &pageBytes));
             if (n != rows) {
                 std::fprintf(stderr, "csv_bench: rated %" PRIu64 " rows of %" PRIu64 "\n", n, rows);
                 return 1;
@@ -205,7 +237,16 @@ int main(int argc, char **argv)
         return 1;
     }
 
+    if (std::ftell(reportOut) != ratedBytes || !SameContent(reportOut, ratedOut, ratedBytes)) {
+        std::fprintf(stderr, "csv_bench: the run with the report wrote another rated log\n");
+        return 1;
+    }
+
     const double bestRated = *std::min_element(ratedTimes.begin(), ratedTimes.end());
+    const double bestReport = *std::min_element(reportTimes.begin(), reportTimes.end());
+    std::vector<double> reportRatios;
+    for (std::size_t i = 0; i < ratedTimes.size(); ++i) reportRatios.push_back(reportTimes[i] / ratedTimes[i]);
+    std::sort(reportRatios.begin(), reportRatios.end());
     const double bestFloor = *std::min_element(floorTimes.begin(), floorTimes.end());
     std::vector<double> ratios;
     for (std::size_t i = 0; i < ratedTimes.size(); ++i) ratios.push_back(ratedTimes[i] / floorTimes[i]);
@@ -216,8 +257,11 @@ int main(int argc, char **argv)
     std::printf("%-28s %10s %10s\n", "", "best s", "ns/row");
     std::printf("%-28s %10.4f %10.1f\n", "floor (parse and print)", bestFloor, bestFloor * perRow);
     std::printf("%-28s %10.4f %10.1f\n", "rating (module)", bestRated, bestRated * perRow);
+    std::printf("%-28s %10.4f %10.1f\n", "rating and --report page", bestReport, bestReport * perRow);
     std::printf("ratio rating/floor: %.3f (best times), %.3f (median of pairs)\n", bestRated / bestFloor,
                 ratios[ratios.size() / 2]);
+    std::printf("ratio with report/rating: %.3f (best times), %.3f (median of pairs); page %ld bytes\n",
+                bestReport / bestRated, reportRatios[reportRatios.size() / 2], pageBytes);
     std::printf("peak RSS of this process: %ld KiB\n", PeakRssKiB());
     return 0;
 }
