@@ -1,0 +1,153 @@
+/*
+ * The report's marks that the rating supplies as data (gaps, window,
+ * periods), rendered from a ReportInputs filled here: lines break at a gap
+ * and never cross it, gaps and the outside of the window are shaded where
+ * they lie on the time axis, and the periods' COP is drawn as steps.
+ */
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "report.h"
+#include "report_axis.h"
+#include "report_plots.h"
+
+namespace {
+
+using tovrane::report::ColumnBinner;
+using tovrane::report::ReportInputs;
+using tovrane::report::Sample;
+
+/* Rows every second from 0 to 100 s, none between 40 and 60 s. */
+ColumnBinner RowsWithAHole()
+{
+    ColumnBinner binner;
+    for (int t = 0; t <= 100; ++t) {
+        if (t > 40 && t < 60) continue;
+        Sample s;
+        s.time = t;
+        s.value[tovrane::report::kHeat] = 5000.0 + 10.0 * t;
+        s.value[tovrane::report::kElectrical] = 1500.0;
+        s.value[tovrane::report::kCop] = s.value[tovrane::report::kHeat] / 1500.0;
+        s.value[tovrane::report::kInlet] = 7.0;
+        s.value[tovrane::report::kOutlet] = 30.0;
+        s.value[tovrane::report::kAirflow] = 1800.0;
+        binner.Add(s);
+    }
+    return binner;
+}
+
+ReportInputs Inputs()
+{
+    ReportInputs in;
+    in.logName = "hole.csv";
+    in.time.form = tovrane::report::TimeAxis::Form::kSeconds;
+    in.overallCop = 4.0;
+    return in;
+}
+
+/* The figure of one plot. */
+std::string Plot(const std::string &page, const std::string &id)
+{
+    const auto start = page.find("<figure class=\"plot\" id=\"plot-" + id + "\">");
+    EXPECT_NE(start, std::string::npos) << id;
+    return page.substr(start, page.find("</figure>", start) - start);
+}
+
+/* The d of the series path named name. */
+std::string SeriesPath(const std::string &plot, const std::string &name)
+{
+    std::smatch m;
+    const std::regex path("<path class=\"series\" data-series=\"" + name + "\" d=\"([^\"]*)\"");
+    EXPECT_TRUE(std::regex_search(plot, m, path)) << name;
+    return m[1];
+}
+
+std::vector<double> MoveXs(const std::string &d)
+{
+    std::vector<double> xs;
+    const std::regex move("M(-?[0-9.]+) ");
+    for (auto it = std::sregex_iterator(d.begin(), d.end(), move); it != std::sregex_iterator(); ++it) {
+        xs.push_back(std::stod((*it)[1]));
+    }
+    return xs;
+}
+
+int Count(const std::string &text, const std::string &what)
+{
+    int n = 0;
+    for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+}
+
+/* x of time t on the plots: 64 px left margin, 680 columns over the bins used. */
+double X(const ColumnBinner &b, double t)
+{
+    return 64.0 + (t - b.firstTime()) / (static_cast<double>(b.binsUsed()) * b.binSeconds()) * 680.0;
+}
+
+TEST(ReportMarks, WithoutAGapEachSeriesIsOneLine)
+{
+    const ColumnBinner rows = RowsWithAHole();
+    const std::string page = tovrane::report::RenderReport(rows, Inputs());
+    for (const char *plot : {"power", "cop", "temperatures", "airflow"}) {
+        EXPECT_EQ(Count(Plot(page, plot), "class=\"gap\""), 0) << plot;
+    }
+    EXPECT_EQ(MoveXs(SeriesPath(Plot(page, "power"), "heat power")).size(), 1u);
+}
+
+TEST(ReportMarks, AGapBreaksEveryLineAndIsShaded)
+{
+    const ColumnBinner rows = RowsWithAHole();
+    ReportInputs in = Inputs();
+    in.gaps.push_back({40.0, 60.0});
+    const std::string page = tovrane::report::RenderReport(rows, in);
+    for (const auto &[plot, series] : std::vector<std::pair<std::string, std::string>>{
+             {"power", "heat power"}, {"power", "electrical power"}, {"cop", "COP"},
+             {"temperatures", "inlet"}, {"temperatures", "outlet"}, {"airflow", "air flow"}}) {
+        const std::string figure = Plot(page, plot);
+        const std::vector<double> starts = MoveXs(SeriesPath(figure, series));
+        ASSERT_EQ(starts.size(), 2u) << series;
+        /* The second line starts at the first row after the gap, right of the gap's start. */
+        EXPECT_GT(starts[1], X(rows, 40.0)) << series;
+        EXPECT_NEAR(starts[1], X(rows, 60.0), 1.0) << series;
+        EXPECT_EQ(Count(figure, "class=\"gap\""), 1) << plot;
+        EXPECT_NE(figure.find("class=\"gap\" x=\"" + tovrane::report::Pixels(X(rows, 40.0)) + "\""),
+                  std::string::npos)
+            << plot;
+    }
+    EXPECT_NE(page.find("1 gaps shaded, lines broken across them."), std::string::npos);
+}
+
+TEST(ReportMarks, TheWindowIsMarkedAndItsOutsideShaded)
+{
+    const ColumnBinner rows = RowsWithAHole();
+    ReportInputs in = Inputs();
+    in.haveWindow = true;
+    in.window = {10.0, 90.0};
+    const std::string figure = Plot(tovrane::report::RenderReport(rows, in), "cop");
+    EXPECT_EQ(Count(figure, "class=\"outside-window\""), 2);
+    EXPECT_EQ(Count(figure, "class=\"window-edge\""), 2);
+    EXPECT_NE(figure.find("d=\"M" + tovrane::report::Pixels(X(rows, 10.0)) + " 30V180\""), std::string::npos);
+    EXPECT_NE(figure.find("d=\"M" + tovrane::report::Pixels(X(rows, 90.0)) + " 30V180\""), std::string::npos);
+    EXPECT_NE(figure.find("The rated window is marked from 10 s to 90 s."), std::string::npos);
+}
+
+TEST(ReportMarks, PeriodsAreStepsJoinedWhereTheyMeet)
+{
+    const ColumnBinner rows = RowsWithAHole();
+    ReportInputs in = Inputs();
+    in.periods = {{{0.0, 30.0}, 3.5, "1"}, {{30.0, 60.0}, 4.5, "2"}, {{70.0, 100.0}, 4.0, "3"}};
+    const std::string figure = Plot(tovrane::report::RenderReport(rows, in), "cop");
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(figure, m, std::regex("class=\"period-cop\" d=\"([^\"]*)\"")));
+    const std::string d = m[1];
+    EXPECT_EQ(Count(d, "M"), 2) << d; /* 0-30-60 joined, 70-100 apart */
+    EXPECT_EQ(Count(d, "V"), 1) << d;
+    EXPECT_EQ(Count(d, "H"), 3) << d;
+    EXPECT_NE(figure.find("period COP"), std::string::npos);
+}
+
+} // namespace
