@@ -205,6 +205,10 @@ class WellFormed(ReportRun):
                     self.assertRegex(value, r"^url\(#[\w-]+\)$")
         for forbidden in ("http:", "https:", "//", "@import", "@font-face", "<script"):
             self.assertNotIn(forbidden, page.replace("<!DOCTYPE html>", ""), forbidden)
+        # Printable on A4 with no plot split across pages.
+        for rule in ("@page { size: A4;", "@media print", "figure { margin: 0 0 10px; break-inside: avoid; "
+                     "page-break-inside: avoid; }"):
+            self.assertIn(rule, page)
         # Text is real text: the figures' titles, ticks and legends are <text> or HTML.
         text = " ".join(parser.text)
         for words in ("Heat and electrical power", "overall COP", "09:30:10", "time (UTC) from 2026-03-14 09:30:00",
@@ -220,6 +224,18 @@ class WellFormed(ReportRun):
         self.assertIn("run &lt;b&gt;&amp;amp; &quot;A7&quot; &#39;x&#39;.csv", page)
         for svg in svgs_of(page):
             self.assertIsNotNone(svg)
+
+    def test_bytes_that_are_not_utf8_are_replaced(self):
+        # A file name that is not UTF-8 reaches the page as U+FFFD; "caf\u00e9" stays as it is.
+        name = os.fsdecode(os.path.join(os.fsencode(self.ws.path), b"caf\xc3\xa9 \xff\xfe.csv"))
+        with open(name, "w", encoding="utf-8") as f:
+            f.write("inlet,outlet,airflow,voltage,current\n7,30,1800,400,9\n")
+        target = self.ws.file("run.html")
+        code, err = run("--csv", name, "--output", os.devnull, "--report", target)
+        self.assertEqual(code, 0, err)
+        with open(target, "rb") as f:
+            page = f.read().decode("utf-8")  # strict: the page is valid UTF-8
+        self.assertIn("caf\u00e9 \ufffd\ufffd.csv", page)
 
     def test_page_is_the_same_every_run(self):
         log = seconds_log(500)

@@ -75,6 +75,25 @@ std::string TableHtml(const Table &table)
     return out + "</tbody>\n</table>\n</section>\n";
 }
 
+/* The length of the well-formed UTF-8 sequence at text[at] (a lead byte), or 0. */
+std::size_t Utf8Length(const std::string &text, std::size_t at)
+{
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned char lead = byte(at);
+    const std::size_t length = lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3
+                             : lead >= 0xF0 && lead <= 0xF4 ? 4 : 0;
+    if (length == 0 || at + length > text.size()) return 0;
+    for (std::size_t k = 1; k < length; ++k) {
+        if ((byte(at + k) & 0xC0) != 0x80) return 0;
+    }
+    const unsigned char second = byte(at + 1);
+    if ((lead == 0xE0 && second < 0xA0) || (lead == 0xED && second > 0x9F) || (lead == 0xF0 && second < 0x90) ||
+        (lead == 0xF4 && second > 0x8F)) {
+        return 0; /* overlong, a surrogate, or beyond U+10FFFF */
+    }
+    return length;
+}
+
 /* Text that wraps between its words only (a command line breaks at its arguments, not at a "--"). */
 std::string Unbroken(const std::string &text)
 {
@@ -106,19 +125,33 @@ void ReportBuilder::Row(double time, const Rating &rating, const OperatingPoint 
 
 std::string EscapeHtml(const std::string &text)
 {
+    static const char kReplacement[] = "\xEF\xBF\xBD"; /* U+FFFD */
     std::string out;
     out.reserve(text.size());
-    for (const char c : text) {
+    for (std::size_t i = 0; i < text.size();) {
+        const auto c = static_cast<unsigned char>(text[i]);
         switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        case '\'': out += "&#39;"; break;
-        default:
-            /* Control characters are not allowed in HTML text; show them as U+FFFD. */
-            if (static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\n') out += "\xEF\xBF\xBD";
-            else out += c;
+        case '&': out += "&amp;"; ++i; continue;
+        case '<': out += "&lt;"; ++i; continue;
+        case '>': out += "&gt;"; ++i; continue;
+        case '"': out += "&quot;"; ++i; continue;
+        case '\'': out += "&#39;"; ++i; continue;
+        default: break;
+        }
+        /* Control characters are not allowed in HTML text, nor bytes that are not UTF-8. */
+        if (c < 0x80) {
+            if (c < 0x20 && c != '\t' && c != '\n') out += kReplacement;
+            else out += static_cast<char>(c);
+            ++i;
+            continue;
+        }
+        const std::size_t length = Utf8Length(text, i);
+        if (length == 0) {
+            out += kReplacement;
+            ++i;
+        } else {
+            out.append(text, i, length);
+            i += length;
         }
     }
     return out;
