@@ -10,6 +10,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
+#include <new>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -86,11 +89,35 @@ void PrintUsage(std::FILE *out)
                  "column and text.\n");
 }
 
+/* The whole message, NUL bytes and all (printf's %s would stop at the first). */
+void Say(const std::string &message)
+{
+    const std::string line = "tovrane-rate: " + message + "\n";
+    std::fwrite(line.data(), 1, line.size(), stderr);
+}
+
 int BadInput(const std::string &message)
 {
-    std::fprintf(stderr, "tovrane-rate: %s\n", message.c_str());
-    std::fprintf(stderr, "Try 'tovrane-rate --help'.\n");
+    Say(message);
+    std::fputs("Try 'tovrane-rate --help'.\n", stderr);
     return kExitBadInput;
+}
+
+int OutputFailed(const std::string &message)
+{
+    Say(message);
+    return kExitOutputFailed;
+}
+
+/* Every mode ends here: what standard output could not take is an error too. */
+int FinishStandardOutput(int status)
+{
+    errno = 0;
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        Say(std::string("cannot write standard output: ") + (errno != 0 ? std::strerror(errno) : "write error"));
+        if (status == 0) status = kExitOutputFailed;
+    }
+    return status;
 }
 
 void PrintLine(const char *label, const std::string &value, const char *unit)
@@ -126,68 +153,61 @@ int RateCsv(const tovrane::Api &api, const std::string &inputPath, const std::st
         }
         ~Input() { Close(); }
     } input{in};
+    const tovrane::FileIdentity inputIdentity = tovrane::IdentityOfStream(in);
+    if (inputIdentity.directory) return BadInput("cannot read " + inputName + ": it is a folder, not a log");
 
-    tovrane::AtomicFile outputFile, summaryFile;
+    /* Every output is resolved, checked and opened before the first row is read. */
+    tovrane::OutputSet outputs;
+    tovrane::OutputFile &ratedLog = outputs.Add("--output", output.empty() ? "-" : output, true);
+    tovrane::OutputFile *summaryFile = summaryPath.empty() ? nullptr : &outputs.Add("--summary", summaryPath);
     std::string error;
-    if (!output.empty() && !outputFile.Open(output, &error)) {
-        std::fprintf(stderr, "tovrane-rate: %s\n", error.c_str());
-        return kExitOutputFailed;
+    bool refused = false;
+    if (!outputs.Open(inputIdentity, &error, &refused)) {
+        return refused ? BadInput(error) : OutputFailed(error);
     }
-    std::FILE *out = output.empty() ? stdout : outputFile.stream();
 
     tovrane::csv::ModuleRater rater(api);
     tovrane::csv::SummaryFigures summary;
     try {
-        summary = tovrane::csv::RateLog(in, inputName, out, rater, standIns);
+        summary = tovrane::csv::RateLog(in, inputName, ratedLog.stream(), rater, standIns);
     } catch (const tovrane::csv::InputError &e) {
-        std::fprintf(stderr, "tovrane-rate: %s\n", e.what());
+        Say(e.what());
         return kExitBadInput;
     } catch (const tovrane::csv::OutputError &e) {
-        std::fprintf(stderr, "tovrane-rate: %s: %s\n", output.empty() ? "standard output" : output.c_str(),
-                     e.what());
-        return kExitOutputFailed;
+        return OutputFailed("cannot write " + (output.empty() ? std::string("standard output") : output) + ": " +
+                            e.what());
     }
     input.Close();
 
-    if (!summaryPath.empty()) {
+    if (summaryFile != nullptr) {
         const std::string json = tovrane::csv::SummaryJson(summary, inputName);
-        if (!summaryFile.Open(summaryPath, &error) ||
-            std::fwrite(json.data(), 1, json.size(), summaryFile.stream()) != json.size()) {
-            std::fprintf(stderr, "tovrane-rate: %s\n", error.empty() ? ("cannot write " + summaryPath).c_str()
-                                                                     : error.c_str());
-            return kExitOutputFailed;
-        }
+        std::fwrite(json.data(), 1, json.size(), summaryFile->stream()); /* checked by the commit */
     }
-    if (!output.empty() && !outputFile.Commit(&error)) {
-        std::fprintf(stderr, "tovrane-rate: %s\n", error.c_str());
-        return kExitOutputFailed;
-    }
-    if (!summaryPath.empty()) {
-        if (!summaryFile.Commit(&error)) {
-            std::fprintf(stderr, "tovrane-rate: %s\n", error.c_str());
-            return kExitOutputFailed;
-        }
-    } else {
-        std::fputs(tovrane::csv::SummaryText(summary, inputName).c_str(), stderr);
+    if (!outputs.Commit(&error)) return OutputFailed(error);
+    if (summaryFile == nullptr) {
+        const std::string text = tovrane::csv::SummaryText(summary, inputName);
+        std::fwrite(text.data(), 1, text.size(), stderr);
     }
     return 0;
 }
 
-} // namespace
+/* Options whose value is a file or a name rather than a number. */
+bool IsOptionName(const std::string &text) { return text.rfind("--", 0) == 0 || text == "-h"; }
 
-int main(int argc, char **argv)
+int Run(int argc, char **argv)
 {
     tovrane::csv::StandIns standIns;
     tovrane::OperatingPoint &point = standIns.values;
     std::string libraryPath;
     std::string csvPath, outputPath, summaryPath;
     bool csvMode = false;
+    std::set<std::string> given; /* each option once: a second one is a mistake, not an override */
 
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         if (arg == "--help" || arg == "-h") {
             PrintUsage(stdout);
-            return 0;
+            return 0; /* standard output is checked on the way out */
         }
         if (arg.rfind("--", 0) != 0) {
             return BadInput("unexpected argument '" + arg + "'");
@@ -200,6 +220,9 @@ int main(int argc, char **argv)
             value = name.substr(equals + 1);
             name = name.substr(0, equals);
             haveValue = true;
+        }
+        if (!given.insert(name).second) {
+            return BadInput("option '--" + name + "' is given more than once");
         }
 
         const NumericOption *numeric = nullptr;
@@ -223,6 +246,10 @@ int main(int argc, char **argv)
                 return BadInput("option '--" + name + "' needs a value");
             }
             value = argv[++i];
+            if (IsOptionName(value)) {
+                return BadInput("option '--" + name + "' needs a value, not the option '" + value +
+                                "' (write --" + name + "=" + value + " if that is meant)");
+            }
         }
         if (numeric == nullptr) {
             if (value.empty()) return BadInput("option '--" + name + "' needs a value");
@@ -265,4 +292,22 @@ int main(int argc, char **argv)
     PrintLine("Electrical power", Fixed(r.electricalPower, 1), "W");
     std::printf("%-20s %s\n", "COP", Fixed(r.cop, 2).c_str());
     return 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    int status = kExitOutputFailed;
+    /* Nothing ends in an abort: unwinding removes the temporaries, a message says why. */
+    try {
+        status = Run(argc, argv);
+    } catch (const std::bad_alloc &) {
+        Say("out of memory");
+    } catch (const std::exception &e) {
+        Say(std::string("internal error: ") + e.what());
+    } catch (...) {
+        Say("internal error");
+    }
+    return FinishStandardOutput(status);
 }
