@@ -240,14 +240,13 @@ private:
             }
         }
         return false;
-#elif defined(__linux__) && defined(RTLD_DL_SYMENT)
+#elif defined(__GLIBC__)
         /* The ELF type of the dynamic symbol the address belongs to. */
         Dl_info info;
-        const ElfW(Sym) *symbol = nullptr;
-        if (dladdr1(address, &info, reinterpret_cast<void **>(&symbol), RTLD_DL_SYMENT) == 0 || symbol == nullptr) {
-            return false;
-        }
-        const unsigned type = ELFW(ST_TYPE)(symbol->st_info);
+        void *entry = nullptr;
+        if (dladdr1(address, &info, &entry, RTLD_DL_SYMENT) == 0 || entry == nullptr) return false;
+        const auto *symbol = static_cast<const ElfW(Sym) *>(entry);
+        const unsigned type = ELF64_ST_TYPE(symbol->st_info); /* the same bits as ELF32_ST_TYPE */
         return type == STT_FUNC || type == STT_GNU_IFUNC;
 #else
         (void)address;

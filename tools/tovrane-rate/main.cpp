@@ -49,14 +49,22 @@ void PrintUsage(std::FILE *out)
     }
     std::fprintf(out,
                  "  --library PATH     module file to load (default: %s beside this program,\n"
-                 "                     then ../lib/, then the system search path)\n"
+                 "                     then ../lib/, then the system search path; the first\n"
+                 "                     that exists is used, or the run stops with the reason)\n"
                  "  --csv FILE         rate every row of the CSV log FILE ('-': standard input)\n"
-                 "  --output FILE      with --csv: write the rated log to FILE (default: standard\n"
-                 "                     output); written in full or not at all\n"
-                 "  --summary FILE     with --csv: write the summary to FILE as JSON (default: as\n"
-                 "                     text on standard error)\n"
-                 "  --help             show this help and exit\n\n",
+                 "  --output FILE      with --csv: write the rated log to FILE (default, or '-':\n"
+                 "                     standard output); written in full or not at all\n"
+                 "  --summary FILE     with --csv: write the summary to FILE as JSON ('-': standard\n"
+                 "                     output; default: as text on standard error)\n"
+                 "  --help             show this help and exit\n"
+                 "Each option is given at most once.\n\n",
                  tovrane::kModuleFileName);
+    std::fprintf(out,
+                 "Output files: a symbolic link is followed and its target replaced (the link\n"
+                 "stays); a character device, a FIFO or /dev/fd/N is written directly; any other\n"
+                 "file is written beside itself and renamed into place, keeping its permissions,\n"
+                 "only once every output is complete and on disk. No output may be another one\n"
+                 "or the input (only --output may replace the input log).\n\n");
     std::fprintf(out,
                  "CSV log: a header row, then one row per measurement. Columns are found by name\n"
                  "in any order: altitude, humidity, inlet, outlet, airflow, voltage, current (units\n"
@@ -64,7 +72,10 @@ void PrintUsage(std::FILE *out)
                  "An absent column takes its option's value; altitude and humidity fall back to\n"
                  "their defaults, the others must be a column or an option. Other columns are\n"
                  "carried through unchanged. Separator ',' or ';' (whichever the header uses; a\n"
-                 "';' log may use a decimal comma), RFC 4180 quoting, LF or CRLF line ends.\n\n"
+                 "';' log may use a decimal comma), RFC 4180 quoting, LF, CRLF or CR line ends\n"
+                 "(kept in the output). A record holds at most %lu MiB and %lu fields.\n"
+                 "ISO times: a fraction belongs to the last component given (09:30.5 is\n"
+                 "09:30:30); second 60 only at 23:59:60 UTC (a leap second).\n\n"
                  "Output: the input columns, then density (kg/m\xC2\xB3), cp (J/(kg\xC2\xB7K)),\n"
                  "mass_flow (kg/s), heat_power (W), electrical_power (W) and cop, each number in\n"
                  "its shortest form that reads back to the same double (decimal comma in ';' logs).\n"
@@ -86,7 +97,9 @@ void PrintUsage(std::FILE *out)
                  "  (summary on standard error; '\\' marks a line broken here only)\n\n"
                  "Exit status: 0 rated, 1 output not written, 2 bad input (option, value, log\n"
                  "or module). A log row that cannot be rated stops the run with its file, line,\n"
-                 "column and text.\n");
+                 "column and text.\n",
+                 static_cast<unsigned long>(tovrane::csv::kMaxRecordBytes >> 20),
+                 static_cast<unsigned long>(tovrane::csv::kMaxRecordFields));
 }
 
 /* The whole message, NUL bytes and all (printf's %s would stop at the first). */
