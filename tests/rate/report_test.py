@@ -35,6 +35,7 @@ PLOT_SERIES = {"plot-power": ["heat power", "electrical power"], "plot-cop": ["C
                "plot-temperatures": ["inlet", "outlet"], "plot-airflow": ["air flow"]}
 POINT = re.compile(r"([ML])(-?\d+(?:\.\d)?) (-?\d+(?:\.\d)?)")
 HALF_TENTH = 0.05 + 1e-9  # coordinates are written to a tenth of a pixel
+WINDOWS = any(arg.lower().endswith(".exe") for arg in sys.argv[1:2])
 
 
 def run(*args, cwd=None):
@@ -216,15 +217,17 @@ class WellFormed(ReportRun):
             self.assertIn(words, text)
 
     def test_outside_text_is_escaped(self):
-        name = "run <b>&amp; \"A7\" 'x'.csv"
+        # Windows file names cannot hold < > or ".
+        name, escaped = (("run &amp; 'x'.csv", "run &amp;amp; &#39;x&#39;.csv") if WINDOWS else
+                         ("run <b>&amp; \"A7\" 'x'.csv", "run &lt;b&gt;&amp;amp; &quot;A7&quot; &#39;x&#39;.csv"))
         log = "time,inlet,outlet,air<flow>,airflow,voltage,current\n0,7,30,x,1800,400,9\n10,7,31,y,1800,400,9\n"
         page, _ = self.rate(name, log)
         self.assertEqual(parse_page(page).problems, [])
         self.assertNotIn("<b>", page)
-        self.assertIn("run &lt;b&gt;&amp;amp; &quot;A7&quot; &#39;x&#39;.csv", page)
-        for svg in svgs_of(page):
-            self.assertIsNotNone(svg)
+        self.assertIn(escaped, page)
+        self.assertEqual(len(svgs_of(page)), 4)
 
+    @unittest.skipIf(WINDOWS, "Windows file names are UTF-16: they cannot hold bytes that are not UTF-8")
     def test_bytes_that_are_not_utf8_are_replaced(self):
         # A file name that is not UTF-8 reaches the page as U+FFFD; "caf\u00e9" stays as it is.
         name = os.fsdecode(os.path.join(os.fsencode(self.ws.path), b"caf\xc3\xa9 \xff\xfe.csv"))
