@@ -150,4 +150,21 @@ TEST(ReportMarks, PeriodsAreStepsJoinedWhereTheyMeet)
     EXPECT_NE(figure.find("period COP"), std::string::npos);
 }
 
+TEST(ReportMarks, TimesAndValuesAtTheEndsOfTheDoublesStillGiveAPage)
+{
+    ColumnBinner binner;
+    for (const double t : {-1.0e308, 0.0, 1.0e308}) {
+        Sample s;
+        s.time = t;
+        for (double &v : s.value) v = t == 0.0 ? 1.0 : -t;
+        binner.Add(s);
+    }
+    ReportInputs in = Inputs();
+    in.gaps.push_back({0.0, 1.0e308});
+    const std::string page = tovrane::report::RenderReport(binner, in);
+    EXPECT_EQ(Count(page, "<svg "), 4);
+    EXPECT_EQ(page.find("nan"), std::string::npos);
+    EXPECT_EQ(binner.binsUsed(), tovrane::report::kFineBins);
+}
+
 } // namespace

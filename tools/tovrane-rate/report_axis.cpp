@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "numbers.h"
+
 namespace tovrane::report {
 
 namespace {
@@ -32,7 +34,7 @@ void RoundStep(double span, int maxTicks, std::int64_t *m, int *e)
         *m = 1;
         return;
     }
-    while (*e < 300 && PowerOfTen(*e + 1) <= raw) ++*e;
+    while (*e < 307 && PowerOfTen(*e + 1) <= raw) ++*e;
     while (*e > -300 && PowerOfTen(*e) > raw) --*e;
     for (const std::int64_t candidate : {1, 2, 5, 10}) {
         *m = candidate;
@@ -58,6 +60,25 @@ void CivilFromDays(std::int64_t z, std::int64_t *y, int *m, int *d)
     *y = yoe + era * 400 + (*m <= 2);
 }
 
+/*
+ * The multiples k of step from lo to hi (outward: the first at or below lo,
+ * the last at or above hi; else inside). False when they are not a few
+ * hundred plain integers (a span beyond the doubles' range, or no span).
+ */
+bool Multiples(double lo, double hi, double step, bool outward, std::int64_t *kLo, std::int64_t *kHi)
+{
+    constexpr double kMostMultiples = 400.0, kLargest = 4.0e15; /* k * m stays exact in an int64 */
+    const double a = outward ? std::floor(lo / step) : std::ceil(lo / step);
+    const double b = outward ? std::ceil(hi / step) : std::floor(hi / step);
+    if (!std::isfinite(a) || !std::isfinite(b) || std::fabs(a) > kLargest || std::fabs(b) > kLargest ||
+        b - a > kMostMultiples) {
+        return false;
+    }
+    *kLo = static_cast<std::int64_t>(a);
+    *kHi = static_cast<std::int64_t>(b);
+    return true;
+}
+
 std::int64_t FloorDiv(std::int64_t a, std::int64_t b) { return a / b - (a % b != 0 && (a < 0) != (b < 0)); }
 
 } // namespace
@@ -78,13 +99,18 @@ std::string Decimal(std::int64_t mantissa, int exponent)
     return (negative && digits != "0" ? "-" : "") + digits;
 }
 
-std::string Pixels(double value) { return Decimal(std::llround(value * 10.0), -1); }
+std::string Pixels(double value)
+{
+    constexpr double kFarOff = 1.0e6; /* px: far beyond any plot, still an exact integer in tenths */
+    if (!(std::fabs(value) < kFarOff)) value = std::isnan(value) ? 0.0 : std::copysign(kFarOff, value);
+    return Decimal(std::llround(value * 10.0), -1);
+}
 
 std::string Rounded(double value, int decimals)
 {
     if (!std::isfinite(value)) return std::isnan(value) ? "NaN" : (value > 0 ? "inf" : "-inf");
     const double scaled = value * PowerOfTen(decimals);
-    if (std::fabs(scaled) >= 9.0e18) return std::to_string(static_cast<long long>(value));
+    if (!(std::fabs(scaled) < 9.0e18)) return Shortest(value);
     const std::int64_t m = std::llround(scaled);
     std::string text = Decimal(m, -decimals);
     if (decimals > 0 && text.find('.') == std::string::npos) text += '.';
@@ -115,9 +141,15 @@ Scale ValueScale(double lo, double hi, bool includeZero, int maxTicks)
     int e = 0;
     RoundStep(hi - lo, maxTicks, &m, &e);
     const double step = Scaled(m, e);
-    const auto kLo = static_cast<std::int64_t>(std::floor(lo / step));
-    const auto kHi = static_cast<std::int64_t>(std::ceil(hi / step));
+    std::int64_t kLo = 0, kHi = 0;
     Scale scale;
+    if (!std::isfinite(hi - lo) || !Multiples(lo, hi, step, true, &kLo, &kHi)) {
+        /* Values near the ends of the doubles' range: the axis as it is, its ends labelled. */
+        scale.from = lo;
+        scale.to = hi;
+        scale.ticks = {{lo, Shortest(lo)}, {hi, Shortest(hi)}};
+        return scale;
+    }
     scale.from = Scaled(kLo * m, e);
     scale.to = Scaled(kHi * m, e);
     for (std::int64_t k = kLo; k <= kHi; ++k) scale.ticks.push_back({Scaled(k * m, e), Decimal(k * m, e)});
@@ -131,9 +163,9 @@ std::vector<Tick> SecondsTicks(double from, double to, int maxTicks)
     RoundStep(to - from, maxTicks, &m, &e);
     const double step = Scaled(m, e);
     std::vector<Tick> ticks;
-    const auto kLo = static_cast<std::int64_t>(std::ceil(from / step));
-    const auto kHi = static_cast<std::int64_t>(std::floor(to / step));
-    for (std::int64_t k = kLo; k <= kHi && ticks.size() <= static_cast<std::size_t>(2 * maxTicks); ++k) {
+    std::int64_t kLo = 0, kHi = 0;
+    if (!Multiples(from, to, step, false, &kLo, &kHi)) return ticks;
+    for (std::int64_t k = kLo; k <= kHi; ++k) {
         ticks.push_back({Scaled(k * m, e), Decimal(k * m, e)});
     }
     return ticks;

@@ -44,10 +44,12 @@ void ColumnBinner::Add(const Sample &sample)
     if (rows_ == 0) t0_ = sample.time;
     tLast_ = sample.time;
     double k = std::floor((sample.time - t0_) / width_);
-    while (k >= static_cast<double>(kFineBins)) {
+    while (k >= static_cast<double>(kFineBins) && std::isfinite(2.0 * width_)) {
         Coarsen();
         k = std::floor((sample.time - t0_) / width_);
     }
+    /* A span beyond the doubles' range (t - t0 overflows): the last bin. */
+    if (!(k < static_cast<double>(kFineBins))) k = static_cast<double>(kFineBins - 1);
     Column &bin = bins_[static_cast<std::size_t>(k)];
     if (bin.rows == 0) bin.firstTime = sample.time;
     bin.lastTime = sample.time;
@@ -74,7 +76,8 @@ void ColumnBinner::Coarsen()
 std::size_t ColumnBinner::binsUsed() const
 {
     if (rows_ == 0) return 0;
-    return static_cast<std::size_t>(std::floor((tLast_ - t0_) / width_)) + 1;
+    const double last = std::floor((tLast_ - t0_) / width_);
+    return last < static_cast<double>(kFineBins) ? static_cast<std::size_t>(last) + 1 : kFineBins;
 }
 
 std::vector<Column> ColumnBinner::Columns(std::size_t columns) const
