@@ -1,8 +1,9 @@
 /*
- * The report's marks that the rating supplies as data (gaps, window,
- * periods), rendered from a ReportInputs filled here: lines break at a gap
- * and never cross it, gaps and the outside of the window are shaded where
- * they lie on the time axis, and the periods' COP is drawn as steps.
+ * The report's marks that the rating supplies (gaps with the rows, the
+ * window and periods as data), rendered from rows and a ReportInputs filled
+ * here: lines break at a gap and never cross it, gaps and the outside of
+ * the window are shaded where they lie on the time axis, and the periods'
+ * COP is drawn as steps.
  */
 #include <gtest/gtest.h>
 
@@ -20,14 +21,15 @@ using tovrane::report::ColumnBinner;
 using tovrane::report::ReportInputs;
 using tovrane::report::Sample;
 
-/* Rows every second from 0 to 100 s, none between 40 and 60 s. */
-ColumnBinner RowsWithAHole()
+/* Rows every second from 0 to 100 s, none between 40 and 60 s; the rating may call that a gap. */
+ColumnBinner RowsWithAHole(bool gap)
 {
     ColumnBinner binner;
     for (int t = 0; t <= 100; ++t) {
         if (t > 40 && t < 60) continue;
         Sample s;
         s.time = t;
+        s.afterGap = gap && t == 60;
         s.value[tovrane::report::kHeat] = 5000.0 + 10.0 * t;
         s.value[tovrane::report::kElectrical] = 1500.0;
         s.value[tovrane::report::kCop] = s.value[tovrane::report::kHeat] / 1500.0;
@@ -90,7 +92,7 @@ double X(const ColumnBinner &b, double t)
 
 TEST(ReportMarks, WithoutAGapEachSeriesIsOneLine)
 {
-    const ColumnBinner rows = RowsWithAHole();
+    const ColumnBinner rows = RowsWithAHole(false);
     const std::string page = tovrane::report::RenderReport(rows, Inputs());
     for (const char *plot : {"power", "cop", "temperatures", "airflow"}) {
         EXPECT_EQ(Count(Plot(page, plot), "class=\"gap\""), 0) << plot;
@@ -100,10 +102,8 @@ TEST(ReportMarks, WithoutAGapEachSeriesIsOneLine)
 
 TEST(ReportMarks, AGapBreaksEveryLineAndIsShaded)
 {
-    const ColumnBinner rows = RowsWithAHole();
-    ReportInputs in = Inputs();
-    in.gaps.push_back({40.0, 60.0});
-    const std::string page = tovrane::report::RenderReport(rows, in);
+    const ColumnBinner rows = RowsWithAHole(true);
+    const std::string page = tovrane::report::RenderReport(rows, Inputs());
     for (const auto &[plot, series] : std::vector<std::pair<std::string, std::string>>{
              {"power", "heat power"}, {"power", "electrical power"}, {"cop", "COP"},
              {"temperatures", "inlet"}, {"temperatures", "outlet"}, {"airflow", "air flow"}}) {
@@ -118,12 +118,29 @@ TEST(ReportMarks, AGapBreaksEveryLineAndIsShaded)
                   std::string::npos)
             << plot;
     }
-    EXPECT_NE(page.find("1 gaps shaded, lines broken across them."), std::string::npos);
+    EXPECT_NE(page.find("Gaps shaded in 1 places, lines broken across them."), std::string::npos);
+}
+
+TEST(ReportMarks, AGapBetweenRowsOfOneColumnShadesThatColumnOnly)
+{
+    ColumnBinner binner; /* 10 000 rows over 10 000 s: about 15 rows per pixel column */
+    for (int t = 0; t < 10000; ++t) {
+        Sample s;
+        s.time = t;
+        s.afterGap = t == 5003;
+        s.value[tovrane::report::kHeat] = 1000.0;
+        binner.Add(s);
+    }
+    const std::string figure = Plot(tovrane::report::RenderReport(binner, Inputs()), "power");
+    EXPECT_EQ(Count(figure, "class=\"gap\""), 1);
+    EXPECT_NE(figure.find("class=\"gap\" x=\"404\" y=\"30\" width=\"1\""), std::string::npos);
+    /* Inside one column the envelope carries on: one line. */
+    EXPECT_EQ(MoveXs(SeriesPath(figure, "heat power")).size(), 1u);
 }
 
 TEST(ReportMarks, TheWindowIsMarkedAndItsOutsideShaded)
 {
-    const ColumnBinner rows = RowsWithAHole();
+    const ColumnBinner rows = RowsWithAHole(false);
     ReportInputs in = Inputs();
     in.haveWindow = true;
     in.window = {10.0, 90.0};
@@ -137,7 +154,7 @@ TEST(ReportMarks, TheWindowIsMarkedAndItsOutsideShaded)
 
 TEST(ReportMarks, PeriodsAreStepsJoinedWhereTheyMeet)
 {
-    const ColumnBinner rows = RowsWithAHole();
+    const ColumnBinner rows = RowsWithAHole(false);
     ReportInputs in = Inputs();
     in.periods = {{{0.0, 30.0}, 3.5, "1"}, {{30.0, 60.0}, 4.5, "2"}, {{70.0, 100.0}, 4.0, "3"}};
     const std::string figure = Plot(tovrane::report::RenderReport(rows, in), "cop");
@@ -156,12 +173,11 @@ TEST(ReportMarks, TimesAndValuesAtTheEndsOfTheDoublesStillGiveAPage)
     for (const double t : {-1.0e308, 0.0, 1.0e308}) {
         Sample s;
         s.time = t;
+        s.afterGap = t > 0.0;
         for (double &v : s.value) v = t == 0.0 ? 1.0 : -t;
         binner.Add(s);
     }
-    ReportInputs in = Inputs();
-    in.gaps.push_back({0.0, 1.0e308});
-    const std::string page = tovrane::report::RenderReport(binner, in);
+    const std::string page = tovrane::report::RenderReport(binner, Inputs());
     EXPECT_EQ(Count(page, "<svg "), 4);
     EXPECT_EQ(page.find("nan"), std::string::npos);
     EXPECT_EQ(binner.binsUsed(), tovrane::report::kFineBins);

@@ -62,7 +62,6 @@ struct ReportInputs {
     TimeAxis time;
     bool haveWindow = false;      /* --from/--to: the rated stretch */
     Interval window;
-    std::vector<Interval> gaps;   /* holes in the log: shaded, never bridged */
     std::vector<PeriodStep> periods;
     double overallCop = 0.0;      /* the line across the COP plot */
     std::vector<RatingSection> rating;

@@ -33,7 +33,11 @@ void Extent::Merge(const Extent &later)
 void Column::Merge(const Column &later)
 {
     if (later.rows == 0) return;
-    if (rows == 0) firstTime = later.firstTime;
+    if (rows == 0) {
+        *this = later;
+        return;
+    }
+    gapInside = gapInside || later.gapBefore || later.gapInside;
     lastTime = later.lastTime;
     rows += later.rows;
     for (std::size_t s = 0; s < kSeriesCount; ++s) series[s].Merge(later.series[s]);
@@ -51,7 +55,12 @@ void ColumnBinner::Add(const Sample &sample)
     /* A span beyond the doubles' range (t - t0 overflows): the last bin. */
     if (!(k < static_cast<double>(kFineBins))) k = static_cast<double>(kFineBins - 1);
     Column &bin = bins_[static_cast<std::size_t>(k)];
-    if (bin.rows == 0) bin.firstTime = sample.time;
+    if (bin.rows == 0) {
+        bin.firstTime = sample.time;
+        bin.gapBefore = sample.afterGap;
+    } else if (sample.afterGap) {
+        bin.gapInside = true;
+    }
     bin.lastTime = sample.time;
     ++bin.rows;
     for (std::size_t s = 0; s < kSeriesCount; ++s) {

@@ -21,6 +21,11 @@
  *    one beside it.
  * Non-finite values (a zero divisor's inf or NaN) are not plotted; they are
  * counted per series.
+ *
+ * Gaps (an interval the rating does not integrate) are kept the same way:
+ * a column knows whether the interval before its first row is a gap (the
+ * line from the column before is broken there) and whether a gap lies
+ * between two of its own rows (the column is shaded).
  */
 #ifndef TOVRANE_RATE_REPORT_COLUMNS_H
 #define TOVRANE_RATE_REPORT_COLUMNS_H
@@ -37,6 +42,7 @@ enum Series : std::size_t { kHeat, kElectrical, kCop, kInlet, kOutlet, kAirflow,
 /* One rated row as the plots see it; time in seconds on the log's axis. */
 struct Sample {
     double time = 0.0;
+    bool afterGap = false; /* the interval from the row before is a gap */
     double value[kSeriesCount] = {}; /* W, W, 1, degC, degC, m^3/h */
 };
 
@@ -53,6 +59,8 @@ struct Extent {
 struct Column {
     std::uint64_t rows = 0;
     double firstTime = 0.0, lastTime = 0.0; /* s */
+    bool gapBefore = false; /* before the first row */
+    bool gapInside = false; /* between two of its rows */
     Extent series[kSeriesCount];
 
     void Merge(const Column &later);

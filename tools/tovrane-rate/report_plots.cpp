@@ -65,13 +65,6 @@ struct Frame {
         const double clamped = std::min(std::max(t, timeFrom), timeTo);
         return kLeft + (clamped - timeFrom) / (timeTo - timeFrom) * kPlotColumns;
     }
-    bool GapBetween(double after, double before) const
-    {
-        for (const auto &g : in.gaps) {
-            if (g.from < before && g.to > after) return true;
-        }
-        return false;
-    }
 };
 
 struct ValueAxis {
@@ -140,12 +133,17 @@ ValueAxis MakeValueAxis(const Frame &f, const PlotSpec &spec)
 std::string SeriesPath(const Frame &f, const Style &style, const ValueAxis &axis)
 {
     std::string d;
-    const Column *previous = nullptr;
+    bool broken = true; /* the next point starts a line */
     for (std::size_t c = 0; c < f.columns.size(); ++c) {
         const Column &col = f.columns[c];
         const Extent &e = col.series[style.series];
-        if (e.count == 0) continue;
-        const bool starts = previous == nullptr || f.GapBetween(previous->lastTime, col.firstTime);
+        if (col.gapBefore) broken = true;
+        if (e.count == 0) {
+            broken = broken || col.gapInside; /* no value here to carry the line past the gap */
+            continue;
+        }
+        const bool starts = broken;
+        broken = false;
         const std::string x = Pixels(kLeft + static_cast<double>(c) + 0.5);
         std::string last;
         int points = 0;
@@ -157,7 +155,6 @@ std::string SeriesPath(const Frame &f, const Style &style, const ValueAxis &axis
             ++points;
         }
         if (points == 1 && starts) d += "L" + x + " " + last; /* a lone row still shows as a dot */
-        previous = &col;
     }
     if (d.empty()) return "";
     return "<path class=\"series\" data-series=\"" + std::string(style.name) + "\" d=\"" + d + "\" fill=\"none\"" +
@@ -182,6 +179,31 @@ std::string Text(double x, double y, const char *anchor, const std::string &text
 {
     return "<text x=\"" + Pixels(x) + "\" y=\"" + Pixels(y) + "\" text-anchor=\"" + anchor + "\"" +
            (*cls ? Attr("class", cls) : "") + ">" + EscapeHtml(text) + "</text>";
+}
+
+/*
+ * The gaps: from the last row before one to the first row after it, and a
+ * column's width where one lies between two rows of the column. Returns how
+ * many bands were drawn.
+ */
+std::size_t GapBands(const Frame &f, const std::string &fill, std::string *out)
+{
+    std::size_t bands = 0;
+    const Column *previous = nullptr;
+    for (std::size_t c = 0; c < f.columns.size(); ++c) {
+        const Column &col = f.columns[c];
+        if (col.rows == 0) continue;
+        if (col.gapBefore && previous != nullptr) {
+            *out += Band(f.X(previous->lastTime), f.X(col.firstTime), fill, "gap");
+            ++bands;
+        }
+        if (col.gapInside) {
+            *out += Band(kLeft + static_cast<double>(c), kLeft + static_cast<double>(c) + 1.0, fill, "gap");
+            ++bands;
+        }
+        previous = &col;
+    }
+    return bands;
 }
 
 /* Runs of columns whose heat power goes below zero (defrost). */
@@ -248,8 +270,8 @@ std::string RenderPlot(const Frame &f, const PlotSpec &spec, int number)
         if (x1 < right) body += Band(x1, right, "#e4e4e4", "outside-window");
         legend.push_back({SwatchSample("#e4e4e4"), "outside the window"});
     }
-    for (const auto &g : f.in.gaps) body += Band(f.X(g.from), f.X(g.to), "url(#" + id + "-gap)", "gap");
-    if (!f.in.gaps.empty()) legend.push_back({SwatchSample("url(#" + id + "-gap)"), "gap"});
+    const std::size_t gaps = GapBands(f, "url(#" + id + "-gap)", &body);
+    if (gaps > 0) legend.push_back({SwatchSample("url(#" + id + "-gap)"), "gap"});
     const double zeroY = axis.Y(0.0);
     if (power) {
         const auto runs = DefrostRuns(f);
@@ -328,7 +350,7 @@ std::string RenderPlot(const Frame &f, const PlotSpec &spec, int number)
         }
     }
     desc += "each pixel column spans the smallest to the largest value of the rows in it.";
-    if (!f.in.gaps.empty()) desc += " " + std::to_string(f.in.gaps.size()) + " gaps shaded, lines broken across them.";
+    if (gaps > 0) desc += " Gaps shaded in " + std::to_string(gaps) + " places, lines broken across them.";
     if (f.in.haveWindow) desc += " The rated window is marked from " + TimeText(f.in.time, f.in.window.from) +
                                  " to " + TimeText(f.in.time, f.in.window.to) + ".";
 

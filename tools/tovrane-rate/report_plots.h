@@ -10,7 +10,7 @@
  * <path> per unbroken stretch: each non-empty pixel column contributes its
  * first, smallest, largest and last value at the column's centre (repeats
  * dropped); a line is broken (a new "M") where a gap lies between two
- * columns.
+ * columns (Sample::afterGap).
  */
 #ifndef TOVRANE_RATE_REPORT_PLOTS_H
 #define TOVRANE_RATE_REPORT_PLOTS_H
