@@ -7,14 +7,18 @@
  * log or module).
  */
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "atomic_file.h"
+#include "barometric.h"
 #include "csv_rating.h"
+#include "csv_values.h"
 #include "numbers.h"
 #include "quantities.h"
 #include "rating.h"
@@ -35,14 +39,17 @@ void PrintUsage(std::FILE *out)
     const tovrane::OperatingPoint defaults;
     std::fprintf(out,
                  "Usage: tovrane-rate [OPTION VALUE]...\n"
-                 "       tovrane-rate --csv FILE [--output FILE] [--summary FILE] [OPTION VALUE]...\n"
+                 "       tovrane-rate --csv FILE [--output FILE] [--summary FILE] [--periods FILE]\n"
+                 "                    [--from TIME] [--to TIME] [--max-gap S] [--period S]\n"
+                 "                    [--skip-bad-rows] [OPTION VALUE]...\n"
                  "Rate one operating point of an air-heating heat pump with the Tovrane module,\n"
                  "or every row of a measurement log.\n\n"
                  "Options (each also as --name=VALUE):\n");
     for (const auto &option : kQuantities) {
         const std::string lead = std::string("--") + option.name + " VALUE";
+        const bool modelled = &option == &kQuantities[tovrane::kPressureQuantity];
         std::fprintf(out, "  %-18s %s, %s (default %s)\n", lead.c_str(), option.help, option.unit,
-                     Shortest(defaults.*option.field).c_str());
+                     modelled ? "modelled from the altitude" : Shortest(defaults.*option.field).c_str());
     }
     std::fprintf(out,
                  "  --library PATH     module file to load (default: %s beside this program,\n"
@@ -52,6 +59,16 @@ void PrintUsage(std::FILE *out)
                  "                     output); written in full or not at all\n"
                  "  --summary FILE     with --csv: write the summary to FILE as JSON (default: as\n"
                  "                     text on standard error)\n"
+                 "  --from TIME        with --csv: rate only rows at TIME or later (the log's time\n"
+                 "                     form: seconds, or ISO 8601)\n"
+                 "  --to TIME          with --csv: rate only rows at TIME or earlier\n"
+                 "  --max-gap SECONDS  with --csv: do not integrate across an interval between rated\n"
+                 "                     rows longer than this (default 600; 0: integrate every one)\n"
+                 "  --periods FILE     with --csv: write energies, COP and mean temperatures per\n"
+                 "                     clock-aligned period to FILE as CSV; written in full or not\n"
+                 "  --period SECONDS   the periods' length (default 3600)\n"
+                 "  --skip-bad-rows    with --csv: report a row that cannot be rated on standard\n"
+                 "                     error and go on (default: stop at it)\n"
                  "  --help             show this help and exit\n\n",
                  tovrane::kModuleFileName);
     std::fprintf(out,
@@ -105,9 +122,9 @@ std::string Fixed(double value, int decimals)
     return buf;
 }
 
-/* --csv: rate the log, write the rated log and its summary. */
+/* --csv: rate the log, write the rated log, its periods and its summary. */
 int RateCsv(const tovrane::Api &api, const std::string &inputPath, const std::string &output,
-            const std::string &summaryPath, const tovrane::csv::StandIns &standIns)
+            const std::string &summaryPath, const std::string &periodsPath, tovrane::csv::RunOptions options)
 {
     tovrane::UseBinaryStandardStreams();
     const bool fromStdin = inputPath == "-";
@@ -127,21 +144,26 @@ int RateCsv(const tovrane::Api &api, const std::string &inputPath, const std::st
         ~Input() { Close(); }
     } input{in};
 
-    tovrane::AtomicFile outputFile, summaryFile;
+    tovrane::AtomicFile outputFile, summaryFile, periodsFile;
     std::string error;
-    if (!output.empty() && !outputFile.Open(output, &error)) {
+    if ((!output.empty() && !outputFile.Open(output, &error)) ||
+        (!periodsPath.empty() && !periodsFile.Open(periodsPath, &error))) {
         std::fprintf(stderr, "tovrane-rate: %s\n", error.c_str());
         return kExitOutputFailed;
     }
     std::FILE *out = output.empty() ? stdout : outputFile.stream();
+    if (!periodsPath.empty()) options.periods = periodsFile.stream();
 
     tovrane::csv::ModuleRater rater(api);
     tovrane::csv::SummaryFigures summary;
     try {
-        summary = tovrane::csv::RateLog(in, inputName, out, rater, standIns);
+        summary = tovrane::csv::RateLog(in, inputName, out, rater, options);
     } catch (const tovrane::csv::InputError &e) {
         std::fprintf(stderr, "tovrane-rate: %s\n", e.what());
         return kExitBadInput;
+    } catch (const tovrane::csv::PeriodsOutputError &e) {
+        std::fprintf(stderr, "tovrane-rate: %s: %s\n", periodsPath.c_str(), e.what());
+        return kExitOutputFailed;
     } catch (const tovrane::csv::OutputError &e) {
         std::fprintf(stderr, "tovrane-rate: %s: %s\n", output.empty() ? "standard output" : output.c_str(),
                      e.what());
@@ -158,7 +180,7 @@ int RateCsv(const tovrane::Api &api, const std::string &inputPath, const std::st
             return kExitOutputFailed;
         }
     }
-    if (!output.empty() && !outputFile.Commit(&error)) {
+    if ((!output.empty() && !outputFile.Commit(&error)) || (!periodsPath.empty() && !periodsFile.Commit(&error))) {
         std::fprintf(stderr, "tovrane-rate: %s\n", error.c_str());
         return kExitOutputFailed;
     }
@@ -173,14 +195,43 @@ int RateCsv(const tovrane::Api &api, const std::string &inputPath, const std::st
     return 0;
 }
 
+/* A --max-gap or --period value: a finite number of seconds, at least 0 or above 0. */
+bool ParseSeconds(const std::string &name, const std::string &value, bool zeroAllowed, double *seconds,
+                  std::string *error)
+{
+    const char *why = nullptr;
+    if (!tovrane::ParseNumber(value, false, seconds, &why)) {
+        *error = "option '--" + name + "': value '" + value + "' " + why;
+        return false;
+    }
+    if (!std::isfinite(*seconds) || *seconds < 0.0 || (!zeroAllowed && *seconds == 0.0)) {
+        *error = "option '--" + name + "': value '" + value + "' is not " +
+                 (zeroAllowed ? "0 or a positive number of seconds" : "a positive number of seconds");
+        return false;
+    }
+    return true;
+}
+
+/* --from and --to: a time in one of the log's forms (checked against the log's own form as it is read). */
+bool CheckTime(const std::string &name, const std::string &value, std::string *error)
+{
+    tovrane::csv::TimeParser times;
+    double seconds = 0.0;
+    const char *why = nullptr;
+    if (times.Parse(value, false, &seconds, &why)) return true;
+    *error = "option '--" + name + "': value '" + value + "' " + why;
+    return false;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
-    tovrane::csv::StandIns standIns;
+    tovrane::csv::RunOptions run;
+    tovrane::csv::StandIns &standIns = run.standIns;
     tovrane::OperatingPoint &point = standIns.values;
     std::string libraryPath;
-    std::string csvPath, outputPath, summaryPath;
+    std::string csvPath, outputPath, summaryPath, periodsPath, maxGapText, periodText;
     bool csvMode = false;
 
     for (int i = 1; i < argc; ++i) {
@@ -188,6 +239,10 @@ int main(int argc, char **argv)
         if (arg == "--help" || arg == "-h") {
             PrintUsage(stdout);
             return 0;
+        }
+        if (arg == "--skip-bad-rows") {
+            run.skipBadRows = true;
+            continue;
         }
         if (arg.rfind("--", 0) != 0) {
             return BadInput("unexpected argument '" + arg + "'");
@@ -214,6 +269,11 @@ int main(int argc, char **argv)
                           : name == "csv"     ? &csvPath
                           : name == "output"  ? &outputPath
                           : name == "summary" ? &summaryPath
+                          : name == "periods" ? &periodsPath
+                          : name == "period"  ? &periodText
+                          : name == "max-gap" ? &maxGapText
+                          : name == "from"    ? &run.from
+                          : name == "to"      ? &run.to
                                               : nullptr;
         if (numeric == nullptr && text == nullptr) {
             return BadInput("unknown option '--" + name + "'");
@@ -236,8 +296,23 @@ int main(int argc, char **argv)
         }
         standIns.given[index] = true;
     }
-    if (!csvMode && !outputPath.empty()) return BadInput("option '--output' needs '--csv FILE'");
-    if (!csvMode && !summaryPath.empty()) return BadInput("option '--summary' needs '--csv FILE'");
+    point.pressureMeasured = standIns.given[tovrane::kPressureQuantity];
+    if (!csvMode) {
+        for (const auto &[given, option] : {std::pair{!outputPath.empty(), "output"},
+                                            {!summaryPath.empty(), "summary"}, {!periodsPath.empty(), "periods"},
+                                            {!periodText.empty(), "period"}, {!maxGapText.empty(), "max-gap"},
+                                            {!run.from.empty(), "from"}, {!run.to.empty(), "to"},
+                                            {run.skipBadRows, "skip-bad-rows"}}) {
+            if (given) return BadInput(std::string("option '--") + option + "' needs '--csv FILE'");
+        }
+    }
+    std::string optionError;
+    if ((!maxGapText.empty() && !ParseSeconds("max-gap", maxGapText, true, &run.maxGapSeconds, &optionError)) ||
+        (!periodText.empty() && !ParseSeconds("period", periodText, false, &run.periodSeconds, &optionError)) ||
+        (!run.from.empty() && !CheckTime("from", run.from, &optionError)) ||
+        (!run.to.empty() && !CheckTime("to", run.to, &optionError))) {
+        return BadInput(optionError);
+    }
 
     tovrane::Module module;
     std::string error;
@@ -249,14 +324,24 @@ int main(int argc, char **argv)
     }
 
     if (csvMode) {
-        return RateCsv(module.api(), csvPath, outputPath, summaryPath, standIns);
+        run.modulePath = module.path();
+        return RateCsv(module.api(), csvPath, outputPath, summaryPath, periodsPath, run);
     }
 
     const tovrane::Rating r = tovrane::Rate(module.api(), point);
 
     std::printf("Tovrane rating (module %s)\n", module.path().c_str());
     for (const auto &option : kQuantities) {
-        PrintLine(option.label, Shortest(point.*option.field), option.unit);
+        if (&option == &kQuantities[tovrane::kAltitudeQuantity] && point.pressureMeasured) {
+            std::printf("%-20s %s %s (at the measured pressure)\n", option.label,
+                        Shortest(tovrane::DensityAltitude(point)).c_str(), option.unit);
+        } else if (&option == &kQuantities[tovrane::kPressureQuantity]) {
+            const double pressure = point.pressureMeasured ? point.pressure : tovrane::ModelledPressure(point.altitude);
+            std::printf("%-20s %s %s (%s)\n", option.label, Shortest(pressure).c_str(), option.unit,
+                        point.pressureMeasured ? "measured" : "modelled from the altitude");
+        } else {
+            PrintLine(option.label, Shortest(point.*option.field), option.unit);
+        }
     }
     PrintLine("Air density", Fixed(r.density, 4), "kg/m\xC2\xB3");
     PrintLine("Specific heat", Fixed(r.cp, 4), "J/(kg\xC2\xB7K)");
