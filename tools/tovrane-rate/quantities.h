@@ -35,7 +35,7 @@ inline constexpr Quantity kQuantities[] = {
     {"voltage", "Voltage", "V", "supply voltage", &OperatingPoint::voltage, false},
     {"current", "Current", "A", "supply current", &OperatingPoint::current, false},
     /* Measured, it replaces the altitude (barometric.h); absent, it is modelled from it. */
-    {"pressure", "Air pressure", "hPa", "measured air pressure, instead of the altitude", &OperatingPoint::pressure, true},
+    {"pressure", "Air pressure", "hPa", "measured air pressure", &OperatingPoint::pressure, true},
 };
 
 inline constexpr std::size_t kQuantityCount = sizeof kQuantities / sizeof kQuantities[0];
