@@ -106,7 +106,8 @@ void PeriodAccounting::Finish()
     for (PeriodSink *sink : sinks_) sink->Finish();
 }
 
-PeriodCsvWriter::PeriodCsvWriter(std::FILE *out, char separator, bool crlf) : writer_(out, separator, crlf)
+PeriodCsvWriter::PeriodCsvWriter(std::FILE *out, char separator, std::string_view lineEnd)
+    : writer_(out, separator, lineEnd)
 {
     static constexpr const char *kColumns[] = {"start", "end", "rows", "covered_s", "heat_energy_kwh",
                                                "electrical_energy_kwh", "cop", "mean_inlet", "mean_outlet"};
