@@ -219,7 +219,8 @@ class Gaps(Checks):
     def test_a_hole_is_not_integrated(self):
         times = [r[0] for r in HOLE]
         for options, max_gap in [([], 600.0), (["--max-gap", "900"], 900.0), (["--max-gap", "0"], 0.0),
-                                 (["--max-gap", "59.5"], 59.5)]:
+                                 (["--max-gap", "59.5"], 59.5),
+                                 (["--max-gap", "720"], 720.0)]:  # the last interval is exactly the limit
             with self.subTest(options=options):
                 code, rows, summary, err, _ = rate(seconds_log(HOLE), *options)
                 self.assertEqual(code, 0, err)

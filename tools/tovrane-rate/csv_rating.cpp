@@ -117,7 +117,7 @@ public:
         RunDescription what = Describe(layout_, options_);
         what.skippedRows = skipped_;
         what.rowsOutsideWindow = outside_;
-        return summary_.Finish(rater_.Cop(), what);
+        return summary_.Result(rater_.Cop(), what);
     }
 
 private:

@@ -20,9 +20,9 @@ PeriodAccounting::PeriodAccounting(double periodSeconds, CopFunction cop, std::v
 double PeriodAccounting::IndexOf(double seconds) const
 {
     double index = std::floor((seconds + offsetSeconds_) / periodSeconds_);
-    /* The boundaries are StartOf's; the division may round across one. */
-    while (StartOf(index + 1.0) <= seconds) index += 1.0;
-    while (StartOf(index) > seconds) index -= 1.0;
+    /* The boundaries are StartOf's; the division may round across one (and beyond 2^53 nothing moves). */
+    while (StartOf(index + 1.0) <= seconds && index + 1.0 != index) index += 1.0;
+    while (StartOf(index) > seconds && index - 1.0 != index) index -= 1.0;
     return index;
 }
 
@@ -74,7 +74,8 @@ void PeriodAccounting::Row(const RatedRow &row)
     const Interval &in = row.interval;
     if (in.exists && in.integrated) {
         double from = in.startSeconds, heatFrom = lastHeat_, electricalFrom = lastElectrical_;
-        while (current_.endSeconds < in.endSeconds) {
+        /* Stops too where the boundaries no longer advance (periods far too short for the times). */
+        while (current_.endSeconds < in.endSeconds && current_.endSeconds > current_.startSeconds) {
             const double boundary = current_.endSeconds;
             const double share = (boundary - in.startSeconds) / in.seconds;
             const double heatAt = lastHeat_ + (heat - lastHeat_) * share;

@@ -40,7 +40,7 @@ std::string FormatTime(const TimeScale &scale, double seconds)
     int month = 0, day = 0;
     CivilFromDays(days, &year, &month, &day);
     char text[64];
-    std::snprintf(text, sizeof text, "%04lld-%02d-%02dT%02d:%02d:%02d", static_cast<long long>(year), month, day,
+    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d", static_cast<int>(year), month, day,
                   static_cast<int>(inDay / 3600), static_cast<int>(inDay / 60 % 60), static_cast<int>(inDay % 60));
     std::string out = text;
     if (fraction > 0.0) {

@@ -176,7 +176,7 @@ std::string RunText(const SummaryFigures &s)
 
 } // namespace
 
-SummaryFigures Summary::Finish(CopFunction cop, const RunDescription &what)
+SummaryFigures Summary::Result(CopFunction cop, const RunDescription &what)
 {
     SummaryFigures s;
     s.rows = rows_;

@@ -47,7 +47,7 @@ struct SummaryFigures {
     RunDescription what;
 };
 
-/* The rows' sums, the run's accounting and the spread, for Finish. */
+/* The rows' sums, the run's accounting and the spread, for Result. */
 class Summary final : public RowObserver {
 public:
     Summary(bool timed, const QuantityMask &usedQuantities) : timed_(timed), spread_(usedQuantities) {}
@@ -60,7 +60,7 @@ public:
         ++rows_;
     }
 
-    SummaryFigures Finish(CopFunction cop, const RunDescription &what);
+    SummaryFigures Result(CopFunction cop, const RunDescription &what);
 
 private:
     bool timed_;
