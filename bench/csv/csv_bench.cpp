@@ -60,7 +60,7 @@ std::vector<tovrane::OperatingPoint> MakePoints()
 
 void WriteLog(std::FILE *out, std::uint64_t rows, const std::vector<tovrane::OperatingPoint> &points)
 {
-    tovrane::csv::Writer w(out, ',', false);
+    tovrane::csv::Writer w(out, ',', "\n");
     w.Text("time,altitude,humidity,inlet,outlet,airflow,voltage,current");
     w.EndRow();
     for (std::uint64_t i = 0; i < rows; ++i) {
