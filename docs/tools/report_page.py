@@ -24,7 +24,7 @@ ROOT = pathlib.Path(__file__).resolve().parents[2]
 LOG = "examples/logs/bench-run.csv"
 PAGE = "docs/images/bench-run.report.html"
 IMAGE = "docs/images/bench-run.report.png"
-ARGUMENTS = ["--csv", LOG, "--altitude", "420", "--report", PAGE]
+ARGUMENTS = ["--csv", LOG, "--from", "2026-03-14T09:30:10Z", "--to", "2026-03-14T09:31:50Z", "--report", PAGE]
 
 sys.path.insert(0, str(ROOT / "tests" / "rate"))
 import headless_chromium  # noqa: E402

@@ -124,6 +124,14 @@ def expected_columns(times, values, columns):
     return out, width, bins
 
 
+def row_columns(times, columns):
+    """The pixel column of each row, by the documented rule."""
+    t0, span = times[0], times[-1] - times[0]
+    width = bin_width(span)
+    bins = math.floor(span / width) + 1
+    return [((2 * math.floor((t - t0) / width) + 1) * columns) // (2 * bins) for t in times]
+
+
 def drawn_columns(path_d, left):
     """{column: [y...]} from a series path, and the columns where a stretch starts."""
     columns, starts = {}, []
@@ -184,8 +192,10 @@ class ReportRun(unittest.TestCase):
 class WellFormed(ReportRun):
     def test_example_page_parses_and_refers_to_nothing_outside(self):
         code, err = run("--csv", os.path.join(LOGS, "bench-run.csv"), "--altitude", "420",
-                        "--report", self.ws.file("run.html"))
+                        "--summary", self.ws.file("summary.json"), "--report", self.ws.file("run.html"))
         self.assertEqual(code, 0, err)
+        with open(self.ws.file("summary.json"), encoding="utf-8") as f:
+            summary = json.load(f)
         page = self.ws.read("run.html")
         parser = parse_page(page)
         self.assertEqual(parser.problems, [])
@@ -212,8 +222,9 @@ class WellFormed(ReportRun):
             self.assertIn(rule, page)
         # Text is real text: the figures' titles, ticks and legends are <text> or HTML.
         text = " ".join(parser.text)
-        for words in ("Heat and electrical power", "overall COP", "09:30:10", "time (UTC) from 2026-03-14 09:30:00",
-                      "power, kW", "3.702611219905086", "log column 4", "--altitude 420 m"):
+        for words in ("Heat and electrical power", "overall COP", "09:30:30", "time (UTC) from 2026-03-14 09:30:00",
+                      "power, kW", repr(summary["overall_cop"]), "defrost (heat power below 0)",
+                      "option --altitude 420, unused"):
             self.assertIn(words, text)
 
     def test_outside_text_is_escaped(self):
@@ -247,8 +258,9 @@ class WellFormed(ReportRun):
         self.assertEqual(first, second)
 
 
-class PlottedPoints(ReportRun):
-    def assert_series(self, page, rows, times):
+class SeriesChecks(ReportRun):
+    def assert_series(self, page, rows, times, gaps_before=()):
+        """Every series of every plot against the rows; gaps_before: rows whose interval is a gap."""
         for plot_id, names in PLOT_SERIES.items():
             svg = plot_svg(page, plot_id)
             g = Geometry(svg)
@@ -260,7 +272,10 @@ class PlottedPoints(ReportRun):
                 self.assertEqual(g.time_to, times[0] + bins * width)
                 drawn, starts = drawn_columns(paths[name], g.left)
                 self.assertEqual(sorted(drawn), sorted(expected), f"{plot_id} {name}: columns")
-                self.assertEqual(starts, [min(expected)], f"{plot_id} {name}: no gap, one line")
+                column_of = row_columns(times, g.width)
+                # A gap breaks the line where it lies between two columns (not inside one).
+                breaks = sorted(column_of[i] for i in gaps_before if column_of[i] != column_of[i - 1])
+                self.assertEqual(starts, [min(expected)] + breaks, f"{plot_id} {name}: where lines start")
                 for c, (first, low, high, last) in expected.items():
                     ys = drawn[c]
                     where = f"{plot_id} {name} column {c}"
@@ -269,6 +284,8 @@ class PlottedPoints(ReportRun):
                     self.assertAlmostEqual(max(ys), g.y(low), delta=HALF_TENTH, msg=where + " min")
                     self.assertAlmostEqual(min(ys), g.y(high), delta=HALF_TENTH, msg=where + " max")
 
+
+class PlottedPoints(SeriesChecks):
     def test_min_and_max_per_column_match_the_rated_log(self):
         page, rows = self.rate("log.csv", seconds_log(6000))
         times = [float(r["time"]) for r in rows]
@@ -287,20 +304,22 @@ class PlottedPoints(ReportRun):
         self.assert_series(page, rows, [float(i + 1) for i in range(len(rows))])
         self.assertIn(">row</text>", page)
 
-    def test_defrost_columns_are_marked(self):
+    def test_defrost_spells_are_shaded(self):
         page, rows = self.rate("log.csv", seconds_log(6000))
         svg = plot_svg(page, "plot-power")
         g = Geometry(svg)
         heat = [float(r["heat_power"]) for r in rows]
         expected, _, _ = expected_columns([float(r["time"]) for r in rows], heat, g.width)
+        centre = {c: g.left + c + 0.5 for c in expected}
+        bands = [(float(r.get("x")), float(r.get("x")) + float(r.get("width"))) for r in svg.iter("rect")
+                 if r.get("class") == "defrost"]
         below = {c for c, e in expected.items() if e[1] < 0}
         self.assertTrue(below)
-        marked = set()
-        for rect in svg.iter("rect"):
-            if rect.get("class") == "defrost":
-                start = int(float(rect.get("x")) - g.left)
-                marked.update(range(start, start + int(float(rect.get("width")))))
-        self.assertEqual(below, marked & set(expected))
+        self.assertEqual(len(bands), 1)  # one spell
+        # Every column below zero is inside the band, every column above it outside.
+        for c in expected:
+            inside = any(x0 <= centre[c] <= x1 for x0, x1 in bands)
+            self.assertEqual(inside, c in below, f"column {c}")
         self.assertIn("defrost (heat power below 0)", page)
 
     def test_overall_cop_line_and_non_finite_rows(self):
@@ -325,6 +344,78 @@ class PlottedPoints(ReportRun):
         self.assertIn("10:00", ticks)
         self.assertTrue(all(re.fullmatch(r"\d\d:\d\d|-?\d+(\.\d+)?", t) for t in ticks), ticks)
         self.assert_series(page, rows, [float(i) for i in range(0, 7200, 5)])
+
+
+class RunMarks(SeriesChecks):
+    """What the rating of a real run adds: gaps, the window, the periods."""
+
+    def test_gaps_break_the_lines_and_are_shaded(self):
+        lines = ["time,inlet,outlet,airflow,voltage,current"]
+        times = [float(t) for t in range(0, 3000, 5)] + [float(t) for t in range(4000, 6000, 5)] + \
+                [6900.0 + t for t in range(0, 1000, 5)]
+        for i, t in enumerate(times):
+            lines.append(f"{t},7,{30 + i % 9},1850,400,9.5")
+        page, rows = self.rate("log.csv", "\n".join(lines) + "\n")  # the default gap limit, 600 s
+        gaps = [i for i in range(1, len(times)) if times[i] - times[i - 1] > 600]
+        self.assertEqual(len(gaps), 2)
+        self.assert_series(page, rows, times, gaps)
+        for plot_id in PLOT_SERIES:
+            svg = plot_svg(page, plot_id)
+            g = Geometry(svg)
+            bands = [(float(r.get("x")), float(r.get("width"))) for r in svg.iter("rect") if r.get("class") == "gap"]
+            self.assertEqual(len(bands), 2, plot_id)
+            for (x, width), i in zip(bands, gaps):
+                self.assertAlmostEqual(x, g.x(times[i - 1]), delta=HALF_TENTH)
+                self.assertAlmostEqual(x + width, g.x(times[i]), delta=2 * HALF_TENTH)
+
+    def test_the_window_is_marked_over_the_whole_log(self):
+        log = seconds_log(6000)
+        _, all_rows = self.rate("log.csv", log)
+        times = [float(r["time"]) for r in all_rows]
+        start, end = times[1000], times[5000]
+        page, rows = self.rate("log.csv", log, "--from", repr(start), "--to", repr(end))
+        self.assertEqual(len(rows), 4001)  # rated: the window only
+        self.assert_series(page, all_rows, times)  # plotted: the whole log
+        for plot_id in PLOT_SERIES:
+            svg = plot_svg(page, plot_id)
+            g = Geometry(svg)
+            outside = sorted((float(r.get("x")), float(r.get("width"))) for r in svg.iter("rect")
+                             if r.get("class") == "outside-window")
+            self.assertEqual(len(outside), 2, plot_id)
+            self.assertAlmostEqual(outside[0][0], g.left)
+            self.assertAlmostEqual(outside[0][0] + outside[0][1], g.x(start), delta=2 * HALF_TENTH)
+            self.assertAlmostEqual(outside[1][0], g.x(end), delta=HALF_TENTH)
+            edges = [float(re.match(r"M([\d.]+) ", p.get("d")).group(1)) for p in svg.iter("path")
+                     if p.get("class") == "window-edge"]
+            self.assertEqual(len(edges), 2)
+            self.assertAlmostEqual(edges[0], g.x(start), delta=HALF_TENTH)
+            self.assertAlmostEqual(edges[1], g.x(end), delta=HALF_TENTH)
+        self.assertIn(f"{start!r} to {end!r}", page)
+        self.assertIn("<th scope=\"row\">rows outside the window</th><td class=\"value\">1999</td>", page)
+
+    def test_periods_are_drawn_as_steps_of_their_cop(self):
+        log = self.ws.file("log.csv", seconds_log(6000))
+        code, err = run("--csv", log, "--output", os.devnull, "--periods", self.ws.file("periods.csv"),
+                        "--period", "900", "--report", self.ws.file("run.html"))
+        self.assertEqual(code, 0, err)
+        page = self.ws.read("run.html")
+        periods = read_rated(self.ws.file("periods.csv"))
+        self.assertGreater(len(periods), 3)
+        svg = plot_svg(page, "plot-cop")
+        g = Geometry(svg)
+        d = next(p.get("d") for p in svg.iter("path") if p.get("class") == "period-cop")
+        # Each period: to its COP's height (M x y or V y), then across its span (H x).
+        steps = re.findall(r"(?:M(-?[\d.]+) |V)(-?[\d.]+)H(-?[\d.]+)", d)
+        self.assertEqual(len(steps), len(periods))
+        for (x0, y, x1), period in zip(steps, periods):
+            self.assertAlmostEqual(float(y), g.y(float(period["cop"])), delta=HALF_TENTH)
+            self.assertAlmostEqual(float(x1), g.x(min(float(period["end"]), g.time_to)), delta=HALF_TENTH)
+            if x0:
+                self.assertAlmostEqual(float(x0), g.x(max(float(period["start"]), g.time_from)), delta=HALF_TENTH)
+        self.assertIn("period COP", page)
+        # Without --periods, no steps.
+        page, _ = self.rate("log.csv", seconds_log(6000))
+        self.assertNotIn("period-cop", page)
 
 
 class LargeLog(ReportRun):

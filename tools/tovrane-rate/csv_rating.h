@@ -14,11 +14,14 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "csv_reader.h"
 #include "csv_writer.h"
+#include "periods.h"
 #include "quantities.h"
 #include "rating.h"
+#include "run_accounting.h"
 #include "summary.h"
 
 namespace tovrane::csv {
@@ -55,25 +58,45 @@ struct Layout {
     std::size_t width = 0;       /* fields per row */
 };
 
-/* Sees every rated row in log order (the report's plots); time in s. */
-class RowSink {
-public:
-    virtual ~RowSink() = default;
-    /* Once, before the first row: which column holds what. */
-    virtual void Begin(const Layout &layout) = 0;
-    virtual void Row(double time, const Rating &rating, const OperatingPoint &point) = 0;
-};
-
 /* Binds the header that reader has just read; throws InputError. */
 Layout BindHeader(const Reader &reader, const StandIns &standIns);
 
+/* How a log is rated beyond its stand-ins (docs/csv.md). */
+struct RunOptions {
+    StandIns standIns;
+    /* --from / --to: rows outside [from, to] are neither rated nor written; empty: open. */
+    std::string from, to;
+    double maxGapSeconds = 600.0;   /* 0: every interval is integrated */
+    /* Rows that cannot be rated are reported on diagnostics and skipped, not fatal. */
+    bool skipBadRows = false;
+    std::FILE *diagnostics = stderr;
+    std::FILE *periods = nullptr;   /* --periods: the periods as CSV */
+    double periodSeconds = 3600.0;
+    std::string modulePath;         /* for the summary */
+    /* More accountings of the same rated rows, and more receivers of the periods. */
+    std::vector<RowObserver *> observers;
+    /*
+     * These also see the rows outside the window (RatedRow::outsideWindow),
+     * rated for them alone: not written, not counted, a row that cannot be
+     * rated left out silently. For the report's plots of the whole log.
+     */
+    std::vector<RowObserver *> outsideWindowObservers;
+    std::vector<PeriodSink *> periodSinks;
+};
+
 /*
  * Reads the header and every row of in, writes the rated log to out.
- * Throws InputError for bad input, OutputError when out fails. A sink,
- * when given, sees every rated row.
+ * Every rated row goes, in order, to the summary's accountings and then to
+ * options.observers, with its interval and the gap rule's decision on it.
+ * Throws InputError for bad input, OutputError when out fails
+ * (PeriodsOutputError when options.periods does).
  */
 SummaryFigures RateLog(std::FILE *in, const std::string &inputName, std::FILE *out, Rater &rater,
-                       const StandIns &standIns, RowSink *sink = nullptr);
+                       const RunOptions &options);
+
+/* With the default rules. */
+SummaryFigures RateLog(std::FILE *in, const std::string &inputName, std::FILE *out, Rater &rater,
+                       const StandIns &standIns);
 
 } // namespace tovrane::csv
 

@@ -58,6 +58,19 @@ bool LooksLikeIsoDate(std::string_view text)
 
 } // namespace
 
+void CivilFromDays(std::int64_t days, std::int64_t *year, int *month, int *day)
+{
+    days += 719468;
+    const std::int64_t era = (days >= 0 ? days : days - 146096) / 146097;
+    const std::int64_t doe = days - era * 146097;
+    const std::int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const std::int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const std::int64_t mp = (5 * doy + 2) / 153;
+    *day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
+    *month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+    *year = yoe + era * 400 + (*month <= 2);
+}
+
 bool ParseIsoTime(std::string_view text, std::int64_t *wholeSeconds, double *fraction)
 {
     int year, month, day, hour, minute, second = 0;

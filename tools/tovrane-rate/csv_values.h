@@ -25,15 +25,19 @@ namespace tovrane::csv {
 class TimeParser {
 public:
     bool Parse(std::string_view text, bool decimalComma, double *seconds, const char **why);
-    /* The rows give ISO dates and times; time 0 is origin() seconds since 1970 (UTC). */
-    bool clock() const { return form_ == Form::kIso; }
-    std::int64_t origin() const { return origin_; }
+
+    /* Once a time has been read: the log's times are ISO 8601 ones, and their time 0. */
+    bool iso() const { return form_ == Form::kIso; }
+    std::int64_t originUnixSeconds() const { return origin_; }
 
 private:
     enum class Form { kUnknown, kSeconds, kIso };
     Form form_ = Form::kUnknown;
     std::int64_t origin_ = 0; /* whole seconds since 1970 of the first ISO time */
 };
+
+/* The proleptic Gregorian date of a day count from 1970-01-01. */
+void CivilFromDays(std::int64_t days, std::int64_t *year, int *month, int *day);
 
 /* Parses an ISO 8601 date-time into whole UTC seconds since 1970 and a fraction. */
 bool ParseIsoTime(std::string_view text, std::int64_t *wholeSeconds, double *fraction);

@@ -1,6 +1,7 @@
 #include "report.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "numbers.h"
 #include "report_axis.h"
@@ -17,7 +18,7 @@ constexpr const char *kStyle = R"(
 :root { color-scheme: light; }
 body { margin: 0; padding: 16px 20px; background: #fff; color: #111;
   font-family: "DejaVu Sans", "Liberation Sans", Arial, Helvetica, sans-serif; font-size: 14px; line-height: 1.4; }
-header h1 { font-size: 20px; margin: 0 0 2px; }
+header h1 { font-size: 20px; margin: 0 0 2px; overflow-wrap: anywhere; }
 header p { margin: 0 0 12px; color: #333; }
 .layout { display: flex; flex-wrap: wrap; gap: 20px; align-items: flex-start; }
 .plots { flex: 1 1 760px; max-width: 800px; min-width: 0; }
@@ -32,12 +33,17 @@ svg .halo { paint-order: stroke; stroke: #fff; stroke-width: 3px; }
 .rating h2 { font-size: 15px; margin: 0 0 4px; border-bottom: 1px solid #999; }
 table { border-collapse: collapse; width: 100%; }
 th, td { text-align: left; padding: 1px 8px 1px 0; vertical-align: top; }
-tbody th, tr > th[scope="row"] { width: 10em; font-weight: 600; }
-td.value { font-variant-numeric: tabular-nums; white-space: nowrap; }
+.rating table { table-layout: fixed; }
+.rating th[scope="row"] { width: 11em; font-weight: 600; }
+td.value { font-variant-numeric: tabular-nums; overflow-wrap: anywhere; }
+.tables td.value { white-space: nowrap; }
 thead th { border-bottom: 1px solid #bbb; }
 code { font-family: "DejaVu Sans Mono", "Liberation Mono", Consolas, monospace; font-size: 12px; overflow-wrap: anywhere; }
 .note { color: #333; font-size: 12px; }
 .word { white-space: nowrap; }
+.tables { margin-top: 10px; overflow-x: auto; }
+.tables table { width: auto; }
+.tables td.value { padding-right: 14px; }
 @page { size: A4; margin: 12mm; }
 @media print {
   body { padding: 0; font-size: 10pt; }
@@ -94,14 +100,20 @@ std::size_t Utf8Length(const std::string &text, std::size_t at)
     return length;
 }
 
-/* Text that wraps between its words only (a command line breaks at its arguments, not at a "--"). */
+/*
+ * Text that wraps between its words (a command line breaks at its
+ * arguments, not at a "--"); a word too long for a line (a long path) may
+ * still break anywhere rather than widen the page.
+ */
 std::string Unbroken(const std::string &text)
 {
+    constexpr std::size_t kLongestKept = 32; /* characters */
     std::string out;
     std::size_t at = 0;
     while (at <= text.size()) {
         const std::size_t space = std::min(text.find(' ', at), text.size());
-        out += (at ? " " : "") + std::string("<span class=\"word\">") + EscapeHtml(text.substr(at, space - at)) + "</span>";
+        const std::string word = EscapeHtml(text.substr(at, space - at));
+        out += (at ? " " : "") + (space - at <= kLongestKept ? "<span class=\"word\">" + word + "</span>" : word);
         at = space + 1;
     }
     return out;
@@ -109,18 +121,28 @@ std::string Unbroken(const std::string &text)
 
 } // namespace
 
-void ReportBuilder::Row(double time, const Rating &rating, const OperatingPoint &point)
+void ReportBuilder::Row(const csv::RatedRow &row)
 {
     ++rowNumber_;
+    if (row.timed && row.scale != nullptr && time_.form == TimeAxis::Form::kRows) {
+        time_.form = row.scale->iso ? TimeAxis::Form::kClock : TimeAxis::Form::kSeconds;
+        time_.originEpochSeconds = row.scale->originUnixSeconds;
+    }
     Sample s;
-    s.time = layout_.time >= 0 ? time : static_cast<double>(rowNumber_);
-    s.value[kHeat] = rating.heatPower;
-    s.value[kElectrical] = rating.electricalPower;
-    s.value[kCop] = rating.cop;
-    s.value[kInlet] = point.inlet;
-    s.value[kOutlet] = point.outlet;
-    s.value[kAirflow] = point.airflow;
+    s.time = row.timed ? row.timeSeconds : static_cast<double>(rowNumber_);
+    s.afterGap = row.interval.exists && !row.interval.integrated;
+    s.value[kHeat] = row.rating->heatPower;
+    s.value[kElectrical] = row.rating->electricalPower;
+    s.value[kCop] = row.rating->cop;
+    s.value[kInlet] = row.point->inlet;
+    s.value[kOutlet] = row.point->outlet;
+    s.value[kAirflow] = row.point->airflow;
     binner_.Add(s);
+}
+
+void ReportBuilder::Period(const csv::PeriodFigures &period)
+{
+    periods_.push_back({{period.startSeconds, period.endSeconds}, period.cop, ""});
 }
 
 std::string EscapeHtml(const std::string &text)
@@ -157,57 +179,119 @@ std::string EscapeHtml(const std::string &text)
     return out;
 }
 
-std::vector<RatingSection> SummarySections(const csv::SummaryFigures &s)
+std::vector<RatingSection> SummarySections(const csv::SummaryFigures &s, const TimeAxis &time)
 {
+    const csv::RunDescription &w = s.what;
+    const csv::RunFigures &r = s.run;
+    const auto kwh = [](double joules) { return Shortest(joules / kJoulesPerKilowattHour); };
     std::vector<RatingSection> sections;
+
     RatingSection run{"Run", {{"rows rated", std::to_string(s.rows), ""}}};
-    if (s.timed) {
+    if (s.timed && s.rows > 0) {
+        run.lines.push_back({"first row", TimeText(time, r.firstSeconds), ""});
+        run.lines.push_back({"last row", TimeText(time, r.lastSeconds), ""});
         run.lines.push_back({"duration", Shortest(s.durationSeconds), "s"});
+        run.lines.push_back({"covered", Shortest(r.coveredSeconds), "s"});
+        run.lines.push_back({"coverage", std::isfinite(r.coverage) ? Shortest(r.coverage) : "none", ""});
+        run.lines.push_back({"gaps", std::to_string(r.gaps) + ", " + Shortest(r.gapSeconds) + " s", ""});
+        if (r.haveInterval) {
+            run.lines.push_back({"longest interval", Shortest(r.longestIntervalSeconds) + " s, ending on line " +
+                                                         std::to_string(r.longestIntervalEndLine), ""});
+        }
     }
-    sections.push_back(run);
+    const bool windowed = !w.windowFrom.empty() || !w.windowTo.empty();
+    run.lines.push_back({"window", windowed ? (w.windowFrom.empty() ? "the start" : w.windowFrom) + " to " +
+                                                  (w.windowTo.empty() ? "the end" : w.windowTo)
+                                            : "the whole log", ""});
+    if (windowed) run.lines.push_back({"rows outside the window", std::to_string(w.rowsOutsideWindow), ""});
     if (s.timed) {
-        sections.push_back({"Energy (trapezoidal rule)",
-                            {{"heat energy", Shortest(s.heatEnergyJoules / kJoulesPerKilowattHour), "kWh"},
-                             {"electrical energy", Shortest(s.electricalEnergyJoules / kJoulesPerKilowattHour), "kWh"}}});
+        run.lines.push_back({"gap limit", w.maxGapSeconds == 0.0 ? "off" : Shortest(w.maxGapSeconds) + " s", ""});
     }
-    sections.push_back({"Overall COP",
-                        {{"overall COP", Shortest(s.overallCop), ""},
-                         {"from", s.copFromEnergy ? "heat energy / electrical energy"
-                                                  : "sum of heat / sum of electrical power", ""}}});
-    RatingSection means{"Means over the rows", {}};
-    for (std::size_t i = 0; i < csv::kFigureCount; ++i) {
-        means.lines.push_back({csv::kFigures[i].name, Shortest(s.mean[i]), csv::kFigures[i].unit});
+    if (w.skipBadRows || w.skippedRows > 0) run.lines.push_back({"rows skipped", std::to_string(w.skippedRows), ""});
+    sections.push_back(run);
+
+    if (s.timed) {
+        sections.push_back({"Energy (trapezoidal rule, covered time)",
+                            {{"heat energy", kwh(s.heatEnergyJoules), "kWh"},
+                             {"heat delivered", kwh(r.heatPositiveJoules), "kWh"},
+                             {"heat drawn from the air", kwh(r.heatNegativeJoules), "kWh"},
+                             {"electrical energy", kwh(s.electricalEnergyJoules), "kWh"}}});
     }
-    if (s.rows > 0) sections.push_back(means);
+    if (s.rows > 0) {
+        sections.push_back({"Overall COP",
+                            {{"overall COP", Shortest(s.overallCop), ""},
+                             {"from", s.copFromEnergy ? "heat energy / electrical energy"
+                                                      : "sum of heat / sum of electrical power", ""}}});
+        RatingSection means{"Means over the rows", {}};
+        for (std::size_t i = 0; i < csv::kFigureCount; ++i) {
+            means.lines.push_back({csv::kFigures[i].name, Shortest(s.mean[i]), csv::kFigures[i].unit});
+        }
+        sections.push_back(means);
+    }
+
+    RatingSection sources{"Where each quantity came from",
+                          {{"air pressure", w.pressureMeasured ? "measured" : "modelled from the altitude", ""}}};
+    for (std::size_t q = 0; q < kQuantityCount; ++q) sources.lines.push_back({kQuantities[q].name, w.source[q], ""});
+    sections.push_back(sources);
     return sections;
 }
 
-RatingSection QuantitySources(const csv::Layout &layout, const csv::StandIns &standIns)
+Table SpreadTable(const csv::SummaryFigures &s)
 {
-    RatingSection section{"Where each quantity came from", {}};
-    if (layout.time >= 0) section.lines.push_back({"time", "log column " + std::to_string(layout.time + 1), ""});
-    else section.lines.push_back({"time", "none (rows plotted by number)", ""});
+    Table table{"Spread over the rated rows", {"", "unit", "min", "max", "mean", "std. dev."}, {}};
+    const auto row = [&](const char *name, const char *unit, const csv::SpreadOf &v) {
+        table.rows.push_back({name, unit, Shortest(v.min), Shortest(v.max), Shortest(v.mean), Shortest(v.stddev)});
+    };
     for (std::size_t q = 0; q < kQuantityCount; ++q) {
-        const Quantity &quantity = kQuantities[q];
-        const std::string value = Shortest(standIns.values.*quantity.field) + " " + quantity.unit;
-        section.lines.push_back(
-            {quantity.name,
-             layout.column[q] >= 0 ? "log column " + std::to_string(layout.column[q] + 1)
-             : standIns.given[q]   ? "--" + std::string(quantity.name) + " " + value
-                                   : "default " + value,
-             ""});
+        if (s.spread.used[q]) row(kQuantities[q].name, kQuantities[q].unit, s.spread.quantity[q]);
     }
-    return section;
+    for (std::size_t i = 0; i < csv::kFigureCount; ++i) {
+        row(csv::kFigures[i].name, csv::kFigures[i].unit, s.spread.figure[i]);
+    }
+    return table;
+}
+
+std::string RunReport(const ReportBuilder &plots, const csv::SummaryFigures &summary, const std::string &logName,
+                      const std::string &moduleFile, const std::string &toolVersion, const std::string &commandLine)
+{
+    ReportInputs inputs;
+    inputs.logName = logName;
+    inputs.time = plots.time();
+    const csv::RunDescription &what = summary.what;
+    inputs.haveWindow = !what.windowFrom.empty() || !what.windowTo.empty();
+    inputs.window = {what.windowFromSeconds, what.windowToSeconds};
+    inputs.periods = plots.periods();
+    inputs.overallCop = summary.overallCop;
+    inputs.rating = SummarySections(summary, inputs.time);
+    inputs.headline = std::to_string(summary.rows) + (summary.rows == 1 ? " row rated" : " rows rated");
+    if (summary.timed && summary.rows > 0) {
+        inputs.headline += ", " + TimeText(inputs.time, summary.run.firstSeconds) + " to " +
+                           TimeText(inputs.time, summary.run.lastSeconds) +
+                           (inputs.time.form == TimeAxis::Form::kClock ? " UTC" : "");
+    }
+    if (summary.what.rowsOutsideWindow > 0) {
+        inputs.headline += " (" + std::to_string(summary.what.rowsOutsideWindow) + " more outside the window, shaded)";
+    }
+    if (summary.rows > 0) inputs.headline += "; overall COP " + Rounded(summary.overallCop, 2);
+    if (summary.rows > 0) inputs.tables.push_back(SpreadTable(summary));
+    /* The uncertainty of the overall COP and its budget join here as the rating provides them. */
+    inputs.moduleFile = moduleFile;
+    inputs.toolVersion = toolVersion;
+    inputs.commandLine = commandLine;
+    return RenderReport(plots.binner(), inputs);
 }
 
 std::string RenderReport(const ColumnBinner &plots, const ReportInputs &in)
 {
-    std::string subtitle = std::to_string(plots.rows()) + (plots.rows() == 1 ? " row" : " rows");
-    if (plots.rows() > 0 && in.time.form != TimeAxis::Form::kRows) {
-        subtitle += ", " + TimeText(in.time, plots.firstTime()) + " to " + TimeText(in.time, plots.lastTime());
-        if (in.time.form == TimeAxis::Form::kClock) subtitle += " UTC";
+    std::string subtitle = in.headline;
+    if (subtitle.empty()) {
+        subtitle = std::to_string(plots.rows()) + (plots.rows() == 1 ? " row" : " rows");
+        if (plots.rows() > 0 && in.time.form != TimeAxis::Form::kRows) {
+            subtitle += ", " + TimeText(in.time, plots.firstTime()) + " to " + TimeText(in.time, plots.lastTime());
+            if (in.time.form == TimeAxis::Form::kClock) subtitle += " UTC";
+        }
+        if (plots.rows() > 0) subtitle += "; overall COP " + Rounded(in.overallCop, 2);
     }
-    if (plots.rows() > 0) subtitle += "; overall COP " + Rounded(in.overallCop, 2);
 
     std::string page = "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
                        "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
@@ -218,7 +302,6 @@ std::string RenderReport(const ColumnBinner &plots, const ReportInputs &in)
     page += "<main class=\"layout\">\n<div class=\"plots\">\n" + RenderPlots(plots, in) + "</div>\n";
     page += "<aside class=\"rating\">\n";
     for (const auto &section : in.rating) page += RatingSectionHtml(section);
-    for (const auto &table : in.tables) page += TableHtml(table);
     page += "<section>\n<h2>How this page was made</h2>\n<table>\n";
     page += "<tr><th scope=\"row\">log</th><td><code>" + EscapeHtml(in.logName) + "</code></td></tr>\n";
     page += "<tr><th scope=\"row\">module</th><td><code>" + Unbroken(in.moduleFile) + "</code></td></tr>\n";
@@ -227,7 +310,13 @@ std::string RenderReport(const ColumnBinner &plots, const ReportInputs &in)
     page += "</table>\n<p class=\"note\">Each pixel column of a plot spans the smallest to the largest value of "
             "the rows that fall in it, so a single-row spike still shows. Numbers beside the plots are "
             "the rating's own, in full; tick labels are rounded.</p>\n</section>\n";
-    page += "</aside>\n</main>\n</body>\n</html>\n";
+    page += "</aside>\n</main>\n";
+    if (!in.tables.empty()) {
+        page += "<div class=\"tables\">\n";
+        for (const auto &table : in.tables) page += TableHtml(table);
+        page += "</div>\n";
+    }
+    page += "</body>\n</html>\n";
     return page;
 }
 

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "csv_rating.h"
+#include "periods.h"
 #include "report_columns.h"
 
 namespace tovrane::report {
@@ -59,6 +60,7 @@ struct Table {
 
 struct ReportInputs {
     std::string logName;          /* as given on the command line */
+    std::string headline;         /* under the title; empty: the plotted rows' count and times */
     TimeAxis time;
     bool haveWindow = false;      /* --from/--to: the rated stretch */
     Interval window;
@@ -70,34 +72,45 @@ struct ReportInputs {
 };
 
 /*
- * Feeds the plots from the rating loop. Without a time column the rows
- * are plotted against their number (1, 2, ...).
+ * Feeds the plots from the rating loop: every rated row (and, given as an
+ * outside-window observer too, the rows outside the window), and the
+ * periods when they are asked for. Without a time column the rows are
+ * plotted against their number (1, 2, ...).
  */
-class ReportBuilder final : public csv::RowSink {
+class ReportBuilder final : public csv::RowObserver, public csv::PeriodSink {
 public:
-    void Begin(const csv::Layout &layout) override { layout_ = layout; }
-    void Row(double time, const Rating &rating, const OperatingPoint &point) override;
+    void Row(const csv::RatedRow &row) override;
+    void Period(const csv::PeriodFigures &period) override;
 
     const ColumnBinner &binner() const { return binner_; }
-    const csv::Layout &layout() const { return layout_; }
+    const std::vector<PeriodStep> &periods() const { return periods_; }
+    /* The log's time form, known once a timed row has been seen. */
+    TimeAxis time() const { return time_; }
 
 private:
     ColumnBinner binner_;
-    csv::Layout layout_{};
+    std::vector<PeriodStep> periods_;
+    TimeAxis time_;
     std::uint64_t rowNumber_ = 0;
 };
 
 /* The page. */
 std::string RenderReport(const ColumnBinner &plots, const ReportInputs &inputs);
 
+/* The page of a rated log: its plots, and its rating from the summary. */
+std::string RunReport(const ReportBuilder &plots, const csv::SummaryFigures &summary, const std::string &logName,
+                      const std::string &moduleFile, const std::string &toolVersion, const std::string &commandLine);
+
 /* Text made safe for HTML element content and attribute values. */
 std::string EscapeHtml(const std::string &text);
 
-/* Where each quantity came from: a log column, an option or a default. */
-RatingSection QuantitySources(const csv::Layout &layout, const csv::StandIns &standIns);
-
-/* The rating lines of a summary (rows, duration, energies, overall COP, means). */
-std::vector<RatingSection> SummarySections(const csv::SummaryFigures &summary);
+/*
+ * The rating beside the plots, from the summary: the run, its energies and
+ * overall COP, the means, the window and the rules, where each quantity
+ * came from; and the spread as a table.
+ */
+std::vector<RatingSection> SummarySections(const csv::SummaryFigures &summary, const TimeAxis &time);
+Table SpreadTable(const csv::SummaryFigures &summary);
 
 } // namespace tovrane::report
 

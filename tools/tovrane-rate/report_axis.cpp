@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "csv_values.h"
 #include "numbers.h"
 
 namespace tovrane::report {
@@ -44,20 +45,6 @@ void RoundStep(double span, int maxTicks, std::int64_t *m, int *e)
         *m = 1;
         ++*e;
     }
-}
-
-/* Days since 1970-01-01 to the civil date (proleptic Gregorian). */
-void CivilFromDays(std::int64_t z, std::int64_t *y, int *m, int *d)
-{
-    z += 719468;
-    const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-    const std::int64_t doe = z - era * 146097;
-    const std::int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const std::int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const std::int64_t mp = (5 * doy + 2) / 153;
-    *d = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
-    *m = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-    *y = yoe + era * 400 + (*m <= 2);
 }
 
 /*
@@ -191,7 +178,7 @@ std::vector<Tick> ClockTicks(std::int64_t originEpochSeconds, double from, doubl
         const std::int64_t days = FloorDiv(t, 86400), second = t - days * 86400;
         std::int64_t y = 0;
         int mo = 0, d = 0;
-        CivilFromDays(days, &y, &mo, &d);
+        csv::CivilFromDays(days, &y, &mo, &d);
         char label[32];
         const int h = static_cast<int>(second / 3600), mi = static_cast<int>(second / 60 % 60),
                   s = static_cast<int>(second % 60);
@@ -208,7 +195,7 @@ std::string ClockText(std::int64_t epochSeconds)
     const std::int64_t days = FloorDiv(epochSeconds, 86400), second = epochSeconds - days * 86400;
     std::int64_t y = 0;
     int m = 0, d = 0;
-    CivilFromDays(days, &y, &m, &d);
+    csv::CivilFromDays(days, &y, &m, &d);
     char text[48];
     std::snprintf(text, sizeof text, "%04lld-%02d-%02d %02d:%02d:%02d", static_cast<long long>(y), m, d,
                   static_cast<int>(second / 3600), static_cast<int>(second / 60 % 60),

@@ -206,17 +206,47 @@ std::size_t GapBands(const Frame &f, const std::string &fill, std::string *out)
     return bands;
 }
 
-/* Runs of columns whose heat power goes below zero (defrost). */
-std::vector<std::pair<std::size_t, std::size_t>> DefrostRuns(const Frame &f)
+struct Span {
+    double x0, x1; /* px */
+};
+
+/* Where the line from (x0, v0) to (x1, v1) crosses zero. */
+double ZeroCrossing(double x0, double v0, double x1, double v1) { return x0 + (x1 - x0) * (v0 / (v0 - v1)); }
+
+/*
+ * Defrost spells: the stretches where the heat power is below zero, from
+ * where its line crosses below zero to where it comes back (the edge of the
+ * column at a gap, or where a column holds both signs).
+ */
+std::vector<Span> DefrostSpans(const Frame &f)
 {
-    std::vector<std::pair<std::size_t, std::size_t>> runs;
+    std::vector<Span> spans;
+    const Extent *previous = nullptr;
+    double previousX = 0.0, start = 0.0;
+    bool open = false;
     for (std::size_t c = 0; c < f.columns.size(); ++c) {
-        const Extent &e = f.columns[c].series[kHeat];
-        if (e.count == 0 || !(e.min < 0.0)) continue;
-        if (!runs.empty() && runs.back().second + 1 >= c) runs.back().second = c;
-        else runs.emplace_back(c, c);
+        const Column &col = f.columns[c];
+        const Extent &e = col.series[kHeat];
+        if (e.count == 0) continue;
+        const double x = kLeft + static_cast<double>(c) + 0.5;
+        const bool joined = previous != nullptr && !col.gapBefore;
+        const bool negative = e.min < 0.0;
+        if (negative && !open) {
+            start = joined && previous->last >= 0.0 && e.first < 0.0 ? ZeroCrossing(previousX, previous->last, x, e.first)
+                                                                      : x - 0.5;
+            open = true;
+        } else if (!negative && open) {
+            const double end = joined && previous->last < 0.0 && e.first >= 0.0
+                                   ? ZeroCrossing(previousX, previous->last, x, e.first)
+                                   : previousX + 0.5;
+            spans.push_back({start, end});
+            open = false;
+        }
+        previous = &e;
+        previousX = x;
     }
-    return runs;
+    if (open) spans.push_back({start, previousX + 0.5});
+    return spans;
 }
 
 struct LegendEntry {
@@ -274,13 +304,13 @@ std::string RenderPlot(const Frame &f, const PlotSpec &spec, int number)
     if (gaps > 0) legend.push_back({SwatchSample("url(#" + id + "-gap)"), "gap"});
     const double zeroY = axis.Y(0.0);
     if (power) {
-        const auto runs = DefrostRuns(f);
-        for (const auto &r : runs) {
-            body += "<rect class=\"defrost\" x=\"" + std::to_string(kLeft + static_cast<int>(r.first)) + "\" y=\"" +
-                    Pixels(zeroY) + "\" width=\"" + std::to_string(r.second - r.first + 1) + "\" height=\"" +
-                    Pixels(bottom - zeroY) + "\" fill=\"url(#" + id + "-defrost)\"/>\n";
+        const auto spans = DefrostSpans(f);
+        for (const auto &s : spans) {
+            body += "<rect class=\"defrost\" x=\"" + Pixels(s.x0) + "\" y=\"" + Pixels(zeroY) + "\" width=\"" +
+                    Pixels(std::max(s.x1 - s.x0, 1.0)) + "\" height=\"" + Pixels(bottom - zeroY) + "\" fill=\"url(#" +
+                    id + "-defrost)\"/>\n";
         }
-        if (!runs.empty()) legend.push_back({SwatchSample("url(#" + id + "-defrost)"), "defrost (heat power below 0)"});
+        if (!spans.empty()) legend.push_back({SwatchSample("url(#" + id + "-defrost)"), "defrost (heat power below 0)"});
     }
 
     /* Grid and ticks. */
