@@ -48,6 +48,10 @@ class Workspace(csv_test.Workspace):
         with open(os.path.join(self.path, name), encoding="utf-8", newline="") as f:
             return f.read()
 
+    def discard(self):
+        """Where an unwanted rated log goes: the null device, or a file for Windows programs under an emulator."""
+        return self.file("discarded.csv") if WINDOWS else os.devnull
+
 
 class StrictHtml(html.parser.HTMLParser):
     """Checks that every non-void element is closed in order."""
@@ -245,7 +249,7 @@ class WellFormed(ReportRun):
         with open(name, "w", encoding="utf-8") as f:
             f.write("inlet,outlet,airflow,voltage,current\n7,30,1800,400,9\n")
         target = self.ws.file("run.html")
-        code, err = run("--csv", name, "--output", os.devnull, "--report", target)
+        code, err = run("--csv", name, "--output", self.ws.discard(), "--report", target)
         self.assertEqual(code, 0, err)
         with open(target, "rb") as f:
             page = f.read().decode("utf-8")  # strict: the page is valid UTF-8
@@ -395,7 +399,7 @@ class RunMarks(SeriesChecks):
 
     def test_periods_are_drawn_as_steps_of_their_cop(self):
         log = self.ws.file("log.csv", seconds_log(6000))
-        code, err = run("--csv", log, "--output", os.devnull, "--periods", self.ws.file("periods.csv"),
+        code, err = run("--csv", log, "--output", self.ws.discard(), "--periods", self.ws.file("periods.csv"),
                         "--period", "900", "--report", self.ws.file("run.html"))
         self.assertEqual(code, 0, err)
         page = self.ws.read("run.html")
@@ -424,7 +428,7 @@ class LargeLog(ReportRun):
         log = "time,inlet,outlet,airflow,voltage,current\n" + "".join(
             f"{i},7,{30 + i % 13},1850,400,9.5\n" for i in range(rows))
         path = self.ws.file("big.csv", log)
-        code, err = run("--csv", path, "--output", os.devnull, "--report", self.ws.file("big.html"))
+        code, err = run("--csv", path, "--output", self.ws.discard(), "--report", self.ws.file("big.html"))
         self.assertEqual(code, 0, err)
         size = os.path.getsize(self.ws.file("big.html"))
         self.assertLessEqual(size, 3_000_000)
@@ -443,7 +447,7 @@ class Outputs(ReportRun):
     def test_failed_run_leaves_an_earlier_page(self):
         target = self.ws.file("run.html", "earlier page")
         bad = self.ws.file("bad.csv", "inlet,outlet,airflow,voltage,current\n7,30,1800,400,9\n7,warm,1800,400,9\n")
-        code, err = run("--csv", bad, "--output", os.devnull, "--report", target)
+        code, err = run("--csv", bad, "--output", self.ws.discard(), "--report", target)
         self.assertEqual(code, 2, err)
         self.assertEqual(self.ws.read("run.html"), "earlier page")
         self.assertEqual(sorted(os.listdir(self.ws.path)), ["bad.csv", "run.html"])
