@@ -7,7 +7,9 @@
 --check regenerates docs/images/bench-run.report.html with the command that
 docs/csv.md shows, run from a copy of the repository's layout (so the page
 names the same relative paths), and fails unless the committed page is the
-same byte for byte. --write replaces the committed page; with --image it
+same byte for byte. A Windows build is checked the same way, under its
+emulator, with --module-file Tovrane.dll: the module's file name is the one
+thing that differs. --write replaces the committed page; with --image it
 also takes the picture docs/images/bench-run.report.png with headless
 Chromium (the picture depends on the fonts at hand, so it is not checked).
 """
@@ -30,13 +32,16 @@ sys.path.insert(0, str(ROOT / "tests" / "rate"))
 import headless_chromium  # noqa: E402
 
 
-def generate(rate):
+LINUX_MODULE = "libTovrane.so.1"
+
+
+def generate(rate, emulator):
     """The page as the current tool writes it."""
     with tempfile.TemporaryDirectory() as work:
         (pathlib.Path(work) / LOG).parent.mkdir(parents=True)
         (pathlib.Path(work) / PAGE).parent.mkdir(parents=True)
         shutil.copyfile(ROOT / LOG, pathlib.Path(work) / LOG)
-        result = subprocess.run([os.path.abspath(rate), *ARGUMENTS], cwd=work, capture_output=True)
+        result = subprocess.run([*emulator, os.path.abspath(rate), *ARGUMENTS], cwd=work, capture_output=True)
         if result.returncode != 0:
             sys.exit(f"tovrane-rate exited with {result.returncode}: {result.stderr.decode('utf-8', 'replace')}")
         return (pathlib.Path(work) / PAGE).read_bytes()
@@ -49,10 +54,13 @@ def main():
     action.add_argument("--check", action="store_true")
     action.add_argument("--write", action="store_true")
     parser.add_argument("--image", action="store_true", help="with --write: also take the picture")
+    parser.add_argument("--module-file", default=LINUX_MODULE, help="with --check: the module's file name")
+    parser.add_argument("--emulator", nargs="*", default=[], help="runs the program (a cross build's)")
     args = parser.parse_args()
 
-    page = generate(args.rate)
+    page = generate(args.rate, [os.path.abspath(e) if os.path.exists(e) else e for e in args.emulator])
     committed = ROOT / PAGE
+    expected = committed.read_bytes().replace(f">{LINUX_MODULE}<".encode(), f">{args.module_file}<".encode())
     if args.write:
         committed.write_bytes(page)
         if args.image:
@@ -62,10 +70,10 @@ def main():
             headless_chromium.screenshot(chromium, committed, ROOT / IMAGE, width=1280, height=1080)
         print(f"wrote {PAGE}" + (f" and {IMAGE}" if args.image else ""))
         return 0
-    if committed.read_bytes() == page:
+    if expected == page:
         print(f"{PAGE} is what the current tovrane-rate writes")
         return 0
-    diff = difflib.unified_diff(committed.read_text(encoding="utf-8").splitlines(),
+    diff = difflib.unified_diff(expected.decode("utf-8").splitlines(),
                                 page.decode("utf-8").splitlines(), PAGE, "regenerated", lineterm="")
     print("\n".join(list(diff)[:60]))
     print(f"{PAGE} differs from what tovrane-rate writes now; regenerate it with\n"
