@@ -280,6 +280,19 @@ class StandardOutput(Workspace):
                 self.assertIn("standard output", err)
                 self.assertIn(os.strerror(errno.ENOSPC), err)
 
+    @posix
+    def test_a_closed_pipe_is_a_message_and_status_1_and_leaves_no_temporary(self):
+        log = self.write("log.csv", HEADER + ROW * 50000)  # more than any pipe buffer holds
+        for args in [[], ["--help"], ["--csv", log], ["--csv", log, "--summary", self.path("s.json")]]:
+            with self.subTest(args=args):
+                reader, writer = os.pipe()
+                os.close(reader)
+                with os.fdopen(writer, "wb") as closed:
+                    code, _, err = run(*args, stdout=closed)
+                self.assertEqual(code, 1, err)
+                self.assertIn(os.strerror(errno.EPIPE), err)
+                self.assertEqual(self.names(), ["log.csv"])
+
 
 # --- Memory and errors --------------------------------------------------------
 
