@@ -245,6 +245,22 @@ class Commit(Workspace):
         self.assertEqual(self.names(), ["log.csv", "rated.csv", "summary.json"])
 
     @posix
+    @unittest.skipUnless(shutil.which("strace"), "needs strace")
+    def test_every_output_is_on_disk_before_the_first_rename(self):
+        log = self.write("log.csv", LOG)
+        trace = os.path.join(self.dir, "trace.txt")
+        subprocess.run(["strace", "-f", "-y", "-e", "trace=fsync,fdatasync,rename,renameat,renameat2", "-o", trace,
+                        RATE, "--csv", log, "--output", self.path("rated.csv"), "--summary", self.path("s.json")],
+                       check=True, capture_output=True)
+        with open(trace, encoding="utf-8", errors="replace") as f:
+            calls = [line.split(None, 1)[1] for line in f if "(" in line and "+++" not in line]
+        synced = [i for i, c in enumerate(calls) if c.startswith(("fsync", "fdatasync")) and ".tmp-" in c]
+        renamed = [i for i, c in enumerate(calls) if c.startswith("rename")]
+        self.assertEqual((len(synced), len(renamed)), (2, 2), calls)
+        self.assertLess(max(synced), min(renamed), calls)
+        self.assertTrue(any(c.startswith("fsync") and f"<{self.dir}>" in c for c in calls[min(renamed):]), calls)
+
+    @posix
     def test_signals_remove_the_temporaries_and_keep_the_old_outputs(self):
         for sig in [signal.SIGINT, signal.SIGTERM, signal.SIGHUP]:
             with self.subTest(signal=sig.name):
