@@ -249,9 +249,11 @@ class Commit(Workspace):
     def test_every_output_is_on_disk_before_the_first_rename(self):
         log = self.write("log.csv", LOG)
         trace = os.path.join(self.dir, "trace.txt")
+        # A sanitizer's leak check cannot run under ptrace.
+        env = dict(os.environ, ASAN_OPTIONS=(os.environ.get("ASAN_OPTIONS", "") + ":detect_leaks=0").lstrip(":"))
         subprocess.run(["strace", "-f", "-y", "-e", "trace=fsync,fdatasync,rename,renameat,renameat2", "-o", trace,
                         RATE, "--csv", log, "--output", self.path("rated.csv"), "--summary", self.path("s.json")],
-                       check=True, capture_output=True)
+                       check=True, capture_output=True, env=env)
         with open(trace, encoding="utf-8", errors="replace") as f:
             calls = [line.split(None, 1)[1] for line in f if "(" in line and "+++" not in line]
         synced = [i for i, c in enumerate(calls) if c.startswith(("fsync", "fdatasync")) and ".tmp-" in c]
