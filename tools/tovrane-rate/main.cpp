@@ -8,6 +8,7 @@
  */
 #include <cerrno>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -17,6 +18,8 @@
 #include <string>
 #include <utility>
 #include <vector>
+
+#include <sys/stat.h>
 
 #include "atomic_file.h"
 #include "barometric.h"
@@ -165,6 +168,8 @@ std::string Fixed(double value, int decimals)
     return buf;
 }
 
+int FolderAsLog(const std::string &name) { return BadInput("cannot read " + name + ": it is a folder, not a log"); }
+
 /* --csv: rate the log, write the rated log, its periods and its summary. */
 int RateCsv(const tovrane::Api &api, const std::string &inputPath, const std::string &output,
             const std::string &summaryPath, const std::string &periodsPath, tovrane::csv::RunOptions options)
@@ -174,7 +179,12 @@ int RateCsv(const tovrane::Api &api, const std::string &inputPath, const std::st
     const std::string inputName = fromStdin ? "<stdin>" : inputPath;
     std::FILE *in = fromStdin ? stdin : std::fopen(inputPath.c_str(), "rb");
     if (in == nullptr) {
-        return BadInput("cannot open " + inputPath + ": " + std::strerror(errno));
+        const int why = errno;
+        struct stat st;
+        if (stat(inputPath.c_str(), &st) == 0 && (st.st_mode & S_IFMT) == S_IFDIR) {
+            return FolderAsLog(inputPath);
+        }
+        return BadInput("cannot open " + inputPath + ": " + std::strerror(why));
     }
     /* Closed before the output is renamed: Windows cannot replace an open file. */
     struct Input {
@@ -187,7 +197,7 @@ int RateCsv(const tovrane::Api &api, const std::string &inputPath, const std::st
         ~Input() { Close(); }
     } input{in};
     const tovrane::FileIdentity inputIdentity = tovrane::IdentityOfStream(in);
-    if (inputIdentity.directory) return BadInput("cannot read " + inputName + ": it is a folder, not a log");
+    if (inputIdentity.directory) return FolderAsLog(inputName);
 
     /* Every output is resolved, checked and opened before the first row is read. */
     tovrane::OutputSet outputs;
@@ -401,6 +411,10 @@ int Run(int argc, char **argv)
 
 int main(int argc, char **argv)
 {
+#if defined(SIGPIPE)
+    /* A closed pipe is a write error like a full disk: a message and status 1, not a silent death. */
+    std::signal(SIGPIPE, SIG_IGN);
+#endif
     int status = kExitOutputFailed;
     /* Nothing ends in an abort: unwinding removes the temporaries, a message says why. */
     try {
