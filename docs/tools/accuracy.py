@@ -11,8 +11,9 @@ against an evaluation of that equation here), and writes
     docs/tools/make-accuracy.sh               # tables, data and plots
     python3 docs/tools/accuracy.py --check    # fail if docs/accuracy.md is stale
 
-Only the standard library: Python floats are binary64, so the model below is
-evaluated with one rounding per operation in the library's own order.
+Only the standard library: Python floats are binary64, so the model
+(tests/model/tovrane_model.py) is evaluated with one rounding per operation
+in the library's own order.
 """
 import argparse
 import csv
@@ -21,6 +22,9 @@ import pathlib
 import sys
 
 DOCS = pathlib.Path(__file__).resolve().parent.parent
+sys.path.insert(0, str(DOCS.parent / "tests" / "model"))
+import tovrane_model  # noqa: E402
+
 CSV_PATH = DOCS / "data" / "air-density-cipm2007.csv"
 PAGE_PATH = DOCS / "accuracy.md"
 # Intermediate files for gnuplot, not committed (build/ is ignored).
@@ -39,23 +43,10 @@ RATED_HEAT_POWER_W = 10000.0
 RATED_COP = 4.0
 
 
-def model_pressure(altitude):
-    """The library's barometric formula, same order of operations, Pa."""
-    altitude_temperature = 288.15 - (0.0065 * altitude)
-    exponent = ((9.80665 * 0.0289644) * altitude) / (8.31447 * altitude_temperature)
-    return math.exp(-exponent) * 101325.0
-
-
-def model_density(altitude, relative_humidity, temperature):
-    """The library's GetAirRho, same order of operations, kg/m^3."""
-    absolute_temperature = temperature + 273.15
-    pressure = model_pressure(altitude)
-    if relative_humidity < 1.0:
-        return (pressure * 0.0289644) / (8.31447 * absolute_temperature)
-    saturation = math.pow(10.0, (7.5 * temperature) / (237.3 + temperature)) * 6.1078
-    vapour = ((relative_humidity / 100.0) * saturation) * 100.0
-    dry = pressure - vapour
-    return ((dry * 0.0289644) + (vapour * 0.018016)) / (8.31447 * absolute_temperature)
+# The library's GetAirRho and its barometric step, in the library's order of
+# operations: the one Python model of the formulas.
+model_pressure = tovrane_model.air_pressure   # Pa
+model_density = tovrane_model.air_rho         # kg/m^3
 
 
 def isa_pressure(altitude):

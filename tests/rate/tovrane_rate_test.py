@@ -3,14 +3,16 @@
 
 usage: tovrane_rate_test.py TOVRANE_RATE INCOMPLETE_MODULE [EMULATOR...]
 
-Expected figures were worked by hand from the formulas in the header
-(density, cp at the mean temperature, mass flow = airflow / 3600 * density,
-heat = mass flow * cp * (outlet - inlet), electrical = voltage * current).
+Expected figures come from tests/model/tovrane_model.py, the tool's
+composition of the module's formulas, printed with the tool's decimals.
 """
 import os
 import subprocess
 import sys
 import unittest
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, "model"))
+import tovrane_model  # noqa: E402
 
 RATE = None
 INCOMPLETE = None
@@ -23,16 +25,30 @@ def run(*args):
     return result.returncode, result.stdout, result.stderr
 
 
-def figures(stdout):
-    """{label: first number} of each 'Label   value unit' line."""
+def printed(stdout):
+    """{label: value text} of each 'Label   value unit' line."""
     values = {}
     for line in stdout.splitlines()[1:]:
         parts = line.split("  ")
         label = parts[0].strip()
         rest = " ".join(p for p in parts[1:] if p).split()
         if rest:
-            values[label] = float(rest[0])
+            values[label] = rest[0]
     return values
+
+
+def figures(stdout):
+    """{label: first number} of each 'Label   value unit' line."""
+    return {label: float(text) for label, text in printed(stdout).items()}
+
+
+# Result lines: label, model figure, decimals printed.
+RESULT_LINES = [("Air density", "density", 4), ("Specific heat", "cp", 4),
+                ("Mass flow", "mass_flow", 4), ("Heat power", "heat_power", 1),
+                ("Electrical power", "electrical_power", 1), ("COP", "cop", 2)]
+INPUT_LABELS = {"altitude": "Altitude", "humidity": "Relative humidity",
+                "inlet": "Inlet temperature", "outlet": "Outlet temperature",
+                "airflow": "Air flow", "voltage": "Voltage", "current": "Current"}
 
 
 class Rating(unittest.TestCase):
@@ -59,6 +75,21 @@ class Rating(unittest.TestCase):
                     self.assertIn(label, got, out)
                     self.assertAlmostEqual(got[label], value, places=4, msg=label)
                 self.assertTrue(out.splitlines()[-1].startswith("COP"), out)
+
+    def test_figures_are_the_models_at_the_printed_decimals(self):
+        points = [dict(tovrane_model.DEFAULTS),
+                  dict(tovrane_model.DEFAULTS, altitude=2500.0, humidity=0.0, inlet=-15.0,
+                       outlet=40.0, airflow=600.0, voltage=400.0, current=3.25)]
+        for point in points:
+            with self.subTest(point=point):
+                code, out, err = run(*[f"--{q}={point[q]!r}" for q in tovrane_model.QUANTITIES])
+                self.assertEqual(code, 0, err)
+                got = printed(out)
+                for q, label in INPUT_LABELS.items():
+                    self.assertEqual(float(got[label]), point[q], label)
+                expected = tovrane_model.rate(point)
+                for label, figure, decimals in RESULT_LINES:
+                    self.assertEqual(got[label], f"{expected[figure]:.{decimals}f}", label)
 
     def test_units_are_printed(self):
         code, out, _ = run()
