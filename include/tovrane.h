@@ -38,6 +38,7 @@
 #  define TOVRANE_API
 #endif
 
+/* The library's version; CMakeLists.txt reads its project version from here. */
 #define TOVRANE_VERSION_MAJOR 1
 #define TOVRANE_VERSION_MINOR 0
 #define TOVRANE_VERSION_PATCH 0

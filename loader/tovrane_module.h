@@ -179,6 +179,27 @@ public:
     const Api &api() const { return api_; }
     const std::string &path() const { return path_; }
 
+    /*
+     * The file the module was loaded from: the loader's own answer where it
+     * has one (a bare name resolved through the search path), else path().
+     */
+    std::string FilePath() const
+    {
+        if (handle_ == nullptr) return path_;
+#if defined(_WIN32)
+        char file[MAX_PATH];
+        const DWORD n = GetModuleFileNameA(static_cast<HMODULE>(handle_), file, MAX_PATH);
+        if (n > 0 && n < MAX_PATH) return std::string(file, n);
+#else
+        Dl_info info{};
+        if (dladdr(reinterpret_cast<void *>(api_.GetAirRho), &info) != 0 && info.dli_fname != nullptr &&
+            info.dli_fname[0] != '\0') {
+            return info.dli_fname;
+        }
+#endif
+        return path_;
+    }
+
 private:
     template <typename Fn>
     bool Bind(Fn *slot, const char *name, const char **missing)

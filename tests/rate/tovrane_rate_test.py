@@ -7,6 +7,7 @@ Expected figures come from tests/model/tovrane_model.py, the tool's
 composition of the module's formulas, printed with the tool's decimals.
 """
 import os
+import re
 import subprocess
 import sys
 import unittest
@@ -104,6 +105,39 @@ class Rating(unittest.TestCase):
         for text in ["--altitude", "--humidity", "--inlet", "--outlet", "--airflow",
                      "--voltage", "--current", "--library", "default 6.5", "m\u00b3/h"]:
             self.assertIn(text, out)
+
+
+def header_version():
+    """The version the public header states, as MAJOR.MINOR.PATCH."""
+    header = os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, os.pardir,
+                          "include", "tovrane.h")
+    with open(header, encoding="utf-8") as f:
+        text = f.read()
+    return ".".join(re.search(rf"#define TOVRANE_VERSION_{part} (\d+)", text).group(1)
+                    for part in ["MAJOR", "MINOR", "PATCH"])
+
+
+class Version(unittest.TestCase):
+    def test_version_and_the_module_it_would_load(self):
+        code, out, err = run("--version")
+        self.assertEqual(code, 0, err)
+        lines = out.splitlines()
+        self.assertEqual(lines[0], "tovrane-rate " + header_version())
+        self.assertTrue(lines[1].startswith("module: "), out)
+        module = lines[1][len("module: "):]
+        # The file it names is the one a rating loads.
+        code, rated, err = run()
+        self.assertEqual(code, 0, err)
+        self.assertIn(os.path.basename(module.replace("\\", "/")), rated.splitlines()[0].replace("\\", "/"))
+
+    def test_version_names_the_library_option(self):
+        code, out, err = run("--library", INCOMPLETE, "--version")
+        self.assertEqual(code, 2)
+        self.assertEqual(out, f"tovrane-rate {header_version()}\nmodule: none loadable\n")
+        self.assertIn("missing export GetAirRho", err)
+
+    def test_short_help_is_help(self):
+        self.assertEqual(run("-h"), run("--help"))
 
 
 class BadInput(unittest.TestCase):

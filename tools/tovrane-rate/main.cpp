@@ -52,7 +52,8 @@ void PrintUsage(std::FILE *out)
                  "                     output); written in full or not at all\n"
                  "  --summary FILE     with --csv: write the summary to FILE as JSON (default: as\n"
                  "                     text on standard error)\n"
-                 "  --help             show this help and exit\n\n",
+                 "  --version          show the version and the module file it would load, and exit\n"
+                 "  -h, --help         show this help and exit\n\n",
                  tovrane::kModuleFileName);
     std::fprintf(out,
                  "CSV log: a header row, then one row per measurement. Columns are found by name\n"
@@ -173,6 +174,19 @@ int RateCsv(const tovrane::Api &api, const std::string &inputPath, const std::st
     return 0;
 }
 
+/* --version: this program's version and the module file the options select. */
+int PrintVersion(const tovrane::Module &module, bool loaded, const std::string &error)
+{
+    std::printf("tovrane-rate %s\n", TOVRANE_RATE_VERSION);
+    if (!loaded) {
+        std::printf("module: none loadable\n");
+        std::fprintf(stderr, "tovrane-rate: %s\n", error.c_str());
+        return std::ferror(stdout) || std::fflush(stdout) != 0 ? kExitOutputFailed : kExitBadInput;
+    }
+    std::printf("module: %s\n", module.FilePath().c_str());
+    return std::ferror(stdout) || std::fflush(stdout) != 0 ? kExitOutputFailed : 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -182,12 +196,17 @@ int main(int argc, char **argv)
     std::string libraryPath;
     std::string csvPath, outputPath, summaryPath;
     bool csvMode = false;
+    bool versionRequested = false;
 
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         if (arg == "--help" || arg == "-h") {
             PrintUsage(stdout);
             return 0;
+        }
+        if (arg == "--version") {
+            versionRequested = true;
+            continue;
         }
         if (arg.rfind("--", 0) != 0) {
             return BadInput("unexpected argument '" + arg + "'");
@@ -244,6 +263,9 @@ int main(int argc, char **argv)
     const bool loaded = libraryPath.empty()
         ? module.OpenFirst(tovrane::DefaultModuleCandidates(), &error)
         : module.Open(libraryPath, &error);
+    if (versionRequested) {
+        return PrintVersion(module, loaded, error);
+    }
     if (!loaded) {
         return BadInput(error);
     }
