@@ -22,6 +22,7 @@
 #else
 #  include <dlfcn.h>
 #  include <limits.h>
+#  include <stdlib.h>
 #  include <unistd.h>
 #endif
 
@@ -194,13 +195,29 @@ public:
         Dl_info info{};
         if (dladdr(reinterpret_cast<void *>(api_.GetAirRho), &info) != 0 && info.dli_fname != nullptr &&
             info.dli_fname[0] != '\0') {
-            return info.dli_fname;
+            return WithCanonicalDirectory(info.dli_fname);
         }
 #endif
         return path_;
     }
 
 private:
+#if !defined(_WIN32)
+    /* bin/../lib/libTovrane.so.1 as lib/libTovrane.so.1; the file name is
+     * kept, so the SONAME link is not replaced by its target. */
+    static std::string WithCanonicalDirectory(const std::string &file)
+    {
+        const auto slash = file.find_last_of('/');
+        if (slash == std::string::npos) return file;
+        char resolved[PATH_MAX];
+        const std::string dir = slash == 0 ? "/" : file.substr(0, slash);
+        if (realpath(dir.c_str(), resolved) == nullptr) return file;
+        std::string out(resolved);
+        if (out.back() != '/') out += '/';
+        return out + file.substr(slash + 1);
+    }
+#endif
+
     template <typename Fn>
     bool Bind(Fn *slot, const char *name, const char **missing)
     {
