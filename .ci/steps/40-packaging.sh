@@ -103,8 +103,9 @@ tools_files=$(files "$work/tools")
 case " $runtime_files " in *include/*|*" ./lib/libTovrane.so "*|*cmake/*|*pkgconfig*|*bin/*) fail "runtime holds more than the library: $runtime_files";; esac
 case " $runtime_files " in *" ./lib/libTovrane.so.1 "*) ;; *) fail "runtime lacks libTovrane.so.1: $runtime_files";; esac
 case " $development_files " in *libTovrane.so.1*|*bin/*) fail "development holds runtime files: $development_files";; esac
-case " $development_files " in *" ./include/tovrane.h "*" ./include/tovrane_module.h "*" ./lib/libTovrane.so "*) ;;
-  *) fail "development lacks a header or the namelink: $development_files";; esac
+for f in ./include/tovrane.h ./include/tovrane_module.h ./lib/libTovrane.so; do
+  case " $development_files " in *" $f "*) ;; *) fail "development lacks $f: $development_files";; esac
+done
 [ "$tools_files" = "./bin/tovrane-rate " ] || fail "tools is not tovrane-rate alone: $tools_files"
 pass "runtime: $runtime_files"
 pass "development: $development_files"
