@@ -24,26 +24,26 @@ def pages():
     return [p for p in found if p.is_file()]
 
 
-def prose_lines(text):
-    """(line number, line) outside fenced blocks, with code spans blanked."""
+def prose_lines(text, blank_code_spans=True):
+    """(line number, line) outside fenced blocks, code spans blanked if asked."""
     fenced = False
     for number, line in enumerate(text.split("\n"), 1):
         if line.lstrip().startswith("```"):
             fenced = not fenced
             continue
         if not fenced:
-            yield number, re.sub(r"`[^`]*`", "``", line)
+            yield number, re.sub(r"`[^`]*`", "``", line) if blank_code_spans else line
 
 
 def anchor(heading):
-    text = re.sub(r"`|\*|_(?=\w)|(?<=\w)_", "", heading).strip().lower()
+    text = re.sub(r"[`*]", "", heading).strip().lower()
     text = re.sub(r"[^\w\- ]", "", text)
     return text.replace(" ", "-")
 
 
 def anchors(page):
     seen, result = {}, set()
-    for _, line in prose_lines(page.read_text(encoding="utf-8")):
+    for _, line in prose_lines(page.read_text(encoding="utf-8"), blank_code_spans=False):
         match = HEADING.match(line)
         if match:
             base = anchor(match.group(1))
