@@ -4,7 +4,7 @@ if(CPACK_GENERATOR STREQUAL "DEB")
   # Three packages under /usr, one per component group (cmake/packaging.cmake),
   # each with its Debian-only files (copyright, changelog.Debian.gz).
   set(CPACK_PACKAGING_INSTALL_PREFIX "/usr")
-  list(APPEND CPACK_COMPONENTS_ALL debian_library debian_development debian_tool)
+  list(APPEND CPACK_COMPONENTS_ALL ${CPACK_TOVRANE_DEBIAN_COMPONENTS})
   set(CPACK_DEB_COMPONENT_INSTALL ON)
   set(CPACK_COMPONENTS_GROUPING ONE_PER_GROUP)
   # Each package's description starts with its own summary line.

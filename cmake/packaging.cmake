@@ -63,6 +63,13 @@ set(tovrane_deb_version "${PROJECT_VERSION}-${CPACK_DEBIAN_PACKAGE_RELEASE}")
 set(tovrane_deb_library "libtovrane${PROJECT_VERSION_MAJOR}")
 
 set(tovrane_deb_groups library development tool)
+if(NOT TARGET tovrane-rate)
+  # A build without the tool (TOVRANE_BUILD_TOOLS=OFF) makes no empty
+  # tovrane-rate package: the archive and the .deb packages leave it out.
+  message(STATUS "TOVRANE_BUILD_TOOLS is off: no tovrane-rate in the packages")
+  set(tovrane_deb_groups library development)
+  set(CPACK_COMPONENTS_ALL runtime development)
+endif()
 set(tovrane_deb_library_package ${tovrane_deb_library})
 set(tovrane_deb_library_component runtime)
 set(tovrane_deb_library_section libs)
@@ -93,6 +100,8 @@ if(TOVRANE_GZIP)
     COMMAND_ERROR_IS_FATAL ANY)
 endif()
 
+# The Debian-only components, for cmake/CPackProjectConfig.cmake.
+list(TRANSFORM tovrane_deb_groups PREPEND debian_ OUTPUT_VARIABLE CPACK_TOVRANE_DEBIAN_COMPONENTS)
 foreach(group IN LISTS tovrane_deb_groups)
   set(package ${tovrane_deb_${group}_package})
   string(TOUPPER ${group} GROUP)
@@ -137,11 +146,13 @@ cpack_add_component(development
   DESCRIPTION "tovrane.h, tovrane_module.h, the libTovrane.so link, CMake package and tovrane.pc"
   GROUP development
   DEPENDS runtime)
-cpack_add_component(tools
-  DISPLAY_NAME "tovrane-rate"
-  DESCRIPTION "The tool tovrane-rate"
-  GROUP tool
-  DEPENDS runtime)
+if(TARGET tovrane-rate)
+  cpack_add_component(tools
+    DISPLAY_NAME "tovrane-rate"
+    DESCRIPTION "The tool tovrane-rate"
+    GROUP tool
+    DEPENDS runtime)
+endif()
 foreach(group IN LISTS tovrane_deb_groups)
   cpack_add_component_group(${group})
   cpack_add_component(debian_${group} HIDDEN GROUP ${group})
