@@ -29,7 +29,8 @@ heat pump: the density of moist air from altitude, relative humidity and
 temperature, the specific heat capacity of air, heat power in two forms,
 electrical power and the coefficient of performance (COP). Each result is
 evaluated in a fixed order of IEEE-754 binary64 operations.
-The library, its development files and the tool tovrane-rate, which rates\nmeasurement logs with it, come as separate packages.")
+The library, its development files and the tool tovrane-rate, which rates
+measurement logs with it, come as separate packages.")
 set(CPACK_RESOURCE_FILE_LICENSE "${PROJECT_SOURCE_DIR}/LICENSE")
 set(CPACK_PACKAGE_INSTALL_DIRECTORY "tovrane")
 set(CPACK_PACKAGE_CHECKSUM SHA256)

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""End-to-end tests of the reference host tovrane-rate.
+"""End-to-end tests of the tool tovrane-rate: a single point, --version, bad input.
 
 usage: tovrane_rate_test.py TOVRANE_RATE INCOMPLETE_MODULE [EMULATOR...]
 
