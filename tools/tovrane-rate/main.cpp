@@ -178,13 +178,16 @@ int RateCsv(const tovrane::Api &api, const std::string &inputPath, const std::st
 int PrintVersion(const tovrane::Module &module, bool loaded, const std::string &error)
 {
     std::printf("tovrane-rate %s\n", TOVRANE_RATE_VERSION);
-    if (!loaded) {
-        std::printf("module: none loadable\n");
-        std::fprintf(stderr, "tovrane-rate: %s\n", error.c_str());
-        return std::ferror(stdout) || std::fflush(stdout) != 0 ? kExitOutputFailed : kExitBadInput;
+    std::printf("module: %s\n", loaded ? module.FilePath().c_str() : "none loadable");
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        std::fprintf(stderr, "tovrane-rate: standard output: %s\n", std::strerror(errno));
+        return kExitOutputFailed;
     }
-    std::printf("module: %s\n", module.FilePath().c_str());
-    return std::ferror(stdout) || std::fflush(stdout) != 0 ? kExitOutputFailed : 0;
+    if (!loaded) {
+        std::fprintf(stderr, "tovrane-rate: %s\n", error.c_str());
+        return kExitBadInput;
+    }
+    return 0;
 }
 
 } // namespace
