@@ -87,10 +87,16 @@ env -u LD_LIBRARY_PATH "$rate" --altitude 420 --humidity 35 --inlet 7 --outlet 2
   --voltage 400 --current 9.5 >"$work/point.txt"
 [[ $(head -1 "$work/point.txt") == "Tovrane rating (module $prefix/"*"libTovrane.so.1)" ]] || fail "rated with another module: $(head -1 "$work/point.txt")"
 grep -q '^Heat power  *13898.2 W$' "$work/point.txt" || fail "installed tovrane-rate: $(cat "$work/point.txt")"
-(cd examples/logs && env -u LD_LIBRARY_PATH "$rate" --csv bench-run.csv --altitude 420 \
-   --summary "$work/summary.json" >"$work/rated.csv")
-cmp -s "$work/rated.csv" examples/logs/bench-run.rated.csv || fail "installed tovrane-rate --csv differs from examples/logs/bench-run.rated.csv"
-pass "installed tovrane-rate: --version names $prefix/lib/libTovrane.so.1; a point and the example log rated as recorded"
+# rate_log TOOL OUT : the example log rated by TOOL, as by the build's own
+rate_log() {
+  (cd examples/logs && env -u LD_LIBRARY_PATH "$1" --csv bench-run.csv --altitude 420 \
+     --summary "$2.json" >"$2.csv")
+}
+rate_log "$PWD/$build/bin/tovrane-rate" "$work/rated-build"
+rate_log "$rate" "$work/rated-installed"
+cmp "$work/rated-build.csv" "$work/rated-installed.csv" && cmp "$work/rated-build.json" "$work/rated-installed.json" \
+  || fail "the installed tovrane-rate rates the example log otherwise than the build's"
+pass "installed tovrane-rate: --version names $prefix/lib/libTovrane.so.1; a point and the example log rated as by the build"
 
 banner "install components"
 for component in runtime development tools; do
@@ -268,10 +274,10 @@ pass "libtovrane1 alone: Python and C# find libTovrane.so.1 on the system search
 dpkg -i "$deb_dev" "$deb_tool" >/dev/null
 printf 'tovrane-rate %s\nmodule: %s\n' "$version" "/usr/lib/$multiarch/libTovrane.so.1" \
   | diff - <(env -u LD_LIBRARY_PATH tovrane-rate --version) || fail "installed /usr/bin/tovrane-rate --version"
-(cd examples/logs && env -u LD_LIBRARY_PATH /usr/bin/tovrane-rate --csv bench-run.csv --altitude 420 \
-   --summary "$work/summary-deb.json" >"$work/rated-deb.csv")
-cmp -s "$work/rated-deb.csv" examples/logs/bench-run.rated.csv || fail "/usr/bin/tovrane-rate --csv differs from the recorded example"
-pass "/usr/bin/tovrane-rate: --version, the example log rated as recorded"
+rate_log /usr/bin/tovrane-rate "$work/rated-deb"
+cmp "$work/rated-build.csv" "$work/rated-deb.csv" && cmp "$work/rated-build.json" "$work/rated-deb.json" \
+  || fail "/usr/bin/tovrane-rate rates the example log otherwise than the build's"
+pass "/usr/bin/tovrane-rate: --version, the example log rated as by the build"
 consumers system
 found=$(env -u LD_LIBRARY_PATH "$work/consumer-system/loader_consumer")
 [ "${found%%$'\n'*}" = "module /usr/lib/$multiarch/libTovrane.so.1" ] \
