@@ -248,6 +248,13 @@ consumers tgz -DCMAKE_PREFIX_PATH="$tgz_prefix"
 PKG_CONFIG_PATH="$tgz_prefix/lib/$multiarch/pkgconfig" pkg-config --exists tovrane || fail "tovrane.pc in the .tar.gz"
 pass "find_package consumers against the .tar.gz"
 
+# --- Run paths of every installed ELF file -------------------------------------
+# Only $ORIGIN-based entries: an empty or relative one is read as the current
+# directory by the dynamic loader.
+banner "run paths of the installed and packaged ELF files"
+python3 tests/exports/check_run_paths.py "$prefix" "$tgz_prefix" "$work/unpacked"
+pass "installed, .tar.gz and .deb ELF files: run paths based on \$ORIGIN only"
+
 # --- dpkg -i, use, remove ---------------------------------------------------------
 banner "dpkg: install, use and remove the packages"
 # known PACKAGE : dpkg holds it in any state but not-installed

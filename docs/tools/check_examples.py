@@ -7,7 +7,8 @@ In README.md and docs/csv.md, a fenced block without a language whose first
 line starts with "$ " is a session: each "$ COMMAND" line is run with sh,
 and the lines after it, up to the next "$ " line, must be what it prints
 (standard output, then standard error). A line "..." stands for any number
-of lines. Commands run in a new directory that holds the repository's
+of lines. A block that only illustrates (paths of another machine) is
+fenced as ```text and is not run. Commands run in a new directory that holds the repository's
 examples/ and tests/ (so the logs and fixtures they name are there, and
 files they write go nowhere else), with the tool's directory first on PATH.
 """

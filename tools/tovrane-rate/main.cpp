@@ -10,6 +10,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
+#include <new>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -46,15 +49,23 @@ void PrintUsage(std::FILE *out)
     }
     std::fprintf(out,
                  "  --library PATH     module file to load (default: %s beside this program,\n"
-                 "                     then ../lib/, then the system search path)\n"
+                 "                     then ../lib/, then the system search path; the first\n"
+                 "                     that exists is used, or the run stops with the reason)\n"
                  "  --csv FILE         rate every row of the CSV log FILE ('-': standard input)\n"
-                 "  --output FILE      with --csv: write the rated log to FILE (default: standard\n"
-                 "                     output); written in full or not at all\n"
-                 "  --summary FILE     with --csv: write the summary to FILE as JSON (default: as\n"
-                 "                     text on standard error)\n"
+                 "  --output FILE      with --csv: write the rated log to FILE (default, or '-':\n"
+                 "                     standard output); written in full or not at all\n"
+                 "  --summary FILE     with --csv: write the summary to FILE as JSON ('-': standard\n"
+                 "                     output; default: as text on standard error)\n"
                  "  --version          show the version and the module file it would load, and exit\n"
-                 "  -h, --help         show this help and exit\n\n",
+                 "  -h, --help         show this help and exit\n"
+                 "Each option is given at most once.\n\n",
                  tovrane::kModuleFileName);
+    std::fprintf(out,
+                 "Output files: a symbolic link is followed and its target replaced (the link\n"
+                 "stays); a character device, a FIFO or /dev/fd/N is written directly; any other\n"
+                 "file is written beside itself and renamed into place, keeping its permissions,\n"
+                 "only once every output is complete and on disk. No output may be another one\n"
+                 "or the input (only --output may replace the input log).\n\n");
     std::fprintf(out,
                  "CSV log: a header row, then one row per measurement. Columns are found by name\n"
                  "in any order: altitude, humidity, inlet, outlet, airflow, voltage, current (units\n"
@@ -62,7 +73,10 @@ void PrintUsage(std::FILE *out)
                  "An absent column takes its option's value; altitude and humidity fall back to\n"
                  "their defaults, the others must be a column or an option. Other columns are\n"
                  "carried through unchanged. Separator ',' or ';' (whichever the header uses; a\n"
-                 "';' log may use a decimal comma), RFC 4180 quoting, LF or CRLF line ends.\n\n"
+                 "';' log may use a decimal comma), RFC 4180 quoting, LF, CRLF or CR line ends\n"
+                 "(kept in the output). A record holds at most %lu MiB and %lu fields.\n"
+                 "ISO times: a fraction belongs to the last component given (09:30.5 is\n"
+                 "09:30:30); second 60 only at 23:59:60 UTC (a leap second).\n\n"
                  "Output: the input columns, then density (kg/m\xC2\xB3), cp (J/(kg\xC2\xB7K)),\n"
                  "mass_flow (kg/s), heat_power (W), electrical_power (W) and cop, each number in\n"
                  "its shortest form that reads back to the same double (decimal comma in ';' logs).\n"
@@ -84,14 +98,40 @@ void PrintUsage(std::FILE *out)
                  "  (summary on standard error; '\\' marks a line broken here only)\n\n"
                  "Exit status: 0 rated, 1 output not written, 2 bad input (option, value, log\n"
                  "or module). A log row that cannot be rated stops the run with its file, line,\n"
-                 "column and text.\n");
+                 "column and text.\n",
+                 static_cast<unsigned long>(tovrane::csv::kMaxRecordBytes >> 20),
+                 static_cast<unsigned long>(tovrane::csv::kMaxRecordFields));
+}
+
+/* The whole message, NUL bytes and all (printf's %s would stop at the first). */
+void Say(const std::string &message)
+{
+    const std::string line = "tovrane-rate: " + message + "\n";
+    std::fwrite(line.data(), 1, line.size(), stderr);
 }
 
 int BadInput(const std::string &message)
 {
-    std::fprintf(stderr, "tovrane-rate: %s\n", message.c_str());
-    std::fprintf(stderr, "Try 'tovrane-rate --help'.\n");
+    Say(message);
+    std::fputs("Try 'tovrane-rate --help'.\n", stderr);
     return kExitBadInput;
+}
+
+int OutputFailed(const std::string &message)
+{
+    Say(message);
+    return kExitOutputFailed;
+}
+
+/* Every mode ends here: what standard output could not take is an error too. */
+int FinishStandardOutput(int status)
+{
+    errno = 0;
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        Say(std::string("cannot write standard output: ") + (errno != 0 ? std::strerror(errno) : "write error"));
+        if (status == 0) status = kExitOutputFailed;
+    }
+    return status;
 }
 
 void PrintLine(const char *label, const std::string &value, const char *unit)
@@ -127,72 +167,61 @@ int RateCsv(const tovrane::Api &api, const std::string &inputPath, const std::st
         }
         ~Input() { Close(); }
     } input{in};
+    const tovrane::FileIdentity inputIdentity = tovrane::IdentityOfStream(in);
+    if (inputIdentity.directory) return BadInput("cannot read " + inputName + ": it is a folder, not a log");
 
-    tovrane::AtomicFile outputFile, summaryFile;
+    /* Every output is resolved, checked and opened before the first row is read. */
+    tovrane::OutputSet outputs;
+    tovrane::OutputFile &ratedLog = outputs.Add("--output", output.empty() ? "-" : output, true);
+    tovrane::OutputFile *summaryFile = summaryPath.empty() ? nullptr : &outputs.Add("--summary", summaryPath);
     std::string error;
-    if (!output.empty() && !outputFile.Open(output, &error)) {
-        std::fprintf(stderr, "tovrane-rate: %s\n", error.c_str());
-        return kExitOutputFailed;
+    bool refused = false;
+    if (!outputs.Open(inputIdentity, &error, &refused)) {
+        return refused ? BadInput(error) : OutputFailed(error);
     }
-    std::FILE *out = output.empty() ? stdout : outputFile.stream();
 
     tovrane::csv::ModuleRater rater(api);
     tovrane::csv::SummaryFigures summary;
     try {
-        summary = tovrane::csv::RateLog(in, inputName, out, rater, standIns);
+        summary = tovrane::csv::RateLog(in, inputName, ratedLog.stream(), rater, standIns);
     } catch (const tovrane::csv::InputError &e) {
-        std::fprintf(stderr, "tovrane-rate: %s\n", e.what());
+        Say(e.what());
         return kExitBadInput;
     } catch (const tovrane::csv::OutputError &e) {
-        std::fprintf(stderr, "tovrane-rate: %s: %s\n", output.empty() ? "standard output" : output.c_str(),
-                     e.what());
-        return kExitOutputFailed;
+        return OutputFailed("cannot write " + (output.empty() ? std::string("standard output") : output) + ": " +
+                            e.what());
     }
     input.Close();
 
-    if (!summaryPath.empty()) {
+    if (summaryFile != nullptr) {
         const std::string json = tovrane::csv::SummaryJson(summary, inputName);
-        if (!summaryFile.Open(summaryPath, &error) ||
-            std::fwrite(json.data(), 1, json.size(), summaryFile.stream()) != json.size()) {
-            std::fprintf(stderr, "tovrane-rate: %s\n", error.empty() ? ("cannot write " + summaryPath).c_str()
-                                                                     : error.c_str());
-            return kExitOutputFailed;
-        }
+        std::fwrite(json.data(), 1, json.size(), summaryFile->stream()); /* checked by the commit */
     }
-    if (!output.empty() && !outputFile.Commit(&error)) {
-        std::fprintf(stderr, "tovrane-rate: %s\n", error.c_str());
-        return kExitOutputFailed;
-    }
-    if (!summaryPath.empty()) {
-        if (!summaryFile.Commit(&error)) {
-            std::fprintf(stderr, "tovrane-rate: %s\n", error.c_str());
-            return kExitOutputFailed;
-        }
-    } else {
-        std::fputs(tovrane::csv::SummaryText(summary, inputName).c_str(), stderr);
+    if (!outputs.Commit(&error)) return OutputFailed(error);
+    if (summaryFile == nullptr) {
+        const std::string text = tovrane::csv::SummaryText(summary, inputName);
+        std::fwrite(text.data(), 1, text.size(), stderr);
     }
     return 0;
 }
 
-/* --version: this program's version and the module file the options select. */
+/* --version: this program's version and the module file the options select
+ * (standard output is checked on the way out, as for every command). */
 int PrintVersion(const tovrane::Module &module, bool loaded, const std::string &error)
 {
     std::printf("tovrane-rate %s\n", TOVRANE_RATE_VERSION);
     std::printf("module: %s\n", loaded ? module.FilePath().c_str() : "none loadable");
-    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-        std::fprintf(stderr, "tovrane-rate: standard output: %s\n", std::strerror(errno));
-        return kExitOutputFailed;
-    }
     if (!loaded) {
-        std::fprintf(stderr, "tovrane-rate: %s\n", error.c_str());
+        Say(error);
         return kExitBadInput;
     }
     return 0;
 }
 
-} // namespace
+/* Options whose value is a file or a name rather than a number. */
+bool IsOptionName(const std::string &text) { return text.rfind("--", 0) == 0 || text == "-h"; }
 
-int main(int argc, char **argv)
+int Run(int argc, char **argv)
 {
     tovrane::csv::StandIns standIns;
     tovrane::OperatingPoint &point = standIns.values;
@@ -200,12 +229,13 @@ int main(int argc, char **argv)
     std::string csvPath, outputPath, summaryPath;
     bool csvMode = false;
     bool versionRequested = false;
+    std::set<std::string> given; /* each option once: a second one is a mistake, not an override */
 
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         if (arg == "--help" || arg == "-h") {
             PrintUsage(stdout);
-            return 0;
+            return 0; /* standard output is checked on the way out */
         }
         if (arg == "--version") {
             versionRequested = true;
@@ -222,6 +252,9 @@ int main(int argc, char **argv)
             value = name.substr(equals + 1);
             name = name.substr(0, equals);
             haveValue = true;
+        }
+        if (!given.insert(name).second) {
+            return BadInput("option '--" + name + "' is given more than once");
         }
 
         const NumericOption *numeric = nullptr;
@@ -245,6 +278,10 @@ int main(int argc, char **argv)
                 return BadInput("option '--" + name + "' needs a value");
             }
             value = argv[++i];
+            if (IsOptionName(value)) {
+                return BadInput("option '--" + name + "' needs a value, not the option '" + value +
+                                "' (write --" + name + "=" + value + " if that is meant)");
+            }
         }
         if (numeric == nullptr) {
             if (value.empty()) return BadInput("option '--" + name + "' needs a value");
@@ -290,4 +327,22 @@ int main(int argc, char **argv)
     PrintLine("Electrical power", Fixed(r.electricalPower, 1), "W");
     std::printf("%-20s %s\n", "COP", Fixed(r.cop, 2).c_str());
     return 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    int status = kExitOutputFailed;
+    /* Nothing ends in an abort: unwinding removes the temporaries, a message says why. */
+    try {
+        status = Run(argc, argv);
+    } catch (const std::bad_alloc &) {
+        Say("out of memory");
+    } catch (const std::exception &e) {
+        Say(std::string("internal error: ") + e.what());
+    } catch (...) {
+        Say("internal error");
+    }
+    return FinishStandardOutput(status);
 }
