@@ -88,9 +88,11 @@ env -u LD_LIBRARY_PATH "$rate" --altitude 420 --humidity 35 --inlet 7 --outlet 2
 [[ $(head -1 "$work/point.txt") == "Tovrane rating (module $prefix/"*"libTovrane.so.1)" ]] || fail "rated with another module: $(head -1 "$work/point.txt")"
 grep -q '^Heat power  *13898.2 W$' "$work/point.txt" || fail "installed tovrane-rate: $(cat "$work/point.txt")"
 # rate_log TOOL OUT : the example log rated by TOOL, as by the build's own
+# (OUT.csv, and OUT.json the summary without the line naming the module file)
 rate_log() {
   (cd examples/logs && env -u LD_LIBRARY_PATH "$1" --csv bench-run.csv --altitude 420 \
-     --summary "$2.json" >"$2.csv")
+     --summary "$2.summary.json" >"$2.csv")
+  grep -v '^ *"module":' "$2.summary.json" >"$2.json"
 }
 rate_log "$PWD/$build/bin/tovrane-rate" "$work/rated-build"
 rate_log "$rate" "$work/rated-installed"
