@@ -28,11 +28,13 @@ version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
 [ -n "$version" ] || fail "no project version in $build/CMakeCache.txt"
 
 work=$(mktemp -d)
+as_root=()
+[[ $(id -u) -eq 0 ]] || as_root=(sudo)
 debs_installed=()
 cleanup() {
   # Never leave this step's packages on the machine, whatever failed.
   if ((${#debs_installed[@]})); then
-    dpkg -P "${debs_installed[@]}" >/dev/null 2>&1 || true
+    "${as_root[@]}" dpkg -P "${debs_installed[@]}" >/dev/null 2>&1 || true
   fi
   rm -rf "$work"
 }
@@ -268,19 +270,19 @@ known() {
 for package in libtovrane1 libtovrane-dev tovrane-rate; do
   if known "$package"; then fail "$package is already on this machine; remove it first"; fi
 done
-if dpkg -i "$deb_dev" >/dev/null 2>&1; then
+if "${as_root[@]}" dpkg -i "$deb_dev" >/dev/null 2>&1; then
   debs_installed=(libtovrane-dev)
   fail "libtovrane-dev installed without libtovrane1"
 fi
-dpkg -r libtovrane-dev >/dev/null 2>&1 || true
+"${as_root[@]}" dpkg -r libtovrane-dev >/dev/null 2>&1 || true
 debs_installed=(tovrane-rate libtovrane-dev libtovrane1)
-dpkg -i "$deb_library" >/dev/null
+"${as_root[@]}" dpkg -i "$deb_library" >/dev/null
 [ ! -e "/usr/lib/$multiarch/libTovrane.so" ] || fail "libtovrane1 alone installed libTovrane.so"
 compare $snippets/expected-output.txt python3 $snippets/python/tovrane_ctypes.py
 env -u LD_LIBRARY_PATH mono "$work/rating.exe" >"$work/csharp.txt"   # rating.exe.config beside it
 diff $snippets/expected-output.txt "$work/csharp.txt" || fail "C# against libtovrane1 alone"
 pass "libtovrane1 alone: Python and C# find libTovrane.so.1 on the system search path"
-dpkg -i "$deb_dev" "$deb_tool" >/dev/null
+"${as_root[@]}" dpkg -i "$deb_dev" "$deb_tool" >/dev/null
 printf 'tovrane-rate %s\nmodule: %s\n' "$version" "/usr/lib/$multiarch/libTovrane.so.1" \
   | diff - <(env -u LD_LIBRARY_PATH tovrane-rate --version) || fail "installed /usr/bin/tovrane-rate --version"
 rate_log /usr/bin/tovrane-rate "$work/rated-deb"
@@ -295,14 +297,14 @@ found=$(env -u LD_LIBRARY_PATH "$work/consumer-system/loader_consumer")
 c++ -std=c++17 tests/consumer/consumer.cpp $(pkg-config --cflags --libs tovrane) -o "$work/consumer-system-pc"
 env -u LD_LIBRARY_PATH "$work/consumer-system-pc" >/dev/null
 pass "consumers built against the installed packages (find_package, pkg-config) and run from the system paths"
-dpkg -r tovrane-rate libtovrane-dev libtovrane1 >/dev/null
+"${as_root[@]}" dpkg -r tovrane-rate libtovrane-dev libtovrane1 >/dev/null
 for f in /usr/bin/tovrane-rate /usr/include/tovrane.h /usr/include/tovrane_module.h \
          "/usr/lib/$multiarch/libTovrane.so.1" "/usr/lib/$multiarch/cmake/Tovrane"; do
   [ ! -e "$f" ] || fail "$f is left after dpkg -r"
 done
 cache=$(ldconfig -p)
 if grep -q libTovrane <<<"$cache"; then fail "ldconfig still lists libTovrane after dpkg -r"; fi
-dpkg -P tovrane-rate libtovrane-dev libtovrane1 >/dev/null
+"${as_root[@]}" dpkg -P tovrane-rate libtovrane-dev libtovrane1 >/dev/null
 debs_installed=()
 for package in libtovrane1 libtovrane-dev tovrane-rate; do
   if known "$package"; then fail "$package is still known to dpkg after dpkg -P"; fi
