@@ -136,8 +136,9 @@ class Version(unittest.TestCase):
         self.assertEqual(out, f"tovrane-rate {header_version()}\nmodule: none loadable\n")
         self.assertIn("missing export GetAirRho", err)
 
-    @unittest.skipUnless(os.path.exists("/dev/full") and not EMULATOR, "needs /dev/full")
     def test_version_on_a_full_device_is_a_write_failure(self):
+        if EMULATOR or not os.path.exists("/dev/full"):
+            self.skipTest("needs /dev/full and a native program")
         with open("/dev/full", "w") as full:
             result = subprocess.run([RATE, "--version"], stdout=full, stderr=subprocess.PIPE, text=True)
         self.assertEqual(result.returncode, 1)

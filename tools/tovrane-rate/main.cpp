@@ -401,13 +401,13 @@ int Run(int argc, char **argv)
     }
 
     if (csvMode) {
-        run.modulePath = module.path();
+        run.modulePath = module.FilePath();
         return RateCsv(module.api(), csvPath, outputPath, summaryPath, periodsPath, run);
     }
 
     const tovrane::Rating r = tovrane::Rate(module.api(), point);
 
-    std::printf("Tovrane rating (module %s)\n", module.path().c_str());
+    std::printf("Tovrane rating (module %s)\n", module.FilePath().c_str());
     for (const auto &option : kQuantities) {
         if (&option == &kQuantities[tovrane::kAltitudeQuantity] && point.pressureMeasured) {
             std::printf("%-20s %s %s (at the measured pressure)\n", option.label,
