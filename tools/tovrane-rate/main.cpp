@@ -76,7 +76,8 @@ void PrintUsage(std::FILE *out)
                  "  --period SECONDS   the periods' length (default 3600)\n"
                  "  --skip-bad-rows    with --csv: report a row that cannot be rated on standard\n"
                  "                     error and go on (default: stop at it)\n"
-                 "  --help             show this help and exit\n"
+                 "  --version          show the version and the module file it would load, and exit\n"
+                 "  -h, --help         show this help and exit\n"
                  "Each option is given at most once.\n\n",
                  tovrane::kModuleFileName);
     std::fprintf(out,
@@ -238,6 +239,20 @@ int RateCsv(const tovrane::Api &api, const std::string &inputPath, const std::st
     return 0;
 }
 
+/* --version: this program's version and the module file the options select
+ * (standard output is checked on the way out, as for every command). */
+int PrintVersion(const tovrane::Module &module, bool loaded, const std::string &error)
+{
+    std::printf("tovrane-rate %s\n", TOVRANE_RATE_VERSION);
+    std::printf("module: %s\n", loaded ? module.FilePath().c_str() : "none loadable");
+    if (!loaded) {
+        std::fflush(stdout); /* the two lines first, then why; a write error is reported on exit */
+        Say(error);
+        return kExitBadInput;
+    }
+    return 0;
+}
+
 /* A --max-gap or --period value: a finite number of seconds, at least 0 or above 0. */
 bool ParseSeconds(const std::string &name, const std::string &value, bool zeroAllowed, double *seconds,
                   std::string *error)
@@ -277,6 +292,7 @@ int Run(int argc, char **argv)
     std::string libraryPath;
     std::string csvPath, outputPath, summaryPath, periodsPath, maxGapText, periodText;
     bool csvMode = false;
+    bool versionRequested = false;
     std::set<std::string> given; /* each option once: a second one is a mistake, not an override */
 
     for (int i = 1; i < argc; ++i) {
@@ -287,6 +303,10 @@ int Run(int argc, char **argv)
             std::setvbuf(stdout, helpBuffer, _IOFBF, sizeof helpBuffer);
             PrintUsage(stdout);
             return 0; /* standard output is checked on the way out */
+        }
+        if (arg == "--version") {
+            versionRequested = true;
+            continue;
         }
         if (arg == "--skip-bad-rows") {
             run.skipBadRows = true;
@@ -374,18 +394,21 @@ int Run(int argc, char **argv)
     const bool loaded = libraryPath.empty()
         ? module.OpenFirst(tovrane::DefaultModuleCandidates(), &error)
         : module.Open(libraryPath, &error);
+    if (versionRequested) {
+        return PrintVersion(module, loaded, error);
+    }
     if (!loaded) {
         return BadInput(error);
     }
 
     if (csvMode) {
-        run.modulePath = module.path();
+        run.modulePath = module.FilePath();
         return RateCsv(module.api(), csvPath, outputPath, summaryPath, periodsPath, run);
     }
 
     const tovrane::Rating r = tovrane::Rate(module.api(), point);
 
-    std::printf("Tovrane rating (module %s)\n", module.path().c_str());
+    std::printf("Tovrane rating (module %s)\n", module.FilePath().c_str());
     for (const auto &option : kQuantities) {
         if (&option == &kQuantities[tovrane::kAltitudeQuantity] && point.pressureMeasured) {
             std::printf("%-20s %s %s (at the measured pressure)\n", option.label,
