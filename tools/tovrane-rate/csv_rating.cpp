@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <limits>
 #include <memory>
 
 #include "csv_values.h"
 #include "numbers.h"
 #include "run_description.h"
+#include "time_window.h"
 
 namespace tovrane::csv {
 
@@ -29,41 +29,19 @@ bool SameName(std::string_view header, std::string_view name)
     return true;
 }
 
-/* 'text', shortened and with line breaks and other control bytes (a NUL) shown, for messages. */
-std::string Quoted(std::string_view text)
-{
-    constexpr std::size_t kMax = 60;
-    std::string out = "'";
-    for (std::size_t i = 0; i < text.size() && i < kMax; ++i) {
-        const auto u = static_cast<unsigned char>(text[i]);
-        if (text[i] == '\n') out += "\\n";
-        else if (text[i] == '\r') out += "\\r";
-        else if (text[i] == '\0') out += "\\0";
-        else if (u < 0x20 && text[i] != '\t') {
-            char hex[8];
-            std::snprintf(hex, sizeof hex, "\\x%02x", u);
-            out += hex;
-        } else {
-            out += text[i];
-        }
-    }
-    if (text.size() > kMax) out += "...";
-    return out + "'";
-}
-
 class LogRater {
 public:
     LogRater(Reader &reader, const RunOptions &options, Rater &rater)
         : reader_(reader), options_(options), layout_(BindHeader(reader, options.standIns)),
           point_(options.standIns.values), rater_(rater), decimalComma_(reader.separator() == ';'),
-          gaps_(options.maxGapSeconds), summary_(layout_.time >= 0, UsedQuantities(layout_, options.standIns))
+          gaps_(options.maxGapSeconds), window_(options.from, options.to), summary_(layout_.time >= 0, UsedQuantities(layout_, options.standIns))
     {
         const auto &header = reader.fields();
         for (std::size_t i = 0; i < header.size(); ++i) {
-            names_.emplace_back(Reader::Value(header[i], &scratch_));
+            names_.emplace_back(Shown(Reader::Value(header[i], &scratch_)));
         }
         point_.pressureMeasured = PressureMeasured(layout_, options.standIns);
-        const bool windowed = !options.from.empty() || !options.to.empty();
+        const bool windowed = window_.bounded();
         if (layout_.time < 0 && (windowed || options.periods != nullptr)) {
             throw InputError(reader.Where(reader.line()) + "the header has no time column, which " +
                              (windowed ? "--from and --to need" : "--periods needs"));
@@ -111,9 +89,9 @@ public:
         RunDescription what = Describe(layout_, options_);
         what.skippedRows = skipped_;
         what.rowsOutsideWindow = outside_;
-        if (windowResolved_) {
-            what.windowFromSeconds = from_;
-            what.windowToSeconds = to_;
+        if (window_.resolved()) {
+            what.windowFromSeconds = window_.fromSeconds();
+            what.windowToSeconds = window_.toSeconds();
         }
         return summary_.Result(rater_.Cop(), what);
     }
@@ -128,7 +106,7 @@ private:
         } catch (const InputError &e) {
             return Skip(e);
         }
-        if (layout_.time >= 0 && !InWindow(*time)) {
+        if (layout_.time >= 0 && !window_.Contains(*time, times_)) {
             ++outside_;
             if (!options_.outsideWindowObservers.empty()) ShowOutside(*time);
             return false;
@@ -206,31 +184,6 @@ private:
         lastTime_ = *time;
     }
 
-    /* The window's bounds are read in the form of the log's first time. */
-    bool InWindow(double time)
-    {
-        if (!windowResolved_) {
-            from_ = Bound(options_.from, "--from", -std::numeric_limits<double>::infinity());
-            to_ = Bound(options_.to, "--to", std::numeric_limits<double>::infinity());
-            if (from_ > to_) {
-                throw InputError("--from " + options_.from + " is later than --to " + options_.to);
-            }
-            windowResolved_ = true;
-        }
-        return time >= from_ && time <= to_;
-    }
-
-    double Bound(const std::string &text, const char *option, double open)
-    {
-        if (text.empty()) return open;
-        double seconds = 0.0;
-        const char *why = nullptr;
-        if (!times_.Parse(text, false, &seconds, &why)) {
-            throw InputError(std::string("option '") + option + "': '" + text + "' " + why);
-        }
-        return seconds;
-    }
-
     [[noreturn]] void FieldError(std::size_t column, std::string_view text, const char *why)
     {
         throw InputError(reader_.Where(reader_.fields()[column].line) + "column " + std::to_string(column + 1) +
@@ -261,6 +214,7 @@ private:
     Rater &rater_;
     bool decimalComma_;
     GapRule gaps_;
+    TimeWindow window_;
     Summary summary_;
     std::unique_ptr<PeriodCsvWriter> periodsCsv_;
     std::unique_ptr<PeriodAccounting> periods_;
@@ -269,8 +223,6 @@ private:
     TimeScale scale_;
     bool haveTime_ = false;
     double lastTime_ = 0.0;
-    bool windowResolved_ = false;
-    double from_ = 0.0, to_ = 0.0;
     std::uint64_t skipped_ = 0, outside_ = 0;
     std::vector<std::string> names_;
     std::string scratch_;

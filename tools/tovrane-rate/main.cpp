@@ -8,6 +8,7 @@
  */
 #include <cerrno>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -79,7 +80,8 @@ void PrintUsage(std::FILE *out)
                  "                     plots and its rating (self-contained, opens offline)\n"
                  "  --skip-bad-rows    with --csv: report a row that cannot be rated on standard\n"
                  "                     error and go on (default: stop at it)\n"
-                 "  --help             show this help and exit\n"
+                 "  --version          show the version and the module file it would load, and exit\n"
+                 "  -h, --help         show this help and exit\n"
                  "Each option is given at most once.\n\n",
                  tovrane::kModuleFileName);
     std::fprintf(out,
@@ -206,7 +208,7 @@ std::string ModuleDescription(const tovrane::Module &module, bool given)
     if (!given && !dir.empty() && module.path() == dir + tovrane::kModuleFileName) {
         return std::string(tovrane::kModuleFileName) + " (beside tovrane-rate)";
     }
-    return module.path();
+    return module.FilePath();
 }
 
 /* --csv: rate the log, write the rated log, its periods, its summary and its report. */
@@ -290,6 +292,20 @@ int RateCsv(const tovrane::Api &api, const std::string &inputPath, const std::st
     return 0;
 }
 
+/* --version: this program's version and the module file the options select
+ * (standard output is checked on the way out, as for every command). */
+int PrintVersion(const tovrane::Module &module, bool loaded, const std::string &error)
+{
+    std::printf("tovrane-rate %s\n", TOVRANE_RATE_VERSION);
+    std::printf("module: %s\n", loaded ? module.FilePath().c_str() : "none loadable");
+    if (!loaded) {
+        std::fflush(stdout); /* the two lines first, then why; a write error is reported on exit */
+        Say(error);
+        return kExitBadInput;
+    }
+    return 0;
+}
+
 /* A --max-gap or --period value: a finite number of seconds, at least 0 or above 0. */
 bool ParseSeconds(const std::string &name, const std::string &value, bool zeroAllowed, double *seconds,
                   std::string *error)
@@ -330,6 +346,7 @@ int Run(int argc, char **argv)
     std::string csvPath, outputPath, summaryPath, periodsPath, maxGapText, periodText;
     ReportRequest report;
     bool csvMode = false;
+    bool versionRequested = false;
     std::set<std::string> given; /* each option once: a second one is a mistake, not an override */
 
     for (int i = 1; i < argc; ++i) {
@@ -340,6 +357,10 @@ int Run(int argc, char **argv)
             std::setvbuf(stdout, helpBuffer, _IOFBF, sizeof helpBuffer);
             PrintUsage(stdout);
             return 0; /* standard output is checked on the way out */
+        }
+        if (arg == "--version") {
+            versionRequested = true;
+            continue;
         }
         if (arg == "--skip-bad-rows") {
             run.skipBadRows = true;
@@ -429,12 +450,15 @@ int Run(int argc, char **argv)
     const bool loaded = libraryPath.empty()
         ? module.OpenFirst(tovrane::DefaultModuleCandidates(), &error)
         : module.Open(libraryPath, &error);
+    if (versionRequested) {
+        return PrintVersion(module, loaded, error);
+    }
     if (!loaded) {
         return BadInput(error);
     }
 
     if (csvMode) {
-        run.modulePath = module.path();
+        run.modulePath = module.FilePath();
         report.moduleFile = ModuleDescription(module, !libraryPath.empty());
         report.commandLine = CommandLine(argc, argv);
         return RateCsv(module.api(), csvPath, outputPath, summaryPath, periodsPath, run, report);
@@ -442,7 +466,7 @@ int Run(int argc, char **argv)
 
     const tovrane::Rating r = tovrane::Rate(module.api(), point);
 
-    std::printf("Tovrane rating (module %s)\n", module.path().c_str());
+    std::printf("Tovrane rating (module %s)\n", module.FilePath().c_str());
     for (const auto &option : kQuantities) {
         if (&option == &kQuantities[tovrane::kAltitudeQuantity] && point.pressureMeasured) {
             std::printf("%-20s %s %s (at the measured pressure)\n", option.label,
@@ -468,6 +492,10 @@ int Run(int argc, char **argv)
 
 int main(int argc, char **argv)
 {
+#if defined(SIGPIPE)
+    /* A closed pipe is a write error like a full disk: a message and status 1, not a silent death. */
+    std::signal(SIGPIPE, SIG_IGN);
+#endif
     int status = kExitOutputFailed;
     /* Nothing ends in an abort: unwinding removes the temporaries, a message says why. */
     try {
