@@ -12,6 +12,7 @@ namespace tovrane::report {
 namespace {
 
 constexpr double kJoulesPerKilowattHour = 3.6e6;
+constexpr const char *kOverallCopTitle = "Overall COP"; /* the extras' sections follow it */
 
 /* Screen: plots with the rating beside them; print: A4, one above the other. */
 constexpr const char *kStyle = R"(
@@ -218,7 +219,7 @@ std::vector<RatingSection> SummarySections(const csv::SummaryFigures &s, const T
                              {"electrical energy", kwh(s.electricalEnergyJoules), "kWh"}}});
     }
     if (s.rows > 0) {
-        sections.push_back({"Overall COP",
+        sections.push_back({kOverallCopTitle,
                             {{"overall COP", Shortest(s.overallCop), ""},
                              {"from", s.copFromEnergy ? "heat energy / electrical energy"
                                                       : "sum of heat / sum of electrical power", ""}}});
@@ -252,7 +253,8 @@ Table SpreadTable(const csv::SummaryFigures &s)
 }
 
 std::string RunReport(const ReportBuilder &plots, const csv::SummaryFigures &summary, const std::string &logName,
-                      const std::string &moduleFile, const std::string &toolVersion, const std::string &commandLine)
+                      const std::string &moduleFile, const std::string &toolVersion, const std::string &commandLine,
+                      const ReportExtras &extras)
 {
     ReportInputs inputs;
     inputs.logName = logName;
@@ -273,8 +275,12 @@ std::string RunReport(const ReportBuilder &plots, const csv::SummaryFigures &sum
         inputs.headline += " (" + std::to_string(summary.what.rowsOutsideWindow) + " more outside the window, shaded)";
     }
     if (summary.rows > 0) inputs.headline += "; overall COP " + Rounded(summary.overallCop, 2);
+    auto after = std::find_if(inputs.rating.begin(), inputs.rating.end(),
+                              [](const RatingSection &s) { return s.title == kOverallCopTitle; });
+    if (after != inputs.rating.end()) ++after;
+    inputs.rating.insert(after, extras.sections.begin(), extras.sections.end());
     if (summary.rows > 0) inputs.tables.push_back(SpreadTable(summary));
-    /* The uncertainty of the overall COP and its budget join here as the rating provides them. */
+    inputs.tables.insert(inputs.tables.end(), extras.tables.begin(), extras.tables.end());
     inputs.moduleFile = moduleFile;
     inputs.toolVersion = toolVersion;
     inputs.commandLine = commandLine;

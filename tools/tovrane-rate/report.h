@@ -97,9 +97,16 @@ private:
 /* The page. */
 std::string RenderReport(const ColumnBinner &plots, const ReportInputs &inputs);
 
+/* What the page says beyond the summary (the uncertainty of the overall COP and its budget). */
+struct ReportExtras {
+    std::vector<RatingSection> sections; /* after the overall COP */
+    std::vector<Table> tables;           /* after the spread */
+};
+
 /* The page of a rated log: its plots, and its rating from the summary. */
 std::string RunReport(const ReportBuilder &plots, const csv::SummaryFigures &summary, const std::string &logName,
-                      const std::string &moduleFile, const std::string &toolVersion, const std::string &commandLine);
+                      const std::string &moduleFile, const std::string &toolVersion, const std::string &commandLine,
+                      const ReportExtras &extras = {});
 
 /* Text made safe for HTML element content and attribute values. */
 std::string EscapeHtml(const std::string &text);
