@@ -7,6 +7,7 @@
  */
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <regex>
 #include <string>
 #include <vector>
@@ -149,14 +150,26 @@ TEST(ReportMarks, TheWindowIsMarkedAndItsOutsideShaded)
     EXPECT_EQ(Count(figure, "class=\"window-edge\""), 2);
     EXPECT_NE(figure.find("d=\"M" + tovrane::report::Pixels(X(rows, 10.0)) + " 30V180\""), std::string::npos);
     EXPECT_NE(figure.find("d=\"M" + tovrane::report::Pixels(X(rows, 90.0)) + " 30V180\""), std::string::npos);
-    EXPECT_NE(figure.find("The rated window is marked from 10 s to 90 s."), std::string::npos);
+    EXPECT_NE(figure.find("The rated window is marked, from 10 s to 90 s;"), std::string::npos);
+}
+
+TEST(ReportMarks, AnOpenEndOfTheWindowHasNoEdge)
+{
+    const ColumnBinner rows = RowsWithAHole(false);
+    ReportInputs in = Inputs();
+    in.haveWindow = true;
+    in.window = {-HUGE_VAL, 90.0}; /* --to only */
+    const std::string figure = Plot(tovrane::report::RenderReport(rows, in), "cop");
+    EXPECT_EQ(Count(figure, "class=\"outside-window\""), 1);
+    EXPECT_EQ(Count(figure, "class=\"window-edge\""), 1);
+    EXPECT_NE(figure.find("from the start to 90 s;"), std::string::npos);
 }
 
 TEST(ReportMarks, PeriodsAreStepsJoinedWhereTheyMeet)
 {
     const ColumnBinner rows = RowsWithAHole(false);
     ReportInputs in = Inputs();
-    in.periods = {{{0.0, 30.0}, 3.5, "1"}, {{30.0, 60.0}, 4.5, "2"}, {{70.0, 100.0}, 4.0, "3"}};
+    in.periods = {{{0.0, 30.0}, 3.5}, {{30.0, 60.0}, 4.5}, {{70.0, 100.0}, 4.0}};
     const std::string figure = Plot(tovrane::report::RenderReport(rows, in), "cop");
     std::smatch m;
     ASSERT_TRUE(std::regex_search(figure, m, std::regex("class=\"period-cop\" d=\"([^\"]*)\"")));

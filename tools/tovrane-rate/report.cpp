@@ -143,7 +143,7 @@ void ReportBuilder::Row(const csv::RatedRow &row)
 
 void ReportBuilder::Period(const csv::PeriodFigures &period)
 {
-    periods_.push_back({{period.startSeconds, period.endSeconds}, period.cop, ""});
+    periods_.push_back({{period.startSeconds, period.endSeconds}, period.cop});
 }
 
 std::string EscapeHtml(const std::string &text)

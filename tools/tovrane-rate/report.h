@@ -30,15 +30,14 @@ struct TimeAxis {
 };
 
 /* A stretch of the log's time axis, in seconds on that axis. */
-struct Interval {
+struct TimeSpan {
     double from = 0.0, to = 0.0;
 };
 
-/* One period's COP, drawn as a step over its interval. */
+/* One period's COP, drawn as a step over its span. */
 struct PeriodStep {
-    Interval span;
+    TimeSpan span;
     double cop = 0.0;
-    std::string label;
 };
 
 /* One line of the rating beside the plots. */
@@ -63,7 +62,7 @@ struct ReportInputs {
     std::string headline;         /* under the title; empty: the plotted rows' count and times */
     TimeAxis time;
     bool haveWindow = false;      /* --from/--to: the rated stretch */
-    Interval window;
+    TimeSpan window;
     std::vector<PeriodStep> periods;
     double overallCop = 0.0;      /* the line across the COP plot */
     std::vector<RatingSection> rating;

@@ -362,6 +362,7 @@ std::string RenderPlot(const Frame &f, const PlotSpec &spec, int number)
     }
     if (f.in.haveWindow && f.binner.rows() > 0) {
         for (const auto &[t, name] : {std::pair{f.in.window.from, "from"}, std::pair{f.in.window.to, "to"}}) {
+            if (!std::isfinite(t)) continue; /* an open end */
             const double x = f.X(t);
             series += "<path class=\"window-edge\" d=\"M" + Pixels(x) + " " + std::to_string(kTop) + "V" +
                       std::to_string(static_cast<int>(bottom)) + "\" stroke=\"#333\" stroke-width=\"1\"/>\n";
@@ -381,8 +382,13 @@ std::string RenderPlot(const Frame &f, const PlotSpec &spec, int number)
     }
     desc += "each pixel column spans the smallest to the largest value of the rows in it.";
     if (gaps > 0) desc += " Gaps shaded in " + std::to_string(gaps) + " places, lines broken across them.";
-    if (f.in.haveWindow) desc += " The rated window is marked from " + TimeText(f.in.time, f.in.window.from) +
-                                 " to " + TimeText(f.in.time, f.in.window.to) + ".";
+    if (f.in.haveWindow) {
+        const auto end = [&](double t, const char *open) {
+            return std::isfinite(t) ? TimeText(f.in.time, t) : std::string(open);
+        };
+        desc += " The rated window is marked, from " + end(f.in.window.from, "the start") + " to " +
+                end(f.in.window.to, "the end") + "; the rows outside it are shaded.";
+    }
 
     const std::string timeAxisName =
         f.in.time.form == TimeAxis::Form::kRows      ? "row"
