@@ -41,9 +41,9 @@ std::string Quoted(std::string_view text)
 
 class LogRater {
 public:
-    LogRater(Reader &reader, const StandIns &standIns, Rater &rater)
+    LogRater(Reader &reader, const StandIns &standIns, Rater &rater, RowObserver *observer)
         : reader_(reader), layout_(BindHeader(reader, standIns)), point_(standIns.values), rater_(rater),
-          decimalComma_(reader.separator() == ';'), summary_(layout_.time >= 0)
+          observer_(observer), decimalComma_(reader.separator() == ';'), summary_(layout_.time >= 0)
     {
         const auto &header = reader.fields();
         for (std::size_t i = 0; i < header.size(); ++i) {
@@ -61,6 +61,7 @@ public:
         }
         writer.EndRow();
 
+        bool first = true;
         while (reader_.Next()) {
             double time = 0.0;
             ReadRow(&time);
@@ -71,6 +72,8 @@ public:
                 writer.Number(r.*figure.field);
             }
             writer.EndRow();
+            if (observer_ != nullptr) observer_->Row(point_, time, !first);
+            first = false;
             summary_.Add(r, time);
         }
         writer.Flush();
@@ -130,6 +133,7 @@ private:
     Layout layout_;
     OperatingPoint point_;
     Rater &rater_;
+    RowObserver *observer_;
     bool decimalComma_;
     Summary summary_;
     TimeParser times_;
@@ -184,11 +188,11 @@ Layout BindHeader(const Reader &reader, const StandIns &standIns)
 }
 
 SummaryFigures RateLog(std::FILE *in, const std::string &inputName, std::FILE *out, Rater &rater,
-                       const StandIns &standIns)
+                       const StandIns &standIns, RowObserver *observer)
 {
     Reader reader(in, inputName);
     if (!reader.ReadHeader()) throw InputError(inputName + ": empty input, no header row");
-    LogRater log(reader, standIns, rater);
+    LogRater log(reader, standIns, rater, observer);
     Writer writer(out, reader.separator(), reader.crlf());
     return log.Run(writer);
 }

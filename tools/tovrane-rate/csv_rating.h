@@ -42,6 +42,17 @@ private:
     const Api &api_;
 };
 
+/*
+ * Told of every rated row, in order: its operating point, its time in
+ * seconds (0 without a time column) and whether the interval from the
+ * previous rated row is integrated (false for the first row).
+ */
+class RowObserver {
+public:
+    virtual ~RowObserver() = default;
+    virtual void Row(const OperatingPoint &point, double time, bool integrated) = 0;
+};
+
 /* Values for absent columns; given[i] when kQuantities[i]'s option was set. */
 struct StandIns {
     OperatingPoint values;
@@ -59,11 +70,12 @@ struct Layout {
 Layout BindHeader(const Reader &reader, const StandIns &standIns);
 
 /*
- * Reads the header and every row of in, writes the rated log to out.
- * Throws InputError for bad input, OutputError when out fails.
+ * Reads the header and every row of in, writes the rated log to out, and
+ * tells observer (if any) of each rated row. Throws InputError for bad
+ * input, OutputError when out fails.
  */
 SummaryFigures RateLog(std::FILE *in, const std::string &inputName, std::FILE *out, Rater &rater,
-                       const StandIns &standIns);
+                       const StandIns &standIns, RowObserver *observer = nullptr);
 
 } // namespace tovrane::csv
 

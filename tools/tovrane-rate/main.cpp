@@ -19,6 +19,9 @@
 #include "quantities.h"
 #include "rating.h"
 #include "tovrane_module.h"
+#include "uncertainty.h"
+#include "uncertainty_log.h"
+#include "uncertainty_report.h"
 
 namespace {
 
@@ -54,6 +57,7 @@ void PrintUsage(std::FILE *out)
                  "                     text on standard error)\n"
                  "  --help             show this help and exit\n\n",
                  tovrane::kModuleFileName);
+    std::fprintf(out, "%s\n", tovrane::uncertainty::OptionsHelp().c_str());
     std::fprintf(out,
                  "CSV log: a header row, then one row per measurement. Columns are found by name\n"
                  "in any order: altitude, humidity, inlet, outlet, airflow, voltage, current (units\n"
@@ -105,9 +109,20 @@ std::string Fixed(double value, int decimals)
     return buf;
 }
 
+/* All of text on standard output, or a message and status 1. */
+int WriteStdout(const std::string &text)
+{
+    if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0) {
+        std::fprintf(stderr, "tovrane-rate: standard output: %s\n", std::strerror(errno));
+        return kExitOutputFailed;
+    }
+    return 0;
+}
+
 /* --csv: rate the log, write the rated log and its summary. */
 int RateCsv(const tovrane::Api &api, const std::string &inputPath, const std::string &output,
-            const std::string &summaryPath, const tovrane::csv::StandIns &standIns)
+            const std::string &summaryPath, const tovrane::csv::StandIns &standIns,
+            const tovrane::uncertainty::Settings &uncertainty)
 {
     tovrane::UseBinaryStandardStreams();
     const bool fromStdin = inputPath == "-";
@@ -137,8 +152,10 @@ int RateCsv(const tovrane::Api &api, const std::string &inputPath, const std::st
 
     tovrane::csv::ModuleRater rater(api);
     tovrane::csv::SummaryFigures summary;
+    tovrane::uncertainty::LogEvaluation evaluation(api, uncertainty);
     try {
-        summary = tovrane::csv::RateLog(in, inputName, out, rater, standIns);
+        summary = tovrane::csv::RateLog(in, inputName, out, rater, standIns,
+                                        uncertainty.Any() ? &evaluation : nullptr);
     } catch (const tovrane::csv::InputError &e) {
         std::fprintf(stderr, "tovrane-rate: %s\n", e.what());
         return kExitBadInput;
@@ -149,8 +166,14 @@ int RateCsv(const tovrane::Api &api, const std::string &inputPath, const std::st
     }
     input.Close();
 
+    tovrane::uncertainty::Budget budget;
+    if (uncertainty.Any()) budget = evaluation.Finish(summary, api.CalculateCOP);
+
     if (!summaryPath.empty()) {
-        const std::string json = tovrane::csv::SummaryJson(summary, inputName);
+        std::string json = tovrane::csv::SummaryJson(summary, inputName);
+        if (uncertainty.Any()) {
+            json = tovrane::uncertainty::WithMember(json, "uncertainty", tovrane::uncertainty::BudgetJson(budget, 2));
+        }
         if (!summaryFile.Open(summaryPath, &error) ||
             std::fwrite(json.data(), 1, json.size(), summaryFile.stream()) != json.size()) {
             std::fprintf(stderr, "tovrane-rate: %s\n", error.empty() ? ("cannot write " + summaryPath).c_str()
@@ -169,6 +192,7 @@ int RateCsv(const tovrane::Api &api, const std::string &inputPath, const std::st
         }
     } else {
         std::fputs(tovrane::csv::SummaryText(summary, inputName).c_str(), stderr);
+        if (uncertainty.Any()) std::fputs(tovrane::uncertainty::LogBudgetText(budget).c_str(), stderr);
     }
     return 0;
 }
@@ -182,6 +206,8 @@ int main(int argc, char **argv)
     std::string libraryPath;
     std::string csvPath, outputPath, summaryPath;
     bool csvMode = false;
+    bool json = false;
+    tovrane::uncertainty::Settings uncertainty;
 
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
@@ -215,7 +241,13 @@ int main(int argc, char **argv)
                           : name == "output"  ? &outputPath
                           : name == "summary" ? &summaryPath
                                               : nullptr;
-        if (numeric == nullptr && text == nullptr) {
+        if (name == "json") {
+            if (haveValue) return BadInput("option '--json' takes no value");
+            json = true;
+            continue;
+        }
+        const bool uncertaintyOption = tovrane::uncertainty::IsOption(name);
+        if (numeric == nullptr && text == nullptr && !uncertaintyOption) {
             return BadInput("unknown option '--" + name + "'");
         }
         if (!haveValue) {
@@ -223,6 +255,11 @@ int main(int argc, char **argv)
                 return BadInput("option '--" + name + "' needs a value");
             }
             value = argv[++i];
+        }
+        if (uncertaintyOption) {
+            std::string message;
+            if (!tovrane::uncertainty::SetOption(name, value, &uncertainty, &message)) return BadInput(message);
+            continue;
         }
         if (numeric == nullptr) {
             if (value.empty()) return BadInput("option '--" + name + "' needs a value");
@@ -238,6 +275,7 @@ int main(int argc, char **argv)
     }
     if (!csvMode && !outputPath.empty()) return BadInput("option '--output' needs '--csv FILE'");
     if (!csvMode && !summaryPath.empty()) return BadInput("option '--summary' needs '--csv FILE'");
+    if (csvMode && json) return BadInput("option '--json' is for a single point (a log's JSON: '--summary FILE')");
 
     tovrane::Module module;
     std::string error;
@@ -249,10 +287,19 @@ int main(int argc, char **argv)
     }
 
     if (csvMode) {
-        return RateCsv(module.api(), csvPath, outputPath, summaryPath, standIns);
+        return RateCsv(module.api(), csvPath, outputPath, summaryPath, standIns, uncertainty);
     }
 
     const tovrane::Rating r = tovrane::Rate(module.api(), point);
+    tovrane::uncertainty::Budget budget;
+    if (uncertainty.Any() && !tovrane::uncertainty::EvaluatePoint(module.api(), point, uncertainty, &budget, &error)) {
+        return BadInput(error);
+    }
+    if (json) {
+        const std::string text =
+            tovrane::uncertainty::PointJson(module.path(), point, r, uncertainty.Any() ? &budget : nullptr);
+        return WriteStdout(text);
+    }
 
     std::printf("Tovrane rating (module %s)\n", module.path().c_str());
     for (const auto &option : kQuantities) {
@@ -261,8 +308,17 @@ int main(int argc, char **argv)
     PrintLine("Air density", Fixed(r.density, 4), "kg/m\xC2\xB3");
     PrintLine("Specific heat", Fixed(r.cp, 4), "J/(kg\xC2\xB7K)");
     PrintLine("Mass flow", Fixed(r.massFlow, 4), "kg/s");
-    PrintLine("Heat power", Fixed(r.heatPower, 1), "W");
+    if (!uncertainty.Any()) {
+        PrintLine("Heat power", Fixed(r.heatPower, 1), "W");
+        PrintLine("Electrical power", Fixed(r.electricalPower, 1), "W");
+        std::printf("%-20s %s\n", "COP", Fixed(r.cop, 2).c_str());
+        return 0;
+    }
+    using tovrane::uncertainty::ValueWithExpanded;
+    const std::string k = "(k = " + Shortest(budget.coverageFactor) + ")";
+    PrintLine("Heat power", ValueWithExpanded(r.heatPower, budget.outputs[0].expanded, 1), ("W " + k).c_str());
     PrintLine("Electrical power", Fixed(r.electricalPower, 1), "W");
-    std::printf("%-20s %s\n", "COP", Fixed(r.cop, 2).c_str());
+    PrintLine("COP", ValueWithExpanded(r.cop, budget.outputs[1].expanded, 2), k.c_str());
+    std::fputs(tovrane::uncertainty::PointBudgetText(budget).c_str(), stdout);
     return 0;
 }

@@ -11,6 +11,8 @@ namespace {
 
 constexpr double kJoulesPerKilowattHour = 3.6e6;
 
+} // namespace
+
 std::string JsonNumber(double value) { return std::isfinite(value) ? Shortest(value) : "null"; }
 
 std::string JsonString(const std::string &text)
@@ -31,8 +33,6 @@ std::string JsonString(const std::string &text)
     }
     return out + "\"";
 }
-
-} // namespace
 
 SummaryFigures Summary::Finish(CopFunction cop) const
 {

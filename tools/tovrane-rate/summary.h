@@ -90,6 +90,12 @@ private:
     double heatEnergy_ = 0.0, electricalEnergy_ = 0.0;
 };
 
+/* A JSON number in shortest form, null when not finite. */
+std::string JsonNumber(double value);
+
+/* A JSON string of text, quotes and control characters escaped. */
+std::string JsonString(const std::string &text);
+
 /* JSON object; non-finite numbers (and absent energies) are null. */
 std::string SummaryJson(const SummaryFigures &s, const std::string &input);
 
