@@ -4,13 +4,14 @@
 usage: uncertainty_test.py TOVRANE_RATE [EMULATOR...]
 
 Expected values come from tests/model/tovrane_model.py, in the tool's order
-(its point_sensitivity, log_sensitivity and combine). They go through the C
-library's exp and pow as the module does; a difference quotient turns a
-last-bit difference of those into about 1e-11 of a coefficient, so the
-coefficients and uncertainties are compared to 1e-9 relative. Independent
-checks (analytic coefficients of the linear inputs, a bias that scales the
-COP exactly) use the same bound, which also covers the difference step's
-own error.
+(its point_sensitivity, log_sensitivity and combine). They go through
+Python's C library's exp and pow; the module's (another word size, or
+Windows under an emulator) may differ from them in the last bits, and a
+difference quotient over a step h turns that into up to a few ulp(Y) / h of
+a coefficient. So a coefficient is compared to 1e-9 relative plus
+16 ulp(Y) / h, an uncertainty to 1e-8 relative. Independent checks
+(closed-form coefficients of the linear inputs, a bias that scales the COP
+exactly) use 1e-9 relative, which also covers the step's own error.
 """
 import json
 import math
@@ -27,6 +28,8 @@ import tovrane_model as model  # noqa: E402
 RATE = None
 EMULATOR = []
 CLOSE = 1e-9  # relative
+UNCERTAINTY_CLOSE = 1e-8  # relative
+ROUNDING_ULPS = 16
 
 
 def run(*args):
@@ -66,9 +69,13 @@ def standard_of(name, text, point):
 
 
 class Case(unittest.TestCase):
-    def assertClose(self, got, expected, what, tolerance=CLOSE):
-        self.assertTrue(math.isclose(got, expected, rel_tol=tolerance, abs_tol=1e-300),
+    def assertClose(self, got, expected, what, tolerance=CLOSE, absolute=1e-300):
+        self.assertTrue(math.isclose(got, expected, rel_tol=tolerance, abs_tol=absolute),
                         f"{what}: got {got!r}, expected {expected!r}")
+
+    def assertCoefficient(self, got, expected, output_value, step, what):
+        """A difference quotient, within the rounding its two values may differ by."""
+        self.assertClose(got, expected, what, CLOSE, ROUNDING_ULPS * math.ulp(output_value) / step)
 
 
 # --- A single point -------------------------------------------------------------
@@ -94,11 +101,16 @@ class SinglePoint(Case):
                 args = [f"--{name}={value}" for name, value in quantities.items()]
                 got = point_json(*args, *uncertainty_args(u, r, k))["uncertainty"]
                 lines = []
+                nominal = model.rate(point)
                 for line in got["budget"]:
                     name = line["input"]
                     expected = model.point_sensitivity(point, name)
-                    self.assertClose(line["sensitivity"]["heat_power"], expected[0], f"dPhe/d{name}")
-                    self.assertClose(line["sensitivity"]["cop"], expected[1], f"dCOP/d{name}")
+                    x = model.input_value(name, point, nominal)
+                    step = model.STEP_FACTOR * max(abs(x), model.STEP_SCALES[name])
+                    self.assertCoefficient(line["sensitivity"]["heat_power"], expected[0], nominal["heat_power"],
+                                           step, f"dPhe/d{name}")
+                    self.assertCoefficient(line["sensitivity"]["cop"], expected[1], nominal["cop"], step,
+                                           f"dCOP/d{name}")
                     u_abs = standard_of(name, u[name], point)
                     self.assertClose(line["standard"], u_abs, f"u({name})")
                     lines.append((name, expected, u_abs))
@@ -106,9 +118,9 @@ class SinglePoint(Case):
                 heat_u, cop_u = model.combine(lines, r or 0.0)
                 coverage = k or 2.0
                 outputs = got["outputs"]
-                self.assertClose(outputs["heat_power"]["standard"], heat_u, "u_c(heat)")
-                self.assertClose(outputs["cop"]["standard"], cop_u, "u_c(COP)")
-                self.assertClose(outputs["cop"]["expanded"], coverage * cop_u, "U(COP)")
+                self.assertClose(outputs["heat_power"]["standard"], heat_u, "u_c(heat)", UNCERTAINTY_CLOSE)
+                self.assertClose(outputs["cop"]["standard"], cop_u, "u_c(COP)", UNCERTAINTY_CLOSE)
+                self.assertClose(outputs["cop"]["expanded"], coverage * cop_u, "U(COP)", UNCERTAINTY_CLOSE)
                 self.assertEqual(got["coverage_factor"], coverage)
 
     def test_budget_order_and_shares(self):
@@ -232,13 +244,15 @@ class Log(Case):
             self.assertEqual(line["relative"], relative)
             expected = model.log_sensitivity(points, times, name, relative, from_energy)
             outputs = ["overall_cop", "heat_energy_kwh", "electrical_energy_kwh"] if timed else ["overall_cop"]
+            step = model.STEP_FACTOR * (1.0 if relative else model.STEP_SCALES[name])
             for j, output in enumerate(outputs):
-                self.assertClose(line["sensitivity"][output], expected[j], f"d{output}/d{name}")
+                self.assertCoefficient(line["sensitivity"][output], expected[j], got[output], step,
+                                       f"d{output}/d{name}")
             u = float(self.U[name].rstrip("%")) / (100.0 if relative else 1.0)
             lines.append((name, expected[:len(outputs)], u))
         self.assertEqual(sorted(n for n, _, _ in lines), sorted(self.U))
         for output, u_c in zip(unc["outputs"], model.combine(lines, r)):
-            self.assertClose(unc["outputs"][output]["standard"], u_c, f"u_c({output})")
+            self.assertClose(unc["outputs"][output]["standard"], u_c, f"u_c({output})", UNCERTAINTY_CLOSE)
         self.assertEqual(unc["outputs"]["overall_cop"]["value"], got["overall_cop"])
         return got
 
