@@ -10,17 +10,15 @@ A page marks an input file and an example like this:
     time,inlet,...
     ```
 
-    <!-- example -->
+    <!-- example-run -->
     ```console
     $ tovrane-rate --csv run.csv --u-inlet 0.1
     what the command prints (standard output, then standard error)
     ```
 
 Each example runs in a new directory holding the page's example files so
-far. The module's path in the first line of a single-point rating is
-shown as `(module .../libTovrane.so.1)`. An expected output whose first
-line is `...` need only end with the lines after it (the part the page is
-about).
+far, and must exit with status 0. An expected output whose first line is
+`...` need only end with the lines after it (the part the page is about).
 """
 import pathlib
 import re
@@ -30,8 +28,7 @@ import sys
 import tempfile
 
 FILE_MARK = re.compile(r"^<!-- example-file: (\S+) -->\s*$")
-EXAMPLE_MARK = re.compile(r"^<!-- example -->\s*$")
-MODULE_PATH = re.compile(r"\(module .*[/\\]([^/\\]+)\)")
+EXAMPLE_MARK = re.compile(r"^<!-- example-run -->\s*$")
 
 
 def block_after(lines, index):
@@ -53,7 +50,6 @@ def run_example(tool, emulator, files, block):
         args = shlex.split(command[len("$ tovrane-rate"):])
         result = subprocess.run(emulator + [tool, *args], cwd=tmp, capture_output=True)
     output = (result.stdout + result.stderr).decode("utf-8").replace("\r\n", "\n")
-    output = MODULE_PATH.sub(r"(module .../\1)", output)
     got = output.rstrip("\n").split("\n")
     expected = block[1:]
     if expected and expected[0] == "...":
