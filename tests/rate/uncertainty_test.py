@@ -305,6 +305,11 @@ class Log(Case):
     def test_without_options_the_summary_has_no_uncertainty(self):
         self.assertNotIn("uncertainty", self.summary(LOG))
 
+    def test_a_log_without_rows_has_no_budget(self):
+        got = self.summary(LOG.splitlines()[0] + "\n", "--u-inlet", "0.1")
+        self.assertEqual(got["rows"], 0)
+        self.assertIsNone(got["uncertainty"])
+
 
 # --- Bad input ------------------------------------------------------------------
 

@@ -166,13 +166,16 @@ int RateCsv(const tovrane::Api &api, const std::string &inputPath, const std::st
     }
     input.Close();
 
+    /* Nothing to propagate without a rated row. */
+    const bool withBudget = uncertainty.Any() && summary.rows > 0;
     tovrane::uncertainty::Budget budget;
-    if (uncertainty.Any()) budget = evaluation.Finish(summary, api.CalculateCOP);
+    if (withBudget) budget = evaluation.Finish(summary, api.CalculateCOP);
 
     if (!summaryPath.empty()) {
         std::string json = tovrane::csv::SummaryJson(summary, inputName);
         if (uncertainty.Any()) {
-            json = tovrane::uncertainty::WithMember(json, "uncertainty", tovrane::uncertainty::BudgetJson(budget, 2));
+            json = tovrane::uncertainty::WithMember(
+                json, "uncertainty", withBudget ? tovrane::uncertainty::BudgetJson(budget, 2) : "null");
         }
         if (!summaryFile.Open(summaryPath, &error) ||
             std::fwrite(json.data(), 1, json.size(), summaryFile.stream()) != json.size()) {
@@ -192,7 +195,8 @@ int RateCsv(const tovrane::Api &api, const std::string &inputPath, const std::st
         }
     } else {
         std::fputs(tovrane::csv::SummaryText(summary, inputName).c_str(), stderr);
-        if (uncertainty.Any()) std::fputs(tovrane::uncertainty::LogBudgetText(budget).c_str(), stderr);
+        if (withBudget) std::fputs(tovrane::uncertainty::LogBudgetText(budget).c_str(), stderr);
+        if (uncertainty.Any() && !withBudget) std::fputs("  uncertainty: no rows rated\n", stderr);
     }
     return 0;
 }

@@ -114,8 +114,8 @@ std::string OptionsHelp()
     for (const Input &input : kInputs) {
         const std::string lead = std::string("--u-") + input.name + " U";
         char line[160];
-        std::snprintf(line, sizeof line, "  %-18s standard uncertainty of %s, %s, or with '%%' of its value\n",
-                      lead.c_str(), input.name, input.uncertaintyUnit);
+        std::snprintf(line, sizeof line, "  %-18s standard uncertainty of %s, %s (or with '%%': of the value)\n",
+                      lead.c_str(), input.what, input.uncertaintyUnit);
         help += line;
     }
     help += "  --r-inlet-outlet R correlation of the inlet and outlet sensors, -1..1 (default 0)\n"

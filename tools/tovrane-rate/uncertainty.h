@@ -21,6 +21,7 @@ namespace tovrane::uncertainty {
 /* What an uncertainty can be given for (--u-NAME). */
 struct Input {
     const char *name;
+    const char *what;                /* for --help */
     const char *valueUnit;
     const char *uncertaintyUnit;     /* K for a temperature in degC */
     double OperatingPoint::*field;   /* nullptr for the two model relations */
@@ -43,15 +44,15 @@ enum InputIndex : std::size_t {
 };
 
 inline constexpr Input kInputs[] = {
-    {"altitude", "m", "m", &OperatingPoint::altitude, 1000.0},
-    {"humidity", "%", "%", &OperatingPoint::humidity, 100.0},
-    {"inlet", "\xC2\xB0" "C", "K", &OperatingPoint::inlet, 100.0},
-    {"outlet", "\xC2\xB0" "C", "K", &OperatingPoint::outlet, 100.0},
-    {"airflow", "m\xC2\xB3/h", "m\xC2\xB3/h", &OperatingPoint::airflow, 1000.0},
-    {"voltage", "V", "V", &OperatingPoint::voltage, 100.0},
-    {"current", "A", "A", &OperatingPoint::current, 10.0},
-    {"density", "kg/m\xC2\xB3", "kg/m\xC2\xB3", nullptr, 1.0},
-    {"cp", "J/(kg\xC2\xB7K)", "J/(kg\xC2\xB7K)", nullptr, 1000.0},
+    {"altitude", "the altitude", "m", "m", &OperatingPoint::altitude, 1000.0},
+    {"humidity", "the relative humidity", "%", "%", &OperatingPoint::humidity, 100.0},
+    {"inlet", "the inlet temperature", "\xC2\xB0" "C", "K", &OperatingPoint::inlet, 100.0},
+    {"outlet", "the outlet temperature", "\xC2\xB0" "C", "K", &OperatingPoint::outlet, 100.0},
+    {"airflow", "the air flow", "m\xC2\xB3/h", "m\xC2\xB3/h", &OperatingPoint::airflow, 1000.0},
+    {"voltage", "the voltage", "V", "V", &OperatingPoint::voltage, 100.0},
+    {"current", "the current", "A", "A", &OperatingPoint::current, 10.0},
+    {"density", "the density model (GetAirRho)", "kg/m\xC2\xB3", "kg/m\xC2\xB3", nullptr, 1.0},
+    {"cp", "the cp model (GetAirCp)", "J/(kg\xC2\xB7K)", "J/(kg\xC2\xB7K)", nullptr, 1000.0},
 };
 static_assert(sizeof kInputs / sizeof kInputs[0] == kInputCount, "one row per InputIndex");
 

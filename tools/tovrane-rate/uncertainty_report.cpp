@@ -27,6 +27,13 @@ std::string Printf(const char *format, double value)
     return buf;
 }
 
+std::string Printf(const char *format, int decimals, double value)
+{
+    char buf[400];
+    std::snprintf(buf, sizeof buf, format, decimals, value);
+    return buf;
+}
+
 std::string Significant(double value) { return Printf("%.4g", value); }
 
 std::string Share(double percent) { return Printf("%.1f %%", percent); }
@@ -113,9 +120,8 @@ std::string ValueWithExpanded(double value, double expanded, int minDecimals)
         const int maxDecimals = 12;
         decimals = std::clamp(1 - static_cast<int>(std::floor(std::log10(expanded))), minDecimals, maxDecimals);
     }
-    char buf[128];
-    std::snprintf(buf, sizeof buf, "%.*f %s %.*f", decimals, value, kPlusMinus, decimals, expanded);
-    return buf;
+    const auto fixed = [&](double v) { return std::isfinite(v) ? Printf("%.*f", decimals, v) : Shortest(v); };
+    return fixed(value) + " " + kPlusMinus + " " + fixed(expanded);
 }
 
 std::string PointBudgetText(const Budget &b)
