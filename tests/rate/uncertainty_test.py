@@ -34,8 +34,9 @@ ROUNDING_ULPS = 16
 
 def run(*args):
     result = subprocess.run(EMULATOR + [RATE, *args], capture_output=True)
+    # Standard error is a text stream on Windows: CRLF.
     return (result.returncode, result.stdout.decode("utf-8", "replace"),
-            result.stderr.decode("utf-8", "replace"))
+            result.stderr.decode("utf-8", "replace").replace("\r\n", "\n"))
 
 
 def point_json(*args):
@@ -301,6 +302,8 @@ class Log(Case):
         self.assertRegex(err, r"\n  heat energy +\d\.\d+ \u00b1 0\.\d+ kWh\n")
         self.assertIn("budget of the overall COP:", err)
         self.assertRegex(err, r"\n    airflow +2 % of value +[\d.]+ per % of value")
+        # The electrical energy does not depend on these inputs: U = 0, the value in full.
+        self.assertRegex(err, r"\n  electrical energy +0\.05368472222222222\d* \u00b1 0 kWh\n")
 
     def test_without_options_the_summary_has_no_uncertainty(self):
         self.assertNotIn("uncertainty", self.summary(LOG))

@@ -115,11 +115,10 @@ std::string Indent(int n) { return std::string(static_cast<std::size_t>(n), ' ')
 
 std::string ValueWithExpanded(double value, double expanded, int minDecimals)
 {
-    int decimals = minDecimals;
-    if (std::isfinite(expanded) && expanded > 0.0) {
-        const int maxDecimals = 12;
-        decimals = std::clamp(1 - static_cast<int>(std::floor(std::log10(expanded))), minDecimals, maxDecimals);
-    }
+    /* Without a finite, positive U there is no digit to round to: the value in full. */
+    if (!(std::isfinite(expanded) && expanded > 0.0)) return Shortest(value) + " " + kPlusMinus + " " + Shortest(expanded);
+    const int maxDecimals = 12;
+    const int decimals = std::clamp(1 - static_cast<int>(std::floor(std::log10(expanded))), minDecimals, maxDecimals);
     const auto fixed = [&](double v) { return std::isfinite(v) ? Printf("%.*f", decimals, v) : Shortest(v); };
     return fixed(value) + " " + kPlusMinus + " " + fixed(expanded);
 }

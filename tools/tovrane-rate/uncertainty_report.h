@@ -13,7 +13,8 @@ namespace tovrane::uncertainty {
 
 /*
  * "5020.3 \u00b1 205.4": value and U with the decimals of U's second
- * significant digit, at least minDecimals.
+ * significant digit, at least minDecimals; without a positive U, both in
+ * their shortest form.
  */
 std::string ValueWithExpanded(double value, double expanded, int minDecimals);
 
