@@ -314,6 +314,16 @@ class Log(Case):
         self.assertIsNone(got["uncertainty"])
 
 
+class FullOutput(unittest.TestCase):
+    @unittest.skipUnless(os.path.exists("/dev/full") and not EMULATOR, "needs /dev/full")
+    def test_a_full_standard_output_is_reported(self):
+        for args in (["--json", "--u-inlet", "0.1"], ["--u-inlet", "0.1", "--u-airflow", "2%"]):
+            with self.subTest(args=args), open("/dev/full", "wb") as full:
+                result = subprocess.run([RATE, *args], stdout=full, stderr=subprocess.PIPE)
+                self.assertEqual(result.returncode, 1)
+                self.assertIn("No space left on device", result.stderr.decode())
+
+
 # --- Bad input ------------------------------------------------------------------
 
 class BadInput(unittest.TestCase):

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "csv_values.h"
 #include "numbers.h"
@@ -25,15 +26,23 @@ bool SameName(std::string_view header, std::string_view name)
     return true;
 }
 
-/* 'text', shortened and with line breaks shown, for messages. */
+/* 'text', shortened and with line breaks and other control bytes (a NUL) shown, for messages. */
 std::string Quoted(std::string_view text)
 {
     constexpr std::size_t kMax = 60;
     std::string out = "'";
     for (std::size_t i = 0; i < text.size() && i < kMax; ++i) {
+        const auto u = static_cast<unsigned char>(text[i]);
         if (text[i] == '\n') out += "\\n";
         else if (text[i] == '\r') out += "\\r";
-        else out += text[i];
+        else if (text[i] == '\0') out += "\\0";
+        else if (u < 0x20 && text[i] != '\t') {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\x%02x", u);
+            out += hex;
+        } else {
+            out += text[i];
+        }
     }
     if (text.size() > kMax) out += "...";
     return out + "'";
@@ -193,7 +202,7 @@ SummaryFigures RateLog(std::FILE *in, const std::string &inputName, std::FILE *o
     Reader reader(in, inputName);
     if (!reader.ReadHeader()) throw InputError(inputName + ": empty input, no header row");
     LogRater log(reader, standIns, rater, observer);
-    Writer writer(out, reader.separator(), reader.crlf());
+    Writer writer(out, reader.separator(), reader.lineEnd());
     return log.Run(writer);
 }
 

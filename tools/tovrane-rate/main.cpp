@@ -10,6 +10,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
+#include <new>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -49,15 +52,23 @@ void PrintUsage(std::FILE *out)
     }
     std::fprintf(out,
                  "  --library PATH     module file to load (default: %s beside this program,\n"
-                 "                     then ../lib/, then the system search path)\n"
+                 "                     then ../lib/, then the system search path; the first\n"
+                 "                     that exists is used, or the run stops with the reason)\n"
                  "  --csv FILE         rate every row of the CSV log FILE ('-': standard input)\n"
-                 "  --output FILE      with --csv: write the rated log to FILE (default: standard\n"
-                 "                     output); written in full or not at all\n"
-                 "  --summary FILE     with --csv: write the summary to FILE as JSON (default: as\n"
-                 "                     text on standard error)\n"
-                 "  --help             show this help and exit\n\n",
+                 "  --output FILE      with --csv: write the rated log to FILE (default, or '-':\n"
+                 "                     standard output); written in full or not at all\n"
+                 "  --summary FILE     with --csv: write the summary to FILE as JSON ('-': standard\n"
+                 "                     output; default: as text on standard error)\n"
+                 "  --help             show this help and exit\n"
+                 "Each option is given at most once.\n\n",
                  tovrane::kModuleFileName);
     std::fprintf(out, "%s\n", tovrane::uncertainty::OptionsHelp().c_str());
+    std::fprintf(out,
+                 "Output files: a symbolic link is followed and its target replaced (the link\n"
+                 "stays); a character device, a FIFO or /dev/fd/N is written directly; any other\n"
+                 "file is written beside itself and renamed into place, keeping its permissions,\n"
+                 "only once every output is complete and on disk. No output may be another one\n"
+                 "or the input (only --output may replace the input log).\n\n");
     std::fprintf(out,
                  "CSV log: a header row, then one row per measurement. Columns are found by name\n"
                  "in any order: altitude, humidity, inlet, outlet, airflow, voltage, current (units\n"
@@ -65,7 +76,10 @@ void PrintUsage(std::FILE *out)
                  "An absent column takes its option's value; altitude and humidity fall back to\n"
                  "their defaults, the others must be a column or an option. Other columns are\n"
                  "carried through unchanged. Separator ',' or ';' (whichever the header uses; a\n"
-                 "';' log may use a decimal comma), RFC 4180 quoting, LF or CRLF line ends.\n\n"
+                 "';' log may use a decimal comma), RFC 4180 quoting, LF, CRLF or CR line ends\n"
+                 "(kept in the output). A record holds at most %lu MiB and %lu fields.\n"
+                 "ISO times: a fraction belongs to the last component given (09:30.5 is\n"
+                 "09:30:30); second 60 only at 23:59:60 UTC (a leap second).\n\n"
                  "Output: the input columns, then density (kg/m\xC2\xB3), cp (J/(kg\xC2\xB7K)),\n"
                  "mass_flow (kg/s), heat_power (W), electrical_power (W) and cop, each number in\n"
                  "its shortest form that reads back to the same double (decimal comma in ';' logs).\n"
@@ -87,14 +101,43 @@ void PrintUsage(std::FILE *out)
                  "  (summary on standard error; '\\' marks a line broken here only)\n\n"
                  "Exit status: 0 rated, 1 output not written, 2 bad input (option, value, log\n"
                  "or module). A log row that cannot be rated stops the run with its file, line,\n"
-                 "column and text.\n");
+                 "column and text.\n",
+                 static_cast<unsigned long>(tovrane::csv::kMaxRecordBytes >> 20),
+                 static_cast<unsigned long>(tovrane::csv::kMaxRecordFields));
+}
+
+/* The whole message, NUL bytes and all (printf's %s would stop at the first). */
+void Say(const std::string &message)
+{
+    const std::string line = "tovrane-rate: " + message + "\n";
+    std::fwrite(line.data(), 1, line.size(), stderr);
 }
 
 int BadInput(const std::string &message)
 {
-    std::fprintf(stderr, "tovrane-rate: %s\n", message.c_str());
-    std::fprintf(stderr, "Try 'tovrane-rate --help'.\n");
+    Say(message);
+    std::fputs("Try 'tovrane-rate --help'.\n", stderr);
     return kExitBadInput;
+}
+
+int OutputFailed(const std::string &message)
+{
+    Say(message);
+    return kExitOutputFailed;
+}
+
+/* Every mode ends here: what standard output could not take is an error too. */
+int FinishStandardOutput(int status)
+{
+    /* Output longer than the stream's buffer fails in an earlier write: keep its reason. */
+    const int earlier = std::ferror(stdout) ? errno : 0;
+    errno = 0;
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        const int reason = errno != 0 ? errno : earlier;
+        Say(std::string("cannot write standard output: ") + (reason != 0 ? std::strerror(reason) : "write error"));
+        if (status == 0) status = kExitOutputFailed;
+    }
+    return status;
 }
 
 void PrintLine(const char *label, const std::string &value, const char *unit)
@@ -107,16 +150,6 @@ std::string Fixed(double value, int decimals)
     char buf[64];
     std::snprintf(buf, sizeof buf, "%.*f", decimals, value);
     return buf;
-}
-
-/* All of text on standard output, or a message and status 1. */
-int WriteStdout(const std::string &text)
-{
-    if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0) {
-        std::fprintf(stderr, "tovrane-rate: standard output: %s\n", std::strerror(errno));
-        return kExitOutputFailed;
-    }
-    return 0;
 }
 
 /* --csv: rate the log, write the rated log and its summary. */
@@ -141,28 +174,31 @@ int RateCsv(const tovrane::Api &api, const std::string &inputPath, const std::st
         }
         ~Input() { Close(); }
     } input{in};
+    const tovrane::FileIdentity inputIdentity = tovrane::IdentityOfStream(in);
+    if (inputIdentity.directory) return BadInput("cannot read " + inputName + ": it is a folder, not a log");
 
-    tovrane::AtomicFile outputFile, summaryFile;
+    /* Every output is resolved, checked and opened before the first row is read. */
+    tovrane::OutputSet outputs;
+    tovrane::OutputFile &ratedLog = outputs.Add("--output", output.empty() ? "-" : output, true);
+    tovrane::OutputFile *summaryFile = summaryPath.empty() ? nullptr : &outputs.Add("--summary", summaryPath);
     std::string error;
-    if (!output.empty() && !outputFile.Open(output, &error)) {
-        std::fprintf(stderr, "tovrane-rate: %s\n", error.c_str());
-        return kExitOutputFailed;
+    bool refused = false;
+    if (!outputs.Open(inputIdentity, &error, &refused)) {
+        return refused ? BadInput(error) : OutputFailed(error);
     }
-    std::FILE *out = output.empty() ? stdout : outputFile.stream();
 
     tovrane::csv::ModuleRater rater(api);
     tovrane::csv::SummaryFigures summary;
     tovrane::uncertainty::LogEvaluation evaluation(api, uncertainty);
     try {
-        summary = tovrane::csv::RateLog(in, inputName, out, rater, standIns,
+        summary = tovrane::csv::RateLog(in, inputName, ratedLog.stream(), rater, standIns,
                                         uncertainty.Any() ? &evaluation : nullptr);
     } catch (const tovrane::csv::InputError &e) {
-        std::fprintf(stderr, "tovrane-rate: %s\n", e.what());
+        Say(e.what());
         return kExitBadInput;
     } catch (const tovrane::csv::OutputError &e) {
-        std::fprintf(stderr, "tovrane-rate: %s: %s\n", output.empty() ? "standard output" : output.c_str(),
-                     e.what());
-        return kExitOutputFailed;
+        return OutputFailed("cannot write " + (output.empty() ? std::string("standard output") : output) + ": " +
+                            e.what());
     }
     input.Close();
 
@@ -171,39 +207,28 @@ int RateCsv(const tovrane::Api &api, const std::string &inputPath, const std::st
     tovrane::uncertainty::Budget budget;
     if (withBudget) budget = evaluation.Finish(summary, api.CalculateCOP);
 
-    if (!summaryPath.empty()) {
+    if (summaryFile != nullptr) {
         std::string json = tovrane::csv::SummaryJson(summary, inputName);
         if (uncertainty.Any()) {
             json = tovrane::uncertainty::WithMember(
                 json, "uncertainty", withBudget ? tovrane::uncertainty::BudgetJson(budget, 2) : "null");
         }
-        if (!summaryFile.Open(summaryPath, &error) ||
-            std::fwrite(json.data(), 1, json.size(), summaryFile.stream()) != json.size()) {
-            std::fprintf(stderr, "tovrane-rate: %s\n", error.empty() ? ("cannot write " + summaryPath).c_str()
-                                                                     : error.c_str());
-            return kExitOutputFailed;
-        }
+        std::fwrite(json.data(), 1, json.size(), summaryFile->stream()); /* checked by the commit */
     }
-    if (!output.empty() && !outputFile.Commit(&error)) {
-        std::fprintf(stderr, "tovrane-rate: %s\n", error.c_str());
-        return kExitOutputFailed;
-    }
-    if (!summaryPath.empty()) {
-        if (!summaryFile.Commit(&error)) {
-            std::fprintf(stderr, "tovrane-rate: %s\n", error.c_str());
-            return kExitOutputFailed;
-        }
-    } else {
-        std::fputs(tovrane::csv::SummaryText(summary, inputName).c_str(), stderr);
-        if (withBudget) std::fputs(tovrane::uncertainty::LogBudgetText(budget).c_str(), stderr);
-        if (uncertainty.Any() && !withBudget) std::fputs("  uncertainty: no rows rated\n", stderr);
+    if (!outputs.Commit(&error)) return OutputFailed(error);
+    if (summaryFile == nullptr) {
+        std::string text = tovrane::csv::SummaryText(summary, inputName);
+        if (withBudget) text += tovrane::uncertainty::LogBudgetText(budget);
+        if (uncertainty.Any() && !withBudget) text += "  uncertainty: no rows rated\n";
+        std::fwrite(text.data(), 1, text.size(), stderr);
     }
     return 0;
 }
 
-} // namespace
+/* Options whose value is a file or a name rather than a number. */
+bool IsOptionName(const std::string &text) { return text.rfind("--", 0) == 0 || text == "-h"; }
 
-int main(int argc, char **argv)
+int Run(int argc, char **argv)
 {
     tovrane::csv::StandIns standIns;
     tovrane::OperatingPoint &point = standIns.values;
@@ -212,12 +237,13 @@ int main(int argc, char **argv)
     bool csvMode = false;
     bool json = false;
     tovrane::uncertainty::Settings uncertainty;
+    std::set<std::string> given; /* each option once: a second one is a mistake, not an override */
 
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         if (arg == "--help" || arg == "-h") {
             PrintUsage(stdout);
-            return 0;
+            return 0; /* standard output is checked on the way out */
         }
         if (arg.rfind("--", 0) != 0) {
             return BadInput("unexpected argument '" + arg + "'");
@@ -230,6 +256,9 @@ int main(int argc, char **argv)
             value = name.substr(equals + 1);
             name = name.substr(0, equals);
             haveValue = true;
+        }
+        if (!given.insert(name).second) {
+            return BadInput("option '--" + name + "' is given more than once");
         }
 
         const NumericOption *numeric = nullptr;
@@ -259,6 +288,10 @@ int main(int argc, char **argv)
                 return BadInput("option '--" + name + "' needs a value");
             }
             value = argv[++i];
+            if (IsOptionName(value)) {
+                return BadInput("option '--" + name + "' needs a value, not the option '" + value +
+                                "' (write --" + name + "=" + value + " if that is meant)");
+            }
         }
         if (uncertaintyOption) {
             std::string message;
@@ -302,7 +335,8 @@ int main(int argc, char **argv)
     if (json) {
         const std::string text =
             tovrane::uncertainty::PointJson(module.path(), point, r, uncertainty.Any() ? &budget : nullptr);
-        return WriteStdout(text);
+        std::fwrite(text.data(), 1, text.size(), stdout); /* checked on the way out */
+        return 0;
     }
 
     std::printf("Tovrane rating (module %s)\n", module.path().c_str());
@@ -325,4 +359,22 @@ int main(int argc, char **argv)
     PrintLine("COP", ValueWithExpanded(r.cop, budget.outputs[1].expanded, 2), k.c_str());
     std::fputs(tovrane::uncertainty::PointBudgetText(budget).c_str(), stdout);
     return 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    int status = kExitOutputFailed;
+    /* Nothing ends in an abort: unwinding removes the temporaries, a message says why. */
+    try {
+        status = Run(argc, argv);
+    } catch (const std::bad_alloc &) {
+        Say("out of memory");
+    } catch (const std::exception &e) {
+        Say(std::string("internal error: ") + e.what());
+    } catch (...) {
+        Say("internal error");
+    }
+    return FinishStandardOutput(status);
 }

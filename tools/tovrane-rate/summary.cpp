@@ -15,10 +15,38 @@ constexpr double kJoulesPerKilowattHour = 3.6e6;
 
 std::string JsonNumber(double value) { return std::isfinite(value) ? Shortest(value) : "null"; }
 
+/* Length of the well-formed UTF-8 sequence at text[i], or 0 (RFC 3629: no overlong forms or surrogates). */
+std::size_t Utf8SequenceAt(const std::string &text, std::size_t i)
+{
+    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
+    const unsigned char lead = byte(i);
+    std::size_t n = 0;
+    unsigned char low = 0x80, high = 0xBF; /* range of the second byte */
+    if (lead >= 0xC2 && lead <= 0xDF) n = 2;
+    else if (lead >= 0xE0 && lead <= 0xEF) {
+        n = 3;
+        if (lead == 0xE0) low = 0xA0;
+        if (lead == 0xED) high = 0x9F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        n = 4;
+        if (lead == 0xF0) low = 0x90;
+        if (lead == 0xF4) high = 0x8F;
+    } else {
+        return 0;
+    }
+    if (i + n > text.size() || byte(i + 1) < low || byte(i + 1) > high) return 0;
+    for (std::size_t k = i + 2; k < i + n; ++k) {
+        if (byte(k) < 0x80 || byte(k) > 0xBF) return 0;
+    }
+    return n;
+}
+
+/* A JSON string, always valid UTF-8: a byte that is not part of a character becomes U+FFFD. */
 std::string JsonString(const std::string &text)
 {
     std::string out = "\"";
-    for (const char c : text) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
         const auto u = static_cast<unsigned char>(c);
         if (c == '"' || c == '\\') {
             out += '\\';
@@ -27,8 +55,13 @@ std::string JsonString(const std::string &text)
             char buf[8];
             std::snprintf(buf, sizeof buf, "\\u%04x", u);
             out += buf;
-        } else {
+        } else if (u < 0x80) {
             out += c;
+        } else if (const std::size_t n = Utf8SequenceAt(text, i)) {
+            out.append(text, i, n);
+            i += n - 1;
+        } else {
+            out += "\\ufffd";
         }
     }
     return out + "\"";
@@ -92,8 +125,12 @@ std::string SummaryText(const SummaryFigures &s, const std::string &input)
                       Shortest(s.electricalEnergyJoules / kJoulesPerKilowattHour).c_str());
         t += line;
     }
-    std::snprintf(line, sizeof line, "  %-27s %s (%s)\n", "overall COP", Shortest(s.overallCop).c_str(),
-                  s.copFromEnergy ? "heat energy / electrical energy" : "sum of heat / sum of electrical power");
+    if (s.rows == 0) {
+        std::snprintf(line, sizeof line, "  %-27s none (no rows)\n", "overall COP");
+    } else {
+        std::snprintf(line, sizeof line, "  %-27s %s (%s)\n", "overall COP", Shortest(s.overallCop).c_str(),
+                      s.copFromEnergy ? "heat energy / electrical energy" : "sum of heat / sum of electrical power");
+    }
     t += line;
     return t;
 }
