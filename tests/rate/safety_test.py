@@ -9,6 +9,7 @@ Tests that need root (device nodes), POSIX features or a native run (not
 under the Windows emulator) skip with the reason.
 """
 import errno
+import functools
 import json
 import os
 import resource
@@ -42,7 +43,12 @@ def run(*args, stdin=None, stdout=subprocess.PIPE, cwd=None, preexec_fn=None, pa
 
 def native(test):
     """Skips where the tool runs under an emulator (its files and signals are not the host's)."""
-    return unittest.skipIf(EMULATOR, "runs natively only")(test)
+    @functools.wraps(test)
+    def checked(self, *args, **kwargs):
+        if EMULATOR:  # known only once the arguments are read
+            self.skipTest("runs natively only")
+        return test(self, *args, **kwargs)
+    return checked
 
 
 def posix(test):

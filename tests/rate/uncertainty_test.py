@@ -89,6 +89,9 @@ POINTS = [
      {"altitude": "20", "humidity": "3", "inlet": "0.2", "outlet": "0.15", "airflow": "1.5%",
       "voltage": "0.1%", "current": "0.05", "density": "0.1%", "cp": "0.05%"}, 0.6, 3),
     ({"inlet": -10, "outlet": 2, "humidity": 90}, {"inlet": "0.1", "outlet": "0.1", "humidity": "5%"}, -0.4, None),
+    # A measured pressure stands for the altitude: the altitude's coefficient is 0.
+    ({"pressure": 965, "humidity": 35, "inlet": 7, "outlet": 29.5},
+     {"pressure": "0.5", "altitude": "10", "inlet": "0.1", "density": "0.06%"}, None, None),
     # At the dry-air threshold the difference must stay on the moist side.
     ({"humidity": 1.0}, {"humidity": "0.5", "airflow": "10"}, None, None),
 ]
@@ -154,6 +157,17 @@ class SinglePoint(Case):
         self.assertClose(c["voltage"]["cop"], -rating["cop"] / 230.0, "voltage")
         self.assertClose(c["current"]["cop"], -rating["cop"] / 6.5, "current")
         self.assertEqual(c["voltage"]["heat_power"], 0.0)
+
+    def test_pressure_acts_through_the_density_and_replaces_the_altitude(self):
+        got = point_json("--pressure", "965", "--u-pressure", "1", "--u-altitude", "1")
+        c = {line["input"]: line["sensitivity"]["cop"] for line in got["uncertainty"]["budget"]}
+        self.assertEqual(c["altitude"], 0.0)
+        # The density is the mixture's at p: dCOP/dp = COP (drho/dp) / rho.
+        point = point_of({"pressure": 965})
+        rho = got["rating"]["density"]
+        drho_dp = model.mixture_density(965.5 * 100.0, 50.0, 20.0) - model.mixture_density(964.5 * 100.0, 50.0, 20.0)
+        self.assertClose(c["pressure"], got["rating"]["cop"] * drho_dp / rho, "dCOP/dp", 1e-9)
+        self.assertEqual(got["rating"]["cop"], model.rate(point)["cop"])
 
     def test_humidity_coefficient_is_the_same_at_the_dry_threshold(self):
         # The moist density is linear in humidity: the coefficient at 1.0 % (where a
@@ -231,17 +245,18 @@ class Log(Case):
             with open(summary) as f:
                 return json.load(f)
 
-    def check_against_model(self, log, r):
+    def check_against_model(self, log, r, u=None):
+        u = u or self.U
         points, times = log_points(log)
         timed = log.startswith("time")
-        got = self.summary(log, *uncertainty_args(self.U, r))
+        got = self.summary(log, *uncertainty_args(u, r))
         unc = got["uncertainty"]
         self.assertEqual(unc["model"], "systematic")
         from_energy = got["overall_cop_from"] == "energy"
         lines = []
         for line in unc["budget"]:
             name = line["input"]
-            relative = self.U[name].endswith("%")
+            relative = u[name].endswith("%")
             self.assertEqual(line["relative"], relative)
             expected = model.log_sensitivity(points, times, name, relative, from_energy)
             outputs = ["overall_cop", "heat_energy_kwh", "electrical_energy_kwh"] if timed else ["overall_cop"]
@@ -249,9 +264,8 @@ class Log(Case):
             for j, output in enumerate(outputs):
                 self.assertCoefficient(line["sensitivity"][output], expected[j], got[output], step,
                                        f"d{output}/d{name}")
-            u = float(self.U[name].rstrip("%")) / (100.0 if relative else 1.0)
-            lines.append((name, expected[:len(outputs)], u))
-        self.assertEqual(sorted(n for n, _, _ in lines), sorted(self.U))
+            lines.append((name, expected[:len(outputs)], float(u[name].rstrip("%")) / (100.0 if relative else 1.0)))
+        self.assertEqual(sorted(n for n, _, _ in lines), sorted(u))
         for output, u_c in zip(unc["outputs"], model.combine(lines, r)):
             self.assertClose(unc["outputs"][output]["standard"], u_c, f"u_c({output})", UNCERTAINTY_CLOSE)
         self.assertEqual(unc["outputs"]["overall_cop"]["value"], got["overall_cop"])
@@ -268,6 +282,13 @@ class Log(Case):
         got = self.check_against_model(untimed, 0.0)
         self.assertEqual(got["overall_cop_from"], "rows")
         self.assertEqual(list(got["uncertainty"]["outputs"]), ["overall_cop"])
+
+    def test_measured_pressure_and_a_gap(self):
+        # A pressure column, and a 700 s interval the gap rule leaves out of the energies.
+        log = ("time,pressure,inlet,outlet,airflow,voltage,current\n0,965,7,29.5,1850,400,9.5\n"
+               "10,964.5,7.1,30.2,1850,400,9.7\n710,963,7.2,31,1700,398,9.9\n720,963.2,7,30.5,1850,402,9.6\n")
+        got = self.check_against_model(log, 0.0, {"pressure": "0.3", "inlet": "0.1", "airflow": "1%"})
+        self.assertEqual(got["overall_cop_from"], "energy")
 
     def test_gain_errors_scale_the_run_exactly(self):
         # A gain error of the air flow scales every heat power: dCOP/d(bias) = COP;
@@ -344,6 +365,7 @@ class BadInput(unittest.TestCase):
         (["--u-altitude", "1%"], ["--u-altitude", "relative uncertainty of a value of 0"]),
         (["--inlet", "0", "--u-inlet", "0.5%"], ["--u-inlet", "relative uncertainty of a value of 0"]),
         (["--json=yes"], ["--json", "takes no value"]),
+        (["--u-pressure", "0.5"], ["--u-pressure", "the pressure is not measured"]),
     ]
 
     def test_rejected_with_message_and_status_2(self):
@@ -363,7 +385,10 @@ class BadInput(unittest.TestCase):
             code, _, err = run("--csv", path, "--u-altitude", "1%")
             self.assertEqual(code, 2, err)
             self.assertIn("--u-altitude", err)
-            self.assertIn("relative uncertainty of a value of 0 (rated row 2)", err)
+            self.assertIn("relative uncertainty of a value of 0 (line 3)", err)
+            code, _, err = run("--csv", path, "--u-pressure", "1")
+            self.assertEqual(code, 2, err)
+            self.assertIn("--u-pressure': the pressure is not measured", err)
             code, _, err = run("--csv", path, "--json")
             self.assertEqual(code, 2, err)
             self.assertIn("--summary FILE", err)

@@ -96,7 +96,7 @@ Spread MonteCarlo(const Api &api, const OperatingPoint &point, const Settings &s
             if (kInputs[i].field != nullptr) drawn.*kInputs[i].field += u[i] * deviate[i];
         }
         const double density =
-            api.GetAirRho(drawn.altitude, drawn.humidity, drawn.inlet) + u[kDensity] * deviate[kDensity];
+            api.GetAirRho(DensityAltitude(drawn), drawn.humidity, drawn.inlet) + u[kDensity] * deviate[kDensity];
         const double cp = api.GetAirCp((drawn.inlet + drawn.outlet) / 2.0) + u[kCp] * deviate[kCp];
         const Rating rating = RateFrom(api, drawn, density, cp);
         heat.push_back(rating.heatPower);
@@ -165,6 +165,14 @@ const std::vector<std::pair<std::size_t, const char *>> kBench = {
     {kAltitude, "10"}, {kHumidity, "3"}, {kInlet, "0.1"}, {kOutlet, "0.1"}, {kAirflow, "2%"},
     {kVoltage, "0.5"}, {kCurrent, "0.02"}, {kDensity, "0.1%"}, {kCp, "0.1%"}};
 
+OperatingPoint AtPressure(double hectopascals)
+{
+    OperatingPoint p = Point(0, 35, 7, 29.5, 1850, 400, 9.5);
+    p.pressure = hectopascals;
+    p.pressureMeasured = true;
+    return p;
+}
+
 TEST_F(MonteCarloTest, AgreesWithinTwoPercentWhereNearLinear)
 {
     const Case cases[] = {
@@ -172,6 +180,8 @@ TEST_F(MonteCarloTest, AgreesWithinTwoPercentWhereNearLinear)
         {"cold inlet, correlated sensors", Point(420, 80, -7, 30, 1850, 400, 9.5), kBench, 0.5},
         {"high site, anti-correlated", Point(2000, 20, 15, 40, 400, 230, 3),
          {{kAltitude, "50"}, {kInlet, "0.3"}, {kOutlet, "0.2"}, {kAirflow, "5%"}, {kCurrent, "1%"}}, -0.8},
+        {"measured pressure", AtPressure(965),
+         {{kPressure, "0.5"}, {kInlet, "0.1"}, {kOutlet, "0.1"}, {kAirflow, "2%"}, {kDensity, "0.06%"}}, 0.5},
         {"2 K difference", Point(0, 50, 20, 22, 3000, 230, 6.5), kBench, 0.0},
         /* Small, but the other factors' relative uncertainties are small too. */
         {"0.05 K difference", Point(0, 50, 20, 20.05, 1000, 230, 6.5), kBench, 0.0},

@@ -78,6 +78,21 @@ std::string FullPath(const std::string &path)
     return s;
 }
 
+/* Volume and file index: Windows' device and inode. */
+FileIdentity IdentityOfHandle(HANDLE handle)
+{
+    FileIdentity id;
+    if (handle == INVALID_HANDLE_VALUE) return id;
+    id.exists = true;
+    BY_HANDLE_FILE_INFORMATION info;
+    if (GetFileType(handle) != FILE_TYPE_DISK || !GetFileInformationByHandle(handle, &info)) return id;
+    id.directory = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    id.regular = !id.directory;
+    id.device = info.dwVolumeSerialNumber;
+    id.inode = (static_cast<unsigned long long>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+    return id;
+}
+
 std::FILE *CreateNew(const std::string &path)
 {
     const int fd = _open(path.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
@@ -191,23 +206,14 @@ bool FileIdentity::SameAs(const FileIdentity &other) const
     if (exists != other.exists) return false;
     if (!exists) return !canonicalPath.empty() && canonicalPath == other.canonicalPath;
     if (!regular || !other.regular) return false; /* two writers to one terminal or device are harmless */
-#if defined(_WIN32)
-    return !canonicalPath.empty() && canonicalPath == other.canonicalPath;
-#else
     return device == other.device && inode == other.inode;
-#endif
 }
 
 FileIdentity IdentityOfStream(std::FILE *stream)
 {
     FileIdentity id;
 #if defined(_WIN32)
-    struct _stat64 st;
-    if (_fstat64(_fileno(stream), &st) == 0) {
-        id.exists = true;
-        id.regular = (st.st_mode & _S_IFMT) == _S_IFREG;
-        id.directory = (st.st_mode & _S_IFMT) == _S_IFDIR;
-    }
+    id = IdentityOfHandle(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream))));
 #else
     struct stat st;
     if (fstat(fileno(stream), &st) == 0) id = IdentityOfStat(st);
@@ -230,14 +236,25 @@ bool OutputFile::Resolve(std::string *error)
 #if defined(_WIN32)
     kind_ = Kind::kReplace;
     target_ = path_;
-    struct _stat64 st;
-    identity_.exists = _stat64(path_.c_str(), &st) == 0;
-    identity_.canonicalPath = FullPath(path_);
-    if (identity_.exists && (st.st_mode & _S_IFMT) == _S_IFDIR) {
+    const HANDLE existing = CreateFileA(path_.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                        nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (existing == INVALID_HANDLE_VALUE) {
+        const std::string dir = DirectoryOf(path_);
+        const DWORD attributes = GetFileAttributesA(dir.empty() ? "." : dir.c_str());
+        if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+            *error = "cannot create " + path_ + ": the folder " + dir + " does not exist";
+            return false;
+        }
+        identity_ = FileIdentity();
+        identity_.canonicalPath = FullPath(path_);
+        return true;
+    }
+    identity_ = IdentityOfHandle(existing);
+    CloseHandle(existing);
+    if (identity_.directory) {
         *error = "cannot write " + path_ + ": it is a folder";
         return false;
     }
-    identity_.regular = identity_.exists;
     return true;
 #else
     std::string p = path_;

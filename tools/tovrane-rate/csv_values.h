@@ -26,6 +26,10 @@ class TimeParser {
 public:
     bool Parse(std::string_view text, bool decimalComma, double *seconds, const char **why);
 
+    /* Once a time has been read: the log's times are ISO 8601 ones, and their time 0. */
+    bool iso() const { return form_ == Form::kIso; }
+    std::int64_t originUnixSeconds() const { return origin_; }
+
 private:
     enum class Form { kUnknown, kSeconds, kIso };
     Form form_ = Form::kUnknown;

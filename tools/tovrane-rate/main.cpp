@@ -7,6 +7,7 @@
  * log or module).
  */
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -14,10 +15,15 @@
 #include <new>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include "atomic_file.h"
+#include "barometric.h"
 #include "csv_rating.h"
+#include "csv_values.h"
 #include "numbers.h"
 #include "quantities.h"
 #include "rating.h"
@@ -41,14 +47,17 @@ void PrintUsage(std::FILE *out)
     const tovrane::OperatingPoint defaults;
     std::fprintf(out,
                  "Usage: tovrane-rate [OPTION VALUE]...\n"
-                 "       tovrane-rate --csv FILE [--output FILE] [--summary FILE] [OPTION VALUE]...\n"
+                 "       tovrane-rate --csv FILE [--output FILE] [--summary FILE] [--periods FILE]\n"
+                 "                    [--from TIME] [--to TIME] [--max-gap S] [--period S]\n"
+                 "                    [--skip-bad-rows] [OPTION VALUE]...\n"
                  "Rate one operating point of an air-heating heat pump with the Tovrane module,\n"
                  "or every row of a measurement log.\n\n"
                  "Options (each also as --name=VALUE):\n");
     for (const auto &option : kQuantities) {
         const std::string lead = std::string("--") + option.name + " VALUE";
+        const bool modelled = &option == &kQuantities[tovrane::kPressureQuantity];
         std::fprintf(out, "  %-18s %s, %s (default %s)\n", lead.c_str(), option.help, option.unit,
-                     Shortest(defaults.*option.field).c_str());
+                     modelled ? "modelled from the altitude" : Shortest(defaults.*option.field).c_str());
     }
     std::fprintf(out,
                  "  --library PATH     module file to load (default: %s beside this program,\n"
@@ -59,6 +68,16 @@ void PrintUsage(std::FILE *out)
                  "                     standard output); written in full or not at all\n"
                  "  --summary FILE     with --csv: write the summary to FILE as JSON ('-': standard\n"
                  "                     output; default: as text on standard error)\n"
+                 "  --from TIME        with --csv: rate only rows at TIME or later (the log's time\n"
+                 "                     form: seconds, or ISO 8601)\n"
+                 "  --to TIME          with --csv: rate only rows at TIME or earlier\n"
+                 "  --max-gap SECONDS  with --csv: do not integrate across an interval between rated\n"
+                 "                     rows longer than this (default 600; 0: integrate every one)\n"
+                 "  --periods FILE     with --csv: write energies, COP and mean temperatures per\n"
+                 "                     clock-aligned period to FILE as CSV; written in full or not\n"
+                 "  --period SECONDS   the periods' length (default 3600)\n"
+                 "  --skip-bad-rows    with --csv: report a row that cannot be rated on standard\n"
+                 "                     error and go on (default: stop at it)\n"
                  "  --help             show this help and exit\n"
                  "Each option is given at most once.\n\n",
                  tovrane::kModuleFileName);
@@ -71,10 +90,11 @@ void PrintUsage(std::FILE *out)
                  "or the input (only --output may replace the input log).\n\n");
     std::fprintf(out,
                  "CSV log: a header row, then one row per measurement. Columns are found by name\n"
-                 "in any order: altitude, humidity, inlet, outlet, airflow, voltage, current (units\n"
-                 "as above) and optionally time (seconds, or ISO 8601 like 2026-03-14T09:30:00Z).\n"
-                 "An absent column takes its option's value; altitude and humidity fall back to\n"
-                 "their defaults, the others must be a column or an option. Other columns are\n"
+                 "in any order: altitude, pressure, humidity, inlet, outlet, airflow, voltage,\n"
+                 "current (units as above) and optionally time (seconds, or ISO 8601 like\n"
+                 "2026-03-14T09:30:00Z). An absent column takes its option's value; altitude and\n"
+                 "humidity fall back to their defaults, the others must be a column or an option.\n"
+                 "A measured pressure (column or option) wins over the altitude. Other columns are\n"
                  "carried through unchanged. Separator ',' or ';' (whichever the header uses; a\n"
                  "';' log may use a decimal comma), RFC 4180 quoting, LF, CRLF or CR line ends\n"
                  "(kept in the output). A record holds at most %lu MiB and %lu fields.\n"
@@ -85,7 +105,9 @@ void PrintUsage(std::FILE *out)
                  "its shortest form that reads back to the same double (decimal comma in ';' logs).\n"
                  "Summary: rows, the mean of each figure, with a time column the duration and the\n"
                  "heat and electrical energy (trapezoidal rule, kWh), and the overall COP: heat\n"
-                 "energy / electrical energy, or without time, sum of heat / sum of electrical power.\n\n"
+                 "energy / electrical energy, or without time, sum of heat / sum of electrical power;\n"
+                 "also the gaps and coverage, the heat delivered and drawn from the air, the spread\n"
+                 "of every quantity and figure, and where each quantity came from (docs/csv.md).\n\n"
                  "Example:\n"
                  "  $ cat run.csv\n"
                  "  time,inlet,outlet,airflow,voltage,current\n"
@@ -152,9 +174,11 @@ std::string Fixed(double value, int decimals)
     return buf;
 }
 
-/* --csv: rate the log, write the rated log and its summary. */
+int FolderAsLog(const std::string &name) { return BadInput("cannot read " + name + ": it is a folder, not a log"); }
+
+/* --csv: rate the log, write the rated log, its periods and its summary. */
 int RateCsv(const tovrane::Api &api, const std::string &inputPath, const std::string &output,
-            const std::string &summaryPath, const tovrane::csv::StandIns &standIns,
+            const std::string &summaryPath, const std::string &periodsPath, tovrane::csv::RunOptions options,
             const tovrane::uncertainty::Settings &uncertainty)
 {
     tovrane::UseBinaryStandardStreams();
@@ -162,7 +186,12 @@ int RateCsv(const tovrane::Api &api, const std::string &inputPath, const std::st
     const std::string inputName = fromStdin ? "<stdin>" : inputPath;
     std::FILE *in = fromStdin ? stdin : std::fopen(inputPath.c_str(), "rb");
     if (in == nullptr) {
-        return BadInput("cannot open " + inputPath + ": " + std::strerror(errno));
+        const int why = errno;
+        struct stat st;
+        if (stat(inputPath.c_str(), &st) == 0 && (st.st_mode & S_IFMT) == S_IFDIR) {
+            return FolderAsLog(inputPath);
+        }
+        return BadInput("cannot open " + inputPath + ": " + std::strerror(why));
     }
     /* Closed before the output is renamed: Windows cannot replace an open file. */
     struct Input {
@@ -175,27 +204,31 @@ int RateCsv(const tovrane::Api &api, const std::string &inputPath, const std::st
         ~Input() { Close(); }
     } input{in};
     const tovrane::FileIdentity inputIdentity = tovrane::IdentityOfStream(in);
-    if (inputIdentity.directory) return BadInput("cannot read " + inputName + ": it is a folder, not a log");
+    if (inputIdentity.directory) return FolderAsLog(inputName);
 
     /* Every output is resolved, checked and opened before the first row is read. */
     tovrane::OutputSet outputs;
     tovrane::OutputFile &ratedLog = outputs.Add("--output", output.empty() ? "-" : output, true);
     tovrane::OutputFile *summaryFile = summaryPath.empty() ? nullptr : &outputs.Add("--summary", summaryPath);
+    tovrane::OutputFile *periodsFile = periodsPath.empty() ? nullptr : &outputs.Add("--periods", periodsPath);
     std::string error;
     bool refused = false;
     if (!outputs.Open(inputIdentity, &error, &refused)) {
         return refused ? BadInput(error) : OutputFailed(error);
     }
+    if (periodsFile != nullptr) options.periods = periodsFile->stream();
 
     tovrane::csv::ModuleRater rater(api);
     tovrane::csv::SummaryFigures summary;
     tovrane::uncertainty::LogEvaluation evaluation(api, uncertainty);
+    if (uncertainty.Any()) options.observers.push_back(&evaluation);
     try {
-        summary = tovrane::csv::RateLog(in, inputName, ratedLog.stream(), rater, standIns,
-                                        uncertainty.Any() ? &evaluation : nullptr);
+        summary = tovrane::csv::RateLog(in, inputName, ratedLog.stream(), rater, options);
     } catch (const tovrane::csv::InputError &e) {
         Say(e.what());
         return kExitBadInput;
+    } catch (const tovrane::csv::PeriodsOutputError &e) {
+        return OutputFailed("cannot write " + periodsPath + ": " + e.what());
     } catch (const tovrane::csv::OutputError &e) {
         return OutputFailed("cannot write " + (output.empty() ? std::string("standard output") : output) + ": " +
                             e.what());
@@ -225,15 +258,44 @@ int RateCsv(const tovrane::Api &api, const std::string &inputPath, const std::st
     return 0;
 }
 
+/* A --max-gap or --period value: a finite number of seconds, at least 0 or above 0. */
+bool ParseSeconds(const std::string &name, const std::string &value, bool zeroAllowed, double *seconds,
+                  std::string *error)
+{
+    const char *why = nullptr;
+    if (!tovrane::ParseNumber(value, false, seconds, &why)) {
+        *error = "option '--" + name + "': value '" + value + "' " + why;
+        return false;
+    }
+    if (!std::isfinite(*seconds) || *seconds < 0.0 || (!zeroAllowed && *seconds == 0.0)) {
+        *error = "option '--" + name + "': value '" + value + "' is not " +
+                 (zeroAllowed ? "0 or a positive number of seconds" : "a positive number of seconds");
+        return false;
+    }
+    return true;
+}
+
+/* --from and --to: a time in one of the log's forms (checked against the log's own form as it is read). */
+bool CheckTime(const std::string &name, const std::string &value, std::string *error)
+{
+    tovrane::csv::TimeParser times;
+    double seconds = 0.0;
+    const char *why = nullptr;
+    if (times.Parse(value, false, &seconds, &why)) return true;
+    *error = "option '--" + name + "': value '" + value + "' " + why;
+    return false;
+}
+
 /* Options whose value is a file or a name rather than a number. */
 bool IsOptionName(const std::string &text) { return text.rfind("--", 0) == 0 || text == "-h"; }
 
 int Run(int argc, char **argv)
 {
-    tovrane::csv::StandIns standIns;
+    tovrane::csv::RunOptions run;
+    tovrane::csv::StandIns &standIns = run.standIns;
     tovrane::OperatingPoint &point = standIns.values;
     std::string libraryPath;
-    std::string csvPath, outputPath, summaryPath;
+    std::string csvPath, outputPath, summaryPath, periodsPath, maxGapText, periodText;
     bool csvMode = false;
     bool json = false;
     tovrane::uncertainty::Settings uncertainty;
@@ -242,8 +304,15 @@ int Run(int argc, char **argv)
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         if (arg == "--help" || arg == "-h") {
+            /* Held whole until the checked flush on the way out, so that its error is the one reported. */
+            static char helpBuffer[1 << 14]; /* the C library ignores the size without a buffer */
+            std::setvbuf(stdout, helpBuffer, _IOFBF, sizeof helpBuffer);
             PrintUsage(stdout);
             return 0; /* standard output is checked on the way out */
+        }
+        if (arg == "--skip-bad-rows") {
+            run.skipBadRows = true;
+            continue;
         }
         if (arg.rfind("--", 0) != 0) {
             return BadInput("unexpected argument '" + arg + "'");
@@ -273,6 +342,11 @@ int Run(int argc, char **argv)
                           : name == "csv"     ? &csvPath
                           : name == "output"  ? &outputPath
                           : name == "summary" ? &summaryPath
+                          : name == "periods" ? &periodsPath
+                          : name == "period"  ? &periodText
+                          : name == "max-gap" ? &maxGapText
+                          : name == "from"    ? &run.from
+                          : name == "to"      ? &run.to
                                               : nullptr;
         if (name == "json") {
             if (haveValue) return BadInput("option '--json' takes no value");
@@ -310,9 +384,24 @@ int Run(int argc, char **argv)
         }
         standIns.given[index] = true;
     }
-    if (!csvMode && !outputPath.empty()) return BadInput("option '--output' needs '--csv FILE'");
-    if (!csvMode && !summaryPath.empty()) return BadInput("option '--summary' needs '--csv FILE'");
+    point.pressureMeasured = standIns.given[tovrane::kPressureQuantity];
+    if (!csvMode) {
+        for (const auto &[set, option] : {std::pair{!outputPath.empty(), "output"},
+                                            {!summaryPath.empty(), "summary"}, {!periodsPath.empty(), "periods"},
+                                            {!periodText.empty(), "period"}, {!maxGapText.empty(), "max-gap"},
+                                            {!run.from.empty(), "from"}, {!run.to.empty(), "to"},
+                                            {run.skipBadRows, "skip-bad-rows"}}) {
+            if (set) return BadInput(std::string("option '--") + option + "' needs '--csv FILE'");
+        }
+    }
     if (csvMode && json) return BadInput("option '--json' is for a single point (a log's JSON: '--summary FILE')");
+    std::string optionError;
+    if ((!maxGapText.empty() && !ParseSeconds("max-gap", maxGapText, true, &run.maxGapSeconds, &optionError)) ||
+        (!periodText.empty() && !ParseSeconds("period", periodText, false, &run.periodSeconds, &optionError)) ||
+        (!run.from.empty() && !CheckTime("from", run.from, &optionError)) ||
+        (!run.to.empty() && !CheckTime("to", run.to, &optionError))) {
+        return BadInput(optionError);
+    }
 
     tovrane::Module module;
     std::string error;
@@ -324,7 +413,8 @@ int Run(int argc, char **argv)
     }
 
     if (csvMode) {
-        return RateCsv(module.api(), csvPath, outputPath, summaryPath, standIns, uncertainty);
+        run.modulePath = module.path();
+        return RateCsv(module.api(), csvPath, outputPath, summaryPath, periodsPath, run, uncertainty);
     }
 
     const tovrane::Rating r = tovrane::Rate(module.api(), point);
@@ -341,7 +431,16 @@ int Run(int argc, char **argv)
 
     std::printf("Tovrane rating (module %s)\n", module.path().c_str());
     for (const auto &option : kQuantities) {
-        PrintLine(option.label, Shortest(point.*option.field), option.unit);
+        if (&option == &kQuantities[tovrane::kAltitudeQuantity] && point.pressureMeasured) {
+            std::printf("%-20s %s %s (at the measured pressure)\n", option.label,
+                        Shortest(tovrane::DensityAltitude(point)).c_str(), option.unit);
+        } else if (&option == &kQuantities[tovrane::kPressureQuantity]) {
+            const double pressure = point.pressureMeasured ? point.pressure : tovrane::ModelledPressure(point.altitude);
+            std::printf("%-20s %s %s (%s)\n", option.label, Shortest(pressure).c_str(), option.unit,
+                        point.pressureMeasured ? "measured" : "modelled from the altitude");
+        } else {
+            PrintLine(option.label, Shortest(point.*option.field), option.unit);
+        }
     }
     PrintLine("Air density", Fixed(r.density, 4), "kg/m\xC2\xB3");
     PrintLine("Specific heat", Fixed(r.cp, 4), "J/(kg\xC2\xB7K)");

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cstring>
+#include <limits>
 #include <system_error>
 
 namespace tovrane {
@@ -68,6 +69,8 @@ bool ParseNumber(std::string_view text, bool decimalComma, double *value, const 
 
 char *WriteShortest(char *begin, char *end, double value)
 {
+    /* to_chars keeps a NaN's sign ("-nan" for 0/0 on x86); a NaN has no sign to report. */
+    if (value != value) value = std::numeric_limits<double>::quiet_NaN();
     return std::to_chars(begin, end, value).ptr;
 }
 

@@ -1,6 +1,13 @@
 #include "rating.h"
 
+#include "barometric.h"
+
 namespace tovrane {
+
+double DensityAltitude(const OperatingPoint &point)
+{
+    return point.pressureMeasured ? AltitudeAtPressure(point.pressure) : point.altitude;
+}
 
 Rating RateFrom(const Api &api, const OperatingPoint &point, double density, double cp)
 {
@@ -17,7 +24,7 @@ Rating RateFrom(const Api &api, const OperatingPoint &point, double density, dou
 
 Rating Rate(const Api &api, const OperatingPoint &point)
 {
-    return RateFrom(api, point, api.GetAirRho(point.altitude, point.humidity, point.inlet),
+    return RateFrom(api, point, api.GetAirRho(DensityAltitude(point), point.humidity, point.inlet),
                     api.GetAirCp((point.inlet + point.outlet) / 2.0));
 }
 

@@ -1,6 +1,7 @@
 #include "summary.h"
 
 #include "numbers.h"
+#include "quantities.h"
 
 #include <cmath>
 #include <limits>
@@ -14,6 +15,8 @@ constexpr double kJoulesPerKilowattHour = 3.6e6;
 } // namespace
 
 std::string JsonNumber(double value) { return std::isfinite(value) ? Shortest(value) : "null"; }
+
+namespace {
 
 /* Length of the well-formed UTF-8 sequence at text[i], or 0 (RFC 3629: no overlong forms or surrogates). */
 std::size_t Utf8SequenceAt(const std::string &text, std::size_t i)
@@ -41,6 +44,8 @@ std::size_t Utf8SequenceAt(const std::string &text, std::size_t i)
     return n;
 }
 
+} // namespace
+
 /* A JSON string, always valid UTF-8: a byte that is not part of a character becomes U+FFFD. */
 std::string JsonString(const std::string &text)
 {
@@ -67,7 +72,118 @@ std::string JsonString(const std::string &text)
     return out + "\"";
 }
 
-SummaryFigures Summary::Finish(CopFunction cop) const
+namespace {
+
+const char *const kSpreadKeys[] = {"min", "max", "mean", "stddev"};
+
+double SpreadValue(const SpreadOf &spread, std::size_t key)
+{
+    const double values[] = {spread.min, spread.max, spread.mean, spread.stddev};
+    return values[key];
+}
+
+std::string SpreadJson(const SpreadOf &spread)
+{
+    std::string j = "{";
+    for (std::size_t k = 0; k < 4; ++k) {
+        j += std::string(k ? ", " : "") + "\"" + kSpreadKeys[k] + "\": " + JsonNumber(SpreadValue(spread, k));
+    }
+    return j + "}";
+}
+
+/* What the rows were rated with, the gaps, coverage, the heat's two parts and the spread. */
+std::string RunJson(const SummaryFigures &s)
+{
+    const RunDescription &w = s.what;
+    const RunFigures &r = s.run;
+    const auto timed = [&](double v) { return s.timed ? JsonNumber(v) : std::string("null"); };
+    const auto optional = [](const std::string &text) { return text.empty() ? std::string("null") : JsonString(text); };
+    std::string j = "  \"module\": " + JsonString(w.module) + ",\n  \"sources\": {";
+    for (std::size_t q = 0; q < kQuantityCount; ++q) {
+        j += std::string(q ? ", " : "") + "\"" + kQuantities[q].name + "\": " + JsonString(w.source[q]);
+    }
+    j += "},\n";
+    j += std::string("  \"pressure_from\": \"") + (w.pressureMeasured ? "measurement" : "altitude") + "\",\n";
+    j += "  \"window\": {\"from\": " + optional(w.windowFrom) + ", \"to\": " + optional(w.windowTo) + "},\n";
+    j += "  \"rows_outside_window\": " + std::to_string(w.rowsOutsideWindow) + ",\n";
+    j += "  \"skipped_rows\": " + std::to_string(w.skippedRows) + ",\n";
+    j += "  \"max_gap_s\": " + JsonNumber(w.maxGapSeconds) + ",\n";
+    j += "  \"gaps\": " + (s.timed ? std::to_string(r.gaps) : std::string("null")) + ",\n";
+    j += "  \"gap_s\": " + timed(r.gapSeconds) + ",\n";
+    j += "  \"longest_interval_s\": " + (r.haveInterval ? JsonNumber(r.longestIntervalSeconds) : "null") + ",\n";
+    j += "  \"longest_interval_line\": " +
+         (r.haveInterval ? std::to_string(r.longestIntervalEndLine) : std::string("null")) + ",\n";
+    j += "  \"covered_s\": " + timed(r.coveredSeconds) + ",\n";
+    j += "  \"coverage\": " + timed(r.coverage) + ",\n";
+    j += "  \"heat_energy_positive_kwh\": " + timed(r.heatPositiveJoules / kJoulesPerKilowattHour) + ",\n";
+    j += "  \"heat_energy_negative_kwh\": " + timed(r.heatNegativeJoules / kJoulesPerKilowattHour) + ",\n";
+    j += "  \"spread\": {";
+    bool first = true;
+    for (std::size_t q = 0; q < kQuantityCount; ++q) {
+        if (!s.spread.used[q]) continue;
+        j += std::string(first ? "\n" : ",\n") + "    \"" + kQuantities[q].name + "\": " + SpreadJson(s.spread.quantity[q]);
+        first = false;
+    }
+    for (std::size_t i = 0; i < kFigureCount; ++i) {
+        j += ",\n    \"" + std::string(kFigures[i].name) + "\": " + SpreadJson(s.spread.figure[i]);
+    }
+    return j + "\n  }\n";
+}
+
+std::string Line(const char *label, const std::string &value)
+{
+    char line[256];
+    std::snprintf(line, sizeof line, "  %-27s %s\n", label, value.c_str());
+    return line;
+}
+
+std::string Kwh(double joules) { return Shortest(joules / kJoulesPerKilowattHour) + " kWh"; }
+
+std::string RunText(const SummaryFigures &s)
+{
+    const RunDescription &w = s.what;
+    const RunFigures &r = s.run;
+    std::string t;
+    if (s.timed) {
+        t += Line("heat delivered", Kwh(r.heatPositiveJoules));
+        t += Line("heat drawn from the air", Kwh(r.heatNegativeJoules));
+        t += Line("covered", Shortest(r.coveredSeconds) + " s (coverage " +
+                                 (std::isfinite(r.coverage) ? Shortest(r.coverage) : std::string("none")) + ")");
+        t += Line("gaps", std::to_string(r.gaps) + ", " + Shortest(r.gapSeconds) + " s (limit " +
+                              (w.maxGapSeconds == 0.0 ? std::string("off") : Shortest(w.maxGapSeconds) + " s") + ")");
+        if (r.haveInterval) {
+            t += Line("longest interval", Shortest(r.longestIntervalSeconds) + " s, ending on line " +
+                                              std::to_string(r.longestIntervalEndLine));
+        }
+    }
+    const bool windowed = !w.windowFrom.empty() || !w.windowTo.empty();
+    t += Line("window", windowed ? "from " + (w.windowFrom.empty() ? "the start" : w.windowFrom) + " to " +
+                                       (w.windowTo.empty() ? "the end" : w.windowTo) + ", " +
+                                       std::to_string(w.rowsOutsideWindow) + " rows outside"
+                                 : std::string("the whole log"));
+    if (w.skipBadRows || w.skippedRows > 0) t += Line("skipped rows", std::to_string(w.skippedRows));
+    t += Line("module", w.module);
+    t += Line("air pressure", w.pressureMeasured ? "measured" : "modelled from the altitude");
+    for (std::size_t q = 0; q < kQuantityCount; ++q) {
+        t += Line((std::string(kQuantities[q].name) + " from").c_str(), w.source[q]);
+    }
+    if (s.rows == 0) return t;
+    t += Line("spread", "min / max / mean / stddev");
+    const auto spreadLine = [&](const char *name, const SpreadOf &spread, const char *unit) {
+        std::string v;
+        for (std::size_t k = 0; k < 4; ++k) v += (k ? " / " : "") + Shortest(SpreadValue(spread, k));
+        t += Line((std::string("  ") + name).c_str(), v + (*unit ? " " : "") + unit);
+    };
+    for (std::size_t q = 0; q < kQuantityCount; ++q) {
+        if (s.spread.used[q]) spreadLine(kQuantities[q].name, s.spread.quantity[q], kQuantities[q].unit);
+    }
+    for (std::size_t i = 0; i < kFigureCount; ++i) spreadLine(kFigures[i].name, s.spread.figure[i], kFigures[i].unit);
+    return t;
+}
+
+} // namespace
+
+SummaryFigures Summary::Result(CopFunction cop, const RunDescription &what)
 {
     SummaryFigures s;
     s.rows = rows_;
@@ -75,14 +191,18 @@ SummaryFigures Summary::Finish(CopFunction cop) const
         s.mean[i] = rows_ == 0 ? std::numeric_limits<double>::quiet_NaN() : sums_[i] / static_cast<double>(rows_);
     }
     s.timed = timed_;
-    if (timed_ && rows_ > 0) {
-        s.durationSeconds = lastTime_ - firstTime_;
-        s.heatEnergyJoules = heatEnergy_;
-        s.electricalEnergyJoules = electricalEnergy_;
+    s.run = accounting_.figures();
+    if (timed_) {
+        s.durationSeconds = s.run.durationSeconds;
+        s.heatEnergyJoules = s.run.heatEnergyJoules;
+        s.electricalEnergyJoules = s.run.electricalEnergyJoules;
     }
-    s.copFromEnergy = timed_ && s.durationSeconds > 0.0;
+    s.copFromEnergy = timed_ && s.run.coveredSeconds > 0.0;
     const std::size_t heat = 3, electrical = 4; /* kFigures order */
-    s.overallCop = s.copFromEnergy ? cop(heatEnergy_, electricalEnergy_) : cop(sums_[heat], sums_[electrical]);
+    s.overallCop = s.copFromEnergy ? cop(s.heatEnergyJoules, s.electricalEnergyJoules)
+                                   : cop(sums_[heat], sums_[electrical]);
+    s.spread = spread_.Result();
+    s.what = what;
     return s;
 }
 
@@ -99,8 +219,9 @@ std::string SummaryJson(const SummaryFigures &s, const std::string &input)
     j += "  \"heat_energy_kwh\": " + timed(s.heatEnergyJoules / kJoulesPerKilowattHour) + ",\n";
     j += "  \"electrical_energy_kwh\": " + timed(s.electricalEnergyJoules / kJoulesPerKilowattHour) + ",\n";
     j += "  \"overall_cop\": " + JsonNumber(s.overallCop) + ",\n";
-    j += std::string("  \"overall_cop_from\": \"") + (s.copFromEnergy ? "energy" : "rows") + "\"\n}\n";
-    return j;
+    j += std::string("  \"overall_cop_from\": \"") + (s.copFromEnergy ? "energy" : "rows") + "\",\n";
+    j += RunJson(s);
+    return j + "}\n";
 }
 
 std::string SummaryText(const SummaryFigures &s, const std::string &input)
@@ -132,7 +253,7 @@ std::string SummaryText(const SummaryFigures &s, const std::string &input)
                       s.copFromEnergy ? "heat energy / electrical energy" : "sum of heat / sum of electrical power");
     }
     t += line;
-    return t;
+    return t + RunText(s);
 }
 
 } // namespace tovrane::csv

@@ -166,6 +166,13 @@ void Combine(Budget *budget)
                      [](const Line &a, const Line &b) { return a.contribution > b.contribution; });
 }
 
+const char *NotAnInput(std::size_t input, const OperatingPoint &point)
+{
+    return input == kPressure && !point.pressureMeasured
+               ? "the pressure is not measured (give --pressure, or a pressure column)"
+               : nullptr;
+}
+
 double ValueOf(std::size_t input, const OperatingPoint &point, const Rating &rating)
 {
     if (input == kDensity) return rating.density;
@@ -206,6 +213,10 @@ bool EvaluatePoint(const Api &api, const OperatingPoint &point, const Settings &
     for (std::size_t i = 0; i < kInputCount; ++i) {
         const Given &given = settings.u[i];
         if (!given.set) continue;
+        if (const char *reason = NotAnInput(i, point)) {
+            *why = std::string("option '--u-") + kInputs[i].name + "': " + reason;
+            return false;
+        }
         Line line;
         line.input = i;
         line.value = ValueOf(i, point, nominal);

@@ -32,6 +32,7 @@ struct Input {
 /* Index of each input in kInputs. */
 enum InputIndex : std::size_t {
     kAltitude,
+    kPressure, /* a measured pressure only: it then stands for the altitude */
     kHumidity,
     kInlet,
     kOutlet,
@@ -45,6 +46,7 @@ enum InputIndex : std::size_t {
 
 inline constexpr Input kInputs[] = {
     {"altitude", "the altitude", "m", "m", &OperatingPoint::altitude, 1000.0},
+    {"pressure", "the measured pressure", "hPa", "hPa", &OperatingPoint::pressure, 1000.0},
     {"humidity", "the relative humidity", "%", "%", &OperatingPoint::humidity, 100.0},
     {"inlet", "the inlet temperature", "\xC2\xB0" "C", "K", &OperatingPoint::inlet, 100.0},
     {"outlet", "the outlet temperature", "\xC2\xB0" "C", "K", &OperatingPoint::outlet, 100.0},
@@ -145,6 +147,9 @@ struct Budget {
  */
 void Combine(Budget *budget);
 
+/* Why input i cannot be uncertain at point (nullptr when it can): a pressure that is not measured. */
+const char *NotAnInput(std::size_t input, const OperatingPoint &point);
+
 /* The value of input i at a point with its rating (density and cp for the model relations). */
 double ValueOf(std::size_t input, const OperatingPoint &point, const Rating &rating);
 
@@ -164,7 +169,8 @@ Rating RateWith(const Api &api, const OperatingPoint &point, const Rating &nomin
 /*
  * The single point's evaluation: heat power and COP. For each given input,
  * c = (Y(x+) - Y(x-)) / (x+ - x-), x+- = x +- 2^-17 max(|x|, stepScale).
- * Returns false and *why for a relative uncertainty of a zero value.
+ * Returns false and *why for a relative uncertainty of a zero value, or
+ * for an uncertainty of a pressure that is not measured.
  */
 bool EvaluatePoint(const Api &api, const OperatingPoint &point, const Settings &settings, Budget *budget,
                    std::string *why);

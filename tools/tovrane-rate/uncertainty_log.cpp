@@ -13,18 +13,13 @@ constexpr double kJoulesPerKilowattHour = 3.6e6;
 
 } // namespace
 
-void LogEvaluation::Totals::Add(const Rating &r, double time, bool integrated)
+void LogEvaluation::Totals::Add(const csv::RatedRow &row, const Rating &shifted)
 {
-    heatSum += r.heatPower;
-    electricalSum += r.electricalPower;
-    if (integrated) {
-        const double dt = time - lastTime;
-        heatEnergy += ((lastHeat + r.heatPower) / 2.0) * dt;
-        electricalEnergy += ((lastElectrical + r.electricalPower) / 2.0) * dt;
-    }
-    lastTime = time;
-    lastHeat = r.heatPower;
-    lastElectrical = r.electricalPower;
+    heatSum += shifted.heatPower;
+    electricalSum += shifted.electricalPower;
+    csv::RatedRow copy = row;
+    copy.rating = &shifted;
+    accounting.Row(copy);
 }
 
 LogEvaluation::LogEvaluation(const Api &api, const Settings &settings) : api_(api), settings_(settings)
@@ -34,26 +29,26 @@ LogEvaluation::LogEvaluation(const Api &api, const Settings &settings) : api_(ap
         if (!given.set) continue;
         const double step = given.relative ? kStepFactor : kStepFactor * kInputs[i].stepScale;
         shifts_.push_back({i, given.relative, step, {}, {}});
-        if (kInputs[i].field == nullptr) needsNominal_ = true;
     }
 }
 
-void LogEvaluation::Row(const OperatingPoint &point, double time, bool integrated)
+void LogEvaluation::Row(const csv::RatedRow &row)
 {
     ++rows_;
-    const Rating nominal = needsNominal_ ? Rate(api_, point) : Rating{};
+    const OperatingPoint &point = *row.point;
     for (Shift &shift : shifts_) {
-        const double x = ValueOf(shift.input, point, nominal);
-        if (shift.relative && x == 0.0) {
-            throw csv::InputError(std::string("option '--u-") + kInputs[shift.input].name +
-                                  "': a relative uncertainty of a value of 0 (rated row " + std::to_string(rows_) +
-                                  ")");
+        const double x = ValueOf(shift.input, point, *row.rating);
+        const char *reason = NotAnInput(shift.input, point);
+        if (reason == nullptr && shift.relative && x == 0.0) reason = "a relative uncertainty of a value of 0";
+        if (reason != nullptr) {
+            throw csv::InputError(std::string("option '--u-") + kInputs[shift.input].name + "': " + reason +
+                                  " (line " + std::to_string(row.line) + ")");
         }
-        shift.up.Add(RateWith(api_, point, nominal, shift.input, Shifted(shift.input, x, shift.step, shift.relative)),
-                     time, integrated);
-        shift.down.Add(
-            RateWith(api_, point, nominal, shift.input, Shifted(shift.input, x, -shift.step, shift.relative)), time,
-            integrated);
+        const auto rated = [&](double delta) {
+            return RateWith(api_, point, *row.rating, shift.input, Shifted(shift.input, x, delta, shift.relative));
+        };
+        shift.up.Add(row, rated(shift.step));
+        shift.down.Add(row, rated(-shift.step));
     }
 }
 
@@ -72,8 +67,12 @@ Budget LogEvaluation::Finish(const csv::SummaryFigures &nominal, csv::CopFunctio
         b.outputCount = 3;
     }
     b.budgetOutput = 0;
+    /* Totals are read through a copy: RunAccounting::figures() completes its figures. */
+    const auto energies = [](Totals t) { return t.accounting.figures(); };
     const auto overallCop = [&](const Totals &t) {
-        return nominal.copFromEnergy ? cop(t.heatEnergy, t.electricalEnergy) : cop(t.heatSum, t.electricalSum);
+        const csv::RunFigures f = energies(t);
+        return nominal.copFromEnergy ? cop(f.heatEnergyJoules, f.electricalEnergyJoules)
+                                     : cop(t.heatSum, t.electricalSum);
     };
     for (const Shift &shift : shifts_) {
         Line line;
@@ -86,9 +85,10 @@ Budget LogEvaluation::Finish(const csv::SummaryFigures &nominal, csv::CopFunctio
         const double span = 2.0 * shift.step;
         line.sensitivity[0] = (overallCop(shift.up) - overallCop(shift.down)) / span;
         if (nominal.timed) {
-            line.sensitivity[1] = ((shift.up.heatEnergy - shift.down.heatEnergy) / span) / kJoulesPerKilowattHour;
+            const csv::RunFigures up = energies(shift.up), down = energies(shift.down);
+            line.sensitivity[1] = ((up.heatEnergyJoules - down.heatEnergyJoules) / span) / kJoulesPerKilowattHour;
             line.sensitivity[2] =
-                ((shift.up.electricalEnergy - shift.down.electricalEnergy) / span) / kJoulesPerKilowattHour;
+                ((up.electricalEnergyJoules - down.electricalEnergyJoules) / span) / kJoulesPerKilowattHour;
         }
         b.lines.push_back(line);
     }

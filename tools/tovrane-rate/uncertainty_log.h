@@ -7,7 +7,8 @@
  * The sensitivity to one bias is exact for that model: the whole run is
  * rated again, in the same streaming pass, with the input shifted by +h
  * and by -h on every row (x +- h, or x (1 +- h) for a relative bias), and
- * integrated exactly as the summary integrates the nominal run; then
+ * accounted by the summary's own RunAccounting (the same intervals, the
+ * same gap rule) and row sums; then
  *   c = (Y(+h) - Y(-h)) / (2 h),
  * h = 2^-17 stepScale (absolute) or 2^-17 (relative).
  */
@@ -17,7 +18,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "csv_rating.h"
+#include "run_accounting.h"
 #include "summary.h"
 #include "uncertainty.h"
 
@@ -27,8 +28,8 @@ class LogEvaluation final : public csv::RowObserver {
 public:
     LogEvaluation(const Api &api, const Settings &settings);
 
-    /* Throws csv::InputError for a relative uncertainty of a value of 0. */
-    void Row(const OperatingPoint &point, double time, bool integrated) override;
+    /* Throws csv::InputError for a relative uncertainty of a value of 0, or of a pressure not measured. */
+    void Row(const csv::RatedRow &row) override;
 
     /*
      * The budget of the overall COP, and the uncertainty of the heat and
@@ -38,12 +39,11 @@ public:
     Budget Finish(const csv::SummaryFigures &nominal, csv::CopFunction cop) const;
 
 private:
-    /* A shifted run's totals, integrated as summary.h integrates the nominal one. */
+    /* A shifted run's totals, as the summary takes the nominal run's. */
     struct Totals {
-        double heatSum = 0.0, electricalSum = 0.0;       /* W */
-        double heatEnergy = 0.0, electricalEnergy = 0.0; /* J */
-        double lastTime = 0.0, lastHeat = 0.0, lastElectrical = 0.0;
-        void Add(const Rating &r, double time, bool integrated);
+        double heatSum = 0.0, electricalSum = 0.0; /* W */
+        csv::RunAccounting accounting;
+        void Add(const csv::RatedRow &row, const Rating &shifted);
     };
     struct Shift {
         std::size_t input;
@@ -55,7 +55,6 @@ private:
     const Api &api_;
     Settings settings_;
     std::vector<Shift> shifts_;
-    bool needsNominal_ = false; /* a model relation is shifted */
     std::uint64_t rows_ = 0;
 };
 
