@@ -336,8 +336,9 @@ class Log(Case):
 
 
 class FullOutput(unittest.TestCase):
-    @unittest.skipUnless(os.path.exists("/dev/full") and not EMULATOR, "needs /dev/full")
     def test_a_full_standard_output_is_reported(self):
+        if EMULATOR or not os.path.exists("/dev/full"):
+            self.skipTest("needs /dev/full and a native program")
         for args in (["--json", "--u-inlet", "0.1"], ["--u-inlet", "0.1", "--u-airflow", "2%"]):
             with self.subTest(args=args), open("/dev/full", "wb") as full:
                 result = subprocess.run([RATE, *args], stdout=full, stderr=subprocess.PIPE)

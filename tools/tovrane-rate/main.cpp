@@ -238,7 +238,7 @@ int RateCsv(const tovrane::Api &api, const std::string &inputPath, const std::st
     /* Nothing to propagate without a rated row. */
     const bool withBudget = uncertainty.Any() && summary.rows > 0;
     tovrane::uncertainty::Budget budget;
-    if (withBudget) budget = evaluation.Finish(summary, api.CalculateCOP);
+    if (withBudget) budget = evaluation.Result(summary, api.CalculateCOP);
 
     if (summaryFile != nullptr) {
         std::string json = tovrane::csv::SummaryJson(summary, inputName);

@@ -52,7 +52,7 @@ void LogEvaluation::Row(const csv::RatedRow &row)
     }
 }
 
-Budget LogEvaluation::Finish(const csv::SummaryFigures &nominal, csv::CopFunction cop) const
+Budget LogEvaluation::Result(const csv::SummaryFigures &nominal, csv::CopFunction cop) const
 {
     Budget b;
     b.systematic = true;

@@ -36,7 +36,7 @@ public:
      * electrical energy (kWh) when the log has a time column; nominal is
      * the summary of the same run, cop the module's CalculateCOP.
      */
-    Budget Finish(const csv::SummaryFigures &nominal, csv::CopFunction cop) const;
+    Budget Result(const csv::SummaryFigures &nominal, csv::CopFunction cop) const;
 
 private:
     /* A shifted run's totals, as the summary takes the nominal run's. */
