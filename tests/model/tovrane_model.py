@@ -277,6 +277,7 @@ def welford(values):
         return None, None, None, None
     return min(values), max(values), mean, math.sqrt(m2 / (n - 1)) if n > 1 else None
 
+
 # --- tovrane-rate's uncertainty of a rating (--u-NAME) ----------------------------
 #
 # The inputs in the tool's order, with the scale its difference step is
