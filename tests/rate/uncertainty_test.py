@@ -245,11 +245,12 @@ class Log(Case):
             with open(summary) as f:
                 return json.load(f)
 
-    def check_against_model(self, log, r, u=None):
+    def check_against_model(self, log, r, u=None, args=(), rated_log=None):
+        """rated_log: the rows the tool is to rate of log (all by default)."""
         u = u or self.U
-        points, times = log_points(log)
+        points, times = log_points(rated_log or log)
         timed = log.startswith("time")
-        got = self.summary(log, *uncertainty_args(u, r))
+        got = self.summary(log, *uncertainty_args(u, r), *args)
         unc = got["uncertainty"]
         self.assertEqual(unc["model"], "systematic")
         from_energy = got["overall_cop_from"] == "energy"
@@ -289,6 +290,13 @@ class Log(Case):
                "10,964.5,7.1,30.2,1850,400,9.7\n710,963,7.2,31,1700,398,9.9\n720,963.2,7,30.5,1850,402,9.6\n")
         got = self.check_against_model(log, 0.0, {"pressure": "0.3", "inlet": "0.1", "airflow": "1%"})
         self.assertEqual(got["overall_cop_from"], "energy")
+
+    def test_a_window_and_a_skipped_row_leave_their_rows_out(self):
+        lines = LOG.splitlines()
+        bad = lines[:3] + ["20,7.1,x,1700,398,9.9,20"] + lines[3:]
+        rated = [lines[0], lines[2], lines[3], lines[4]]  # from 10 to 40, without the bad row
+        self.check_against_model("\n".join(bad) + "\n", 0.2, args=("--from", "10", "--to", "40", "--skip-bad-rows"),
+                                 rated_log="\n".join(rated) + "\n")
 
     def test_gain_errors_scale_the_run_exactly(self):
         # A gain error of the air flow scales every heat power: dCOP/d(bias) = COP;
