@@ -26,7 +26,8 @@ ROOT = pathlib.Path(__file__).resolve().parents[2]
 LOG = "examples/logs/bench-run.csv"
 PAGE = "docs/images/bench-run.report.html"
 IMAGE = "docs/images/bench-run.report.png"
-ARGUMENTS = ["--csv", LOG, "--from", "2026-03-14T09:30:10Z", "--to", "2026-03-14T09:31:50Z", "--report", PAGE]
+ARGUMENTS = ["--csv", LOG, "--from", "2026-03-14T09:30:10Z", "--to", "2026-03-14T09:31:50Z",
+             "--u-inlet", "0.1", "--u-outlet", "0.1", "--u-airflow", "2%", "--u-current", "0.05", "--report", PAGE]
 
 sys.path.insert(0, str(ROOT / "tests" / "rate"))
 import headless_chromium  # noqa: E402
@@ -67,7 +68,7 @@ def main():
             chromium = headless_chromium.find()
             if chromium is None:
                 sys.exit("chromium not found (TOVRANE_CHROMIUM, or chromium on PATH)")
-            headless_chromium.screenshot(chromium, committed, ROOT / IMAGE, width=1280, height=1080)
+            headless_chromium.screenshot(chromium, committed, ROOT / IMAGE, width=1280, height=1720)
         print(f"wrote {PAGE}" + (f" and {IMAGE}" if args.image else ""))
         return 0
     if expected == page:

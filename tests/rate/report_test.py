@@ -422,6 +422,43 @@ class RunMarks(SeriesChecks):
         self.assertNotIn("period-cop", page)
 
 
+class Uncertainty(ReportRun):
+    def table(self, page, title):
+        """The rows of the page's table under the heading title, as lists of cell texts."""
+        section = re.search(r"<h2>" + re.escape(title) + r"</h2>\s*<table>(.*?)</table>", page, re.S).group(1)
+        return [[re.sub(r"<[^>]+>", "", c) for c in re.findall(r"<t[hd][^>]*>(.*?)</t[hd]>", row)]
+                for row in re.findall(r"<tr>(.*?)</tr>", section, re.S)]
+
+    def test_the_overall_cop_with_its_expanded_uncertainty_and_budget(self):
+        log = self.ws.file("log.csv", seconds_log(3000))
+        code, err = run("--csv", log, "--output", self.ws.discard(), "--summary", self.ws.file("summary.json"),
+                        "--u-inlet", "0.1", "--u-outlet", "0.1", "--u-airflow", "2%", "--u-current", "0.05",
+                        "--report", self.ws.file("run.html"))
+        self.assertEqual(code, 0, err)
+        page = self.ws.read("run.html")
+        with open(self.ws.file("summary.json"), encoding="utf-8") as f:
+            u = json.load(f)["uncertainty"]
+        cop = u["outputs"]["overall_cop"]
+        shown = dict((row[0], row[1]) for row in self.table(page, "Uncertainty (k = 2)"))
+        value, expanded = (float(x) for x in shown["overall COP"].split(" \u00b1 "))
+        # Rounded to U's second significant digit.
+        decimals = 1 - math.floor(math.log10(cop["expanded"]))
+        self.assertEqual(value, round(cop["value"], decimals))
+        self.assertEqual(expanded, round(cop["expanded"], decimals))
+        self.assertIn("overall COP " + shown["overall COP"] + " (k = 2)", page)  # the headline
+        budget = self.table(page, "Uncertainty budget of the overall COP")
+        self.assertEqual(budget[0], ["input", "u", "sensitivity", "|c\u00b7u|", "share"])
+        self.assertEqual([row[0] for row in budget[1:-1]], [line["input"] for line in u["budget"]])
+        for row, line in zip(budget[1:-1], u["budget"]):
+            self.assertEqual(float(row[4].rstrip(" %")), round(line["share_percent"], 1), row)
+            self.assertAlmostEqual(float(row[3]), line["contribution"], delta=5e-4 * line["contribution"])
+        self.assertEqual(budget[-1][0], "u_c(overall COP)")
+
+    def test_without_uncertainty_options_the_page_has_none(self):
+        page, _ = self.rate("log.csv", seconds_log(500))
+        self.assertNotIn("Uncertainty", page)
+
+
 class LargeLog(ReportRun):
     def test_a_million_rows_make_a_small_page(self):
         rows = 1_000_000

@@ -31,7 +31,8 @@ svg text { font-size: 11px; fill: #111; }
 svg .axis-name { font-size: 12px; }
 svg .halo { paint-order: stroke; stroke: #fff; stroke-width: 3px; }
 .rating section { margin: 0 0 12px; break-inside: avoid; page-break-inside: avoid; }
-.rating h2 { font-size: 15px; margin: 0 0 4px; border-bottom: 1px solid #999; }
+h2 { font-size: 15px; margin: 0 0 4px; border-bottom: 1px solid #999; }
+.tables section { margin: 0 0 12px; break-inside: avoid; page-break-inside: avoid; }
 table { border-collapse: collapse; width: 100%; }
 th, td { text-align: left; padding: 1px 8px 1px 0; vertical-align: top; }
 .rating table { table-layout: fixed; }
@@ -239,7 +240,7 @@ std::vector<RatingSection> SummarySections(const csv::SummaryFigures &s, const T
 
 Table SpreadTable(const csv::SummaryFigures &s)
 {
-    Table table{"Spread over the rated rows", {"", "unit", "min", "max", "mean", "std. dev."}, {}};
+    Table table{"Spread over the rated rows", {"quantity", "unit", "min", "max", "mean", "std. dev."}, {}};
     const auto row = [&](const char *name, const char *unit, const csv::SpreadOf &v) {
         table.rows.push_back({name, unit, Shortest(v.min), Shortest(v.max), Shortest(v.mean), Shortest(v.stddev)});
     };
@@ -250,6 +251,54 @@ Table SpreadTable(const csv::SummaryFigures &s)
         row(csv::kFigures[i].name, csv::kFigures[i].unit, s.spread.figure[i]);
     }
     return table;
+}
+
+ReportExtras UncertaintyExtras(const uncertainty::Budget &b)
+{
+    constexpr int kDigits = 4;
+    constexpr double kPercent = 100.0;
+    using uncertainty::kInputs;
+    ReportExtras extras;
+    RatingSection outputs{"Uncertainty (k = " + Shortest(b.coverageFactor) + ")", {}};
+    for (std::size_t j = 0; j < b.outputCount; ++j) {
+        const uncertainty::Output &out = b.outputs[j];
+        outputs.lines.push_back({out.label, ValueAndExpanded(out.value, out.expanded), out.unit});
+    }
+    outputs.lines.push_back({"model", b.systematic ? "each input's uncertainty a bias common to every row"
+                                                   : "first-order propagation", ""});
+    if (b.correlation != 0.0) outputs.lines.push_back({"r(inlet, outlet)", Shortest(b.correlation), ""});
+    extras.sections.push_back(outputs);
+
+    const uncertainty::Output &of = b.outputs[b.budgetOutput];
+    /* In a log the inputs' values vary by row: no value column. */
+    const bool withValue = !b.systematic;
+    Table budget{std::string("Uncertainty budget of the ") + of.label,
+                 {"input", "value", "u", "sensitivity", "|c\xC2\xB7u|", "share"}, {}};
+    for (const uncertainty::Line &line : b.lines) {
+        const uncertainty::Input &input = kInputs[line.input];
+        const std::string value = std::isfinite(line.value) ? Shortest(line.value) + " " + input.valueUnit : "";
+        const std::string u = line.relative ? Shortest(line.standard * kPercent) + " % of value"
+                                            : Significant(line.standard, kDigits) + " " + input.uncertaintyUnit;
+        const std::string c = line.relative
+                                  ? Significant(line.sensitivity[b.budgetOutput] / kPercent, kDigits) + " per % of value"
+                                  : Significant(line.sensitivity[b.budgetOutput], kDigits) + " per " +
+                                        input.uncertaintyUnit;
+        budget.rows.push_back({input.name, value, u, c, Significant(line.contribution, kDigits),
+                               Rounded(line.sharePercent, 1) + " %"});
+    }
+    if (b.hasCorrelationTerm) {
+        budget.rows.push_back({"inlet ~ outlet", "", "r = " + Shortest(b.correlation), "", "",
+                               Rounded(b.correlationSharePercent, 1) + " %"});
+    }
+    budget.rows.push_back({std::string("u_c(") + of.label + ")", "", "", "", Significant(of.standard, kDigits),
+                           "100.0 %"});
+    if (!withValue) {
+        budget.header.erase(budget.header.begin() + 1);
+        for (auto &row : budget.rows) row.erase(row.begin() + 1);
+    }
+    extras.tables.push_back(budget);
+    extras.overallCop = ValueAndExpanded(of.value, of.expanded) + " (k = " + Shortest(b.coverageFactor) + ")";
+    return extras;
 }
 
 std::string RunReport(const ReportBuilder &plots, const csv::SummaryFigures &summary, const std::string &logName,
@@ -274,13 +323,15 @@ std::string RunReport(const ReportBuilder &plots, const csv::SummaryFigures &sum
     if (summary.what.rowsOutsideWindow > 0) {
         inputs.headline += " (" + std::to_string(summary.what.rowsOutsideWindow) + " more outside the window, shaded)";
     }
-    if (summary.rows > 0) inputs.headline += "; overall COP " + Rounded(summary.overallCop, 2);
+    if (summary.rows > 0) {
+        inputs.headline += "; overall COP " + (extras.overallCop.empty() ? Rounded(summary.overallCop, 2) : extras.overallCop);
+    }
     auto after = std::find_if(inputs.rating.begin(), inputs.rating.end(),
                               [](const RatingSection &s) { return s.title == kOverallCopTitle; });
     if (after != inputs.rating.end()) ++after;
     inputs.rating.insert(after, extras.sections.begin(), extras.sections.end());
+    inputs.tables = extras.tables;
     if (summary.rows > 0) inputs.tables.push_back(SpreadTable(summary));
-    inputs.tables.insert(inputs.tables.end(), extras.tables.begin(), extras.tables.end());
     inputs.moduleFile = moduleFile;
     inputs.toolVersion = toolVersion;
     inputs.commandLine = commandLine;

@@ -20,6 +20,7 @@
 #include "csv_rating.h"
 #include "periods.h"
 #include "report_columns.h"
+#include "uncertainty.h"
 
 namespace tovrane::report {
 
@@ -99,8 +100,12 @@ std::string RenderReport(const ColumnBinner &plots, const ReportInputs &inputs);
 /* What the page says beyond the summary (the uncertainty of the overall COP and its budget). */
 struct ReportExtras {
     std::vector<RatingSection> sections; /* after the overall COP */
-    std::vector<Table> tables;           /* after the spread */
+    std::vector<Table> tables;           /* before the spread */
+    std::string overallCop;              /* for the headline, with its uncertainty; empty: the COP alone */
 };
+
+/* The outputs with their expanded uncertainty, and the budget of the overall COP. */
+ReportExtras UncertaintyExtras(const uncertainty::Budget &budget);
 
 /* The page of a rated log: its plots, and its rating from the summary. */
 std::string RunReport(const ReportBuilder &plots, const csv::SummaryFigures &summary, const std::string &logName,

@@ -52,8 +52,18 @@ std::string Decimal(std::int64_t mantissa, int exponent);
 /* A coordinate in pixels, to one decimal ("12.5", "-3", "0"). */
 std::string Pixels(double value);
 
-/* value rounded to `decimals` decimals (at most 6), without a locale. */
+/* value rounded to `decimals` decimals (0 to 12), without a locale. */
 std::string Rounded(double value, int decimals);
+
+/* value to `digits` significant digits (none dropped before the point), without a locale. */
+std::string Significant(double value, int digits);
+
+/*
+ * "3.016 ± 0.084": a value with its expanded uncertainty U, both to the
+ * decimal of U's second significant digit; without a finite, positive U,
+ * both in their shortest form.
+ */
+std::string ValueAndExpanded(double value, double expanded);
 
 } // namespace tovrane::report
 
