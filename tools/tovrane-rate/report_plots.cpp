@@ -5,19 +5,17 @@
 
 #include "numbers.h"
 #include "report_axis.h"
+#include "report_svg.h"
 
 namespace tovrane::report {
 
 namespace {
 
-/* The SVG's own size and the plot area inside it, in px. */
-constexpr int kLeft = 64, kRight = 34, kTop = 30, kPlotHeight = 150, kBottom = 42;
-constexpr int kWidth = kLeft + kPlotColumns + kRight;
-constexpr int kHeight = kTop + kPlotHeight + kBottom;
 constexpr int kValueTicks = 5, kTimeTicks = 8;
 /* Markers on every row while each holds a column of its own and they are few. */
 constexpr std::size_t kMostMarkedRows = 120;
 constexpr double kWattsPerKilowatt = 1000.0;
+constexpr const char *kOutsideFill = "#e4e4e4"; /* outside the window */
 
 /* Colours from the Okabe-Ito palette (told apart with any colour vision), and
  * dash patterns and markers as well so that a grey print keeps them apart. */
@@ -76,8 +74,6 @@ struct ValueAxis {
         return kTop + (scale.to - value * factor) / (scale.to - scale.from) * kPlotHeight;
     }
 };
-
-std::string Attr(const char *name, const std::string &value) { return std::string(" ") + name + "=\"" + value + "\""; }
 
 std::string StyleAttrs(const Style &s, const char *width)
 {
@@ -161,26 +157,6 @@ std::string SeriesPath(const Frame &f, const Style &style, const ValueAxis &axis
            StyleAttrs(style, "1.5") + " stroke-linecap=\"round\" stroke-linejoin=\"round\"/>\n";
 }
 
-std::string Band(double x0, double x1, const std::string &fill, const char *cls)
-{
-    const double width = std::max(x1 - x0, 1.0);
-    return std::string("<rect class=\"") + cls + "\" x=\"" + Pixels(x0) + "\" y=\"" + std::to_string(kTop) +
-           "\" width=\"" + Pixels(width) + "\" height=\"" + std::to_string(kPlotHeight) + "\" fill=\"" + fill +
-           "\"/>\n";
-}
-
-std::string HLine(double x0, double x1, double y, const std::string &attrs, const char *cls)
-{
-    return std::string("<path class=\"") + cls + "\" d=\"M" + Pixels(x0) + " " + Pixels(y) + "H" + Pixels(x1) +
-           "\" fill=\"none\"" + attrs + "/>\n";
-}
-
-std::string Text(double x, double y, const char *anchor, const std::string &text, const char *cls = "")
-{
-    return "<text x=\"" + Pixels(x) + "\" y=\"" + Pixels(y) + "\" text-anchor=\"" + anchor + "\"" +
-           (*cls ? Attr("class", cls) : "") + ">" + EscapeHtml(text) + "</text>";
-}
-
 /*
  * The gaps: from the last row before one to the first row after it, and a
  * column's width where one lies between two rows of the column. Returns how
@@ -249,29 +225,6 @@ std::vector<Span> DefrostSpans(const Frame &f)
     return spans;
 }
 
-struct LegendEntry {
-    std::string sample; /* drawn at 0..24 px */
-    std::string label;
-};
-
-std::string Legend(const std::vector<LegendEntry> &entries)
-{
-    std::string out = "<g class=\"legend\">";
-    double x = kLeft;
-    for (const auto &e : entries) {
-        out += "<g transform=\"translate(" + Pixels(x) + " 14)\">" + e.sample + Text(30, 4, "start", e.label) + "</g>";
-        x += 42 + 6.4 * static_cast<double>(e.label.size());
-    }
-    return out + "</g>\n";
-}
-
-std::string LineSample(const std::string &attrs) { return "<path d=\"M0 0H24\" fill=\"none\"" + attrs + "/>"; }
-
-std::string SwatchSample(const std::string &fill)
-{
-    return "<rect x=\"4\" y=\"-6\" width=\"16\" height=\"12\" fill=\"" + fill + "\" stroke=\"#777\" stroke-width=\"0.5\"/>";
-}
-
 std::string Range(const ColumnBinner &b, Series s, double factor, const std::string &unit, int decimals)
 {
     double lo = INFINITY, hi = -INFINITY;
@@ -284,72 +237,82 @@ std::string Range(const ColumnBinner &b, Series s, double factor, const std::str
     return "from " + Rounded(lo * factor, decimals) + u + " to " + Rounded(hi * factor, decimals) + u;
 }
 
-std::string RenderPlot(const Frame &f, const PlotSpec &spec, int number)
-{
-    const ValueAxis axis = MakeValueAxis(f, spec);
-    const bool cop = std::string(spec.id) == "cop", power = std::string(spec.id) == "power";
-    const std::string id = std::string("plot-") + spec.id;
-    const double right = kLeft + kPlotColumns, bottom = kTop + kPlotHeight;
+/* The layers of one plot, drawn in this order, and its legend. */
+struct Layers {
+    std::string background, grid, series, marks, labels;
     std::vector<LegendEntry> legend;
-    std::string body;
+    std::size_t gaps = 0;
+};
 
-    /* Background marks: outside the window, gaps, defrost. */
+/* Outside the window, the gaps and the defrost spells, under everything else. */
+void BackgroundMarks(const Frame &f, const PlotSpec &spec, const ValueAxis &axis, const std::string &id, Layers *l)
+{
+    const double right = kLeft + kPlotColumns, bottom = kTop + kPlotHeight;
     if (f.in.haveWindow && f.binner.rows() > 0) {
         const double x0 = f.X(f.in.window.from), x1 = f.X(f.in.window.to);
-        if (x0 > kLeft) body += Band(kLeft, x0, "#e4e4e4", "outside-window");
-        if (x1 < right) body += Band(x1, right, "#e4e4e4", "outside-window");
-        legend.push_back({SwatchSample("#e4e4e4"), "outside the window"});
+        if (x0 > kLeft) l->background += Band(kLeft, x0, kOutsideFill, "outside-window");
+        if (x1 < right) l->background += Band(x1, right, kOutsideFill, "outside-window");
+        l->legend.push_back({SwatchSample(kOutsideFill), "outside the window"});
     }
-    const std::size_t gaps = GapBands(f, "url(#" + id + "-gap)", &body);
-    if (gaps > 0) legend.push_back({SwatchSample("url(#" + id + "-gap)"), "gap"});
+    l->gaps = GapBands(f, "url(#" + id + "-gap)", &l->background);
+    if (l->gaps > 0) l->legend.push_back({SwatchSample("url(#" + id + "-gap)"), "gap"});
+    if (std::string(spec.id) != "power") return;
     const double zeroY = axis.Y(0.0);
-    if (power) {
-        const auto spans = DefrostSpans(f);
-        for (const auto &s : spans) {
-            body += "<rect class=\"defrost\" x=\"" + Pixels(s.x0) + "\" y=\"" + Pixels(zeroY) + "\" width=\"" +
-                    Pixels(std::max(s.x1 - s.x0, 1.0)) + "\" height=\"" + Pixels(bottom - zeroY) + "\" fill=\"url(#" +
-                    id + "-defrost)\"/>\n";
-        }
-        if (!spans.empty()) legend.push_back({SwatchSample("url(#" + id + "-defrost)"), "defrost (heat power below 0)"});
+    const auto spans = DefrostSpans(f);
+    for (const auto &s : spans) {
+        l->background += "<rect class=\"defrost\" x=\"" + Pixels(s.x0) + "\" y=\"" + Pixels(zeroY) + "\" width=\"" +
+                         Pixels(std::max(s.x1 - s.x0, 1.0)) + "\" height=\"" + Pixels(bottom - zeroY) +
+                         "\" fill=\"url(#" + id + "-defrost)\"/>\n";
     }
+    if (!spans.empty()) l->legend.push_back({SwatchSample("url(#" + id + "-defrost)"), "defrost (heat power below 0)"});
+}
 
-    /* Grid and ticks. */
-    std::string grid, labels;
+void GridAndTicks(const Frame &f, const ValueAxis &axis, Layers *l)
+{
+    const double right = kLeft + kPlotColumns, bottom = kTop + kPlotHeight;
     for (const auto &t : axis.scale.ticks) {
         const double y = axis.Y(t.value / axis.factor);
-        grid += HLine(kLeft, right, y, Attr("stroke", t.value == 0.0 ? "#666" : "#d8d8d8"), "grid");
-        labels += Text(kLeft - 6, y + 4, "end", t.label);
+        l->grid += HLine(kLeft, right, y, Attr("stroke", t.value == 0.0 ? "#666" : "#d8d8d8"), "grid");
+        l->labels += Text(kLeft - 6, y + 4, "end", t.label);
     }
     for (const auto &t : f.timeTicks) {
         const double x = f.X(t.value);
-        grid += "<path class=\"grid\" d=\"M" + Pixels(x) + " " + std::to_string(kTop) + "V" +
-                std::to_string(static_cast<int>(bottom)) + "\" stroke=\"#ececec\"/>\n";
-        labels += Text(x, bottom + 15, "middle", t.label);
+        l->grid += VLine(x, "#ececec", "grid");
+        l->labels += Text(x, bottom + 15, "middle", t.label);
     }
+}
 
-    /* The series, then the reference lines over them. */
-    std::string series, marks;
+void Series(const Frame &f, const PlotSpec &spec, const ValueAxis &axis, Layers *l)
+{
     for (const auto &style : spec.styles) {
-        series += SeriesPath(f, style, axis);
+        l->series += SeriesPath(f, style, axis);
         if (f.markers) {
             for (std::size_t c = 0; c < f.columns.size(); ++c) {
                 const Extent &e = f.columns[c].series[style.series];
-                if (e.count > 0) marks += Marker(style, kLeft + static_cast<double>(c) + 0.5, axis.Y(e.first));
+                if (e.count > 0) l->marks += Marker(style, kLeft + static_cast<double>(c) + 0.5, axis.Y(e.first));
             }
         }
-        legend.insert(legend.begin() + (&style - spec.styles.data()),
-                      {LineSample(StyleAttrs(style, "2")) + (f.markers ? Marker(style, 12, 0) : ""), style.name});
+        l->legend.insert(l->legend.begin() + (&style - spec.styles.data()),
+                         {LineSample(StyleAttrs(style, "2")) + (f.markers ? Marker(style, 12, 0) : ""), style.name});
     }
+}
+
+/* Over the series: the overall COP, the periods' COP, the window's edges. */
+void ReferenceLines(const Frame &f, const PlotSpec &spec, const ValueAxis &axis, Layers *l)
+{
+    const double right = kLeft + kPlotColumns;
+    const bool cop = std::string(spec.id) == "cop";
     if (cop && f.binner.rows() > 0 && std::isfinite(f.in.overallCop)) {
         const double y = axis.Y(f.in.overallCop);
         const std::string attrs = Attr("stroke", "#000") + Attr("stroke-width", "1.5") + Attr("stroke-dasharray", "2 3");
-        series += HLine(kLeft, right, y, attrs, "overall-cop");
+        l->series += HLine(kLeft, right, y, attrs, "overall-cop");
         const double labelY = y - kTop < 16 ? y + 13 : y - 4; /* below the line when it runs along the top */
-        series += Text(right - 4, labelY, "end", "overall " + Rounded(f.in.overallCop, 2), "halo");
-        legend.push_back({LineSample(attrs), "overall COP"});
+        l->series += Text(right - 4, labelY, "end", "overall " + Rounded(f.in.overallCop, 2), "halo");
+        l->legend.push_back({LineSample(attrs), "overall COP"});
     }
     if (cop && !f.in.periods.empty()) {
-        const std::string attrs = Attr("stroke", "#CC79A7") + Attr("stroke-width", "2.5") + Attr("stroke-dasharray", "9 3 2 3");
+        const std::string attrs =
+            Attr("stroke", "#CC79A7") + Attr("stroke-width", "2.5") + Attr("stroke-dasharray", "9 3 2 3");
         std::string d;
         for (std::size_t i = 0; i < f.in.periods.size(); ++i) {
             const PeriodStep &p = f.in.periods[i];
@@ -357,21 +320,21 @@ std::string RenderPlot(const Frame &f, const PlotSpec &spec, int number)
             const std::string y = Pixels(axis.Y(p.cop));
             d += (joined ? "V" + y : "M" + Pixels(f.X(p.span.from)) + " " + y) + "H" + Pixels(f.X(p.span.to));
         }
-        series += "<path class=\"period-cop\" d=\"" + d + "\" fill=\"none\"" + attrs + "/>\n";
-        legend.push_back({LineSample(attrs), "period COP"});
+        l->series += "<path class=\"period-cop\" d=\"" + d + "\" fill=\"none\"" + attrs + "/>\n";
+        l->legend.push_back({LineSample(attrs), "period COP"});
     }
-    if (f.in.haveWindow && f.binner.rows() > 0) {
-        for (const auto &[t, name] : {std::pair{f.in.window.from, "from"}, std::pair{f.in.window.to, "to"}}) {
-            if (!std::isfinite(t)) continue; /* an open end */
-            const double x = f.X(t);
-            series += "<path class=\"window-edge\" d=\"M" + Pixels(x) + " " + std::to_string(kTop) + "V" +
-                      std::to_string(static_cast<int>(bottom)) + "\" stroke=\"#333\" stroke-width=\"1\"/>\n";
-            series += Text(x + (std::string(name) == "from" ? 3 : -3), kTop + 11,
-                           std::string(name) == "from" ? "start" : "end", name, "halo");
-        }
+    if (!f.in.haveWindow || f.binner.rows() == 0) return;
+    for (const auto &[t, from] : {std::pair{f.in.window.from, true}, std::pair{f.in.window.to, false}}) {
+        if (!std::isfinite(t)) continue; /* an open end */
+        const double x = f.X(t);
+        l->series += VLine(x, "#333", "window-edge");
+        l->series += Text(x + (from ? 3 : -3), kTop + 11, from ? "start" : "end", from ? "from" : "to", "halo");
     }
+}
 
-    /* Accessible name and description. */
+/* The plot's <desc>: what it shows, in words. */
+std::string Description(const Frame &f, const PlotSpec &spec, const ValueAxis &axis, std::size_t gaps)
+{
     std::string desc = std::string(spec.title) + " against " +
                        (f.in.time.form == TimeAxis::Form::kRows ? "row number" : "time") + ". ";
     for (const auto &style : spec.styles) {
@@ -389,6 +352,49 @@ std::string RenderPlot(const Frame &f, const PlotSpec &spec, int number)
         desc += " The rated window is marked, from " + end(f.in.window.from, "the start") + " to " +
                 end(f.in.window.to, "the end") + "; the rows outside it are shaded.";
     }
+    return desc;
+}
+
+/* The <svg> element's opening tag, with the geometry a reader needs to map points back to values. */
+std::string SvgOpening(const Frame &f, const ValueAxis &axis, const std::string &id)
+{
+    return "<svg viewBox=\"0 0 " + std::to_string(kWidth) + " " + std::to_string(kHeight) + "\" width=\"" +
+           std::to_string(kWidth) + "\" height=\"" + std::to_string(kHeight) + "\" role=\"img\" aria-labelledby=\"" +
+           id + "-title " + id + "-desc\"" + Attr("data-plot-left", std::to_string(kLeft)) +
+           Attr("data-plot-top", std::to_string(kTop)) + Attr("data-plot-width", std::to_string(kPlotColumns)) +
+           Attr("data-plot-height", std::to_string(kPlotHeight)) + Attr("data-time-from", Shortest(f.timeFrom)) +
+           Attr("data-time-to", Shortest(f.timeTo)) + Attr("data-value-from", Shortest(axis.scale.from)) +
+           Attr("data-value-to", Shortest(axis.scale.to)) + Attr("data-value-scale", Shortest(axis.factor)) +
+           Attr("data-bin-seconds", Shortest(f.binner.binSeconds())) + ">\n";
+}
+
+/* The hatch of the gaps and the dots of the defrost spells. */
+std::string Patterns(const std::string &id)
+{
+    return "<defs><pattern id=\"" + id + "-gap\" width=\"6\" height=\"6\" patternUnits=\"userSpaceOnUse\" "
+           "patternTransform=\"rotate(45)\"><rect width=\"6\" height=\"6\" fill=\"#f4f4f4\"/>"
+           "<path d=\"M0 0V6\" stroke=\"#8a8a8a\" stroke-width=\"2\"/></pattern>"
+           "<pattern id=\"" + id + "-defrost\" width=\"5\" height=\"5\" patternUnits=\"userSpaceOnUse\">"
+           "<rect width=\"5\" height=\"5\" fill=\"#dff0fb\"/><circle cx=\"2.5\" cy=\"2.5\" r=\"1\" fill=\"#56B4E9\"/>"
+           "</pattern></defs>\n";
+}
+
+std::string PlotArea(const char *fill, const char *extra)
+{
+    return "<rect x=\"" + std::to_string(kLeft) + "\" y=\"" + std::to_string(kTop) + "\" width=\"" +
+           std::to_string(kPlotColumns) + "\" height=\"" + std::to_string(kPlotHeight) + "\" fill=\"" + fill + "\"" +
+           extra + "/>\n";
+}
+
+std::string RenderPlot(const Frame &f, const PlotSpec &spec, int number)
+{
+    const ValueAxis axis = MakeValueAxis(f, spec);
+    const std::string id = std::string("plot-") + spec.id;
+    Layers l;
+    BackgroundMarks(f, spec, axis, id, &l);
+    GridAndTicks(f, axis, &l);
+    Series(f, spec, axis, &l);
+    ReferenceLines(f, spec, axis, &l);
 
     const std::string timeAxisName =
         f.in.time.form == TimeAxis::Form::kRows      ? "row"
@@ -397,35 +403,17 @@ std::string RenderPlot(const Frame &f, const PlotSpec &spec, int number)
     const std::string valueAxisName = axis.unit.empty() ? spec.axisName : std::string(spec.axisName) + ", " + axis.unit;
 
     std::string svg = "<figure class=\"plot\" id=\"" + id + "\">\n<figcaption>" + std::to_string(number) + ". " +
-                      EscapeHtml(spec.title) + "</figcaption>\n";
-    svg += "<svg viewBox=\"0 0 " + std::to_string(kWidth) + " " + std::to_string(kHeight) + "\" width=\"" +
-           std::to_string(kWidth) + "\" height=\"" + std::to_string(kHeight) +
-           "\" role=\"img\" aria-labelledby=\"" + id + "-title " + id + "-desc\"" +
-           Attr("data-plot-left", std::to_string(kLeft)) + Attr("data-plot-top", std::to_string(kTop)) +
-           Attr("data-plot-width", std::to_string(kPlotColumns)) +
-           Attr("data-plot-height", std::to_string(kPlotHeight)) + Attr("data-time-from", Shortest(f.timeFrom)) +
-           Attr("data-time-to", Shortest(f.timeTo)) + Attr("data-value-from", Shortest(axis.scale.from)) +
-           Attr("data-value-to", Shortest(axis.scale.to)) + Attr("data-value-scale", Shortest(axis.factor)) +
-           Attr("data-bin-seconds", Shortest(f.binner.binSeconds())) + ">\n";
+                      EscapeHtml(spec.title) + "</figcaption>\n" + SvgOpening(f, axis, id);
     svg += "<title id=\"" + id + "-title\">" + EscapeHtml(spec.title) + "</title>\n";
-    svg += "<desc id=\"" + id + "-desc\">" + EscapeHtml(desc) + "</desc>\n";
-    svg += "<defs><pattern id=\"" + id + "-gap\" width=\"6\" height=\"6\" patternUnits=\"userSpaceOnUse\" "
-           "patternTransform=\"rotate(45)\"><rect width=\"6\" height=\"6\" fill=\"#f4f4f4\"/>"
-           "<path d=\"M0 0V6\" stroke=\"#8a8a8a\" stroke-width=\"2\"/></pattern>"
-           "<pattern id=\"" + id + "-defrost\" width=\"5\" height=\"5\" patternUnits=\"userSpaceOnUse\">"
-           "<rect width=\"5\" height=\"5\" fill=\"#dff0fb\"/><circle cx=\"2.5\" cy=\"2.5\" r=\"1\" fill=\"#56B4E9\"/>"
-           "</pattern></defs>\n";
-    svg += "<rect x=\"" + std::to_string(kLeft) + "\" y=\"" + std::to_string(kTop) + "\" width=\"" +
-           std::to_string(kPlotColumns) + "\" height=\"" + std::to_string(kPlotHeight) + "\" fill=\"#fff\"/>\n";
-    svg += body + grid + series + marks;
-    svg += "<rect class=\"frame\" x=\"" + std::to_string(kLeft) + "\" y=\"" + std::to_string(kTop) + "\" width=\"" +
-           std::to_string(kPlotColumns) + "\" height=\"" + std::to_string(kPlotHeight) +
-           "\" fill=\"none\" stroke=\"#444\"/>\n";
-    svg += "<g class=\"ticks\">" + labels + "</g>\n";
+    svg += "<desc id=\"" + id + "-desc\">" + EscapeHtml(Description(f, spec, axis, l.gaps)) + "</desc>\n";
+    svg += Patterns(id) + PlotArea("#fff", "");
+    svg += l.background + l.grid + l.series + l.marks;
+    svg += PlotArea("none", " class=\"frame\" stroke=\"#444\"");
+    svg += "<g class=\"ticks\">" + l.labels + "</g>\n";
     svg += Text(kLeft + kPlotColumns / 2.0, kHeight - 6, "middle", timeAxisName, "axis-name") + "\n";
     svg += "<text class=\"axis-name\" transform=\"translate(14 " + Pixels(kTop + kPlotHeight / 2.0) +
            ") rotate(-90)\" text-anchor=\"middle\">" + EscapeHtml(valueAxisName) + "</text>\n";
-    svg += Legend(legend);
+    svg += Legend(l.legend);
     if (f.binner.rows() == 0) svg += Text(kLeft + kPlotColumns / 2.0, kTop + kPlotHeight / 2.0, "middle", "no rows");
     return svg + "</svg>\n</figure>\n";
 }

@@ -1,0 +1,56 @@
+#include "report_svg.h"
+
+#include <algorithm>
+
+#include "report.h"
+#include "report_axis.h"
+
+namespace tovrane::report {
+
+std::string Attr(const char *name, const std::string &value) { return std::string(" ") + name + "=\"" + value + "\""; }
+
+std::string Band(double x0, double x1, const std::string &fill, const char *cls)
+{
+    const double width = std::max(x1 - x0, 1.0);
+    return std::string("<rect class=\"") + cls + "\" x=\"" + Pixels(x0) + "\" y=\"" + std::to_string(kTop) +
+           "\" width=\"" + Pixels(width) + "\" height=\"" + std::to_string(kPlotHeight) + "\" fill=\"" + fill +
+           "\"/>\n";
+}
+
+std::string HLine(double x0, double x1, double y, const std::string &attrs, const char *cls)
+{
+    return std::string("<path class=\"") + cls + "\" d=\"M" + Pixels(x0) + " " + Pixels(y) + "H" + Pixels(x1) +
+           "\" fill=\"none\"" + attrs + "/>\n";
+}
+
+std::string Text(double x, double y, const char *anchor, const std::string &text, const char *cls)
+{
+    return "<text x=\"" + Pixels(x) + "\" y=\"" + Pixels(y) + "\" text-anchor=\"" + anchor + "\"" +
+           (*cls ? Attr("class", cls) : "") + ">" + EscapeHtml(text) + "</text>";
+}
+
+std::string VLine(double x, const char *stroke, const char *cls)
+{
+    return std::string("<path class=\"") + cls + "\" d=\"M" + Pixels(x) + " " + std::to_string(kTop) + "V" +
+           std::to_string(kTop + kPlotHeight) + "\" stroke=\"" + stroke + "\"/>\n";
+}
+
+std::string Legend(const std::vector<LegendEntry> &entries)
+{
+    std::string out = "<g class=\"legend\">";
+    double x = kLeft;
+    for (const auto &e : entries) {
+        out += "<g transform=\"translate(" + Pixels(x) + " 14)\">" + e.sample + Text(30, 4, "start", e.label) + "</g>";
+        x += 42 + 6.4 * static_cast<double>(e.label.size());
+    }
+    return out + "</g>\n";
+}
+
+std::string LineSample(const std::string &attrs) { return "<path d=\"M0 0H24\" fill=\"none\"" + attrs + "/>"; }
+
+std::string SwatchSample(const std::string &fill)
+{
+    return "<rect x=\"4\" y=\"-6\" width=\"16\" height=\"12\" fill=\"" + fill + "\" stroke=\"#777\" stroke-width=\"0.5\"/>";
+}
+
+} // namespace tovrane::report
