@@ -49,6 +49,8 @@ code { font-family: "DejaVu Sans Mono", "Liberation Mono", Consolas, monospace; 
   .layout { display: block; }
   .plots, .rating { max-width: none; }
   svg { max-width: 100%; }
+  .tables { overflow: visible; }
+  .tables td.value { white-space: normal; overflow-wrap: anywhere; }
 }
 )";
 
