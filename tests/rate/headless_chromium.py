@@ -45,8 +45,10 @@ def screenshot(chromium, page_path, png_path, width=1280, height=1800):
         "file://" + os.path.abspath(page_path))
 
 
-def dump_dom(chromium, page_path, width=1280, height=1800):
-    return run(chromium, f"--window-size={width},{height}", "--virtual-time-budget=5000", "--dump-dom",
+def dump_dom(chromium, page_path, width=1280, height=1800, print_media=False):
+    """The DOM after loading; with print_media, laid out with the page's print styles."""
+    media = ["--blink-settings=mediaTypeOverride=print"] if print_media else []
+    return run(chromium, f"--window-size={width},{height}", *media, "--virtual-time-budget=5000", "--dump-dom",
                "file://" + os.path.abspath(page_path))
 
 

@@ -45,6 +45,9 @@ document.body.appendChild(pre);
 </script>
 """
 
+# An A4 page's width inside the page's 12 mm margins, in CSS px (96 per inch).
+A4_PRINTABLE_PX = int((210 - 2 * 12) / 25.4 * 96)
+
 # Okabe-Ito vermillion (heat power, outlet) and blue (electrical power, inlet).
 COLOURS = {"vermillion": (0xD5, 0x5E, 0x00), "blue": (0x00, 0x72, 0xB2)}
 
@@ -78,15 +81,28 @@ class ExamplePage(unittest.TestCase):
         for name, colour in COLOURS.items():
             self.assertGreater(sum(1 for p in pixels if near(p, colour)), 200, f"no {name} lines drawn")
 
-    def test_plots_are_laid_out(self):
+    def measure(self, **how):
+        """Where the browser laid out the page's plots (see MEASURE)."""
         with open(self.page, encoding="utf-8") as f:
             page = f.read()
         measured = os.path.join(self.dir.name, "measured.html")
         with open(measured, "w", encoding="utf-8") as f:
             f.write(page.replace("</body>", MEASURE + "</body>"))
-        dom = headless_chromium.dump_dom(CHROMIUM, measured)
-        layout = json.loads(re.search(r'<pre id="layout">(.*?)</pre>', dom, re.S).group(1)
-                            .replace("&quot;", '"').replace("&amp;", "&"))
+        dom = headless_chromium.dump_dom(CHROMIUM, measured, **how)
+        return json.loads(re.search(r'<pre id="layout">(.*?)</pre>', dom, re.S).group(1)
+                          .replace("&quot;", '"').replace("&amp;", "&"))
+
+    def test_printed_the_plots_fit_an_a4_page(self):
+        layout = self.measure(width=A4_PRINTABLE_PX, height=1100, print_media=True)
+        self.assertLessEqual(layout["page"]["width"], A4_PRINTABLE_PX, "wider than an A4 page")
+        for plot in layout["plots"]:
+            self.assertLessEqual(plot["right"], A4_PRINTABLE_PX, plot["id"])
+            self.assertGreater(plot["width"], 0.9 * A4_PRINTABLE_PX - 40, f"{plot['id']}: not full width")
+        # Four plots one above the other fit the first page's height (273 mm).
+        self.assertLess(sum(p["height"] for p in layout["plots"]), int(273 / 25.4 * 96))
+
+    def test_plots_are_laid_out(self):
+        layout = self.measure()
         self.assertLessEqual(layout["page"]["width"], layout["page"]["view"], "the page scrolls sideways")
         self.assertEqual([p["id"] for p in layout["plots"]],
                          ["plot-power", "plot-cop", "plot-temperatures", "plot-airflow"])
