@@ -50,8 +50,7 @@ void PrintUsage(std::FILE *out)
     std::fprintf(out,
                  "Usage: tovrane-rate [OPTION VALUE]...\n"
                  "       tovrane-rate --csv FILE [--output FILE] [--summary FILE] [--periods FILE]\n"
-                 "                    [--report FILE]\n"
-                 "                    [--from TIME] [--to TIME] [--max-gap S] [--period S]\n"
+                 "                    [--report FILE] [--from TIME] [--to TIME] [--max-gap S] [--period S]\n"
                  "                    [--skip-bad-rows] [OPTION VALUE]...\n"
                  "Rate one operating point of an air-heating heat pump with the Tovrane module,\n"
                  "or every row of a measurement log.\n\n"
@@ -78,7 +77,7 @@ void PrintUsage(std::FILE *out)
                  "                     rows longer than this (default 600; 0: integrate every one)\n"
                  "  --periods FILE     with --csv: write energies, COP and mean temperatures per\n"
                  "                     clock-aligned period to FILE as CSV; written in full or not\n"
-                 "  --period SECONDS   the periods' length (default 3600)\n"
+                 "  --period SECONDS   with --periods: the periods' length (default 3600)\n"
                  "  --report FILE      with --csv: also write FILE, one HTML page with the run's\n"
                  "                     plots and its rating (self-contained, opens offline)\n"
                  "  --skip-bad-rows    with --csv: report a row that cannot be rated on standard\n"
@@ -471,6 +470,7 @@ int Run(int argc, char **argv)
             if (set) return BadInput(std::string("option '--") + option + "' needs '--csv FILE'");
         }
     }
+    if (!periodText.empty() && periodsPath.empty()) return BadInput("option '--period' needs '--periods FILE'");
     if (csvMode && json) return BadInput("option '--json' is for a single point (a log's JSON: '--summary FILE')");
     std::string optionError;
     if ((!maxGapText.empty() && !ParseSeconds("max-gap", maxGapText, true, &run.maxGapSeconds, &optionError)) ||
