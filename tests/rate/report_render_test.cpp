@@ -169,7 +169,7 @@ TEST(ReportMarks, PeriodsAreStepsJoinedWhereTheyMeet)
 {
     const ColumnBinner rows = RowsWithAHole(false);
     ReportInputs in = Inputs();
-    in.periods = {{{0.0, 30.0}, 3.5}, {{30.0, 60.0}, 4.5}, {{70.0, 100.0}, 4.0}};
+    in.periods = {{{0.0, 30.0}, 3.5, 3.5}, {{30.0, 60.0}, 4.5, 4.5}, {{70.0, 100.0}, 4.0, 4.0}};
     const std::string figure = Plot(tovrane::report::RenderReport(rows, in), "cop");
     std::smatch m;
     ASSERT_TRUE(std::regex_search(figure, m, std::regex("class=\"period-cop\" d=\"([^\"]*)\"")));
@@ -178,6 +178,39 @@ TEST(ReportMarks, PeriodsAreStepsJoinedWhereTheyMeet)
     EXPECT_EQ(Count(d, "V"), 1) << d;
     EXPECT_EQ(Count(d, "H"), 3) << d;
     EXPECT_NE(figure.find("period COP"), std::string::npos);
+}
+
+TEST(ReportMarks, ManyPeriodsAreMergedIntoABoundedBand)
+{
+    tovrane::report::ReportBuilder builder;
+    tovrane::csv::PeriodFigures period;
+    const std::size_t count = 3 * tovrane::report::kMostPeriodSteps + 1;
+    for (std::size_t i = 0; i < count; ++i) {
+        period.startSeconds = static_cast<double>(i) * 60.0;
+        period.endSeconds = period.startSeconds + 60.0;
+        period.cop = i % 2 == 0 ? 3.0 : 4.0;
+        builder.Period(period);
+    }
+    const auto &steps = builder.periods();
+    ASSERT_LE(steps.size(), tovrane::report::kMostPeriodSteps);
+    EXPECT_EQ(steps.front().span.from, 0.0);
+    EXPECT_EQ(steps.back().span.to, static_cast<double>(count) * 60.0);
+    for (std::size_t i = 0; i + 1 < steps.size(); ++i) {
+        EXPECT_EQ(steps[i].span.to, steps[i + 1].span.from) << i; /* contiguous, nothing lost */
+        EXPECT_EQ(steps[i].span.to - steps[i].span.from, 4 * 60.0) << i; /* every full step the same length */
+        EXPECT_EQ(steps[i].low, 3.0) << i;
+        EXPECT_EQ(steps[i].high, 4.0) << i;
+    }
+    ColumnBinner rows;
+    Sample s;
+    rows.Add(s);
+    s.time = static_cast<double>(count) * 60.0;
+    rows.Add(s);
+    ReportInputs in = Inputs();
+    in.periods = steps;
+    const std::string figure = Plot(tovrane::report::RenderReport(rows, in), "cop");
+    EXPECT_EQ(Count(figure, "class=\"period-cop\""), 2); /* the highest and the lowest */
+    EXPECT_NE(figure.find("period COP (lowest and highest)"), std::string::npos);
 }
 
 TEST(ReportMarks, TimesAndValuesAtTheEndsOfTheDoublesStillGiveAPage)

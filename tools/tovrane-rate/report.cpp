@@ -120,6 +120,12 @@ std::string Unbroken(const std::string &text)
     return out;
 }
 
+/* One step over both spans, with the lowest and the highest COP of both. */
+PeriodStep Merged(const PeriodStep &a, const PeriodStep &b)
+{
+    return {{a.span.from, b.span.to}, std::min(a.low, b.low), std::max(a.high, b.high)};
+}
+
 } // namespace
 
 void ReportBuilder::Row(const csv::RatedRow &row)
@@ -143,7 +149,22 @@ void ReportBuilder::Row(const csv::RatedRow &row)
 
 void ReportBuilder::Period(const csv::PeriodFigures &period)
 {
-    periods_.push_back({{period.startSeconds, period.endSeconds}, period.cop});
+    const PeriodStep step{{period.startSeconds, period.endSeconds}, period.cop, period.cop};
+    if (!periods_.empty() && lastStepPeriods_ < periodsPerStep_) {
+        periods_.back() = Merged(periods_.back(), step);
+        ++lastStepPeriods_;
+    } else {
+        periods_.push_back(step);
+        lastStepPeriods_ = 1;
+    }
+    if (periods_.size() <= kMostPeriodSteps) return;
+    /* Bounded memory and page: neighbours merge in pairs, and every step from now on holds twice as many. */
+    std::vector<PeriodStep> merged;
+    for (std::size_t i = 0; i + 1 < periods_.size(); i += 2) merged.push_back(Merged(periods_[i], periods_[i + 1]));
+    if (periods_.size() % 2 != 0) merged.push_back(periods_.back());
+    else lastStepPeriods_ += periodsPerStep_;
+    periods_ = std::move(merged);
+    periodsPerStep_ *= 2;
 }
 
 std::string EscapeHtml(const std::string &text)

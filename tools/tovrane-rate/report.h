@@ -35,11 +35,17 @@ struct TimeSpan {
     double from = 0.0, to = 0.0;
 };
 
-/* One period's COP, drawn as a step over its span. */
+/*
+ * One period's COP, drawn as a step over its span; or, once a run has more
+ * periods than kMostPeriodSteps, neighbouring periods merged in pairs, the
+ * lowest and the highest of their COPs (two steps, the periods' band).
+ */
 struct PeriodStep {
     TimeSpan span;
-    double cop = 0.0;
+    double low = 0.0, high = 0.0;
 };
+
+inline constexpr std::size_t kMostPeriodSteps = 2048;
 
 /* One line of the rating beside the plots. */
 struct RatingLine {
@@ -90,6 +96,8 @@ public:
 private:
     ColumnBinner binner_;
     std::vector<PeriodStep> periods_;
+    std::size_t periodsPerStep_ = 1;  /* doubles each time the steps are merged in pairs */
+    std::size_t lastStepPeriods_ = 0; /* how many the last step holds so far */
     TimeAxis time_;
     std::uint64_t rowNumber_ = 0;
 };

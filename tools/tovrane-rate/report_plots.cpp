@@ -111,7 +111,10 @@ ValueAxis MakeValueAxis(const Frame &f, const PlotSpec &spec)
             hi = std::max(hi, v);
         };
         if (f.binner.rows() > 0) include(f.in.overallCop);
-        for (const auto &p : f.in.periods) include(p.cop);
+        for (const auto &p : f.in.periods) {
+            include(p.low);
+            include(p.high);
+        }
     }
     ValueAxis axis;
     axis.unit = spec.unit;
@@ -313,15 +316,20 @@ void ReferenceLines(const Frame &f, const PlotSpec &spec, const ValueAxis &axis,
     if (cop && !f.in.periods.empty()) {
         const std::string attrs =
             Attr("stroke", "#CC79A7") + Attr("stroke-width", "2.5") + Attr("stroke-dasharray", "9 3 2 3");
-        std::string d;
-        for (std::size_t i = 0; i < f.in.periods.size(); ++i) {
-            const PeriodStep &p = f.in.periods[i];
-            const bool joined = i > 0 && f.in.periods[i - 1].span.to == p.span.from;
-            const std::string y = Pixels(axis.Y(p.cop));
-            d += (joined ? "V" + y : "M" + Pixels(f.X(p.span.from)) + " " + y) + "H" + Pixels(f.X(p.span.to));
+        bool band = false;
+        for (const auto &p : f.in.periods) band = band || p.low != p.high;
+        for (const double PeriodStep::*level : {&PeriodStep::high, &PeriodStep::low}) {
+            if (level == &PeriodStep::low && !band) break;
+            std::string d;
+            for (std::size_t i = 0; i < f.in.periods.size(); ++i) {
+                const PeriodStep &p = f.in.periods[i];
+                const bool joined = i > 0 && f.in.periods[i - 1].span.to == p.span.from;
+                const std::string y = Pixels(axis.Y(p.*level));
+                d += (joined ? "V" + y : "M" + Pixels(f.X(p.span.from)) + " " + y) + "H" + Pixels(f.X(p.span.to));
+            }
+            l->series += "<path class=\"period-cop\" d=\"" + d + "\" fill=\"none\"" + attrs + "/>\n";
         }
-        l->series += "<path class=\"period-cop\" d=\"" + d + "\" fill=\"none\"" + attrs + "/>\n";
-        l->legend.push_back({LineSample(attrs), "period COP"});
+        l->legend.push_back({LineSample(attrs), band ? "period COP (lowest and highest)" : "period COP"});
     }
     if (!f.in.haveWindow || f.binner.rows() == 0) return;
     for (const auto &[t, from] : {std::pair{f.in.window.from, true}, std::pair{f.in.window.to, false}}) {
