@@ -1,4 +1,5 @@
 #include "atomic_file.h"
+#include "platform_paths.h"
 
 #include <cerrno>
 #include <cstring>
@@ -35,7 +36,7 @@ int CurrentProcessId()
 std::FILE *CreateNew(const std::string &path)
 {
 #if defined(_WIN32)
-    const int fd = _open(path.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
+    const int fd = _wopen(WidePath(path).c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
     if (fd < 0) return nullptr;
     std::FILE *f = _fdopen(fd, "wb");
     if (f == nullptr) _close(fd);
@@ -51,7 +52,7 @@ std::FILE *CreateNew(const std::string &path)
 bool ReplaceFile(const std::string &from, const std::string &to, std::string *error)
 {
 #if defined(_WIN32)
-    if (MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING)) return true;
+    if (MoveFileExW(WidePath(from).c_str(), WidePath(to).c_str(), MOVEFILE_REPLACE_EXISTING)) return true;
     *error = "cannot rename " + from + " to " + to + ": Windows error " + std::to_string(GetLastError());
     return false;
 #else
@@ -116,7 +117,7 @@ void AtomicFile::Discard()
         stream_ = nullptr;
     }
     if (!temporary_.empty()) {
-        std::remove(temporary_.c_str());
+        RemoveFile(temporary_);
         temporary_.clear();
     }
 }

@@ -16,6 +16,7 @@
 #include "atomic_file.h"
 #include "csv_rating.h"
 #include "numbers.h"
+#include "platform_paths.h"
 #include "quantities.h"
 #include "rating.h"
 #include "tovrane_module.h"
@@ -45,8 +46,13 @@ void PrintUsage(std::FILE *out)
                      Shortest(defaults.*option.field).c_str());
     }
     std::fprintf(out,
+#if defined(_WIN32)
+                 "  --library PATH     module file to load (default: %s beside this program;\n"
+                 "                     never searched for in the current directory or PATH)\n"
+#else
                  "  --library PATH     module file to load (default: %s beside this program,\n"
                  "                     then ../lib/, then the system search path)\n"
+#endif
                  "  --csv FILE         rate every row of the CSV log FILE ('-': standard input)\n"
                  "  --output FILE      with --csv: write the rated log to FILE (default: standard\n"
                  "                     output); written in full or not at all\n"
@@ -112,7 +118,7 @@ int RateCsv(const tovrane::Api &api, const std::string &inputPath, const std::st
     tovrane::UseBinaryStandardStreams();
     const bool fromStdin = inputPath == "-";
     const std::string inputName = fromStdin ? "<stdin>" : inputPath;
-    std::FILE *in = fromStdin ? stdin : std::fopen(inputPath.c_str(), "rb");
+    std::FILE *in = fromStdin ? stdin : tovrane::OpenFile(inputPath, "rb");
     if (in == nullptr) {
         return BadInput("cannot open " + inputPath + ": " + std::strerror(errno));
     }
@@ -177,14 +183,16 @@ int RateCsv(const tovrane::Api &api, const std::string &inputPath, const std::st
 
 int main(int argc, char **argv)
 {
+    tovrane::UseUtf8Console();
+    const std::vector<std::string> args = tovrane::CommandLineArguments(argc, argv);
     tovrane::csv::StandIns standIns;
     tovrane::OperatingPoint &point = standIns.values;
     std::string libraryPath;
     std::string csvPath, outputPath, summaryPath;
     bool csvMode = false;
 
-    for (int i = 1; i < argc; ++i) {
-        std::string arg = argv[i];
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string &arg = args[i];
         if (arg == "--help" || arg == "-h") {
             PrintUsage(stdout);
             return 0;
@@ -219,10 +227,10 @@ int main(int argc, char **argv)
             return BadInput("unknown option '--" + name + "'");
         }
         if (!haveValue) {
-            if (i + 1 >= argc) {
+            if (i + 1 >= args.size()) {
                 return BadInput("option '--" + name + "' needs a value");
             }
-            value = argv[++i];
+            value = args[++i];
         }
         if (numeric == nullptr) {
             if (value.empty()) return BadInput("option '--" + name + "' needs a value");
