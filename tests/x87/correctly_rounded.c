@@ -12,19 +12,7 @@
 
 #include <mpfr.h>
 
-static double FromBits(uint64_t u)
-{
-    double x;
-    memcpy(&x, &u, sizeof x);
-    return x;
-}
-
-static uint64_t Bits(double x)
-{
-    uint64_t u;
-    memcpy(&u, &x, sizeof u);
-    return u;
-}
+#include "binary64_bits.h"
 
 int main(void)
 {
