@@ -10,9 +10,14 @@
 #ifndef TOVRANE_MODULE_H
 #define TOVRANE_MODULE_H
 
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include <sys/stat.h>
 
 #if defined(_WIN32)
 #  ifndef WIN32_LEAN_AND_MEAN
@@ -23,6 +28,9 @@
 #  include <dlfcn.h>
 #  include <limits.h>
 #  include <unistd.h>
+#  if defined(__linux__)
+#    include <link.h>
+#  endif
 #endif
 
 namespace tovrane {
@@ -158,9 +166,10 @@ public:
      * Loads the file at path (a bare name goes through the platform's search
      * path; on Windows every path is taken as a file path, relative ones
      * from the current directory, and never searched for) and binds all six
-     * exports. On failure returns false, leaves the
-     * module closed and describes the failure in *error (the loader's own
-     * message, or "missing export NAME").
+     * exports, each of which must be a function. On failure returns false,
+     * leaves the module closed and describes the failure in *error, naming
+     * the path once (the loader's own message, or every missing export, or
+     * every export that is not a function).
      */
     bool Open(const std::string &path, std::string *error)
     {
@@ -174,35 +183,57 @@ public:
 #else
         void *h = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
         if (h == nullptr) {
-            const char *why = dlerror();
-            if (error) *error = "cannot load " + path + ": " + (why ? why : "unknown error");
+            const char *why = dlerror(); /* names the file already */
+            if (error) *error = "cannot load " + (why ? std::string(why) : path + ": unknown error");
             return false;
         }
 #endif
         handle_ = h;
         path_ = path;
-        const char *missing = nullptr;
-        if (!Bind(&api_.CalculatePhe3, "CalculatePhe", &missing) ||
-            !Bind(&api_.CalculatePhe4, kPhe4Symbol, &missing) ||
-            !Bind(&api_.CalculatePe, "CalculatePe", &missing) ||
-            !Bind(&api_.CalculateCOP, "CalculateCOP", &missing) ||
-            !Bind(&api_.GetAirCp, "GetAirCp", &missing) ||
-            !Bind(&api_.GetAirRho, "GetAirRho", &missing)) {
-            if (error) *error = path + ": missing export " + missing;
-            Close();
-            return false;
+        std::vector<const char *> missing, notFunctions;
+        Bind(&api_.CalculatePhe3, "CalculatePhe", &missing, &notFunctions);
+        Bind(&api_.CalculatePhe4, kPhe4Symbol, &missing, &notFunctions);
+        Bind(&api_.CalculatePe, "CalculatePe", &missing, &notFunctions);
+        Bind(&api_.CalculateCOP, "CalculateCOP", &missing, &notFunctions);
+        Bind(&api_.GetAirCp, "GetAirCp", &missing, &notFunctions);
+        Bind(&api_.GetAirRho, "GetAirRho", &missing, &notFunctions);
+        if (missing.empty() && notFunctions.empty()) return true;
+        if (error) {
+            std::string why;
+            if (!missing.empty()) why += (missing.size() == 1 ? "missing export " : "missing exports ") + Join(missing);
+            if (!notFunctions.empty()) {
+                why += std::string(why.empty() ? "" : "; ") + (notFunctions.size() == 1 ? "export " : "exports ") +
+                       Join(notFunctions) + (notFunctions.size() == 1 ? " is not a function" : " are not functions");
+            }
+            *error = "cannot use " + path + ": " + why;
         }
-        return true;
+        Close();
+        return false;
     }
 
-    /* Tries each candidate in turn; the error names the last failure. */
+    /*
+     * Tries each candidate in turn, passing over only the ones that do not
+     * exist (a bare name, for the system search path, is always tried). The
+     * first candidate that exists decides: if it cannot be used the search
+     * stops there, so a broken module is never silently replaced by another
+     * one. On failure *error lists every place tried with its reason.
+     */
     bool OpenFirst(const std::vector<std::string> &candidates, std::string *error)
     {
-        std::string why;
+        std::string tried;
         for (const auto &candidate : candidates) {
+            std::string why;
+            const bool bareName = candidate.find_first_of("/\\") == std::string::npos;
+            std::string absent;
+            if (!bareName && IsAbsent(candidate, &absent)) {
+                tried += "\n  " + candidate + ": " + absent;
+                continue;
+            }
             if (Open(candidate, &why)) return true;
+            tried += "\n  " + why;
+            break;
         }
-        if (error) *error = why;
+        if (error) *error = "no usable module; places tried in turn:" + tried;
         return false;
     }
 
@@ -223,6 +254,24 @@ public:
     const std::string &path() const { return path_; }
 
 private:
+    /* True, with the reason, when nothing exists at path. */
+    static bool IsAbsent(const std::string &path, std::string *reason)
+    {
+#if defined(_WIN32)
+        /* The wide call: an ANSI stat would not find a non-ASCII path. */
+        if (GetFileAttributesW(WidePath(path).c_str()) != INVALID_FILE_ATTRIBUTES) return false;
+        const DWORD code = GetLastError();
+        if (code != ERROR_FILE_NOT_FOUND && code != ERROR_PATH_NOT_FOUND && code != ERROR_INVALID_NAME) return false;
+        *reason = std::strerror(ENOENT);
+        return true;
+#else
+        struct stat st;
+        if (stat(path.c_str(), &st) == 0 || (errno != ENOENT && errno != ENOTDIR)) return false;
+        *reason = std::strerror(errno);
+        return true;
+#endif
+    }
+
 #if defined(_WIN32)
     /*
      * LoadLibraryExW on the full path, with the module's own folder and
@@ -254,21 +303,69 @@ private:
     }
 #endif
 
+    static std::string Join(const std::vector<const char *> &names)
+    {
+        std::string joined;
+        for (const char *name : names) joined += std::string(joined.empty() ? "" : ", ") + name;
+        return joined;
+    }
+
+    /* Code, not data: a data export called as a function would crash the host. */
+    static bool IsFunction(const void *address)
+    {
+#if defined(_WIN32)
+        /* The address lies in an executable section of the image that holds it. */
+        HMODULE image = nullptr;
+        if (!GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                                static_cast<LPCWSTR>(address), &image)) {
+            return false;
+        }
+        const auto *base = reinterpret_cast<const unsigned char *>(image);
+        const auto *dos = reinterpret_cast<const IMAGE_DOS_HEADER *>(base);
+        const auto *nt = reinterpret_cast<const IMAGE_NT_HEADERS *>(base + dos->e_lfanew);
+        const IMAGE_SECTION_HEADER *section = IMAGE_FIRST_SECTION(nt);
+        const auto offset = static_cast<std::uintptr_t>(static_cast<const unsigned char *>(address) - base);
+        for (WORD i = 0; i < nt->FileHeader.NumberOfSections; ++i, ++section) {
+            const DWORD size = section->Misc.VirtualSize != 0 ? section->Misc.VirtualSize : section->SizeOfRawData;
+            if (offset >= section->VirtualAddress && offset < static_cast<std::uintptr_t>(section->VirtualAddress) + size) {
+                return (section->Characteristics & IMAGE_SCN_MEM_EXECUTE) != 0;
+            }
+        }
+        return false;
+#elif defined(__GLIBC__)
+        /* The ELF type of the dynamic symbol the address belongs to. */
+        Dl_info info;
+        void *entry = nullptr;
+        if (dladdr1(address, &info, &entry, RTLD_DL_SYMENT) == 0 || entry == nullptr) return false;
+        const auto *symbol = static_cast<const ElfW(Sym) *>(entry);
+        const unsigned type = ELF64_ST_TYPE(symbol->st_info); /* the same bits as ELF32_ST_TYPE */
+        return type == STT_FUNC || type == STT_GNU_IFUNC;
+#else
+        (void)address;
+        return true;
+#endif
+    }
+
     template <typename Fn>
-    bool Bind(Fn *slot, const char *name, const char **missing)
+    void Bind(Fn *slot, const char *name, std::vector<const char *> *missing, std::vector<const char *> *notFunctions)
     {
 #if defined(_WIN32)
         FARPROC p = GetProcAddress(static_cast<HMODULE>(handle_), name);
+        const void *address = reinterpret_cast<const void *>(p);
 #else
         void *p = dlsym(handle_, name);
+        const void *address = p;
 #endif
         if (p == nullptr) {
-            *missing = name;
-            return false;
+            missing->push_back(name);
+            return;
+        }
+        if (!IsFunction(address)) {
+            notFunctions->push_back(name);
+            return;
         }
         /* Object-to-function pointer conversion: what POSIX dlsym requires. */
         *slot = reinterpret_cast<Fn>(reinterpret_cast<void (*)()>(p));
-        return true;
     }
 
     void *handle_ = nullptr; /* HMODULE on Windows */

@@ -161,6 +161,13 @@ for root in "$tgz_prefix" "$work/unpacked-deb/usr"; do
 done
 pass "find_package consumer against the .tar.gz and the .deb contents"
 
+# --- Run paths of every installed ELF file -------------------------------------
+# Only $ORIGIN-based entries: an empty or relative one is read as the current
+# directory by the dynamic loader.
+step "run paths of the installed and packaged ELF files"
+python3 tests/exports/check_run_paths.py "$prefix" "$tgz_prefix" "$work/unpacked-deb"
+pass "installed, .tar.gz and .deb ELF files: run paths based on \$ORIGIN only"
+
 if command -v lintian >/dev/null; then
   step "lintian (advisory)"
   lintian --tag-display-limit 0 "$deb" 2>&1 | grep -v 'running with root privileges' || true

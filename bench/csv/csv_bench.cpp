@@ -1,12 +1,15 @@
 /*
  * csv_bench - what rating costs on top of reading and writing the log.
  *
- * Generates a log (all seven quantities and a time column), then rates it
- * in alternating runs two ways through the same RateLog: with the module,
- * and with a rater that returns ratings worked out beforehand, so that the
- * second run only parses and prints the same numbers (the floor). Both runs
- * must write the same bytes; the figure reported is the ratio of their
- * best times, which holds on a noisy machine where absolute times do not.
+ * Generates a log (every quantity, a measured pressure among them, and a
+ * time column), then rates it in alternating runs two ways through the
+ * same RateLog: with the module and every accounting of a run switched on
+ * (a window, the gap rule, skipped bad rows, the spread and the periods,
+ * written to a file), and with a rater that returns ratings worked out
+ * beforehand and nothing but the summary's sums, so that the second run only
+ * parses and prints the same numbers (the floor). Both runs must write the
+ * same bytes; the figure reported is the ratio of their best times, which
+ * holds on a noisy machine where absolute times do not.
  *
  *   csv_bench [--rows N] [--repeats R] [--library PATH]
  *   csv_bench --generate N     the log on standard output, for RSS runs
@@ -54,19 +57,21 @@ std::vector<tovrane::OperatingPoint> MakePoints()
         p.airflow = 800 + next(2200);
         p.voltage = (3800 + next(400)) / 10.0;
         p.current = (500 + next(1000)) / 100.0;
+        p.pressure = (9000 + next(2000)) / 10.0;
+        p.pressureMeasured = true;
     }
     return points;
 }
 
 void WriteLog(std::FILE *out, std::uint64_t rows, const std::vector<tovrane::OperatingPoint> &points)
 {
-    tovrane::csv::Writer w(out, ',', false);
-    w.Text("time,altitude,humidity,inlet,outlet,airflow,voltage,current");
+    tovrane::csv::Writer w(out, ',', "\n");
+    w.Text("time,altitude,humidity,inlet,outlet,airflow,voltage,current,pressure");
     w.EndRow();
     for (std::uint64_t i = 0; i < rows; ++i) {
         const auto &p = points[i % points.size()];
         w.Number(static_cast<double>(i));
-        for (double v : {p.altitude, p.humidity, p.inlet, p.outlet, p.airflow, p.voltage, p.current}) {
+        for (double v : {p.altitude, p.humidity, p.inlet, p.outlet, p.airflow, p.voltage, p.current, p.pressure}) {
             w.Separator();
             w.Number(v);
         }
@@ -96,12 +101,14 @@ private:
     std::size_t next_ = 0;
 };
 
-double RunOnce(std::FILE *log, std::FILE *out, tovrane::csv::Rater &rater, std::uint64_t *rows)
+double RunOnce(std::FILE *log, std::FILE *out, tovrane::csv::Rater &rater, const tovrane::csv::RunOptions &options,
+               std::uint64_t *rows)
 {
     std::rewind(log);
     std::rewind(out);
+    if (options.periods != nullptr) std::rewind(options.periods);
     const auto start = std::chrono::steady_clock::now();
-    const auto summary = tovrane::csv::RateLog(log, "generated log", out, rater, tovrane::csv::StandIns{});
+    const auto summary = tovrane::csv::RateLog(log, "generated log", out, rater, options);
     const auto stop = std::chrono::steady_clock::now();
     *rows = summary.rows;
     return std::chrono::duration<double>(stop - start).count();
@@ -174,7 +181,8 @@ int main(int argc, char **argv)
     std::FILE *log = std::tmpfile();
     std::FILE *ratedOut = std::tmpfile();
     std::FILE *floorOut = std::tmpfile();
-    if (log == nullptr || ratedOut == nullptr || floorOut == nullptr) {
+    std::FILE *periodsOut = std::tmpfile();
+    if (log == nullptr || ratedOut == nullptr || floorOut == nullptr || periodsOut == nullptr) {
         std::fprintf(stderr, "csv_bench: cannot create temporary files\n");
         return 1;
     }
@@ -183,13 +191,20 @@ int main(int argc, char **argv)
 
     tovrane::csv::ModuleRater rated(module.api());
     TableRater floor(table);
+    const tovrane::csv::RunOptions floorOptions;
+    tovrane::csv::RunOptions everything;
+    everything.from = "0";
+    everything.to = std::to_string(rows);
+    everything.skipBadRows = true;
+    everything.periods = periodsOut;
+    everything.periodSeconds = 3600.0;
     std::vector<double> ratedTimes, floorTimes;
     try {
         for (int r = 0; r < repeats; ++r) {
             std::uint64_t n = 0;
             floor.Restart();
-            floorTimes.push_back(RunOnce(log, floorOut, floor, &n));
-            ratedTimes.push_back(RunOnce(log, ratedOut, rated, &n));
+            floorTimes.push_back(RunOnce(log, floorOut, floor, floorOptions, &n));
+            ratedTimes.push_back(RunOnce(log, ratedOut, rated, everything, &n));
             if (n != rows) {
                 std::fprintf(stderr, "csv_bench: rated %" PRIu64 " rows of %" PRIu64 "\n", n, rows);
                 return 1;
@@ -215,7 +230,7 @@ int main(int argc, char **argv)
                 logBytes, ratedBytes, repeats);
     std::printf("%-28s %10s %10s\n", "", "best s", "ns/row");
     std::printf("%-28s %10.4f %10.1f\n", "floor (parse and print)", bestFloor, bestFloor * perRow);
-    std::printf("%-28s %10.4f %10.1f\n", "rating (module)", bestRated, bestRated * perRow);
+    std::printf("%-28s %10.4f %10.1f\n", "rating (everything on)", bestRated, bestRated * perRow);
     std::printf("ratio rating/floor: %.3f (best times), %.3f (median of pairs)\n", bestRated / bestFloor,
                 ratios[ratios.size() / 2]);
     std::printf("peak RSS of this process: %ld KiB\n", PeakRssKiB());

@@ -21,6 +21,8 @@ import pathlib
 import sys
 
 DOCS = pathlib.Path(__file__).resolve().parent.parent
+sys.path.insert(0, str(DOCS.parent / "tests" / "model"))
+import tovrane_model  # noqa: E402  (tovrane-rate's rating at a measured pressure)
 CSV_PATH = DOCS / "data" / "air-density-cipm2007.csv"
 PAGE_PATH = DOCS / "accuracy.md"
 # Intermediate files for gnuplot, not committed (build/ is ignored).
@@ -143,6 +145,10 @@ def summarise(points):
         p["dev_equal_pressure"] = deviation_pct(p["rho_model"], p["rho_cipm2007"])
         p["rho_cipm_at_isa"] = cipm2007_density(p["p_isa_Pa"], p["rh_pct"], p["t_C"])
         p["dev_at_isa"] = deviation_pct(p["rho_model"], p["rho_cipm_at_isa"])
+        # tovrane-rate --pressure: the altitude at which the model gives the measured p.
+        altitude = tovrane_model.altitude_at_pressure(p["p_isa_Pa"] / tovrane_model.HUNDRED)
+        p["dev_measured"] = deviation_pct(tovrane_model.air_rho(altitude, p["rh_pct"], p["t_C"]),
+                                          p["rho_cipm_at_isa"])
     return temperatures, altitudes, humidities
 
 
@@ -216,6 +222,20 @@ def markdown_block(points, temperatures, altitudes, humidities):
             power = fmt_range([RATED_HEAT_POWER_W * (1 + v / 100.0) for v in (low, high)], 0).replace("+", "")
             cop = fmt_range([RATED_COP * (1 + v / 100.0) for v in (low, high)], 3).replace("+", "")
             lines.append(f"| {h:g} | {label} | {fmt_range([low, high])} | {power} | {cop} |")
+    lines += [
+        "",
+        "**Table 5. A measured pressure.** Density deviation from CIPM-2007 at the standard-atmosphere "
+        "pressure, in %, range over the table's temperatures and humidities: rated by the altitude "
+        "(as Table 3), and rated at that pressure measured (`tovrane-rate --pressure`, which rates at the "
+        "altitude where the model gives the measured pressure).",
+        "",
+        "| altitude (m) | pressure (hPa) | rated by the altitude (%) | rated at the measured pressure (%) |",
+        "|---:|---:|---:|---:|",
+    ]
+    for h in altitudes:
+        at_h = [p for p in points if p["h_m"] == h]
+        lines.append(f"| {h:g} | {at_h[0]['p_isa_Pa'] / 100.0:.2f} | {fmt_range([p['dev_at_isa'] for p in at_h])} | "
+                     f"{fmt_range([p['dev_measured'] for p in at_h])} |")
     lines += ["", END]
     return "\n".join(lines)
 

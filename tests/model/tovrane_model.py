@@ -85,15 +85,35 @@ def saturation_pressure(temperature, pow10=libm_pow10):
     return pow10(ieee_div(MAGNUS_A * temperature, MAGNUS_B + temperature)) * E0
 
 
-def air_rho(altitude, humidity, temperature, exp=math.exp, pow10=libm_pow10):
+def mixture_density(p, humidity, temperature, pow10=libm_pow10):
+    """Ideal-gas density of moist air at the pressure p (Pa), as GetAirRho composes it."""
     tk = temperature + CELSIUS_TO_KELVIN
-    p = air_pressure(altitude, exp)
     if humidity < DRY_BELOW:
         return ieee_div(p * M_DRY, R_GAS * tk)
     e = saturation_pressure(temperature, pow10)
     pv = ((humidity / HUNDRED) * e) * HUNDRED
     pd = p - pv
     return ieee_div((pd * M_DRY) + (pv * M_VAPOUR), R_GAS * tk)
+
+
+def air_rho(altitude, humidity, temperature, exp=math.exp, pow10=libm_pow10):
+    return mixture_density(air_pressure(altitude, exp), humidity, temperature, pow10)
+
+
+def altitude_at_pressure(pressure_hpa, log=math.log):
+    """tovrane-rate's inverse of the barometric step: the altitude (m) at which
+    air_pressure gives pressure_hpa, h = ((R*T0) * l) / (g*M + (R*L) * l), l = ln(p0/p)."""
+    p = pressure_hpa * HUNDRED
+    ratio = ieee_div(P0, p)
+    if ratio <= 0.0 or math.isnan(ratio):
+        return math.nan
+    log_ratio = math.inf if math.isinf(ratio) else log(ratio)
+    return ieee_div((R_GAS * T0) * log_ratio, G_TIMES_M + (R_GAS * LAPSE) * log_ratio)
+
+
+def modelled_pressure(altitude, exp=math.exp):
+    """The pressure (hPa) the module models at an altitude, as tovrane-rate prints it."""
+    return air_pressure(altitude, exp) / HUNDRED
 
 
 # --- tovrane-rate's composition of one operating point ---------------------------
@@ -114,9 +134,14 @@ def figures_from_density(point, density):
             "electrical_power": electrical, "cop": cop(heat, electrical)}
 
 
+def density_altitude(point):
+    """The altitude the density is rated at: at a measured "pressure" (hPa) if the point has one."""
+    return altitude_at_pressure(point["pressure"]) if "pressure" in point else point["altitude"]
+
+
 def rate(point, exp=math.exp, pow10=libm_pow10):
-    """The figures of one operating point (a dict of QUANTITIES)."""
-    density = air_rho(point["altitude"], point["humidity"], point["inlet"], exp, pow10)
+    """The figures of one operating point (a dict of QUANTITIES, and "pressure" when measured)."""
+    density = air_rho(density_altitude(point), point["humidity"], point["inlet"], exp, pow10)
     return figures_from_density(point, density)
 
 
@@ -126,3 +151,124 @@ def left_to_right_sum(values):
     for v in values:
         total += v
     return total
+
+
+# --- tovrane-rate's accounting of a log over time ------------------------------------
+
+def trapezoid(p0, p1, dt):
+    return ((p0 + p1) / 2.0) * dt
+
+
+def heat_parts(p0, p1, dt):
+    """(positive, negative) parts of one interval's heat trapezoid; an interval whose
+    power changes sign is split at the zero of the line between p0 and p1."""
+    whole = trapezoid(p0, p1, dt)
+    if p0 >= 0.0 and p1 >= 0.0:
+        return whole, 0.0
+    if p0 <= 0.0 and p1 <= 0.0:
+        return 0.0, whole
+    to_zero = dt * (p0 / (p0 - p1))
+    before, after = (p0 / 2.0) * to_zero, (p1 / 2.0) * (dt - to_zero)
+    return (before, after) if p0 > 0.0 else (after, before)
+
+
+def run_accounting(rows, max_gap=600.0):
+    """rows: (time s, heat W, electrical W, line) of the rated rows, in order. The summary's
+    time figures, each sum taken left to right over the intervals in row order."""
+    f = {"heat": 0.0, "positive": 0.0, "negative": 0.0, "electrical": 0.0, "covered": 0.0,
+         "gaps": 0, "gap_s": 0.0, "longest": None, "longest_line": None}
+    for (t0, h0, e0, _), (t1, h1, e1, line) in zip(rows, rows[1:]):
+        dt = t1 - t0
+        if f["longest"] is None or dt > f["longest"]:
+            f["longest"], f["longest_line"] = dt, line
+        if max_gap != 0.0 and dt > max_gap:
+            f["gaps"] += 1
+            f["gap_s"] += dt
+            continue
+        f["heat"] += trapezoid(h0, h1, dt)
+        f["electrical"] += trapezoid(e0, e1, dt)
+        f["covered"] += dt
+        positive, negative = heat_parts(h0, h1, dt)
+        f["positive"] += positive
+        f["negative"] += negative
+    f["duration"] = rows[-1][0] - rows[0][0] if rows else 0.0
+    f["coverage"] = f["covered"] / f["duration"] if f["duration"] > 0.0 else None
+    return f
+
+
+def periods(rows, period, offset=0.0, max_gap=600.0):
+    """rows: (time s, heat W, electrical W, inlet, outlet) in order, times on a scale whose
+    origin is offset (s) past a multiple of the period. Each reported period as a dict, an
+    integrated interval split at each boundary b by its own line,
+    P(b) = P0 + (P1 - P0) * ((b - t0) / (t1 - t0))."""
+    def start(k):
+        return k * period - offset
+
+    def index(t):
+        k = math.floor((t + offset) / period)
+        while start(k + 1) <= t:
+            k += 1
+        while start(k) > t:
+            k -= 1
+        return k
+
+    out = []
+    cur = None
+
+    def open_at(k):
+        return {"index": k, "start": start(k), "end": start(k + 1), "rows": 0, "covered": 0.0,
+                "heat": 0.0, "electrical": 0.0, "inlet": 0.0, "outlet": 0.0}
+
+    def close(p):
+        if p["rows"] or p["covered"] != 0.0:
+            p["cop"] = cop(p["heat"], p["electrical"])
+            p["mean_inlet"] = p["inlet"] / p["rows"] if p["rows"] else None
+            p["mean_outlet"] = p["outlet"] / p["rows"] if p["rows"] else None
+            out.append(p)
+
+    def piece(p, a, b, ha, hb, ea, eb):
+        p["heat"] += trapezoid(ha, hb, b - a)
+        p["electrical"] += trapezoid(ea, eb, b - a)
+        p["covered"] += b - a
+
+    previous = None
+    for t, heat, electrical, inlet, outlet in rows:
+        if cur is None:
+            cur = open_at(index(t))
+        if previous is not None:
+            t0, h0, e0 = previous
+            dt = t - t0
+            if max_gap == 0.0 or dt <= max_gap:
+                a, ha, ea = t0, h0, e0
+                while cur["end"] < t:
+                    b = cur["end"]
+                    share = (b - t0) / dt
+                    hb, eb = h0 + (heat - h0) * share, e0 + (electrical - e0) * share
+                    piece(cur, a, b, ha, hb, ea, eb)
+                    close(cur)
+                    cur = open_at(cur["index"] + 1)
+                    a, ha, ea = b, hb, eb
+                piece(cur, a, t, ha, heat, ea, electrical)
+        if t >= cur["end"]:
+            close(cur)
+            cur = open_at(index(t))
+        cur["rows"] += 1
+        cur["inlet"] += inlet
+        cur["outlet"] += outlet
+        previous = (t, heat, electrical)
+    if cur is not None:
+        close(cur)
+    return out
+
+
+def welford(values):
+    """(min, max, mean, sample standard deviation) by Welford's method, in order."""
+    n, mean, m2 = 0, 0.0, 0.0
+    for x in values:
+        n += 1
+        delta = x - mean
+        mean = mean + delta / n
+        m2 = m2 + delta * (x - mean)
+    if n == 0:
+        return None, None, None, None
+    return min(values), max(values), mean, math.sqrt(m2 / (n - 1)) if n > 1 else None

@@ -20,6 +20,9 @@ import sys
 import tempfile
 import unittest
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "model"))
+import tovrane_model as model  # noqa: E402
+
 RATE = None
 LOGS = None
 EMULATOR = []
@@ -107,7 +110,7 @@ class OutputChecks(unittest.TestCase):
         self.assertEqual(len(rows), len(points))
         for i, (row, point) in enumerate(zip(rows, points)):
             printed = {name: to_float(row[name], decimal_comma) for name in FIGURES}
-            expected_rho = air_rho(point["altitude"], point["humidity"], point["inlet"])
+            expected_rho = air_rho(model.density_altitude(point), point["humidity"], point["inlet"])
             self.assertLessEqual(abs(printed["density"] - expected_rho), 4 * math.ulp(expected_rho),
                                  f"row {i + 1} density")
             expected = figures_from_density(point, printed["density"])
@@ -128,6 +131,8 @@ def points_of(rows, stand_ins=None):
         point = {}
         for q in QUANTITIES:
             point[q] = to_float(row[q]) if q in row else stand_ins[q]
+        if "pressure" in row:  # a measured pressure wins over the altitude
+            point["pressure"] = to_float(row["pressure"])
         points.append(point)
     return points
 
@@ -140,7 +145,8 @@ def read_example(name):
 # --- The committed example log ------------------------------------------------
 
 class ExampleLog(OutputChecks):
-    """examples/logs/bench-run.csv, rated with --altitude 420 as the README shows."""
+    """examples/logs/bench-run.csv, rated with --altitude 420 as the README shows: its
+    pressure column wins over the altitude."""
 
     def rate_example(self, *extra):
         code, out, err = run("--csv", os.path.join(LOGS, "bench-run.csv"), "--altitude", "420", *extra)
@@ -159,13 +165,13 @@ class ExampleLog(OutputChecks):
         self.assertIn('"one sample missed (""logger busy"")",', out)
 
     def test_first_row_worked_by_hand(self):
-        # 420 m, 35 %, 7 -> 29.5 degC, 1850 m3/h, 400 V x 9.5 A.
+        # 963.4 hPa (about 422 m), 35 %, 7 -> 29.5 degC, 1850 m3/h, 400 V x 9.5 A.
         out, _ = self.rate_example()
         _, rows = parse_output(out)
         first = {name: float(rows[0][name]) for name in FIGURES}
-        for name, value, places in [("density", 1.1965, 4), ("cp", 1004.57, 9), ("mass_flow", 0.6149, 4),
-                                    ("heat_power", 13898.18, 2), ("electrical_power", 3800, 12),
-                                    ("cop", 3.6574, 4)]:
+        for name, value, places in [("density", 1.1963, 4), ("cp", 1004.57, 9), ("mass_flow", 0.6148, 4),
+                                    ("heat_power", 13895.69, 2), ("electrical_power", 3800, 12),
+                                    ("cop", 3.6568, 4)]:
             self.assertAlmostEqual(first[name], value, places=places, msg=name)
 
     def test_committed_output_is_current(self):
@@ -193,23 +199,27 @@ class ExampleLog(OutputChecks):
             summary = json.load(f)
         _, rows = parse_output(out)
         values = [{name: float(r[name]) for name in FIGURES} for r in rows]
-        times = [0, 10, 20, 30, 40, 60]  # the log's times, seconds from 09:30:00
+        times = [0, 10, 20, 30, 40, 60, 70, 80, 90, 100, 110, 120]  # the log's times, seconds from 09:30:00
 
-        self.assertEqual(summary["rows"], 6)
+        self.assertEqual(summary["rows"], 12)
         for name in FIGURES:
-            self.assertEqual(summary["mean"][name], sum(v[name] for v in values) / 6, name)
+            self.assertEqual(summary["mean"][name], model.left_to_right_sum(v[name] for v in values) / 12, name)
         heat = electrical = 0.0
-        for i in range(1, 6):
+        for i in range(1, 12):
             dt = times[i] - times[i - 1]
             heat += ((values[i - 1]["heat_power"] + values[i]["heat_power"]) / 2.0) * dt
             electrical += ((values[i - 1]["electrical_power"] + values[i]["electrical_power"]) / 2.0) * dt
-        self.assertEqual(summary["duration_s"], 60)
+        self.assertEqual(summary["duration_s"], 120)
         self.assertEqual(summary["heat_energy_kwh"], heat / 3.6e6)
         self.assertEqual(summary["electrical_energy_kwh"], electrical / 3.6e6)
         self.assertEqual(summary["overall_cop"], heat / electrical)
         self.assertEqual(summary["overall_cop_from"], "energy")
-        # By hand: electrical power 3800, 3880, 3960, 4000, 4040, 4040 W over 60 s.
-        self.assertAlmostEqual(summary["electrical_energy_kwh"] * 3.6e6, 238400, places=6)
+        # By hand: electrical power 3800, 3880, 3960, 4000, 4040, 4040, 2480, 1240, 1200,
+        # 2320, 3760, 3960 W over 120 s.
+        self.assertAlmostEqual(summary["electrical_energy_kwh"] * 3.6e6, 388400, places=6)
+        # The defrost spell (rows 8 and 9, outlet below inlet) draws heat from the air.
+        self.assertLess(summary["heat_energy_negative_kwh"], 0)
+        self.assertEqual(summary["pressure_from"], "measurement")
 
         with open(os.path.join(LOGS, "bench-run.summary.json"), encoding="utf-8") as f:
             committed = json.load(f)
@@ -218,8 +228,8 @@ class ExampleLog(OutputChecks):
 
     def test_text_summary_on_stderr(self):
         _, err = self.rate_example()
-        for text in ["rated 6 rows", "bench-run.csv", "mean heat_power", "heat energy",
-                     "0.0662222222222222", "kWh", "overall COP", "heat energy / electrical energy"]:
+        for text in ["rated 12 rows", "bench-run.csv", "mean heat_power", "heat energy",
+                     "0.107888888888888", "kWh", "overall COP", "heat energy / electrical energy"]:
             self.assertIn(text, err)
 
 

@@ -44,8 +44,9 @@ class ModuleSearch(unittest.TestCase):
         code, out, err = self.run_rate()
         self.assertEqual(code, 2, out + err)
         self.assertNotIn("42", out)
-        self.assertIn("cannot load", err)
-        self.assertIn(str(self.program_dir.name), err)  # names the one place it looked
+        # The one place it looked: beside itself.
+        self.assertIn("places tried in turn:\n  Z:" + str(self.program_dir / "Tovrane.dll").replace("/", "\\") +
+                      ": No such file or directory\nTry", err)
 
     def test_module_beside_the_program_wins(self):
         shutil.copy(MODULE, self.program_dir / "Tovrane.dll")

@@ -2,7 +2,11 @@
 #include "platform_paths.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <utility>
+
+#include "temporary_cleanup.h"
 
 #if defined(_WIN32)
 #  ifndef WIN32_LEAN_AND_MEAN
@@ -14,6 +18,7 @@
 #  include <process.h>
 #  include <sys/stat.h>
 #else
+#  include <climits>
 #  include <fcntl.h>
 #  include <sys/stat.h>
 #  include <unistd.h>
@@ -23,103 +28,457 @@ namespace tovrane {
 
 namespace {
 
-int CurrentProcessId()
+/* Room kept below the usual 255-byte file-name limit for ".tmp-PID-N". */
+constexpr std::size_t kMaxTemporaryStem = 200;
+/* Symbolic links followed before giving up (the kernel's own limit is 40). */
+constexpr int kMaxLinks = 40;
+
+std::string ErrnoText(int error) { return error != 0 ? std::strerror(error) : "write error"; }
+
+/* The directory part of path with its trailing '/', or "" for the current directory. */
+std::string DirectoryOf(const std::string &path)
 {
-#if defined(_WIN32)
-    return _getpid();
-#else
-    return static_cast<int>(getpid());
-#endif
+    const auto slash = path.find_last_of("/\\");
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
-/* A new file, never an existing one: O_EXCL. */
+std::string BaseNameOf(const std::string &path)
+{
+    const auto slash = path.find_last_of("/\\");
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+/* "NAME.tmp-PID[-N]" beside target, the name cut (at a UTF-8 character boundary) to fit the limit. */
+std::string TemporaryName(const std::string &target, int processId, int attempt)
+{
+    std::string stem = BaseNameOf(target);
+    if (stem.size() > kMaxTemporaryStem) {
+        std::size_t cut = kMaxTemporaryStem;
+        while (cut > 0 && (static_cast<unsigned char>(stem[cut]) & 0xC0) == 0x80) --cut;
+        stem.resize(cut);
+    }
+    std::string name = DirectoryOf(target) + stem + ".tmp-" + std::to_string(processId);
+    if (attempt > 0) name += "-" + std::to_string(attempt);
+    return name;
+}
+
+std::string Describe(const std::string &path) { return path == "-" ? "standard output" : path; }
+
+#if defined(_WIN32)
+
+int CurrentProcessId() { return _getpid(); }
+
+std::string FullPath(const std::string &path)
+{
+    wchar_t full[MAX_PATH];
+    if (_wfullpath(full, WidePath(path).c_str(), MAX_PATH) == nullptr) return path;
+    std::string s = Utf8Path(full, std::wcslen(full));
+    for (char &c : s) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a'); /* names are case-blind */
+    }
+    return s;
+}
+
+/* Volume and file index: Windows' device and inode. */
+FileIdentity IdentityOfHandle(HANDLE handle)
+{
+    FileIdentity id;
+    if (handle == INVALID_HANDLE_VALUE) return id;
+    id.exists = true;
+    BY_HANDLE_FILE_INFORMATION info;
+    if (GetFileType(handle) != FILE_TYPE_DISK || !GetFileInformationByHandle(handle, &info)) return id;
+    id.directory = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    id.regular = !id.directory;
+    id.device = info.dwVolumeSerialNumber;
+    id.inode = (static_cast<unsigned long long>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+    return id;
+}
+
 std::FILE *CreateNew(const std::string &path)
 {
-#if defined(_WIN32)
     const int fd = _wopen(WidePath(path).c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
     if (fd < 0) return nullptr;
     std::FILE *f = _fdopen(fd, "wb");
     if (f == nullptr) _close(fd);
-#else
-    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
-    if (fd < 0) return nullptr;
-    std::FILE *f = fdopen(fd, "wb");
-    if (f == nullptr) close(fd);
-#endif
     return f;
 }
 
-bool ReplaceFile(const std::string &from, const std::string &to, std::string *error)
+bool SyncToDisk(std::FILE *f)
 {
-#if defined(_WIN32)
-    if (MoveFileExW(WidePath(from).c_str(), WidePath(to).c_str(), MOVEFILE_REPLACE_EXISTING)) return true;
+    return FlushFileBuffers(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(f)))) != 0;
+}
+
+bool RenameOver(const std::string &from, const std::string &to, std::string *error)
+{
+    if (MoveFileExW(WidePath(from).c_str(), WidePath(to).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return true;
     *error = "cannot rename " + from + " to " + to + ": Windows error " + std::to_string(GetLastError());
     return false;
+}
+
 #else
+
+int CurrentProcessId() { return static_cast<int>(getpid()); }
+
+FileIdentity IdentityOfStat(const struct stat &st)
+{
+    FileIdentity id;
+    id.exists = true;
+    id.regular = S_ISREG(st.st_mode);
+    id.directory = S_ISDIR(st.st_mode);
+    id.device = static_cast<unsigned long long>(st.st_dev);
+    id.inode = static_cast<unsigned long long>(st.st_ino);
+    return id;
+}
+
+/* N when path is /dev/fd/N or /proc/self/fd/N. */
+bool DescriptorPath(const std::string &path, int *descriptor)
+{
+    for (const char *prefix : {"/dev/fd/", "/proc/self/fd/"}) {
+        const std::size_t n = std::strlen(prefix);
+        if (path.compare(0, n, prefix) != 0 || path.size() == n || path.size() > n + 9) continue;
+        int value = 0;
+        for (std::size_t i = n; i < path.size(); ++i) {
+            if (path[i] < '0' || path[i] > '9') return false;
+            value = value * 10 + (path[i] - '0');
+        }
+        *descriptor = value;
+        return true;
+    }
+    return false;
+}
+
+std::FILE *CreateNew(const std::string &path)
+{
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0) return nullptr;
+    std::FILE *f = fdopen(fd, "wb");
+    if (f == nullptr) close(fd);
+    return f;
+}
+
+std::FILE *OpenDescriptor(int fd)
+{
+    if (fd < 0) return nullptr;
+    std::FILE *f = fdopen(fd, "wb");
+    if (f == nullptr) close(fd);
+    return f;
+}
+
+bool SyncToDisk(std::FILE *f) { return fsync(fileno(f)) == 0; }
+
+bool RenameOver(const std::string &from, const std::string &to, std::string *error)
+{
     if (std::rename(from.c_str(), to.c_str()) == 0) return true;
     *error = "cannot rename " + from + " to " + to + ": " + std::strerror(errno);
     return false;
-#endif
 }
+
+/* The rename itself reaches the disk only with its directory. */
+bool SyncDirectory(const std::string &directory, std::string *error)
+{
+    const std::string dir = directory.empty() ? "." : directory;
+    const int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return true; /* a directory we may not read: the rename stands */
+    const bool synced = fsync(fd) == 0 || errno == EINVAL;
+    const int why = errno;
+    close(fd);
+    if (!synced) *error = "cannot sync the folder " + dir + ": " + std::strerror(why);
+    return synced;
+}
+
+/* A replaced file keeps its permissions, and for root its owner. */
+void CopyPermissions(const std::string &from, std::FILE *to)
+{
+    struct stat existing;
+    if (stat(from.c_str(), &existing) != 0) return;
+    const int fd = fileno(to);
+    if (geteuid() == 0 && fchown(fd, existing.st_uid, existing.st_gid) != 0) {
+        /* kept as root's: the data is what matters */
+    }
+    fchmod(fd, existing.st_mode & 07777);
+}
+
+#endif
 
 } // namespace
 
-bool AtomicFile::Open(const std::string &target, std::string *error)
+bool FileIdentity::SameAs(const FileIdentity &other) const
+{
+    if (exists != other.exists) return false;
+    if (!exists) return !canonicalPath.empty() && canonicalPath == other.canonicalPath;
+    if (!regular || !other.regular) return false; /* two writers to one terminal or device are harmless */
+    return device == other.device && inode == other.inode;
+}
+
+FileIdentity IdentityOfStream(std::FILE *stream)
+{
+    FileIdentity id;
+#if defined(_WIN32)
+    id = IdentityOfHandle(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream))));
+#else
+    struct stat st;
+    if (fstat(fileno(stream), &st) == 0) id = IdentityOfStat(st);
+#endif
+    return id;
+}
+
+OutputFile::OutputFile(std::string option, std::string path, bool mayReplaceInput)
+    : option_(std::move(option)), path_(std::move(path)), mayReplaceInput_(mayReplaceInput)
+{
+}
+
+bool OutputFile::Resolve(std::string *error)
+{
+    if (path_ == "-") {
+        kind_ = Kind::kStandardOutput;
+        identity_ = IdentityOfStream(stdout);
+        return true;
+    }
+#if defined(_WIN32)
+    kind_ = Kind::kReplace;
+    target_ = path_;
+    const HANDLE existing = CreateFileW(WidePath(path_).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                        nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (existing == INVALID_HANDLE_VALUE) {
+        const std::string dir = DirectoryOf(path_);
+        const DWORD attributes = GetFileAttributesW(WidePath(dir.empty() ? "." : dir).c_str());
+        if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+            *error = "cannot create " + path_ + ": the folder " + dir + " does not exist";
+            return false;
+        }
+        identity_ = FileIdentity();
+        identity_.canonicalPath = FullPath(path_);
+        return true;
+    }
+    identity_ = IdentityOfHandle(existing);
+    CloseHandle(existing);
+    if (identity_.directory) {
+        *error = "cannot write " + path_ + ": it is a folder";
+        return false;
+    }
+    return true;
+#else
+    std::string p = path_;
+    for (int links = 0; links <= kMaxLinks; ++links) {
+        int fd = -1;
+        struct stat st;
+        if (DescriptorPath(p, &fd)) {
+            if (fstat(fd, &st) != 0) {
+                *error = "cannot write " + path_ + ": descriptor " + std::to_string(fd) + " is not open";
+                return false;
+            }
+            kind_ = Kind::kDescriptor;
+            descriptor_ = fd;
+            identity_ = IdentityOfStat(st);
+            return true;
+        }
+        if (lstat(p.c_str(), &st) != 0) {
+            if (errno != ENOENT) {
+                *error = "cannot write " + path_ + ": " + std::strerror(errno);
+                return false;
+            }
+            /* A new file: its folder must exist, and names the file for identity checks. */
+            const std::string dir = DirectoryOf(p);
+            char real[PATH_MAX];
+            if (realpath(dir.empty() ? "." : dir.c_str(), real) == nullptr) {
+                *error = "cannot create " + path_ + ": the folder " + dir + ": " + std::strerror(errno);
+                return false;
+            }
+            kind_ = Kind::kReplace;
+            target_ = p;
+            identity_ = FileIdentity();
+            identity_.canonicalPath = std::string(real) + "/" + BaseNameOf(p);
+            return true;
+        }
+        if (S_ISLNK(st.st_mode)) {
+            std::string link(PATH_MAX, '\0');
+            const ssize_t n = readlink(p.c_str(), &link[0], link.size());
+            if (n <= 0 || static_cast<std::size_t>(n) >= link.size()) {
+                *error = "cannot follow the link " + p + ": " + std::strerror(errno);
+                return false;
+            }
+            link.resize(static_cast<std::size_t>(n));
+            p = link[0] == '/' ? link : DirectoryOf(p) + link;
+            continue;
+        }
+        identity_ = IdentityOfStat(st);
+        target_ = p;
+        if (S_ISREG(st.st_mode)) {
+            kind_ = Kind::kReplace;
+            return true;
+        }
+        if (S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode)) {
+            kind_ = Kind::kDevice;
+            return true;
+        }
+        *error = "cannot write " + path_ + ": " +
+                 (S_ISDIR(st.st_mode) ? "it is a folder" : "it is neither a file, a character device nor a FIFO");
+        return false;
+    }
+    *error = "cannot write " + path_ + ": " + std::strerror(ELOOP);
+    return false;
+#endif
+}
+
+bool OutputFile::Open(std::string *error)
 {
     Discard();
-    target_ = target;
-    const std::string stem = target + ".tmp-" + std::to_string(CurrentProcessId());
-    for (int attempt = 0; attempt < 100 && stream_ == nullptr; ++attempt) {
-        temporary_ = stem + (attempt ? "-" + std::to_string(attempt) : std::string());
-        errno = 0;
-        stream_ = CreateNew(temporary_);
-        if (stream_ == nullptr && errno != EEXIST) break;
-    }
-    if (stream_ == nullptr) {
-        *error = "cannot create " + temporary_ + ": " + std::strerror(errno);
-        temporary_.clear();
-        return false;
-    }
+    switch (kind_) {
+    case Kind::kStandardOutput:
+        stream_ = stdout;
+        return true;
 #if !defined(_WIN32)
-    /* A replaced file keeps its permissions. */
-    struct stat existing;
-    if (stat(target.c_str(), &existing) == 0) fchmod(fileno(stream_), existing.st_mode & 07777);
+    case Kind::kDescriptor:
+        stream_ = OpenDescriptor(fcntl(descriptor_, F_DUPFD_CLOEXEC, 3));
+        break;
+    case Kind::kDevice:
+        /* Blocks on a FIFO until a reader opens it, as any writer does. */
+        stream_ = OpenDescriptor(open(target_.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC));
+        break;
+#else
+    case Kind::kDescriptor:
+    case Kind::kDevice:
+        break;
 #endif
+    case Kind::kReplace:
+        for (int attempt = 0; attempt < 100 && stream_ == nullptr; ++attempt) {
+            temporary_ = TemporaryName(target_, CurrentProcessId(), attempt);
+            errno = 0;
+            stream_ = CreateNew(temporary_);
+            if (stream_ == nullptr && errno != EEXIST) break;
+        }
+        if (stream_ == nullptr) {
+            *error = "cannot create " + temporary_ + ": " + std::strerror(errno);
+            temporary_.clear();
+            return false;
+        }
+        cleanupSlot_ = RegisterTemporary(temporary_);
+#if !defined(_WIN32)
+        CopyPermissions(target_, stream_);
+#endif
+        return true;
+    }
+    if (stream_ == nullptr) {
+        *error = "cannot open " + path_ + ": " + std::strerror(errno);
+        return false;
+    }
     return true;
 }
 
-bool AtomicFile::Commit(std::string *error)
+bool OutputFile::Flush(std::string *error)
 {
     if (stream_ == nullptr) {
-        *error = "no output open";
+        *error = Describe(path_) + ": not open";
         return false;
     }
-    const bool written = std::fflush(stream_) == 0 && !std::ferror(stream_);
-    const bool closed = std::fclose(stream_) == 0;
-    stream_ = nullptr;
-    if (!written || !closed) {
-        *error = "cannot write " + temporary_;
-        Discard();
-        return false;
-    }
-    if (!ReplaceFile(temporary_, target_, error)) {
-        Discard();
-        return false;
-    }
-    temporary_.clear();
-    return true;
-}
-
-void AtomicFile::Discard()
-{
-    if (stream_ != nullptr) {
-        std::fclose(stream_);
+    errno = 0;
+    bool ok = std::fflush(stream_) == 0 && !std::ferror(stream_);
+    if (ok && kind_ == Kind::kReplace) ok = SyncToDisk(stream_);
+    if (kind_ != Kind::kStandardOutput) {
+        const int why = errno;
+        if (std::fclose(stream_) != 0) ok = false;
+        else errno = why;
         stream_ = nullptr;
     }
+    if (!ok) {
+        *error = "cannot write " + Describe(path_) + ": " + ErrnoText(errno);
+        Discard();
+    }
+    return ok;
+}
+
+bool OutputFile::Publish(std::string *error)
+{
+    if (kind_ != Kind::kReplace) return true;
+    if (temporary_.empty()) {
+        *error = path_ + ": nothing to publish";
+        return false;
+    }
+    if (!RenameOver(temporary_, target_, error)) {
+        Discard();
+        return false;
+    }
+    ForgetTemporary(cleanupSlot_);
+    cleanupSlot_ = -1;
+    temporary_.clear();
+#if !defined(_WIN32)
+    return SyncDirectory(DirectoryOf(target_), error);
+#else
+    return true;
+#endif
+}
+
+void OutputFile::Discard()
+{
+    if (stream_ != nullptr && stream_ != stdout) std::fclose(stream_);
+    stream_ = nullptr;
     if (!temporary_.empty()) {
         RemoveFile(temporary_);
+        ForgetTemporary(cleanupSlot_);
+        cleanupSlot_ = -1;
         temporary_.clear();
     }
+}
+
+OutputFile &OutputSet::Add(const std::string &option, const std::string &path, bool mayReplaceInput)
+{
+    outputs_.push_back(std::make_unique<OutputFile>(option, path, mayReplaceInput));
+    return *outputs_.back();
+}
+
+bool OutputSet::Open(const FileIdentity &input, std::string *error, bool *refused)
+{
+    *refused = false;
+    for (auto &output : outputs_) {
+        if (!output->Resolve(error)) return false;
+    }
+    *refused = true;
+    for (std::size_t i = 0; i < outputs_.size(); ++i) {
+        const OutputFile &a = *outputs_[i];
+        for (std::size_t j = 0; j < i; ++j) {
+            const OutputFile &b = *outputs_[j];
+            const bool bothStandardOutput = a.path() == "-" && b.path() == "-";
+            if (bothStandardOutput || a.identity().SameAs(b.identity())) {
+                *error = a.option() + " " + Describe(a.path()) + " is the same file as " + b.option() + " " +
+                         Describe(b.path()) + ": give each output a file of its own";
+                return false;
+            }
+        }
+        if (a.identity().SameAs(input) && (!a.mayReplaceInput() || a.direct())) {
+            *error = a.option() + " " + Describe(a.path()) + " is the input log: it would be overwritten";
+            return false;
+        }
+    }
+    *refused = false;
+    for (auto &output : outputs_) {
+        if (!output->Open(error)) {
+            Discard();
+            return false;
+        }
+    }
+    return true;
+}
+
+bool OutputSet::Commit(std::string *error)
+{
+    for (auto &output : outputs_) {
+        if (!output->Flush(error)) {
+            Discard();
+            return false;
+        }
+    }
+    for (auto &output : outputs_) {
+        if (!output->Publish(error)) {
+            Discard();
+            return false;
+        }
+    }
+    return true;
+}
+
+void OutputSet::Discard()
+{
+    for (auto &output : outputs_) output->Discard();
 }
 
 void UseBinaryStandardStreams()

@@ -1,37 +1,121 @@
 /*
- * atomic_file.h - an output file that appears whole or not at all.
+ * atomic_file.h - the tool's output files: each appears whole or not at all,
+ * and a set of them is committed together.
  *
- * Written to a new temporary file beside the target (same directory, so
- * the final rename stays on one file system) and renamed over the target by
- * Commit(); until then an earlier file of that name is untouched. Without a
- * Commit() the temporary is removed.
+ * What an output path names decides how it is written:
+ *   "-"                        standard output, written directly;
+ *   /dev/fd/N, /proc/self/fd/N the open descriptor N, written directly
+ *                              (so /dev/stdout, a link to /proc/self/fd/1,
+ *                              is standard output);
+ *   a character device, FIFO   opened and written directly (a device node
+ *                              or a FIFO is never replaced by a file);
+ *   a symbolic link            followed to its final target, which is then
+ *                              treated as below; the link itself is kept;
+ *   a plain or new file        written to a temporary beside it (same
+ *                              directory, a name within the file-name
+ *                              limit) and renamed over it on commit; it
+ *                              keeps the permissions (and, for root, the
+ *                              owner) of the file it replaces.
+ *
+ * An OutputSet commits in two phases: every output is written, flushed and
+ * synced to disk (fsync / FlushFileBuffers) first, and only when all of them
+ * succeeded are the temporaries renamed and their directories synced. A
+ * failing run so never leaves a new file beside an old one, and a power cut
+ * never leaves an empty file where a good one stood. A temporary that is not
+ * committed is removed, also on SIGINT, SIGTERM, SIGHUP and SIGPIPE
+ * (temporary_cleanup.h).
  */
 #ifndef TOVRANE_RATE_ATOMIC_FILE_H
 #define TOVRANE_RATE_ATOMIC_FILE_H
 
 #include <cstdio>
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace tovrane {
 
-class AtomicFile {
-public:
-    AtomicFile() = default;
-    AtomicFile(const AtomicFile &) = delete;
-    AtomicFile &operator=(const AtomicFile &) = delete;
-    ~AtomicFile() { Discard(); }
+/* Which file a path or descriptor is, to tell two outputs (or an output and the input) apart. */
+struct FileIdentity {
+    bool exists = false;        /* else: a file still to be created at canonicalPath */
+    bool regular = false;       /* a plain file (not a device, FIFO, pipe or terminal) */
+    bool directory = false;
+    unsigned long long device = 0, inode = 0;
+    std::string canonicalPath;  /* for a file that does not exist yet */
 
-    /* Creates the temporary; false with *error on failure. */
-    bool Open(const std::string &target, std::string *error);
+    bool SameAs(const FileIdentity &other) const;
+};
+
+/* The identity of an open stream (the input log, standard input). */
+FileIdentity IdentityOfStream(std::FILE *stream);
+
+class OutputFile {
+public:
+    /* option names the output in messages ("--summary"). */
+    OutputFile(std::string option, std::string path, bool mayReplaceInput);
+    OutputFile(const OutputFile &) = delete;
+    OutputFile &operator=(const OutputFile &) = delete;
+    ~OutputFile() { Discard(); }
+
+    /* Works out what the path names (see above); false with *error when it cannot be written. */
+    bool Resolve(std::string *error);
+    /* Creates the temporary or opens the direct target; false with *error. */
+    bool Open(std::string *error);
     std::FILE *stream() const { return stream_; }
-    /* Closes and renames over the target; false with *error on failure. */
+
+    /* Phase 1: flushes and syncs the data; false with *error (the reason's text). */
+    bool Flush(std::string *error);
+    /* Phase 2: renames the temporary into place; false with *error. */
+    bool Publish(std::string *error);
+    /* Closes and removes an uncommitted temporary. */
+    void Discard();
+
+    const std::string &option() const { return option_; }
+    const std::string &path() const { return path_; }
+    const FileIdentity &identity() const { return identity_; }
+    bool direct() const { return kind_ != Kind::kReplace; }
+    bool mayReplaceInput() const { return mayReplaceInput_; }
+
+private:
+    enum class Kind { kStandardOutput, kDescriptor, kDevice, kReplace };
+
+    std::string option_;
+    std::string path_;          /* as given */
+    bool mayReplaceInput_;
+    Kind kind_ = Kind::kReplace;
+    int descriptor_ = -1;       /* kDescriptor: the N of /dev/fd/N */
+    std::string target_;        /* kDevice, kReplace: the file written, links followed */
+    std::string temporary_;
+    int cleanupSlot_ = -1;
+    FileIdentity identity_;
+    std::FILE *stream_ = nullptr;
+};
+
+/*
+ * The outputs of one run. Add them all, Open() them before the first row is
+ * read (so a bad path is reported before any work is done), write, then
+ * Commit().
+ */
+class OutputSet {
+public:
+    /* The returned output lives as long as the set. */
+    OutputFile &Add(const std::string &option, const std::string &path, bool mayReplaceInput = false);
+
+    /*
+     * Resolves every output, refuses two outputs that are one file and an
+     * output that is the input (unless it may replace it and is written
+     * through a temporary), then opens them all. On failure *refused tells
+     * a bad request (exit status 2) from a file that cannot be written (1).
+     */
+    bool Open(const FileIdentity &input, std::string *error, bool *refused);
+
+    /* Flushes every output, then publishes every output; false with *error. */
     bool Commit(std::string *error);
+
     void Discard();
 
 private:
-    std::string target_;
-    std::string temporary_;
-    std::FILE *stream_ = nullptr;
+    std::vector<std::unique_ptr<OutputFile>> outputs_;
 };
 
 /* Standard input and output carry bytes unchanged (no CRLF translation on Windows). */

@@ -2,9 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <limits>
+#include <memory>
 
 #include "csv_values.h"
 #include "numbers.h"
+#include "run_description.h"
 
 namespace tovrane::csv {
 
@@ -25,15 +29,23 @@ bool SameName(std::string_view header, std::string_view name)
     return true;
 }
 
-/* 'text', shortened and with line breaks shown, for messages. */
+/* 'text', shortened and with line breaks and other control bytes (a NUL) shown, for messages. */
 std::string Quoted(std::string_view text)
 {
     constexpr std::size_t kMax = 60;
     std::string out = "'";
     for (std::size_t i = 0; i < text.size() && i < kMax; ++i) {
+        const auto u = static_cast<unsigned char>(text[i]);
         if (text[i] == '\n') out += "\\n";
         else if (text[i] == '\r') out += "\\r";
-        else out += text[i];
+        else if (text[i] == '\0') out += "\\0";
+        else if (u < 0x20 && text[i] != '\t') {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\x%02x", u);
+            out += hex;
+        } else {
+            out += text[i];
+        }
     }
     if (text.size() > kMax) out += "...";
     return out + "'";
@@ -41,14 +53,32 @@ std::string Quoted(std::string_view text)
 
 class LogRater {
 public:
-    LogRater(Reader &reader, const StandIns &standIns, Rater &rater)
-        : reader_(reader), layout_(BindHeader(reader, standIns)), point_(standIns.values), rater_(rater),
-          decimalComma_(reader.separator() == ';'), summary_(layout_.time >= 0)
+    LogRater(Reader &reader, const RunOptions &options, Rater &rater)
+        : reader_(reader), options_(options), layout_(BindHeader(reader, options.standIns)),
+          point_(options.standIns.values), rater_(rater), decimalComma_(reader.separator() == ';'),
+          gaps_(options.maxGapSeconds), summary_(layout_.time >= 0, UsedQuantities(layout_, options.standIns))
     {
         const auto &header = reader.fields();
         for (std::size_t i = 0; i < header.size(); ++i) {
             names_.emplace_back(Reader::Value(header[i], &scratch_));
         }
+        point_.pressureMeasured = PressureMeasured(layout_, options.standIns);
+        const bool windowed = !options.from.empty() || !options.to.empty();
+        if (layout_.time < 0 && (windowed || options.periods != nullptr)) {
+            throw InputError(reader.Where(reader.line()) + "the header has no time column, which " +
+                             (windowed ? "--from and --to need" : "--periods needs"));
+        }
+        observers_.push_back(&summary_);
+        std::vector<PeriodSink *> sinks = options.periodSinks;
+        if (options.periods != nullptr) {
+            periodsCsv_ = std::make_unique<PeriodCsvWriter>(options.periods, reader.separator(), reader.lineEnd());
+            sinks.push_back(periodsCsv_.get());
+        }
+        if (!sinks.empty()) {
+            periods_ = std::make_unique<PeriodAccounting>(options.periodSeconds, rater.Cop(), std::move(sinks));
+            observers_.push_back(periods_.get());
+        }
+        observers_.insert(observers_.end(), options.observers.begin(), options.observers.end());
     }
 
     SummaryFigures Run(Writer &writer)
@@ -61,9 +91,10 @@ public:
         }
         writer.EndRow();
 
+        const bool timed = layout_.time >= 0;
         while (reader_.Next()) {
             double time = 0.0;
-            ReadRow(&time);
+            if (!ReadRow(&time)) continue;
             const Rating r = rater_.Rate(point_);
             writer.Text(reader_.record());
             for (const auto &figure : kFigures) {
@@ -71,17 +102,57 @@ public:
                 writer.Number(r.*figure.field);
             }
             writer.EndRow();
-            summary_.Add(r, time);
+            RatedRow row;
+            row.line = reader_.line();
+            row.point = &point_;
+            row.rating = &r;
+            row.timed = timed;
+            row.timeSeconds = time;
+            row.scale = &scale_;
+            if (timed) row.interval = gaps_.Next(time);
+            for (RowObserver *observer : observers_) observer->Row(row);
         }
         writer.Flush();
-        return summary_.Finish(rater_.Cop());
+        for (RowObserver *observer : observers_) observer->Finish();
+        RunDescription what = Describe(layout_, options_);
+        what.skippedRows = skipped_;
+        what.rowsOutsideWindow = outside_;
+        return summary_.Result(rater_.Cop(), what);
     }
 
 private:
-    void ReadRow(double *time)
+    /* False for a row that is not rated: outside the window, or skipped as bad. */
+    bool ReadRow(double *time)
+    {
+        try {
+            if (reader_.fields().size() != layout_.width) CountMismatch();
+            if (layout_.time >= 0) ReadTime(time);
+        } catch (const InputError &e) {
+            return Skip(e);
+        }
+        if (layout_.time >= 0 && !InWindow(*time)) {
+            ++outside_;
+            return false;
+        }
+        try {
+            ReadQuantities();
+        } catch (const InputError &e) {
+            return Skip(e);
+        }
+        return true;
+    }
+
+    bool Skip(const InputError &e)
+    {
+        if (!options_.skipBadRows) throw;
+        ++skipped_;
+        std::fprintf(options_.diagnostics, "tovrane-rate: %s; row skipped\n", e.what());
+        return false;
+    }
+
+    void ReadQuantities()
     {
         const auto &fields = reader_.fields();
-        if (fields.size() != layout_.width) CountMismatch();
         for (std::size_t q = 0; q < kQuantityCount; ++q) {
             const int c = layout_.column[q];
             if (c < 0) continue;
@@ -91,16 +162,47 @@ private:
                 FieldError(static_cast<std::size_t>(c), text, why);
             }
         }
-        if (layout_.time >= 0) {
-            const auto c = static_cast<std::size_t>(layout_.time);
-            const char *why = nullptr;
-            const std::string_view text = Reader::Value(fields[c], &scratch_);
-            if (!times_.Parse(text, decimalComma_, time, &why)) FieldError(c, text, why);
-            if (!std::isfinite(*time)) FieldError(c, text, "is not a finite time");
-            if (haveTime_ && *time < lastTime_) FieldError(c, text, "is earlier than the time on the row before");
-            haveTime_ = true;
-            lastTime_ = *time;
+    }
+
+    void ReadTime(double *time)
+    {
+        const auto c = static_cast<std::size_t>(layout_.time);
+        const char *why = nullptr;
+        const std::string_view text = Reader::Value(reader_.fields()[c], &scratch_);
+        if (!times_.Parse(text, decimalComma_, time, &why)) FieldError(c, text, why);
+        if (!std::isfinite(*time)) FieldError(c, text, "is not a finite time");
+        if (haveTime_ && *time < lastTime_) FieldError(c, text, "is earlier than the time on the row before");
+        if (!haveTime_) {
+            scale_.iso = times_.iso();
+            scale_.originUnixSeconds = times_.originUnixSeconds();
         }
+        haveTime_ = true;
+        lastTime_ = *time;
+    }
+
+    /* The window's bounds are read in the form of the log's first time. */
+    bool InWindow(double time)
+    {
+        if (!windowResolved_) {
+            from_ = Bound(options_.from, "--from", -std::numeric_limits<double>::infinity());
+            to_ = Bound(options_.to, "--to", std::numeric_limits<double>::infinity());
+            if (from_ > to_) {
+                throw InputError("--from " + options_.from + " is later than --to " + options_.to);
+            }
+            windowResolved_ = true;
+        }
+        return time >= from_ && time <= to_;
+    }
+
+    double Bound(const std::string &text, const char *option, double open)
+    {
+        if (text.empty()) return open;
+        double seconds = 0.0;
+        const char *why = nullptr;
+        if (!times_.Parse(text, false, &seconds, &why)) {
+            throw InputError(std::string("option '") + option + "': '" + text + "' " + why);
+        }
+        return seconds;
     }
 
     [[noreturn]] void FieldError(std::size_t column, std::string_view text, const char *why)
@@ -127,14 +229,23 @@ private:
     }
 
     Reader &reader_;
+    const RunOptions &options_;
     Layout layout_;
     OperatingPoint point_;
     Rater &rater_;
     bool decimalComma_;
+    GapRule gaps_;
     Summary summary_;
+    std::unique_ptr<PeriodCsvWriter> periodsCsv_;
+    std::unique_ptr<PeriodAccounting> periods_;
+    std::vector<RowObserver *> observers_;
     TimeParser times_;
+    TimeScale scale_;
     bool haveTime_ = false;
     double lastTime_ = 0.0;
+    bool windowResolved_ = false;
+    double from_ = 0.0, to_ = 0.0;
+    std::uint64_t skipped_ = 0, outside_ = 0;
     std::vector<std::string> names_;
     std::string scratch_;
 };
@@ -184,13 +295,21 @@ Layout BindHeader(const Reader &reader, const StandIns &standIns)
 }
 
 SummaryFigures RateLog(std::FILE *in, const std::string &inputName, std::FILE *out, Rater &rater,
-                       const StandIns &standIns)
+                       const RunOptions &options)
 {
     Reader reader(in, inputName);
     if (!reader.ReadHeader()) throw InputError(inputName + ": empty input, no header row");
-    LogRater log(reader, standIns, rater);
-    Writer writer(out, reader.separator(), reader.crlf());
+    LogRater log(reader, options, rater);
+    Writer writer(out, reader.separator(), reader.lineEnd());
     return log.Run(writer);
+}
+
+SummaryFigures RateLog(std::FILE *in, const std::string &inputName, std::FILE *out, Rater &rater,
+                       const StandIns &standIns)
+{
+    RunOptions options;
+    options.standIns = standIns;
+    return RateLog(in, inputName, out, rater, options);
 }
 
 } // namespace tovrane::csv

@@ -14,11 +14,14 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "csv_reader.h"
 #include "csv_writer.h"
+#include "periods.h"
 #include "quantities.h"
 #include "rating.h"
+#include "run_accounting.h"
 #include "summary.h"
 
 namespace tovrane::csv {
@@ -58,10 +61,34 @@ struct Layout {
 /* Binds the header that reader has just read; throws InputError. */
 Layout BindHeader(const Reader &reader, const StandIns &standIns);
 
+/* How a log is rated beyond its stand-ins (docs/csv.md). */
+struct RunOptions {
+    StandIns standIns;
+    /* --from / --to: rows outside [from, to] are neither rated nor written; empty: open. */
+    std::string from, to;
+    double maxGapSeconds = 600.0;   /* 0: every interval is integrated */
+    /* Rows that cannot be rated are reported on diagnostics and skipped, not fatal. */
+    bool skipBadRows = false;
+    std::FILE *diagnostics = stderr;
+    std::FILE *periods = nullptr;   /* --periods: the periods as CSV */
+    double periodSeconds = 3600.0;
+    std::string modulePath;         /* for the summary */
+    /* More accountings of the same rated rows, and more receivers of the periods. */
+    std::vector<RowObserver *> observers;
+    std::vector<PeriodSink *> periodSinks;
+};
+
 /*
  * Reads the header and every row of in, writes the rated log to out.
- * Throws InputError for bad input, OutputError when out fails.
+ * Every rated row goes, in order, to the summary's accountings and then to
+ * options.observers, with its interval and the gap rule's decision on it.
+ * Throws InputError for bad input, OutputError when out fails
+ * (PeriodsOutputError when options.periods does).
  */
+SummaryFigures RateLog(std::FILE *in, const std::string &inputName, std::FILE *out, Rater &rater,
+                       const RunOptions &options);
+
+/* With the default rules. */
 SummaryFigures RateLog(std::FILE *in, const std::string &inputName, std::FILE *out, Rater &rater,
                        const StandIns &standIns);
 

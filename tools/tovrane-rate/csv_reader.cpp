@@ -1,6 +1,6 @@
 #include "csv_reader.h"
 
-#include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <utility>
 
@@ -9,8 +9,17 @@ namespace tovrane::csv {
 namespace {
 
 constexpr std::size_t kInitialBuffer = std::size_t{1} << 20;
-/* A longer record is not a log row; refusing it keeps memory bounded. */
-constexpr std::size_t kMaxBuffer = std::size_t{64} << 20;
+
+/* Line breaks in text: LF, CRLF and a lone CR count one each. */
+std::size_t CountLineBreaks(const char *begin, const char *end)
+{
+    std::size_t breaks = 0;
+    for (const char *p = begin; p != end; ++p) {
+        if (*p == '\n') ++breaks;
+        else if (*p == '\r' && (p + 1 == end || p[1] != '\n')) ++breaks;
+    }
+    return breaks;
+}
 
 } // namespace
 
@@ -33,16 +42,19 @@ void Reader::Refill()
         pos_ = 0;
     }
     if (end_ == buffer_.size()) {
-        if (buffer_.size() >= kMaxBuffer) {
+        if (buffer_.size() >= kMaxRecordBytes) {
             throw InputError(Where(line_) + "record longer than " +
-                             std::to_string(kMaxBuffer >> 20) + " MiB (an unbalanced quote?)");
+                             std::to_string(kMaxRecordBytes >> 20) + " MiB (an unbalanced quote?)");
         }
         buffer_.resize(buffer_.size() * 2);
     }
+    errno = 0;
     const std::size_t n = std::fread(buffer_.data() + end_, 1, buffer_.size() - end_, in_);
     end_ += n;
     if (n == 0) {
-        if (std::ferror(in_)) throw InputError(name_ + ": read error");
+        if (std::ferror(in_)) {
+            throw InputError("cannot read " + name_ + ": " + (errno != 0 ? std::strerror(errno) : "read error"));
+        }
         eof_ = true;
     }
 }
@@ -62,13 +74,22 @@ void Reader::DetectDialect()
             Refill();
             continue;
         }
+        /* A quote opens a quoted field only at the start of a field, as the reader takes it. */
         std::size_t commas = 0, semicolons = 0;
-        bool inQuotes = false;
+        bool inQuotes = false, fieldStart = true;
         for (; p < e; ++p) {
             const char c = *p;
-            if (c == '"') inQuotes = !inQuotes;
-            else if (inQuotes) continue;
-            else if (c == ',') ++commas;
+            if (inQuotes) {
+                if (c == '"') inQuotes = false; /* a doubled quote closes and reopens: same count */
+                continue;
+            }
+            if (c == '"' && fieldStart) {
+                inQuotes = true;
+                fieldStart = false;
+                continue;
+            }
+            fieldStart = c == ',' || c == ';';
+            if (c == ',') ++commas;
             else if (c == ';') ++semicolons;
             else if (c == '\n' || c == '\r') break;
         }
@@ -148,7 +169,7 @@ Reader::Scan Reader::ScanRecord()
                     throw InputError(Where(field.line) + "field " + std::to_string(fields_.size() + 1) +
                                      ": quoted field not closed before the end of the input");
                 }
-                line += static_cast<std::size_t>(std::count(p, q, '\n'));
+                line += CountLineBreaks(p, q);
                 p = q + 1;
                 if (p == e && !eof_) return Scan::kNeedMore;
                 if (p < e && *p == '"') {
@@ -170,6 +191,10 @@ Reader::Scan Reader::ScanRecord()
             if (p == e && !eof_) return Scan::kNeedMore;
         }
         field.raw = std::string_view(start, static_cast<std::size_t>(p - start));
+        if (fields_.size() == kMaxRecordFields) {
+            throw InputError(Where(recordLine) + "record of more than " + std::to_string(kMaxRecordFields) +
+                             " fields");
+        }
         fields_.push_back(field);
         if (p < e && *p == sep) {
             ++p;
@@ -186,7 +211,7 @@ Reader::Scan Reader::ScanRecord()
             ++p;
             const bool lf = p < e && *p == '\n';
             if (lf) ++p;
-            if (!sawRecord_) crlf_ = lf;
+            if (!sawRecord_) lineEnd_ = lf ? "\r\n" : "\r";
         } else {
             ++p; /* '\n' */
         }

@@ -10,6 +10,8 @@
  * Memory is one buffer that holds the current record; it grows only for a
  * record longer than itself, so a log of any length is read in constant
  * memory. Fields are views into that buffer, valid until the next record.
+ * A record is bounded in bytes and in fields (kMaxRecordBytes,
+ * kMaxRecordFields): a longer one is refused, so memory stays bounded too.
  */
 #ifndef TOVRANE_RATE_CSV_READER_H
 #define TOVRANE_RATE_CSV_READER_H
@@ -22,6 +24,11 @@
 #include <vector>
 
 namespace tovrane::csv {
+
+/* The largest record read, line end and blank lines before it included. */
+inline constexpr std::size_t kMaxRecordBytes = std::size_t{64} << 20;
+/* The most fields in one record (header or row), 32 bytes of memory each. */
+inline constexpr std::size_t kMaxRecordFields = 100000;
 
 /* Bad input: the message names the file and line. */
 class InputError : public std::runtime_error {
@@ -53,8 +60,8 @@ public:
     std::size_t line() const { return recordLine_; }
     const std::string &name() const { return name_; }
     char separator() const { return separator_; }
-    /* The header ended with CRLF. */
-    bool crlf() const { return crlf_; }
+    /* How the header ended: "\n", "\r\n" or "\r" (LF when it had no line end). */
+    std::string_view lineEnd() const { return lineEnd_; }
     bool byteOrderMark() const { return byteOrderMark_; }
 
     /* The field's value: outer quotes removed, doubled quotes undone. */
@@ -81,7 +88,7 @@ private:
     std::string_view record_;
     std::vector<Field> fields_;
     char separator_ = ',';
-    bool crlf_ = false;
+    std::string_view lineEnd_ = "\n";
     bool byteOrderMark_ = false;
     bool sawRecord_ = false;
 };

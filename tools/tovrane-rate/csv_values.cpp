@@ -67,23 +67,30 @@ bool ParseIsoTime(std::string_view text, std::int64_t *wholeSeconds, double *fra
         return false;
     }
     std::size_t at = 16;
-    if (at < text.size() && text[at] == ':') {
+    const bool haveSeconds = at < text.size() && text[at] == ':';
+    if (haveSeconds) {
         if (!Digits(text, at + 1, 2, &second)) return false;
         at += 3;
     }
+    /* A fraction belongs to the last component given: 09:30.5 is 09:30:30. */
+    std::int64_t fractionSeconds = 0;
     double frac = 0.0;
     if (at < text.size() && (text[at] == '.' || text[at] == ',')) {
         ++at;
         const std::size_t first = at;
+        /* Beyond 1e-18 s (1e-17 min, so that 60 x digits fits) nothing counts. */
+        const std::uint64_t lastScale = haveSeconds ? 100000000000000000ULL : 10000000000000000ULL;
         std::uint64_t digits = 0, scale = 1;
         for (; at < text.size() && IsDigit(text[at]); ++at) {
-            if (scale <= 100000000000000000ULL) { /* beyond 1e-18 s nothing counts */
+            if (scale <= lastScale) {
                 digits = digits * 10 + static_cast<std::uint64_t>(text[at] - '0');
                 scale *= 10;
             }
         }
         if (at == first) return false;
-        frac = static_cast<double>(digits) / static_cast<double>(scale);
+        const std::uint64_t inSeconds = haveSeconds ? digits : digits * 60;
+        fractionSeconds = static_cast<std::int64_t>(inSeconds / scale);
+        frac = static_cast<double>(inSeconds % scale) / static_cast<double>(scale);
     }
     std::int64_t offset = 0;
     if (at < text.size()) {
@@ -110,7 +117,13 @@ bool ParseIsoTime(std::string_view text, std::int64_t *wholeSeconds, double *fra
         second > 60) {
         return false;
     }
-    *wholeSeconds = DaysFromCivil(year, month, day) * 86400 + hour * 3600 + minute * 60 + second - offset;
+    /* A leap second is 23:59:60 UTC: in the log's offset, the last minute of the UTC day. */
+    constexpr std::int64_t kMinutesPerDay = 1440;
+    const std::int64_t localMinute = hour * 60 + minute - offset / 60;
+    const std::int64_t utcMinute = (localMinute % kMinutesPerDay + kMinutesPerDay) % kMinutesPerDay;
+    if (second == 60 && utcMinute != kMinutesPerDay - 1) return false;
+    *wholeSeconds = DaysFromCivil(year, month, day) * 86400 + hour * 3600 + minute * 60 + second - offset +
+                    fractionSeconds;
     *fraction = frac;
     return true;
 }

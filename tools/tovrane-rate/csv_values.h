@@ -12,9 +12,12 @@ namespace tovrane::csv {
 /*
  * The time column: either seconds (a number, as ParseNumber reads it) or an ISO 8601 date
  * and time, "2026-03-14T09:30:00", with ' ' allowed for 'T', optional
- * seconds, an optional fraction after '.' or ',', and an optional zone
- * ("Z", "+01:00", "+0100", "+01"). A time without a zone is taken as UTC,
- * so every row of a log should share its zone (or carry an offset).
+ * seconds, an optional fraction after '.' or ',' of the last component
+ * given (09:30.5 is 09:30:30), and an optional zone ("Z", "+01:00",
+ * "+0100", "+01"). A time without a zone is taken as UTC, so every row of
+ * a log should share its zone (or carry an offset). Second 60 is a leap
+ * second and only accepted at 23:59:60 UTC (00:59:60+01:00 in that
+ * offset); it counts as the next day's 00:00:00, as POSIX time does.
  *
  * Every row must use the form of the first one. Returned times are seconds
  * from the first row's whole second (ISO) or the numbers themselves.
@@ -22,6 +25,10 @@ namespace tovrane::csv {
 class TimeParser {
 public:
     bool Parse(std::string_view text, bool decimalComma, double *seconds, const char **why);
+
+    /* Once a time has been read: the log's times are ISO 8601 ones, and their time 0. */
+    bool iso() const { return form_ == Form::kIso; }
+    std::int64_t originUnixSeconds() const { return origin_; }
 
 private:
     enum class Form { kUnknown, kSeconds, kIso };

@@ -1,5 +1,6 @@
 #include "csv_writer.h"
 
+#include <cerrno>
 #include <cstring>
 
 #include "numbers.h"
@@ -11,18 +12,23 @@ namespace {
 constexpr std::size_t kBufferSize = std::size_t{1} << 16;
 constexpr std::size_t kNumberRoom = kShortestRoom;
 
+/* The reason the stream gave ("No space left on device"). */
+[[noreturn]] void Failed()
+{
+    throw OutputError(errno != 0 ? std::strerror(errno) : "write error");
+}
+
 } // namespace
 
-Writer::Writer(std::FILE *out, char separator, bool crlf)
-    : out_(out), buffer_(kBufferSize), separator_(separator), decimalComma_(separator == ';'), crlf_(crlf)
+Writer::Writer(std::FILE *out, char separator, std::string_view lineEnd)
+    : out_(out), buffer_(kBufferSize), separator_(separator), decimalComma_(separator == ';'), lineEnd_(lineEnd)
 {
 }
 
 void Writer::Drain()
 {
-    if (used_ > 0 && std::fwrite(buffer_.data(), 1, used_, out_) != used_) {
-        throw OutputError("write error");
-    }
+    errno = 0;
+    if (used_ > 0 && std::fwrite(buffer_.data(), 1, used_, out_) != used_) Failed();
     used_ = 0;
 }
 
@@ -31,7 +37,8 @@ void Writer::Text(std::string_view text)
     if (text.size() > buffer_.size() - used_) {
         Drain();
         if (text.size() > buffer_.size()) {
-            if (std::fwrite(text.data(), 1, text.size(), out_) != text.size()) throw OutputError("write error");
+            errno = 0;
+            if (std::fwrite(text.data(), 1, text.size(), out_) != text.size()) Failed();
             return;
         }
     }
@@ -54,14 +61,14 @@ void Writer::Number(double value)
 
 void Writer::EndRow()
 {
-    if (crlf_) Char('\r');
-    Char('\n');
+    for (const char c : lineEnd_) Char(c);
 }
 
 void Writer::Flush()
 {
     Drain();
-    if (std::fflush(out_) != 0 || std::ferror(out_)) throw OutputError("write error");
+    errno = 0;
+    if (std::fflush(out_) != 0 || std::ferror(out_)) Failed();
 }
 
 } // namespace tovrane::csv

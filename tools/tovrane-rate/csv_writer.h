@@ -22,7 +22,8 @@ public:
 
 class Writer {
 public:
-    Writer(std::FILE *out, char separator, bool crlf);
+    /* lineEnd: the input's ("\n", "\r\n" or "\r"), a literal that outlives the writer. */
+    Writer(std::FILE *out, char separator, std::string_view lineEnd);
 
     void Text(std::string_view text);
     void Separator() { Char(separator_); }
@@ -44,7 +45,7 @@ private:
     std::size_t used_ = 0;
     char separator_;
     bool decimalComma_;
-    bool crlf_;
+    std::string_view lineEnd_;
 };
 
 } // namespace tovrane::csv

@@ -7,14 +7,23 @@
  * log or module).
  */
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
+#include <new>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include "atomic_file.h"
+#include "barometric.h"
 #include "csv_rating.h"
+#include "csv_values.h"
 #include "numbers.h"
 #include "platform_paths.h"
 #include "quantities.h"
@@ -36,14 +45,17 @@ void PrintUsage(std::FILE *out)
     const tovrane::OperatingPoint defaults;
     std::fprintf(out,
                  "Usage: tovrane-rate [OPTION VALUE]...\n"
-                 "       tovrane-rate --csv FILE [--output FILE] [--summary FILE] [OPTION VALUE]...\n"
+                 "       tovrane-rate --csv FILE [--output FILE] [--summary FILE] [--periods FILE]\n"
+                 "                    [--from TIME] [--to TIME] [--max-gap S] [--period S]\n"
+                 "                    [--skip-bad-rows] [OPTION VALUE]...\n"
                  "Rate one operating point of an air-heating heat pump with the Tovrane module,\n"
                  "or every row of a measurement log.\n\n"
                  "Options (each also as --name=VALUE):\n");
     for (const auto &option : kQuantities) {
         const std::string lead = std::string("--") + option.name + " VALUE";
+        const bool modelled = &option == &kQuantities[tovrane::kPressureQuantity];
         std::fprintf(out, "  %-18s %s, %s (default %s)\n", lead.c_str(), option.help, option.unit,
-                     Shortest(defaults.*option.field).c_str());
+                     modelled ? "modelled from the altitude" : Shortest(defaults.*option.field).c_str());
     }
     std::fprintf(out,
 #if defined(_WIN32)
@@ -51,29 +63,53 @@ void PrintUsage(std::FILE *out)
                  "                     never searched for in the current directory or PATH)\n"
 #else
                  "  --library PATH     module file to load (default: %s beside this program,\n"
-                 "                     then ../lib/, then the system search path)\n"
+                 "                     then ../lib/, then the system search path; the first\n"
+                 "                     that exists is used, or the run stops with the reason)\n"
 #endif
                  "  --csv FILE         rate every row of the CSV log FILE ('-': standard input)\n"
-                 "  --output FILE      with --csv: write the rated log to FILE (default: standard\n"
-                 "                     output); written in full or not at all\n"
-                 "  --summary FILE     with --csv: write the summary to FILE as JSON (default: as\n"
-                 "                     text on standard error)\n"
-                 "  --help             show this help and exit\n\n",
+                 "  --output FILE      with --csv: write the rated log to FILE (default, or '-':\n"
+                 "                     standard output); written in full or not at all\n"
+                 "  --summary FILE     with --csv: write the summary to FILE as JSON ('-': standard\n"
+                 "                     output; default: as text on standard error)\n"
+                 "  --from TIME        with --csv: rate only rows at TIME or later (the log's time\n"
+                 "                     form: seconds, or ISO 8601)\n"
+                 "  --to TIME          with --csv: rate only rows at TIME or earlier\n"
+                 "  --max-gap SECONDS  with --csv: do not integrate across an interval between rated\n"
+                 "                     rows longer than this (default 600; 0: integrate every one)\n"
+                 "  --periods FILE     with --csv: write energies, COP and mean temperatures per\n"
+                 "                     clock-aligned period to FILE as CSV; written in full or not\n"
+                 "  --period SECONDS   the periods' length (default 3600)\n"
+                 "  --skip-bad-rows    with --csv: report a row that cannot be rated on standard\n"
+                 "                     error and go on (default: stop at it)\n"
+                 "  --help             show this help and exit\n"
+                 "Each option is given at most once.\n\n",
                  tovrane::kModuleFileName);
     std::fprintf(out,
+                 "Output files: a symbolic link is followed and its target replaced (the link\n"
+                 "stays); a character device, a FIFO or /dev/fd/N is written directly; any other\n"
+                 "file is written beside itself and renamed into place, keeping its permissions,\n"
+                 "only once every output is complete and on disk. No output may be another one\n"
+                 "or the input (only --output may replace the input log).\n\n");
+    std::fprintf(out,
                  "CSV log: a header row, then one row per measurement. Columns are found by name\n"
-                 "in any order: altitude, humidity, inlet, outlet, airflow, voltage, current (units\n"
-                 "as above) and optionally time (seconds, or ISO 8601 like 2026-03-14T09:30:00Z).\n"
-                 "An absent column takes its option's value; altitude and humidity fall back to\n"
-                 "their defaults, the others must be a column or an option. Other columns are\n"
+                 "in any order: altitude, pressure, humidity, inlet, outlet, airflow, voltage,\n"
+                 "current (units as above) and optionally time (seconds, or ISO 8601 like\n"
+                 "2026-03-14T09:30:00Z). An absent column takes its option's value; altitude and\n"
+                 "humidity fall back to their defaults, the others must be a column or an option.\n"
+                 "A measured pressure (column or option) wins over the altitude. Other columns are\n"
                  "carried through unchanged. Separator ',' or ';' (whichever the header uses; a\n"
-                 "';' log may use a decimal comma), RFC 4180 quoting, LF or CRLF line ends.\n\n"
+                 "';' log may use a decimal comma), RFC 4180 quoting, LF, CRLF or CR line ends\n"
+                 "(kept in the output). A record holds at most %lu MiB and %lu fields.\n"
+                 "ISO times: a fraction belongs to the last component given (09:30.5 is\n"
+                 "09:30:30); second 60 only at 23:59:60 UTC (a leap second).\n\n"
                  "Output: the input columns, then density (kg/m\xC2\xB3), cp (J/(kg\xC2\xB7K)),\n"
                  "mass_flow (kg/s), heat_power (W), electrical_power (W) and cop, each number in\n"
                  "its shortest form that reads back to the same double (decimal comma in ';' logs).\n"
                  "Summary: rows, the mean of each figure, with a time column the duration and the\n"
                  "heat and electrical energy (trapezoidal rule, kWh), and the overall COP: heat\n"
-                 "energy / electrical energy, or without time, sum of heat / sum of electrical power.\n\n"
+                 "energy / electrical energy, or without time, sum of heat / sum of electrical power;\n"
+                 "also the gaps and coverage, the heat delivered and drawn from the air, the spread\n"
+                 "of every quantity and figure, and where each quantity came from (docs/csv.md).\n\n"
                  "Example:\n"
                  "  $ cat run.csv\n"
                  "  time,inlet,outlet,airflow,voltage,current\n"
@@ -89,14 +125,40 @@ void PrintUsage(std::FILE *out)
                  "  (summary on standard error; '\\' marks a line broken here only)\n\n"
                  "Exit status: 0 rated, 1 output not written, 2 bad input (option, value, log\n"
                  "or module). A log row that cannot be rated stops the run with its file, line,\n"
-                 "column and text.\n");
+                 "column and text.\n",
+                 static_cast<unsigned long>(tovrane::csv::kMaxRecordBytes >> 20),
+                 static_cast<unsigned long>(tovrane::csv::kMaxRecordFields));
+}
+
+/* The whole message, NUL bytes and all (printf's %s would stop at the first). */
+void Say(const std::string &message)
+{
+    const std::string line = "tovrane-rate: " + message + "\n";
+    std::fwrite(line.data(), 1, line.size(), stderr);
 }
 
 int BadInput(const std::string &message)
 {
-    std::fprintf(stderr, "tovrane-rate: %s\n", message.c_str());
-    std::fprintf(stderr, "Try 'tovrane-rate --help'.\n");
+    Say(message);
+    std::fputs("Try 'tovrane-rate --help'.\n", stderr);
     return kExitBadInput;
+}
+
+int OutputFailed(const std::string &message)
+{
+    Say(message);
+    return kExitOutputFailed;
+}
+
+/* Every mode ends here: what standard output could not take is an error too. */
+int FinishStandardOutput(int status)
+{
+    errno = 0;
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        Say(std::string("cannot write standard output: ") + (errno != 0 ? std::strerror(errno) : "write error"));
+        if (status == 0) status = kExitOutputFailed;
+    }
+    return status;
 }
 
 void PrintLine(const char *label, const std::string &value, const char *unit)
@@ -111,16 +173,22 @@ std::string Fixed(double value, int decimals)
     return buf;
 }
 
-/* --csv: rate the log, write the rated log and its summary. */
+int FolderAsLog(const std::string &name) { return BadInput("cannot read " + name + ": it is a folder, not a log"); }
+
+/* --csv: rate the log, write the rated log, its periods and its summary. */
 int RateCsv(const tovrane::Api &api, const std::string &inputPath, const std::string &output,
-            const std::string &summaryPath, const tovrane::csv::StandIns &standIns)
+            const std::string &summaryPath, const std::string &periodsPath, tovrane::csv::RunOptions options)
 {
     tovrane::UseBinaryStandardStreams();
     const bool fromStdin = inputPath == "-";
     const std::string inputName = fromStdin ? "<stdin>" : inputPath;
     std::FILE *in = fromStdin ? stdin : tovrane::OpenFile(inputPath, "rb");
     if (in == nullptr) {
-        return BadInput("cannot open " + inputPath + ": " + std::strerror(errno));
+        const int why = errno;
+        if (tovrane::IsFolder(inputPath)) {
+            return FolderAsLog(inputPath);
+        }
+        return BadInput("cannot open " + inputPath + ": " + std::strerror(why));
     }
     /* Closed before the output is renamed: Windows cannot replace an open file. */
     struct Input {
@@ -132,70 +200,102 @@ int RateCsv(const tovrane::Api &api, const std::string &inputPath, const std::st
         }
         ~Input() { Close(); }
     } input{in};
+    const tovrane::FileIdentity inputIdentity = tovrane::IdentityOfStream(in);
+    if (inputIdentity.directory) return FolderAsLog(inputName);
 
-    tovrane::AtomicFile outputFile, summaryFile;
+    /* Every output is resolved, checked and opened before the first row is read. */
+    tovrane::OutputSet outputs;
+    tovrane::OutputFile &ratedLog = outputs.Add("--output", output.empty() ? "-" : output, true);
+    tovrane::OutputFile *summaryFile = summaryPath.empty() ? nullptr : &outputs.Add("--summary", summaryPath);
+    tovrane::OutputFile *periodsFile = periodsPath.empty() ? nullptr : &outputs.Add("--periods", periodsPath);
     std::string error;
-    if (!output.empty() && !outputFile.Open(output, &error)) {
-        std::fprintf(stderr, "tovrane-rate: %s\n", error.c_str());
-        return kExitOutputFailed;
+    bool refused = false;
+    if (!outputs.Open(inputIdentity, &error, &refused)) {
+        return refused ? BadInput(error) : OutputFailed(error);
     }
-    std::FILE *out = output.empty() ? stdout : outputFile.stream();
+    if (periodsFile != nullptr) options.periods = periodsFile->stream();
 
     tovrane::csv::ModuleRater rater(api);
     tovrane::csv::SummaryFigures summary;
     try {
-        summary = tovrane::csv::RateLog(in, inputName, out, rater, standIns);
+        summary = tovrane::csv::RateLog(in, inputName, ratedLog.stream(), rater, options);
     } catch (const tovrane::csv::InputError &e) {
-        std::fprintf(stderr, "tovrane-rate: %s\n", e.what());
+        Say(e.what());
         return kExitBadInput;
+    } catch (const tovrane::csv::PeriodsOutputError &e) {
+        return OutputFailed("cannot write " + periodsPath + ": " + e.what());
     } catch (const tovrane::csv::OutputError &e) {
-        std::fprintf(stderr, "tovrane-rate: %s: %s\n", output.empty() ? "standard output" : output.c_str(),
-                     e.what());
-        return kExitOutputFailed;
+        return OutputFailed("cannot write " + (output.empty() ? std::string("standard output") : output) + ": " +
+                            e.what());
     }
     input.Close();
 
-    if (!summaryPath.empty()) {
+    if (summaryFile != nullptr) {
         const std::string json = tovrane::csv::SummaryJson(summary, inputName);
-        if (!summaryFile.Open(summaryPath, &error) ||
-            std::fwrite(json.data(), 1, json.size(), summaryFile.stream()) != json.size()) {
-            std::fprintf(stderr, "tovrane-rate: %s\n", error.empty() ? ("cannot write " + summaryPath).c_str()
-                                                                     : error.c_str());
-            return kExitOutputFailed;
-        }
+        std::fwrite(json.data(), 1, json.size(), summaryFile->stream()); /* checked by the commit */
     }
-    if (!output.empty() && !outputFile.Commit(&error)) {
-        std::fprintf(stderr, "tovrane-rate: %s\n", error.c_str());
-        return kExitOutputFailed;
-    }
-    if (!summaryPath.empty()) {
-        if (!summaryFile.Commit(&error)) {
-            std::fprintf(stderr, "tovrane-rate: %s\n", error.c_str());
-            return kExitOutputFailed;
-        }
-    } else {
-        std::fputs(tovrane::csv::SummaryText(summary, inputName).c_str(), stderr);
+    if (!outputs.Commit(&error)) return OutputFailed(error);
+    if (summaryFile == nullptr) {
+        const std::string text = tovrane::csv::SummaryText(summary, inputName);
+        std::fwrite(text.data(), 1, text.size(), stderr);
     }
     return 0;
 }
 
-} // namespace
-
-int main(int argc, char **argv)
+/* A --max-gap or --period value: a finite number of seconds, at least 0 or above 0. */
+bool ParseSeconds(const std::string &name, const std::string &value, bool zeroAllowed, double *seconds,
+                  std::string *error)
 {
-    tovrane::UseUtf8Console();
+    const char *why = nullptr;
+    if (!tovrane::ParseNumber(value, false, seconds, &why)) {
+        *error = "option '--" + name + "': value '" + value + "' " + why;
+        return false;
+    }
+    if (!std::isfinite(*seconds) || *seconds < 0.0 || (!zeroAllowed && *seconds == 0.0)) {
+        *error = "option '--" + name + "': value '" + value + "' is not " +
+                 (zeroAllowed ? "0 or a positive number of seconds" : "a positive number of seconds");
+        return false;
+    }
+    return true;
+}
+
+/* --from and --to: a time in one of the log's forms (checked against the log's own form as it is read). */
+bool CheckTime(const std::string &name, const std::string &value, std::string *error)
+{
+    tovrane::csv::TimeParser times;
+    double seconds = 0.0;
+    const char *why = nullptr;
+    if (times.Parse(value, false, &seconds, &why)) return true;
+    *error = "option '--" + name + "': value '" + value + "' " + why;
+    return false;
+}
+
+/* Options whose value is a file or a name rather than a number. */
+bool IsOptionName(const std::string &text) { return text.rfind("--", 0) == 0 || text == "-h"; }
+
+int Run(int argc, char **argv)
+{
     const std::vector<std::string> args = tovrane::CommandLineArguments(argc, argv);
-    tovrane::csv::StandIns standIns;
+    tovrane::csv::RunOptions run;
+    tovrane::csv::StandIns &standIns = run.standIns;
     tovrane::OperatingPoint &point = standIns.values;
     std::string libraryPath;
-    std::string csvPath, outputPath, summaryPath;
+    std::string csvPath, outputPath, summaryPath, periodsPath, maxGapText, periodText;
     bool csvMode = false;
+    std::set<std::string> given; /* each option once: a second one is a mistake, not an override */
 
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string &arg = args[i];
         if (arg == "--help" || arg == "-h") {
+            /* Held whole until the checked flush on the way out, so that its error is the one reported. */
+            static char helpBuffer[1 << 14]; /* the C library ignores the size without a buffer */
+            std::setvbuf(stdout, helpBuffer, _IOFBF, sizeof helpBuffer);
             PrintUsage(stdout);
-            return 0;
+            return 0; /* standard output is checked on the way out */
+        }
+        if (arg == "--skip-bad-rows") {
+            run.skipBadRows = true;
+            continue;
         }
         if (arg.rfind("--", 0) != 0) {
             return BadInput("unexpected argument '" + arg + "'");
@@ -208,6 +308,9 @@ int main(int argc, char **argv)
             value = name.substr(equals + 1);
             name = name.substr(0, equals);
             haveValue = true;
+        }
+        if (!given.insert(name).second) {
+            return BadInput("option '--" + name + "' is given more than once");
         }
 
         const NumericOption *numeric = nullptr;
@@ -222,6 +325,11 @@ int main(int argc, char **argv)
                           : name == "csv"     ? &csvPath
                           : name == "output"  ? &outputPath
                           : name == "summary" ? &summaryPath
+                          : name == "periods" ? &periodsPath
+                          : name == "period"  ? &periodText
+                          : name == "max-gap" ? &maxGapText
+                          : name == "from"    ? &run.from
+                          : name == "to"      ? &run.to
                                               : nullptr;
         if (numeric == nullptr && text == nullptr) {
             return BadInput("unknown option '--" + name + "'");
@@ -231,6 +339,10 @@ int main(int argc, char **argv)
                 return BadInput("option '--" + name + "' needs a value");
             }
             value = args[++i];
+            if (IsOptionName(value)) {
+                return BadInput("option '--" + name + "' needs a value, not the option '" + value +
+                                "' (write --" + name + "=" + value + " if that is meant)");
+            }
         }
         if (numeric == nullptr) {
             if (value.empty()) return BadInput("option '--" + name + "' needs a value");
@@ -244,8 +356,23 @@ int main(int argc, char **argv)
         }
         standIns.given[index] = true;
     }
-    if (!csvMode && !outputPath.empty()) return BadInput("option '--output' needs '--csv FILE'");
-    if (!csvMode && !summaryPath.empty()) return BadInput("option '--summary' needs '--csv FILE'");
+    point.pressureMeasured = standIns.given[tovrane::kPressureQuantity];
+    if (!csvMode) {
+        for (const auto &[set, option] : {std::pair{!outputPath.empty(), "output"},
+                                            {!summaryPath.empty(), "summary"}, {!periodsPath.empty(), "periods"},
+                                            {!periodText.empty(), "period"}, {!maxGapText.empty(), "max-gap"},
+                                            {!run.from.empty(), "from"}, {!run.to.empty(), "to"},
+                                            {run.skipBadRows, "skip-bad-rows"}}) {
+            if (set) return BadInput(std::string("option '--") + option + "' needs '--csv FILE'");
+        }
+    }
+    std::string optionError;
+    if ((!maxGapText.empty() && !ParseSeconds("max-gap", maxGapText, true, &run.maxGapSeconds, &optionError)) ||
+        (!periodText.empty() && !ParseSeconds("period", periodText, false, &run.periodSeconds, &optionError)) ||
+        (!run.from.empty() && !CheckTime("from", run.from, &optionError)) ||
+        (!run.to.empty() && !CheckTime("to", run.to, &optionError))) {
+        return BadInput(optionError);
+    }
 
     tovrane::Module module;
     std::string error;
@@ -257,14 +384,24 @@ int main(int argc, char **argv)
     }
 
     if (csvMode) {
-        return RateCsv(module.api(), csvPath, outputPath, summaryPath, standIns);
+        run.modulePath = module.path();
+        return RateCsv(module.api(), csvPath, outputPath, summaryPath, periodsPath, run);
     }
 
     const tovrane::Rating r = tovrane::Rate(module.api(), point);
 
     std::printf("Tovrane rating (module %s)\n", module.path().c_str());
     for (const auto &option : kQuantities) {
-        PrintLine(option.label, Shortest(point.*option.field), option.unit);
+        if (&option == &kQuantities[tovrane::kAltitudeQuantity] && point.pressureMeasured) {
+            std::printf("%-20s %s %s (at the measured pressure)\n", option.label,
+                        Shortest(tovrane::DensityAltitude(point)).c_str(), option.unit);
+        } else if (&option == &kQuantities[tovrane::kPressureQuantity]) {
+            const double pressure = point.pressureMeasured ? point.pressure : tovrane::ModelledPressure(point.altitude);
+            std::printf("%-20s %s %s (%s)\n", option.label, Shortest(pressure).c_str(), option.unit,
+                        point.pressureMeasured ? "measured" : "modelled from the altitude");
+        } else {
+            PrintLine(option.label, Shortest(point.*option.field), option.unit);
+        }
     }
     PrintLine("Air density", Fixed(r.density, 4), "kg/m\xC2\xB3");
     PrintLine("Specific heat", Fixed(r.cp, 4), "J/(kg\xC2\xB7K)");
@@ -273,4 +410,23 @@ int main(int argc, char **argv)
     PrintLine("Electrical power", Fixed(r.electricalPower, 1), "W");
     std::printf("%-20s %s\n", "COP", Fixed(r.cop, 2).c_str());
     return 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    tovrane::UseUtf8Console();
+    int status = kExitOutputFailed;
+    /* Nothing ends in an abort: unwinding removes the temporaries, a message says why. */
+    try {
+        status = Run(argc, argv);
+    } catch (const std::bad_alloc &) {
+        Say("out of memory");
+    } catch (const std::exception &e) {
+        Say(std::string("internal error: ") + e.what());
+    } catch (...) {
+        Say("internal error");
+    }
+    return FinishStandardOutput(status);
 }

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cstring>
+#include <limits>
 #include <system_error>
 
 namespace tovrane {
@@ -34,17 +35,23 @@ bool ParseNumber(std::string_view text, bool decimalComma, double *value, const 
         }
     }
     char local[64];
+    std::string longer; /* a number of more digits than local holds reads the same */
     if (decimalComma) {
         const auto comma = text.find(',');
         if (comma != std::string_view::npos) {
-            if (text.size() > sizeof local || text.find('.') != std::string_view::npos ||
-                text.find(',', comma + 1) != std::string_view::npos) {
+            if (text.find('.') != std::string_view::npos || text.find(',', comma + 1) != std::string_view::npos) {
                 *why = "is not a number";
                 return false;
             }
-            std::memcpy(local, text.data(), text.size());
-            local[comma] = '.';
-            text = std::string_view(local, text.size());
+            char *copy = local;
+            if (text.size() > sizeof local) {
+                longer.assign(text);
+                copy = &longer[0];
+            } else {
+                std::memcpy(local, text.data(), text.size());
+            }
+            copy[comma] = '.';
+            text = std::string_view(copy, text.size());
         }
     }
     const char *const end = text.data() + text.size();
@@ -62,6 +69,8 @@ bool ParseNumber(std::string_view text, bool decimalComma, double *value, const 
 
 char *WriteShortest(char *begin, char *end, double value)
 {
+    /* to_chars keeps a NaN's sign ("-nan" for 0/0 on x86); a NaN has no sign to report. */
+    if (value != value) value = std::numeric_limits<double>::quiet_NaN();
     return std::to_chars(begin, end, value).ptr;
 }
 

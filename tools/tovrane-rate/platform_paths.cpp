@@ -8,6 +8,8 @@
 #  include <fcntl.h>
 #  include <io.h>
 #  include <shellapi.h>
+#else
+#  include <sys/stat.h>
 #endif
 
 namespace tovrane {
@@ -37,6 +39,12 @@ std::FILE *OpenFile(const std::string &path, const char *mode)
         return nullptr;
     }
     return _wfopen(widePath.c_str(), wideMode.c_str());
+}
+
+bool IsFolder(const std::string &path)
+{
+    const DWORD attributes = GetFileAttributesW(WidePath(path).c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
 int RemoveFile(const std::string &path)
@@ -102,6 +110,12 @@ std::vector<std::string> CommandLineArguments(int argc, char **argv)
 }
 
 std::FILE *OpenFile(const std::string &path, const char *mode) { return std::fopen(path.c_str(), mode); }
+
+bool IsFolder(const std::string &path)
+{
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
 
 int RemoveFile(const std::string &path) { return std::remove(path.c_str()); }
 

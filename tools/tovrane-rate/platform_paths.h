@@ -27,6 +27,9 @@ std::vector<std::string> CommandLineArguments(int argc, char **argv);
 /* std::fopen for a UTF-8 path. */
 std::FILE *OpenFile(const std::string &path, const char *mode);
 
+/* True when a folder exists at the UTF-8 path. */
+bool IsFolder(const std::string &path);
+
 /* std::remove for a UTF-8 path; 0 on success. */
 int RemoveFile(const std::string &path);
 

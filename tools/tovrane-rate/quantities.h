@@ -34,9 +34,22 @@ inline constexpr Quantity kQuantities[] = {
     {"airflow", "Air flow", "m\xC2\xB3/h", "volumetric air flow at the inlet", &OperatingPoint::airflow, false},
     {"voltage", "Voltage", "V", "supply voltage", &OperatingPoint::voltage, false},
     {"current", "Current", "A", "supply current", &OperatingPoint::current, false},
+    /* Measured, it replaces the altitude (barometric.h); absent, it is modelled from it. */
+    {"pressure", "Air pressure", "hPa", "measured air pressure", &OperatingPoint::pressure, true},
 };
 
 inline constexpr std::size_t kQuantityCount = sizeof kQuantities / sizeof kQuantities[0];
+
+/* The index in kQuantities of the quantity held in field. */
+constexpr std::size_t QuantityIndex(double OperatingPoint::*field)
+{
+    for (std::size_t q = 0; q < kQuantityCount; ++q) {
+        if (kQuantities[q].field == field) return q;
+    }
+    return kQuantityCount;
+}
+inline constexpr std::size_t kAltitudeQuantity = QuantityIndex(&OperatingPoint::altitude);
+inline constexpr std::size_t kPressureQuantity = QuantityIndex(&OperatingPoint::pressure);
 
 } // namespace tovrane
 

@@ -1,12 +1,19 @@
 #include "rating.h"
 
+#include "barometric.h"
+
 namespace tovrane {
+
+double DensityAltitude(const OperatingPoint &point)
+{
+    return point.pressureMeasured ? AltitudeAtPressure(point.pressure) : point.altitude;
+}
 
 Rating Rate(const Api &api, const OperatingPoint &point)
 {
     const double secondsPerHour = 3600.0; /* s/h */
     Rating r;
-    r.density = api.GetAirRho(point.altitude, point.humidity, point.inlet);
+    r.density = api.GetAirRho(DensityAltitude(point), point.humidity, point.inlet);
     r.cp = api.GetAirCp((point.inlet + point.outlet) / 2.0);
     r.massFlow = (point.airflow / secondsPerHour) * r.density;
     r.heatPower = api.CalculatePhe4(r.massFlow, r.cp, point.outlet, point.inlet);

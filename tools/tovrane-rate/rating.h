@@ -6,6 +6,8 @@
 #ifndef TOVRANE_RATE_RATING_H
 #define TOVRANE_RATE_RATING_H
 
+#include <limits>
+
 #include "tovrane_module.h"
 
 namespace tovrane {
@@ -19,7 +21,13 @@ struct OperatingPoint {
     double airflow = 1000.0;      /* m^3/h, volumetric flow at the inlet */
     double voltage = 230.0;       /* V */
     double current = 6.5;         /* A */
+    /* hPa, the measured air pressure; used instead of the altitude when pressureMeasured. */
+    double pressure = std::numeric_limits<double>::quiet_NaN();
+    bool pressureMeasured = false;
 };
+
+/* The altitude the density is rated at, m: the given one, or the one at the measured pressure. */
+double DensityAltitude(const OperatingPoint &point);
 
 /* Figures derived from one operating point. */
 struct Rating {
@@ -32,7 +40,7 @@ struct Rating {
 };
 
 /*
- *   density         = GetAirRho(altitude, humidity, inlet)
+ *   density         = GetAirRho(DensityAltitude(point), humidity, inlet)
  *   cp              = GetAirCp((inlet + outlet) / 2)
  *   massFlow        = (airflow / 3600) * density
  *   heatPower       = CalculatePhe(massFlow, cp, outlet, inlet)

@@ -1,6 +1,7 @@
 #include "summary.h"
 
 #include "numbers.h"
+#include "quantities.h"
 
 #include <cmath>
 #include <limits>
@@ -13,48 +14,39 @@ constexpr double kJoulesPerKilowattHour = 3.6e6;
 
 std::string JsonNumber(double value) { return std::isfinite(value) ? Shortest(value) : "null"; }
 
-/* Length of the well-formed UTF-8 sequence (RFC 3629) starting text[i], or 0. */
-std::size_t Utf8SequenceLength(const std::string &text, std::size_t i)
+/* Length of the well-formed UTF-8 sequence at text[i], or 0 (RFC 3629: no overlong forms or surrogates). */
+std::size_t Utf8SequenceAt(const std::string &text, std::size_t i)
 {
     const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
     const unsigned char lead = byte(i);
-    std::size_t length = 0;
-    if (lead < 0x80) {
-        length = 1;
-    } else if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
+    std::size_t n = 0;
+    unsigned char low = 0x80, high = 0xBF; /* range of the second byte */
+    if (lead >= 0xC2 && lead <= 0xDF) n = 2;
+    else if (lead >= 0xE0 && lead <= 0xEF) {
+        n = 3;
+        if (lead == 0xE0) low = 0xA0;
+        if (lead == 0xED) high = 0x9F;
     } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-    }
-    if (length == 0 || i + length > text.size()) return 0;
-    for (std::size_t k = 1; k < length; ++k) {
-        if ((byte(i + k) & 0xC0) != 0x80) return 0;
-    }
-    /* No overlong forms, surrogates or code points past U+10FFFF. */
-    const unsigned char second = length > 1 ? byte(i + 1) : 0x80;
-    if ((lead == 0xE0 && second < 0xA0) || (lead == 0xED && second > 0x9F) || (lead == 0xF0 && second < 0x90) ||
-        (lead == 0xF4 && second > 0x8F)) {
+        n = 4;
+        if (lead == 0xF0) low = 0x90;
+        if (lead == 0xF4) high = 0x8F;
+    } else {
         return 0;
     }
-    return length;
+    if (i + n > text.size() || byte(i + 1) < low || byte(i + 1) > high) return 0;
+    for (std::size_t k = i + 2; k < i + n; ++k) {
+        if (byte(k) < 0x80 || byte(k) > 0xBF) return 0;
+    }
+    return n;
 }
 
-/* A JSON string, valid UTF-8 whatever the bytes: a byte that is not part of
- * a well-formed sequence (a file name in a legacy encoding) becomes U+FFFD. */
+/* A JSON string, always valid UTF-8: a byte that is not part of a character becomes U+FFFD. */
 std::string JsonString(const std::string &text)
 {
     std::string out = "\"";
-    for (std::size_t i = 0; i < text.size();) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
         const char c = text[i];
         const auto u = static_cast<unsigned char>(c);
-        const std::size_t length = Utf8SequenceLength(text, i);
-        if (length == 0) {
-            out += "\xEF\xBF\xBD";
-            ++i;
-            continue;
-        }
         if (c == '"' || c == '\\') {
             out += '\\';
             out += c;
@@ -62,17 +54,129 @@ std::string JsonString(const std::string &text)
             char buf[8];
             std::snprintf(buf, sizeof buf, "\\u%04x", u);
             out += buf;
+        } else if (u < 0x80) {
+            out += c;
+        } else if (const std::size_t n = Utf8SequenceAt(text, i)) {
+            out.append(text, i, n);
+            i += n - 1;
         } else {
-            out.append(text, i, length);
+            out += "\\ufffd";
         }
-        i += length;
     }
     return out + "\"";
 }
 
+
+const char *const kSpreadKeys[] = {"min", "max", "mean", "stddev"};
+
+double SpreadValue(const SpreadOf &spread, std::size_t key)
+{
+    const double values[] = {spread.min, spread.max, spread.mean, spread.stddev};
+    return values[key];
+}
+
+std::string SpreadJson(const SpreadOf &spread)
+{
+    std::string j = "{";
+    for (std::size_t k = 0; k < 4; ++k) {
+        j += std::string(k ? ", " : "") + "\"" + kSpreadKeys[k] + "\": " + JsonNumber(SpreadValue(spread, k));
+    }
+    return j + "}";
+}
+
+/* What the rows were rated with, the gaps, coverage, the heat's two parts and the spread. */
+std::string RunJson(const SummaryFigures &s)
+{
+    const RunDescription &w = s.what;
+    const RunFigures &r = s.run;
+    const auto timed = [&](double v) { return s.timed ? JsonNumber(v) : std::string("null"); };
+    const auto optional = [](const std::string &text) { return text.empty() ? std::string("null") : JsonString(text); };
+    std::string j = "  \"module\": " + JsonString(w.module) + ",\n  \"sources\": {";
+    for (std::size_t q = 0; q < kQuantityCount; ++q) {
+        j += std::string(q ? ", " : "") + "\"" + kQuantities[q].name + "\": " + JsonString(w.source[q]);
+    }
+    j += "},\n";
+    j += std::string("  \"pressure_from\": \"") + (w.pressureMeasured ? "measurement" : "altitude") + "\",\n";
+    j += "  \"window\": {\"from\": " + optional(w.windowFrom) + ", \"to\": " + optional(w.windowTo) + "},\n";
+    j += "  \"rows_outside_window\": " + std::to_string(w.rowsOutsideWindow) + ",\n";
+    j += "  \"skipped_rows\": " + std::to_string(w.skippedRows) + ",\n";
+    j += "  \"max_gap_s\": " + JsonNumber(w.maxGapSeconds) + ",\n";
+    j += "  \"gaps\": " + (s.timed ? std::to_string(r.gaps) : std::string("null")) + ",\n";
+    j += "  \"gap_s\": " + timed(r.gapSeconds) + ",\n";
+    j += "  \"longest_interval_s\": " + (r.haveInterval ? JsonNumber(r.longestIntervalSeconds) : "null") + ",\n";
+    j += "  \"longest_interval_line\": " +
+         (r.haveInterval ? std::to_string(r.longestIntervalEndLine) : std::string("null")) + ",\n";
+    j += "  \"covered_s\": " + timed(r.coveredSeconds) + ",\n";
+    j += "  \"coverage\": " + timed(r.coverage) + ",\n";
+    j += "  \"heat_energy_positive_kwh\": " + timed(r.heatPositiveJoules / kJoulesPerKilowattHour) + ",\n";
+    j += "  \"heat_energy_negative_kwh\": " + timed(r.heatNegativeJoules / kJoulesPerKilowattHour) + ",\n";
+    j += "  \"spread\": {";
+    bool first = true;
+    for (std::size_t q = 0; q < kQuantityCount; ++q) {
+        if (!s.spread.used[q]) continue;
+        j += std::string(first ? "\n" : ",\n") + "    \"" + kQuantities[q].name + "\": " + SpreadJson(s.spread.quantity[q]);
+        first = false;
+    }
+    for (std::size_t i = 0; i < kFigureCount; ++i) {
+        j += ",\n    \"" + std::string(kFigures[i].name) + "\": " + SpreadJson(s.spread.figure[i]);
+    }
+    return j + "\n  }\n";
+}
+
+std::string Line(const char *label, const std::string &value)
+{
+    char line[256];
+    std::snprintf(line, sizeof line, "  %-27s %s\n", label, value.c_str());
+    return line;
+}
+
+std::string Kwh(double joules) { return Shortest(joules / kJoulesPerKilowattHour) + " kWh"; }
+
+std::string RunText(const SummaryFigures &s)
+{
+    const RunDescription &w = s.what;
+    const RunFigures &r = s.run;
+    std::string t;
+    if (s.timed) {
+        t += Line("heat delivered", Kwh(r.heatPositiveJoules));
+        t += Line("heat drawn from the air", Kwh(r.heatNegativeJoules));
+        t += Line("covered", Shortest(r.coveredSeconds) + " s (coverage " +
+                                 (std::isfinite(r.coverage) ? Shortest(r.coverage) : std::string("none")) + ")");
+        t += Line("gaps", std::to_string(r.gaps) + ", " + Shortest(r.gapSeconds) + " s (limit " +
+                              (w.maxGapSeconds == 0.0 ? std::string("off") : Shortest(w.maxGapSeconds) + " s") + ")");
+        if (r.haveInterval) {
+            t += Line("longest interval", Shortest(r.longestIntervalSeconds) + " s, ending on line " +
+                                              std::to_string(r.longestIntervalEndLine));
+        }
+    }
+    const bool windowed = !w.windowFrom.empty() || !w.windowTo.empty();
+    t += Line("window", windowed ? "from " + (w.windowFrom.empty() ? "the start" : w.windowFrom) + " to " +
+                                       (w.windowTo.empty() ? "the end" : w.windowTo) + ", " +
+                                       std::to_string(w.rowsOutsideWindow) + " rows outside"
+                                 : std::string("the whole log"));
+    if (w.skipBadRows || w.skippedRows > 0) t += Line("skipped rows", std::to_string(w.skippedRows));
+    t += Line("module", w.module);
+    t += Line("air pressure", w.pressureMeasured ? "measured" : "modelled from the altitude");
+    for (std::size_t q = 0; q < kQuantityCount; ++q) {
+        t += Line((std::string(kQuantities[q].name) + " from").c_str(), w.source[q]);
+    }
+    if (s.rows == 0) return t;
+    t += Line("spread", "min / max / mean / stddev");
+    const auto spreadLine = [&](const char *name, const SpreadOf &spread, const char *unit) {
+        std::string v;
+        for (std::size_t k = 0; k < 4; ++k) v += (k ? " / " : "") + Shortest(SpreadValue(spread, k));
+        t += Line((std::string("  ") + name).c_str(), v + (*unit ? " " : "") + unit);
+    };
+    for (std::size_t q = 0; q < kQuantityCount; ++q) {
+        if (s.spread.used[q]) spreadLine(kQuantities[q].name, s.spread.quantity[q], kQuantities[q].unit);
+    }
+    for (std::size_t i = 0; i < kFigureCount; ++i) spreadLine(kFigures[i].name, s.spread.figure[i], kFigures[i].unit);
+    return t;
+}
+
 } // namespace
 
-SummaryFigures Summary::Finish(CopFunction cop) const
+SummaryFigures Summary::Result(CopFunction cop, const RunDescription &what)
 {
     SummaryFigures s;
     s.rows = rows_;
@@ -80,14 +184,18 @@ SummaryFigures Summary::Finish(CopFunction cop) const
         s.mean[i] = rows_ == 0 ? std::numeric_limits<double>::quiet_NaN() : sums_[i] / static_cast<double>(rows_);
     }
     s.timed = timed_;
-    if (timed_ && rows_ > 0) {
-        s.durationSeconds = lastTime_ - firstTime_;
-        s.heatEnergyJoules = heatEnergy_;
-        s.electricalEnergyJoules = electricalEnergy_;
+    s.run = accounting_.figures();
+    if (timed_) {
+        s.durationSeconds = s.run.durationSeconds;
+        s.heatEnergyJoules = s.run.heatEnergyJoules;
+        s.electricalEnergyJoules = s.run.electricalEnergyJoules;
     }
-    s.copFromEnergy = timed_ && s.durationSeconds > 0.0;
+    s.copFromEnergy = timed_ && s.run.coveredSeconds > 0.0;
     const std::size_t heat = 3, electrical = 4; /* kFigures order */
-    s.overallCop = s.copFromEnergy ? cop(heatEnergy_, electricalEnergy_) : cop(sums_[heat], sums_[electrical]);
+    s.overallCop = s.copFromEnergy ? cop(s.heatEnergyJoules, s.electricalEnergyJoules)
+                                   : cop(sums_[heat], sums_[electrical]);
+    s.spread = spread_.Result();
+    s.what = what;
     return s;
 }
 
@@ -104,8 +212,9 @@ std::string SummaryJson(const SummaryFigures &s, const std::string &input)
     j += "  \"heat_energy_kwh\": " + timed(s.heatEnergyJoules / kJoulesPerKilowattHour) + ",\n";
     j += "  \"electrical_energy_kwh\": " + timed(s.electricalEnergyJoules / kJoulesPerKilowattHour) + ",\n";
     j += "  \"overall_cop\": " + JsonNumber(s.overallCop) + ",\n";
-    j += std::string("  \"overall_cop_from\": \"") + (s.copFromEnergy ? "energy" : "rows") + "\"\n}\n";
-    return j;
+    j += std::string("  \"overall_cop_from\": \"") + (s.copFromEnergy ? "energy" : "rows") + "\",\n";
+    j += RunJson(s);
+    return j + "}\n";
 }
 
 std::string SummaryText(const SummaryFigures &s, const std::string &input)
@@ -130,10 +239,14 @@ std::string SummaryText(const SummaryFigures &s, const std::string &input)
                       Shortest(s.electricalEnergyJoules / kJoulesPerKilowattHour).c_str());
         t += line;
     }
-    std::snprintf(line, sizeof line, "  %-27s %s (%s)\n", "overall COP", Shortest(s.overallCop).c_str(),
-                  s.copFromEnergy ? "heat energy / electrical energy" : "sum of heat / sum of electrical power");
+    if (s.rows == 0) {
+        std::snprintf(line, sizeof line, "  %-27s none (no rows)\n", "overall COP");
+    } else {
+        std::snprintf(line, sizeof line, "  %-27s %s (%s)\n", "overall COP", Shortest(s.overallCop).c_str(),
+                      s.copFromEnergy ? "heat energy / electrical energy" : "sum of heat / sum of electrical power");
+    }
     t += line;
-    return t;
+    return t + RunText(s);
 }
 
 } // namespace tovrane::csv

@@ -1,0 +1,536 @@
+#!/usr/bin/env python3
+"""End-to-end tests of how tovrane-rate --csv rates a real test run: a measured
+pressure, a time window, gaps, heat drawn from the air (defrost), clock-aligned
+periods, the spread, skipped bad rows and what the summary says was rated.
+
+usage: run_test.py TOVRANE_RATE EXAMPLE_LOG_DIR [EMULATOR...]
+
+Each figure of a row is checked against the formulas by csv_test.py; here the
+rows' figures are read from the tool's rated output, and every sum over them
+(energies, periods, spread) is recomputed with tests/model/tovrane_model.py in
+the order it states (left to right over the rows). Densities go through the C
+library's exp, pow and log, so they are compared within a few ulp.
+"""
+import json
+import math
+import os
+import sys
+import unittest
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "model"))
+import csv_test as base  # noqa: E402  (the runner, workspace and output parser)
+import tovrane_model as model  # noqa: E402
+
+FIGURES = model.FIGURES
+KWH = model.JOULES_PER_KWH
+HEADER = "time,inlet,outlet,airflow,voltage,current\n"
+
+
+def rate(log, *options, files=()):
+    """Rates log; returns (status, rated rows as dicts of floats and text, summary, stderr, files)."""
+    ws = base.Workspace()
+    try:
+        summary_path = ws.file("summary.json")
+        code, out, err = base.run("--csv", ws.file("log.csv", log), "--summary", summary_path,
+                                  *[ws.file(o[1:]) if o.startswith("@") else o for o in options])
+        summary = None
+        if os.path.exists(summary_path):
+            with open(summary_path, encoding="utf-8") as f:
+                summary = json.load(f)
+        contents = {}
+        for name in files:
+            path = ws.file(name)
+            if os.path.exists(path):
+                with open(path, encoding="utf-8", newline="") as f:
+                    contents[name] = f.read()
+        rows = []
+        if out:
+            _, rows = base.parse_output(out, ";" if log.split("\n", 1)[0].count(";") else ",")
+        return code, rows, summary, err, contents
+    finally:
+        ws.cleanup()
+
+
+def floats(rows, names, decimal_comma=False):
+    return [{n: base.to_float(r[n], decimal_comma) for n in names} for r in rows]
+
+
+def seconds_log(rows, extra_header=""):
+    """A log with times in seconds: rows of (t, inlet, outlet, airflow, voltage, current[, more])."""
+    return (HEADER.rstrip("\n") + extra_header + "\n" +
+            "".join(",".join(str(v) for v in r) + "\n" for r in rows))
+
+
+def accounting_rows(rated, times, first_line=2, lines=None):
+    """(time, heat, electrical, line) per rated row for the model."""
+    lines = lines or list(range(first_line, first_line + len(rated)))
+    return [(t, r["heat_power"], r["electrical_power"], line) for t, r, line in zip(times, rated, lines)]
+
+
+class Checks(unittest.TestCase):
+    def assert_close(self, got, want, rel=1e-12, msg=None):
+        self.assertLessEqual(abs(got - want), rel * abs(want), msg or f"{got} != {want}")
+
+    def assert_run_figures(self, summary, expected):
+        """The summary's time figures against model.run_accounting, exactly."""
+        self.assertEqual(summary["heat_energy_kwh"], expected["heat"] / KWH)
+        self.assertEqual(summary["electrical_energy_kwh"], expected["electrical"] / KWH)
+        self.assertEqual(summary["heat_energy_positive_kwh"], expected["positive"] / KWH)
+        self.assertEqual(summary["heat_energy_negative_kwh"], expected["negative"] / KWH)
+        self.assertEqual(summary["covered_s"], expected["covered"])
+        self.assertEqual(summary["gaps"], expected["gaps"])
+        self.assertEqual(summary["gap_s"], expected["gap_s"])
+        self.assertEqual(summary["longest_interval_s"], expected["longest"])
+        self.assertEqual(summary["longest_interval_line"], expected["longest_line"])
+        self.assertEqual(summary["duration_s"], expected["duration"])
+        self.assertEqual(summary["coverage"], expected["coverage"])
+
+
+# --- 1. A measured pressure ---------------------------------------------------------
+
+class Pressure(Checks):
+    def test_density_is_the_ideal_gas_density_at_the_measured_pressure(self):
+        # 600...1100 hPa by 25, -20...40 degC by 5, dry, humid and saturated.
+        grid = [(600.0 + 25.0 * i, -20.0 + 5.0 * j, h)
+                for i in range(21) for j in range(13) for h in (0.0, 50.0, 100.0)]
+        log = "pressure,humidity,inlet,outlet,airflow,voltage,current\n" + "".join(
+            f"{p!r},{h!r},{t!r},35,1000,230,6.5\n" for p, t, h in grid)
+        code, rows, _, err, _ = rate(log)
+        self.assertEqual(code, 0, err)
+        self.assertEqual(len(rows), len(grid))
+        for (p, t, h), row in zip(grid, rows):
+            want = model.mixture_density(p * model.HUNDRED, h, t)
+            self.assert_close(float(row["density"]), want, 1e-12, f"{p} hPa, {t} degC, {h} %")
+
+    def test_the_pressure_wins_over_the_altitude_and_the_summary_says_so(self):
+        cases = [
+            # name, header, row, options, pressure used (hPa), sources expected
+            ("both columns", "altitude,pressure,", "2000,950,", [], 950.0,
+             {"altitude": "column 1, unused", "pressure": "column 2"}),
+            ("pressure option, altitude column", "altitude,", "2000,", ["--pressure", "1013.25"], 1013.25,
+             {"altitude": "column 1, unused", "pressure": "option --pressure 1013.25"}),
+            ("altitude only", "altitude,", "2000,", [], None,
+             {"altitude": "column 1", "pressure": "none"}),
+        ]
+        for name, header, row, options, pressure, sources in cases:
+            with self.subTest(case=name):
+                log = f"{header}inlet,outlet,airflow,voltage,current\n{row}7,30,1850,400,9\n"
+                code, rows, summary, err, _ = rate(log, *options)
+                self.assertEqual(code, 0, err)
+                point = {"altitude": 2000.0, "humidity": 50.0, "inlet": 7.0}
+                if pressure is not None:
+                    point["pressure"] = pressure
+                want = model.air_rho(model.density_altitude(point), 50.0, 7.0)
+                self.assertLessEqual(abs(float(rows[0]["density"]) - want), 4 * math.ulp(want))
+                self.assertEqual(summary["pressure_from"], "measurement" if pressure else "altitude")
+                for quantity, source in sources.items():
+                    self.assertEqual(summary["sources"][quantity], source)
+                self.assertEqual("pressure" in summary["spread"], pressure is not None)
+                self.assertEqual("altitude" in summary["spread"], pressure is None)
+
+    def test_single_point_prints_the_pressure_it_rated_at(self):
+        for options, pressure, note, altitude in [
+                (["--altitude", "420"], model.modelled_pressure(420.0), "modelled from the altitude", 420.0),
+                (["--pressure", "960", "--altitude", "420"], 960.0, "measured", model.altitude_at_pressure(960.0))]:
+            with self.subTest(options=options):
+                code, out, err = base.run(*options)
+                self.assertEqual(code, 0, err)
+                lines = {line.split("  ")[0]: line for line in out.splitlines()}
+                self.assertEqual(float(lines["Air pressure"].split()[2]), pressure)
+                self.assertIn(f"hPa ({note})", lines["Air pressure"])
+                got_altitude = float(lines["Altitude"].split()[1])
+                self.assertLessEqual(abs(got_altitude - altitude), 4 * math.ulp(altitude))
+                density = model.air_rho(altitude, 50.0, 20.0)
+                self.assertEqual(float(lines["Air density"].split()[2]), round(density, 4))
+
+    def test_a_bad_pressure_is_refused_like_any_quantity(self):
+        code, _, _, err, _ = rate("pressure,inlet,outlet,airflow,voltage,current\nlow,7,30,1850,400,9\n")
+        self.assertEqual(code, 2)
+        self.assertIn("column 1 (pressure): 'low' is not a number", err)
+
+
+# --- 2. A window --------------------------------------------------------------------
+
+WINDOWED = [  # seconds, inlet, outlet, airflow, voltage, current
+    (0, 7, 30, 1850, 400, 9), (10, 7, 31, 1850, 400, 9.5), (20, 7, 32, 1850, 400, 10),
+    (30, 7, 33, 1850, 400, 10.5), (40, 7, 34, 1850, 400, 11),
+]
+
+
+class Window(Checks):
+    def check_window(self, log, options, kept, times, outside=None):
+        code, rows, summary, err, _ = rate(log, *options)
+        self.assertEqual(code, 0, err)
+        self.assertEqual([r["inlet"] + "," + r["outlet"] for r in rows],
+                         [f"{k[1]},{k[2]}" for k in kept])
+        rated = floats(rows, FIGURES)
+        self.assertEqual(summary["rows"], len(kept))
+        self.assertEqual(summary["rows_outside_window"], len(WINDOWED) - len(kept) if outside is None else outside)
+        lines = [2 + WINDOWED.index(k) for k in kept]
+        self.assert_run_figures(summary, model.run_accounting(accounting_rows(rated, times, lines=lines)))
+        return summary
+
+    def test_from_and_to_are_inclusive_in_seconds(self):
+        summary = self.check_window(seconds_log(WINDOWED), ["--from", "10", "--to", "30"], WINDOWED[1:4],
+                                    [10, 20, 30])
+        self.assertEqual(summary["window"], {"from": "10", "to": "30"})
+        self.assertEqual(summary["duration_s"], 20)
+
+    def test_iso_bounds_in_another_zone_and_open_ends(self):
+        iso = [(f"2026-03-14T10:00:{r[0]:02d}Z",) + r[1:] for r in WINDOWED]
+        log = seconds_log(iso)
+        for options, kept, times in [
+                (["--from", "2026-03-14T11:00:20+01:00"], WINDOWED[2:], [0, 10, 20]),
+                (["--to", "2026-03-14 10:00:05Z"], WINDOWED[:1], [0]),
+                (["--from", "2026-03-14T10:00:40Z", "--to", "2026-03-14T10:00:40Z"], WINDOWED[4:], [0])]:
+            with self.subTest(options=options):
+                self.check_window(log, options, kept, times)
+
+    def test_bounds_that_do_not_fit_the_log(self):
+        iso_log = HEADER + "2026-03-14T10:00:00Z,7,30,1850,400,9\n"
+        for log, options, texts in [
+                (seconds_log(WINDOWED), ["--from", "2026-03-14T10:00:00Z"], ["--from", "seconds like"]),
+                (iso_log, ["--to", "15"], ["--to", "ISO 8601"]),
+                (seconds_log(WINDOWED), ["--from", "30", "--to", "10"], ["--from 30 is later than --to 10"]),
+                ("inlet,outlet,airflow,voltage,current\n7,30,1850,400,9\n", ["--from", "0"],
+                 ["no time column", "--from and --to"]),
+                (seconds_log(WINDOWED), ["--from", "soon"], ["--from", "'soon'", "not a number"])]:
+            with self.subTest(options=options):
+                code, rows, summary, err, _ = rate(log, *options)
+                self.assertEqual(code, 2, err)
+                self.assertIsNone(summary)
+                for text in texts:
+                    self.assertIn(text, err)
+
+    def test_bad_rows_outside_the_window_are_not_rated(self):
+        log = seconds_log(WINDOWED) + "50,7,warm,1850,400,9\n"
+        self.check_window(log, ["--to", "40"], WINDOWED, [0, 10, 20, 30, 40], outside=1)
+
+
+# --- 3. Gaps ------------------------------------------------------------------------
+
+HOLE = [  # a 24-hour hole between the third and the fourth row
+    (0, 7, 30, 1850, 400, 9), (60, 7, 31, 1850, 400, 9.5), (120, 7, 30, 1850, 400, 9),
+    (86520, 7, 32, 1850, 400, 10), (86580, 7, 33, 1850, 400, 10.5), (87300, 7, 33, 1850, 400, 10),
+]
+
+
+class Gaps(Checks):
+    def test_a_hole_is_not_integrated(self):
+        times = [r[0] for r in HOLE]
+        for options, max_gap in [([], 600.0), (["--max-gap", "900"], 900.0), (["--max-gap", "0"], 0.0),
+                                 (["--max-gap", "59.5"], 59.5),
+                                 (["--max-gap", "720"], 720.0)]:  # the last interval is exactly the limit
+            with self.subTest(options=options):
+                code, rows, summary, err, _ = rate(seconds_log(HOLE), *options)
+                self.assertEqual(code, 0, err)
+                rated = floats(rows, FIGURES)
+                expected = model.run_accounting(accounting_rows(rated, times), max_gap)
+                self.assert_run_figures(summary, expected)
+                self.assertEqual(summary["max_gap_s"], max_gap)
+                if expected["covered"] > 0:
+                    self.assertEqual(summary["overall_cop"], model.cop(expected["heat"], expected["electrical"]))
+                else:  # nothing integrated: heat over electrical power summed over the rows
+                    self.assertEqual(summary["overall_cop_from"], "rows")
+        # By hand, at the default: the hole (86400 s, ending on line 5) and the last
+        # interval (720 s) are gaps; 60 + 60 + 60 s are covered of 87300 s.
+        code, rows, summary, err, _ = rate(seconds_log(HOLE))
+        self.assertEqual((summary["gaps"], summary["gap_s"]), (2, 87120))
+        self.assertEqual((summary["longest_interval_s"], summary["longest_interval_line"]), (86400, 5))
+        self.assertEqual(summary["covered_s"], 180)
+        self.assertEqual(summary["coverage"], 180 / 87300)
+
+    def test_every_interval_a_gap_falls_back_to_the_rows(self):
+        code, rows, summary, err, _ = rate(seconds_log(HOLE[2:4]))
+        self.assertEqual(code, 0, err)
+        self.assertEqual(summary["covered_s"], 0)
+        self.assertEqual(summary["overall_cop_from"], "rows")
+        self.assertEqual(summary["heat_energy_kwh"], 0)
+
+    def test_text_summary_names_the_gaps(self):
+        _, out, err = base.run("--csv", "-", stdin=seconds_log(HOLE).encode())
+        for text in ["gaps                        2, 87120 s (limit 600 s)",
+                     "longest interval            86400 s, ending on line 5",
+                     f"covered                     180 s (coverage {180 / 87300!r})"]:
+            self.assertIn(text, err)
+        _, _, err = base.run("--csv", "-", "--max-gap", "0", stdin=seconds_log(HOLE).encode())
+        self.assertIn("(limit off)", err)
+
+    def test_bad_limits(self):
+        for value in ["-1", "inf", "nan", "ten"]:
+            with self.subTest(value=value):
+                code, _, summary, err, _ = rate(seconds_log(HOLE), "--max-gap", value)
+                self.assertEqual(code, 2)
+                self.assertIn("--max-gap", err)
+
+
+# --- 4. Heat drawn from the air -----------------------------------------------------------
+
+DEFROST = [  # outlet below inlet on the third and fourth rows
+    (0, 7, 30, 1850, 400, 9), (10, 7, 12, 1850, 400, 6), (20, 7, 4, 1850, 400, 3),
+    (30, 7, 3, 1850, 400, 3), (40, 7, 7, 1850, 400, 4), (50, 7, 25, 1850, 400, 8),
+]
+
+
+class Defrost(Checks):
+    def test_positive_and_negative_heat_beside_the_net(self):
+        code, rows, summary, err, _ = rate(seconds_log(DEFROST))
+        self.assertEqual(code, 0, err)
+        rated = floats(rows, FIGURES)
+        heats = [r["heat_power"] for r in rated]
+        self.assertEqual([h > 0 for h in heats], [True, True, False, False, False, True])
+        self.assertEqual(heats[4], 0.0)  # outlet = inlet: a zero counts to either part
+        expected = model.run_accounting(accounting_rows(rated, [r[0] for r in DEFROST]))
+        self.assert_run_figures(summary, expected)
+        self.assertLess(summary["heat_energy_negative_kwh"], 0)
+        self.assert_close(summary["heat_energy_positive_kwh"] + summary["heat_energy_negative_kwh"],
+                          summary["heat_energy_kwh"], 1e-14)
+        self.assertEqual(summary["overall_cop"], model.cop(expected["heat"], expected["electrical"]))
+
+    def test_an_interval_that_changes_sign_is_split_at_its_zero(self):
+        # 10 s from +P to -P/3: the zero is at 7.5 s; +P/2 * 7.5 and -P/6 * 2.5.
+        log = seconds_log([(0, 7, 10, 1000, 230, 5), (10, 7, 6, 1000, 230, 5)])
+        code, rows, summary, err, _ = rate(log)
+        self.assertEqual(code, 0, err)
+        p0, p1 = (r["heat_power"] for r in floats(rows, FIGURES))
+        self.assert_close(p1, -p0 / 3, 1e-3)  # cp differs a little between the rows
+        positive, negative = model.heat_parts(p0, p1, 10.0)
+        self.assertEqual(summary["heat_energy_positive_kwh"], positive / KWH)
+        self.assertEqual(summary["heat_energy_negative_kwh"], negative / KWH)
+        self.assert_close(positive, p0 / 2 * 7.5, 1e-3)
+        self.assert_close(negative, p1 / 2 * 2.5, 1e-3)
+
+
+# --- 5. Periods -----------------------------------------------------------------------
+
+def read_periods(text, separator=","):
+    header, rows = base.parse_output(text, separator)
+    return header, rows
+
+
+class Periods(Checks):
+    COLUMNS = ["start", "end", "rows", "covered_s", "heat_energy_kwh", "electrical_energy_kwh", "cop",
+               "mean_inlet", "mean_outlet"]
+
+    def check_periods(self, log, options, times, offset, period, max_gap=600.0, separator=",",
+                      decimal_comma=False):
+        code, rows, summary, err, files = rate(log, "--periods", "@periods.csv", *options,
+                                               files=["periods.csv"])
+        self.assertEqual(code, 0, err)
+        header, got = read_periods(files["periods.csv"], separator)
+        self.assertEqual(header, self.COLUMNS)
+        rated = floats(rows, FIGURES + ["inlet", "outlet"], decimal_comma)
+        expected = model.periods([(t, r["heat_power"], r["electrical_power"], r["inlet"], r["outlet"])
+                                  for t, r in zip(times, rated)], period, offset, max_gap)
+        self.assertEqual(len(got), len(expected))
+        for g, e in zip(got, expected):
+            value = {k: base.to_float(g[k], decimal_comma) for k in self.COLUMNS[2:]}
+            self.assertEqual(int(g["rows"]), e["rows"])
+            self.assertEqual(value["covered_s"], e["covered"])
+            self.assertEqual(value["heat_energy_kwh"], e["heat"] / KWH)
+            self.assertEqual(value["electrical_energy_kwh"], e["electrical"] / KWH)
+            self.assertEqual(repr(value["cop"]), repr(e["cop"]))  # nan where nothing was integrated
+            if e["rows"]:
+                self.assertEqual(value["mean_inlet"], e["mean_inlet"])
+                self.assertEqual(value["mean_outlet"], e["mean_outlet"])
+        # The periods add up to the run.
+        for key, total in [("heat_energy_kwh", summary["heat_energy_kwh"]),
+                           ("electrical_energy_kwh", summary["electrical_energy_kwh"]),
+                           ("covered_s", summary["covered_s"])]:
+            self.assert_close(model.left_to_right_sum(base.to_float(g[key], decimal_comma) for g in got),
+                              total, 1e-12, key)
+        return got
+
+    def test_iso_periods_are_whole_utc_hours_and_split_an_interval_at_the_boundary(self):
+        # 10:58 and 10:59 at +01:00 are 09:58 and 09:59 UTC; 10:01 UTC is past the hour.
+        log = (HEADER + "2026-03-14T10:58:00+01:00,7,30,1850,400,9\n2026-03-14T10:59:00+01:00,7,31,1850,400,10\n"
+               "2026-03-14T10:01:00Z,7,5,1850,400,4\n2026-03-14T10:04:00Z,7,33,1850,400,11\n")
+        origin = 1773482280  # 2026-03-14T09:58:00Z, seconds since 1970
+        got = self.check_periods(log, [], [0, 60, 180, 360], origin % 3600, 3600.0)
+        self.assertEqual([(g["start"], g["end"], g["rows"]) for g in got],
+                         [("2026-03-14T09:00:00Z", "2026-03-14T10:00:00Z", "2"),
+                          ("2026-03-14T10:00:00Z", "2026-03-14T11:00:00Z", "2")])
+        # By hand: the interval 09:59 -> 10:01 is split at 10:00, 60 s either side.
+        self.assertEqual([float(g["covered_s"]) for g in got], [120, 240])
+
+    def test_seconds_periods_are_multiples_and_skip_the_empty_ones_in_a_gap(self):
+        times = [r[0] for r in HOLE]
+        got = self.check_periods(seconds_log(HOLE), ["--period", "100"], times, 0.0, 100.0)
+        self.assertEqual([(g["start"], g["end"]) for g in got],
+                         [("0", "100"), ("100", "200"), ("86500", "86600"), ("87300", "87400")])
+        # Without the gap rule the hole's periods are all there, covered in full.
+        got = self.check_periods(seconds_log(HOLE), ["--period", "3600", "--max-gap", "0"], times, 0.0,
+                                 3600.0, max_gap=0.0)
+        self.assertEqual(len(got), 25)
+        self.assertEqual([float(g["covered_s"]) for g in got[1:-1]], [3600.0] * 23)
+
+    def test_a_row_on_a_boundary_opens_the_next_period(self):
+        log = seconds_log([(3590, 7, 30, 1850, 400, 9), (3600, 7, 31, 1850, 400, 10),
+                           (3610, 7, 32, 1850, 400, 11)])
+        got = self.check_periods(log, [], [3590, 3600, 3610], 0.0, 3600.0)
+        self.assertEqual([(g["start"], g["rows"], g["covered_s"]) for g in got],
+                         [("0", "1", "10"), ("3600", "2", "10")])
+
+    def test_periods_in_a_semicolon_log_use_its_dialect(self):
+        log = ("time;inlet;outlet;airflow;voltage;current\r\n0;7;29,5;1850;400;9,5\r\n"
+               "1800;7,5;30;1850;400;9\r\n5400;7;31;1850;400;10\r\n")
+        code, rows, summary, err, files = rate(log, "--periods", "@periods.csv", "--max-gap", "0",
+                                               files=["periods.csv"])
+        self.assertEqual(code, 0, err)
+        self.assertTrue(files["periods.csv"].startswith("start;end;rows;covered_s;"))
+        self.assertIn("\r\n", files["periods.csv"])
+        self.check_periods(log, ["--max-gap", "0"], [0, 1800, 5400], 0.0, 3600.0, max_gap=0.0,
+                           separator=";", decimal_comma=True)
+
+    def test_periods_need_time_and_a_positive_length_and_are_atomic(self):
+        ws = base.Workspace()
+        self.addCleanup(ws.cleanup)
+        periods = ws.file("periods.csv", "earlier periods\n")
+        for log, options, texts in [
+                ("inlet,outlet,airflow,voltage,current\n7,30,1850,400,9\n", [], ["no time column", "--periods"]),
+                (seconds_log(HOLE), ["--period", "0"], ["--period", "positive"]),
+                (seconds_log(HOLE) + "90000,7,warm,1850,400,9\n", [], ["'warm'"])]:
+            with self.subTest(options=options, texts=texts):
+                code, _, err = base.run("--csv", ws.file("log.csv", log), "--periods", periods, *options)
+                self.assertEqual(code, 2, err)
+                for text in texts:
+                    self.assertIn(text, err)
+                with open(periods, encoding="utf-8") as f:
+                    self.assertEqual(f.read(), "earlier periods\n")
+                self.assertEqual(ws.names(), ["log.csv", "periods.csv"])
+
+    def test_a_periods_file_that_cannot_be_created_is_status_1(self):
+        ws = base.Workspace()
+        self.addCleanup(ws.cleanup)
+        code, _, err = base.run("--csv", ws.file("log.csv", seconds_log(HOLE)), "--periods",
+                                os.path.join(ws.path, "no-such-dir", "p.csv"))
+        self.assertEqual(code, 1, err)
+        self.assertIn("no-such-dir", err)
+
+
+# --- 6. Spread ----------------------------------------------------------------------------
+
+class Spread(Checks):
+    def test_min_max_mean_and_stddev_of_every_quantity_and_figure(self):
+        log = seconds_log([(i * 10, 7 + i % 3 * 0.1, 30 + i % 4 * 0.25, 1850 - i % 2 * 10, 400, 9 + i % 5 * 0.1)
+                           for i in range(40)], "")
+        code, rows, summary, err, _ = rate(log, "--humidity", "35")
+        self.assertEqual(code, 0, err)
+        quantities = ["inlet", "outlet", "airflow", "voltage", "current"]
+        values = floats(rows, FIGURES + quantities)
+        columns = {name: [v[name] for v in values] for name in FIGURES + quantities}
+        columns["humidity"] = [35.0] * len(values)  # an option stands in for every row
+        columns["altitude"] = [0.0] * len(values)   # the default does
+        self.assertEqual(set(summary["spread"]), set(columns))
+        for name, column in columns.items():
+            lo, hi, mean, stddev = model.welford(column)
+            self.assertEqual(summary["spread"][name], {"min": lo, "max": hi, "mean": mean, "stddev": stddev}, name)
+        self.assertGreater(summary["spread"]["cop"]["stddev"], 0)
+        self.assertEqual(summary["spread"]["voltage"]["stddev"], 0)
+
+    def test_welford_stays_accurate_on_a_large_offset(self):
+        # A naive sum of squares loses every digit here; Welford's does not.
+        log = seconds_log([(i, 7, 30, 1e9 + (i % 2), 400, 9) for i in range(1000)])
+        code, rows, summary, err, _ = rate(log)
+        self.assertEqual(code, 0, err)
+        expected = math.sqrt(0.25 * 1000 / 999)
+        self.assert_close(summary["spread"]["airflow"]["stddev"], expected, 1e-6)
+
+    def test_one_row_has_no_standard_deviation(self):
+        code, rows, summary, err, _ = rate(seconds_log(HOLE[:1]))
+        self.assertEqual(code, 0, err)
+        self.assertIsNone(summary["spread"]["inlet"]["stddev"])
+        self.assertEqual(summary["spread"]["inlet"]["mean"], 7)
+
+
+# --- 7. Sensor drop-outs ----------------------------------------------------------------
+
+DROPOUTS = (HEADER + "0,7,30,1850,400,9\n"
+            "60,7,,1850,400,9\n"            # line 3: an empty field
+            "120,7,31,1850,400,ERR\n"       # line 4: not a number
+            "180,7,31,1850\n"               # line 5: fields missing
+            "240,7,32,1850,400,10\n"
+            "later,7,32,1850,400,10\n"      # line 7: a time that is not one
+            "900,7,33,1850,400,11\n")
+
+
+class DropOuts(Checks):
+    def test_skipped_rows_are_reported_counted_and_spanned(self):
+        code, rows, summary, err, _ = rate(DROPOUTS, "--skip-bad-rows")
+        self.assertEqual(code, 0, err)
+        self.assertEqual([r["time"] for r in rows], ["0", "240", "900"])
+        self.assertEqual(summary["skipped_rows"], 4)
+        reports = [line for line in err.splitlines() if line.endswith("row skipped")]
+        for at, text in zip(reports, [":3: column 3 (outlet): '' is empty",
+                                      ":4: column 6 (current): 'ERR' is not a number",
+                                      ":5: column 5 (voltage) is missing", ":7: column 1 (time): 'later'"]):
+            self.assertIn("log.csv" + text, at)
+        self.assertEqual(len(reports), 4)
+        # The interval 0 -> 240 s spans the drop-outs; 240 -> 900 s is beyond the gap limit.
+        rated = floats(rows, FIGURES)
+        expected = model.run_accounting(accounting_rows(rated, [0, 240, 900], lines=[2, 6, 8]))
+        self.assert_run_figures(summary, expected)
+        self.assertEqual((summary["gaps"], summary["covered_s"]), (1, 240))
+
+    def test_without_the_option_the_first_bad_row_stops_the_run(self):
+        code, _, summary, err, _ = rate(DROPOUTS)
+        self.assertEqual(code, 2)
+        self.assertIsNone(summary)
+        self.assertIn("log.csv:3: column 3 (outlet): '' is empty", err)
+        self.assertNotIn("skipped", err)
+
+    def test_a_header_that_cannot_be_bound_still_stops(self):
+        code, _, summary, err, _ = rate("time,inlet\n0,7\n", "--skip-bad-rows")
+        self.assertEqual(code, 2)
+        self.assertIn("no column for outlet", err)
+        self.assertIsNone(summary)
+
+    def test_a_broken_quote_still_stops(self):
+        code, _, _, err, _ = rate(HEADER + '0,7,30,1850,400,"9\n', "--skip-bad-rows")
+        self.assertEqual(code, 2)
+        self.assertIn("not closed", err)
+
+
+# --- 8. What was rated --------------------------------------------------------------------
+
+class Description(Checks):
+    def test_sources_module_window_and_gap_limit(self):
+        ws = base.Workspace()
+        self.addCleanup(ws.cleanup)
+        log = "time,Humidity,inlet,outlet,airflow,current\n0,35,7,30,1850,9\n10,35,7,31,1850,9\n"
+        code, out, err = base.run("--csv", ws.file("log.csv", log), "--voltage", "400", "--from", "0",
+                                  "--max-gap", "120", "--summary", ws.file("s.json"))
+        self.assertEqual(code, 0, err)
+        with open(ws.file("s.json"), encoding="utf-8") as f:
+            summary = json.load(f)
+        self.assertEqual(summary["sources"], {
+            "altitude": "default 0", "humidity": "column 2", "inlet": "column 3", "outlet": "column 4",
+            "airflow": "column 5", "voltage": "option --voltage 400", "current": "column 6",
+            "pressure": "none"})
+        module = summary["module"]
+        if base.EMULATOR and module.startswith("Z:\\"):  # Wine's drive Z: is the Unix root
+            module = module[2:].replace("\\", "/")
+        self.assertTrue(os.path.isfile(module), summary["module"])
+        self.assertEqual(summary["window"], {"from": "0", "to": None})
+        self.assertEqual(summary["max_gap_s"], 120)
+        _, _, text = base.run("--csv", ws.file("log.csv"), "--voltage", "400", "--from", "0", "--max-gap", "120")
+        for line in ["window                      from 0 to the end, 0 rows outside",
+                     "voltage from                option --voltage 400",
+                     "altitude from               default 0",
+                     "air pressure                modelled from the altitude",
+                     "module                      " + summary["module"]]:
+            self.assertIn(line, text)
+
+    def test_options_of_the_log_mode_need_it(self):
+        for option in [["--from", "0"], ["--to", "0"], ["--max-gap", "5"], ["--periods", "p.csv"],
+                       ["--period", "60"], ["--skip-bad-rows"]]:
+            with self.subTest(option=option):
+                code, out, err = base.run(*option)
+                self.assertEqual(code, 2)
+                self.assertIn(f"'{option[0]}' needs '--csv FILE'", err)
+
+
+if __name__ == "__main__":
+    base.RATE, base.LOGS = sys.argv[1], sys.argv[2]
+    base.EMULATOR = sys.argv[3:]
+    unittest.main(argv=[sys.argv[0]], verbosity=2)

@@ -1,0 +1,562 @@
+#!/usr/bin/env python3
+"""End-to-end tests of what tovrane-rate must never do: destroy a file, leave
+a half-written result or a temporary behind, abort, load a module by
+accident, or misread a time.
+
+usage: safety_test.py TOVRANE_RATE INCOMPLETE_MODULE DATA_EXPORT_MODULE [EMULATOR...]
+
+Tests that need root (device nodes), POSIX features or a native run (not
+under the Windows emulator) skip with the reason.
+"""
+import errno
+import functools
+import json
+import os
+import resource
+import shutil
+import signal
+import stat
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+import unittest
+
+RATE = None
+INCOMPLETE = None
+DATA_EXPORT = None
+EMULATOR = []
+
+HEADER = "time,inlet,outlet,airflow,voltage,current\n"
+ROW = "0,7,29.5,1850,400,9.5\n"
+LOG = HEADER + ROW + "10,7.1,30.2,1850,400,9.7\n"
+POSIX = os.name == "posix"
+
+
+def run(*args, stdin=None, stdout=subprocess.PIPE, cwd=None, preexec_fn=None, pass_fds=(), program=None):
+    result = subprocess.run(EMULATOR + [program or RATE, *args], input=stdin, stdout=stdout,
+                            stderr=subprocess.PIPE, cwd=cwd, preexec_fn=preexec_fn, pass_fds=pass_fds)
+    out = result.stdout.decode("utf-8", "replace") if result.stdout is not None else ""
+    return result.returncode, out, result.stderr.decode("utf-8", "replace")
+
+
+def native(test):
+    """Skips where the tool runs under an emulator (its files and signals are not the host's)."""
+    @functools.wraps(test)
+    def checked(self, *args, **kwargs):
+        if EMULATOR:  # known only once the arguments are read
+            self.skipTest("runs natively only")
+        return test(self, *args, **kwargs)
+    return checked
+
+
+def posix(test):
+    return unittest.skipUnless(POSIX, "POSIX files and signals")(native(test))
+
+
+class Workspace(unittest.TestCase):
+    """Each test gets a folder of its own."""
+
+    def setUp(self):
+        self._dir = tempfile.TemporaryDirectory()
+        self.dir = self._dir.name
+        self.addCleanup(self._dir.cleanup)
+
+    def path(self, name):
+        return os.path.join(self.dir, name)
+
+    def write(self, name, content):
+        with open(self.path(name), "wb") as f:
+            f.write(content.encode("utf-8") if isinstance(content, str) else content)
+        return self.path(name)
+
+    def read(self, name):
+        with open(self.path(name), "rb") as f:
+            return f.read().decode("utf-8", "replace")
+
+    def names(self):
+        return sorted(os.listdir(self.dir))
+
+    def rated(self, log=LOG):
+        """The rated log and JSON summary of a plain run, for comparisons."""
+        code, out, err = run("--csv", "-", stdin=log.encode())
+        self.assertEqual(code, 0, err)
+        return out
+
+
+# --- Outputs ----------------------------------------------------------------
+
+class SameFile(Workspace):
+    def test_an_output_that_is_another_output_or_the_input_is_refused_before_any_row(self):
+        # A bad row at line 3: a tool that read rows first would report that instead.
+        log = HEADER + ROW + "1,7,x,1850,400,9.5\n"
+        cases = [
+            # arguments (names in the workspace), texts of the message
+            (["--output", "same.out", "--summary", "same.out"], ["--summary", "same file as --output"]),
+            (["--summary", "log.csv"], ["--summary", "input log"]),
+            (["--summary", "sub/../log.csv"], ["--summary", "input log"]),
+            (["--summary", "link-to-log.csv"], ["--summary", "input log"]),
+            (["--output", "new.csv", "--summary", "./new.csv"], ["same file as --output"]),
+            (["--summary", "-"], ["same file as --output"]),  # both on standard output
+        ]
+        for args, texts in cases:
+            with self.subTest(args=args):
+                self.write("log.csv", log)
+                self.write("same.out", "old output\n")
+                os.makedirs(self.path("sub"), exist_ok=True)
+                if POSIX and not os.path.lexists(self.path("link-to-log.csv")):
+                    os.symlink("log.csv", self.path("link-to-log.csv"))
+                if "link-to-log.csv" in args and not POSIX:
+                    continue
+                before = {n: self.read(n) for n in self.names() if os.path.isfile(self.path(n))}
+                code, out, err = run("--csv", "log.csv", *args, cwd=self.dir)
+                self.assertEqual(code, 2, err)
+                for text in texts:
+                    self.assertIn(text, err)
+                self.assertNotIn(":3:", err)
+                self.assertEqual(out, "")
+                after = {n: self.read(n) for n in self.names() if os.path.isfile(self.path(n))}
+                self.assertEqual(after, before)
+
+    @posix
+    def test_standard_output_redirected_to_the_summary_file_is_refused(self):
+        self.write("log.csv", LOG)
+        with open(self.path("s.json"), "wb") as out:
+            code, _, err = run("--csv", "log.csv", "--summary", "s.json", stdout=out, cwd=self.dir)
+        self.assertEqual(code, 2, err)
+        self.assertIn("same file as --output", err)
+
+    def test_output_may_still_replace_its_input(self):
+        path = self.write("log.csv", LOG)
+        code, _, err = run("--csv", path, "--output", path)
+        self.assertEqual(code, 0, err)
+        self.assertEqual(self.read("log.csv"), self.rated())
+
+
+class OutputKinds(Workspace):
+    def test_dash_is_standard_output(self):
+        log = self.write("log.csv", LOG)
+        code, out, err = run("--csv", log, "--output", "-")
+        self.assertEqual((code, out), (0, self.rated()), err)
+        code, out, err = run("--csv", log, "--output", self.path("rated.csv"), "--summary", "-")
+        self.assertEqual(code, 0, err)
+        self.assertEqual(json.loads(out)["rows"], 2)
+        self.assertEqual(self.read("rated.csv"), self.rated())
+        self.assertNotIn("-", self.names())
+
+    @posix
+    def test_a_link_is_followed_its_target_replaced_and_the_link_kept(self):
+        os.makedirs(self.path("real"))
+        self.write("real/target.csv", "old\n")
+        os.chmod(self.path("real/target.csv"), 0o640)
+        os.symlink("real/target.csv", self.path("link.csv"))        # relative, to an existing file
+        os.symlink("link.csv", self.path("chain.csv"))              # a link to the link
+        os.symlink("real/new.json", self.path("dangling.json"))     # to a file not there yet
+        log = self.write("log.csv", LOG)
+        code, _, err = run("--csv", log, "--output", self.path("chain.csv"), "--summary", self.path("dangling.json"))
+        self.assertEqual(code, 0, err)
+        for link in ["link.csv", "chain.csv", "dangling.json"]:
+            self.assertTrue(os.path.islink(self.path(link)), link)
+        self.assertEqual(self.read("real/target.csv"), self.rated())
+        self.assertEqual(stat.S_IMODE(os.stat(self.path("real/target.csv")).st_mode), 0o640)
+        self.assertEqual(json.loads(self.read("real/new.json"))["rows"], 2)
+        self.assertEqual(sorted(os.listdir(self.path("real"))), ["new.json", "target.csv"])
+
+    @posix
+    def test_descriptors_are_written_directly(self):
+        log = self.write("log.csv", LOG)
+        # An append-mode descriptor keeps what it held: the output is written to it, not renamed over it.
+        with open(self.path("appended.csv"), "ab") as f:
+            f.write(b"kept\n")
+            f.flush()
+            code, _, err = run("--csv", log, "--output", f"/dev/fd/{f.fileno()}", pass_fds=(f.fileno(),))
+        self.assertEqual(code, 0, err)
+        self.assertEqual(self.read("appended.csv"), "kept\n" + self.rated())
+        # /dev/stdout is a link to /proc/self/fd/1: standard output, and the link stays.
+        code, out, err = run("--csv", log, "--output", "/dev/stdout")
+        self.assertEqual((code, out), (0, self.rated()), err)
+        self.assertTrue(os.path.islink("/dev/stdout"))
+        os.symlink("/proc/self/fd/2", self.path("to-stderr"))
+        code, out, err = run("--csv", log, "--output", self.path("rated.csv"), "--summary", self.path("to-stderr"))
+        self.assertEqual(code, 0, err)
+        self.assertEqual(json.loads(err)["rows"], 2)
+        self.assertTrue(os.path.islink(self.path("to-stderr")))
+
+    @posix
+    def test_a_fifo_is_written_directly(self):
+        fifo = self.path("rated.fifo")
+        os.mkfifo(fifo)
+        received = []
+        def read_all():
+            with open(fifo, "rb") as f:
+                received.append(f.read())
+        reader = threading.Thread(target=read_all)
+        reader.start()
+        code, _, err = run("--csv", self.write("log.csv", LOG), "--output", fifo)
+        reader.join(10)
+        self.assertEqual(code, 0, err)
+        self.assertEqual(received, [self.rated().encode()])
+        self.assertTrue(stat.S_ISFIFO(os.stat(fifo).st_mode))
+        self.assertEqual(self.names(), ["log.csv", "rated.fifo"])
+
+    @posix
+    @unittest.skipUnless(POSIX and os.geteuid() == 0, "device nodes need root")
+    def test_device_nodes_are_written_directly_and_stay_devices(self):
+        null, full = self.path("null"), self.path("full")
+        os.mknod(null, stat.S_IFCHR | 0o666, os.makedev(1, 3))
+        os.mknod(full, stat.S_IFCHR | 0o666, os.makedev(1, 7))
+        log = self.write("log.csv", LOG)
+        self.write("summary.json", "{}\n")
+        code, out, err = run("--csv", log, "--output", null, "--summary", self.path("summary.json"))
+        self.assertEqual(code, 0, err)
+        self.assertEqual(json.loads(self.read("summary.json"))["rows"], 2)
+        code, out, err = run("--csv", log, "--output", self.path("rated.csv"), "--summary", full)
+        self.assertEqual(code, 1, err)
+        self.assertIn(os.strerror(errno.ENOSPC), err)
+        self.assertFalse(os.path.exists(self.path("rated.csv")), "a failing run published its log")
+        for node in [null, full]:
+            self.assertTrue(stat.S_ISCHR(os.stat(node).st_mode), node)
+        self.assertEqual(self.names(), ["full", "log.csv", "null", "summary.json"])
+
+    def test_names_near_the_file_name_limit(self):
+        name = "r" * 250 + ".csv"  # 254 bytes: a temporary "NAME.tmp-PID" would not fit
+        code, _, err = run("--csv", self.write("log.csv", LOG), "--output", self.path(name))
+        self.assertEqual(code, 0, err)
+        self.assertEqual(self.read(name), self.rated())
+        self.assertEqual(self.names(), sorted(["log.csv", name]))
+
+
+class Commit(Workspace):
+    @posix
+    def test_a_summary_that_cannot_be_written_leaves_the_old_log_too(self):
+        # Files of at most 200 bytes: the rated header-only log fits, its summary does not.
+        def limit_file_size():
+            signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+            resource.setrlimit(resource.RLIMIT_FSIZE, (200, 200))
+        log = self.write("log.csv", HEADER)
+        self.write("rated.csv", "old log\n")
+        self.write("summary.json", "{}\n")
+        code, _, err = run("--csv", log, "--output", self.path("rated.csv"), "--summary", self.path("summary.json"),
+                           preexec_fn=limit_file_size)
+        self.assertEqual(code, 1, err)
+        self.assertIn(os.strerror(errno.EFBIG), err)
+        self.assertEqual((self.read("rated.csv"), self.read("summary.json")), ("old log\n", "{}\n"))
+        self.assertEqual(self.names(), ["log.csv", "rated.csv", "summary.json"])
+
+    @posix
+    def test_signals_remove_the_temporaries_and_keep_the_old_outputs(self):
+        for sig in [signal.SIGINT, signal.SIGTERM, signal.SIGHUP]:
+            with self.subTest(signal=sig.name):
+                self.write("rated.csv", "old log\n")
+                self.write("summary.json", "{}\n")
+                child = subprocess.Popen([RATE, "--csv", "-", "--output", "rated.csv", "--summary", "summary.json"],
+                                         cwd=self.dir, stdin=subprocess.PIPE, stderr=subprocess.PIPE)
+                child.stdin.write((HEADER + ROW * 1000).encode())
+                child.stdin.flush()  # the log stays open: the run waits for more rows
+                deadline = time.monotonic() + 10
+                while len(self.names()) < 4 and time.monotonic() < deadline:
+                    time.sleep(0.01)
+                self.assertEqual(len(self.names()), 4, self.names())  # both temporaries exist
+                child.send_signal(sig)
+                child.wait(10)
+                child.stdin.close()
+                child.stderr.close()
+                self.assertEqual(child.returncode, -sig)
+                self.assertEqual(self.names(), ["rated.csv", "summary.json"])
+                self.assertEqual((self.read("rated.csv"), self.read("summary.json")), ("old log\n", "{}\n"))
+
+
+class StandardOutput(Workspace):
+    @unittest.skipUnless(os.path.exists("/dev/full"), "needs /dev/full")
+    @native
+    def test_every_mode_reports_a_full_standard_output(self):
+        log = self.write("log.csv", LOG)
+        for args in [[], ["--help"], ["--csv", log], ["--inlet", "7"]]:
+            with self.subTest(args=args):
+                with open("/dev/full", "wb") as full:
+                    code, _, err = run(*args, stdout=full)
+                self.assertEqual(code, 1, err)
+                self.assertIn("standard output", err)
+                self.assertIn(os.strerror(errno.ENOSPC), err)
+
+
+# --- Memory and errors --------------------------------------------------------
+
+class Memory(Workspace):
+    ADDRESS_SPACE = 256 << 20  # bytes; far below what a wide record cost before it was bounded
+    TIGHT_ADDRESS_SPACE = 48 << 20  # bytes; enough to run, too little for a 64 MiB record buffer
+
+    def limited(self, *args, stdin, address_space=ADDRESS_SPACE):
+        def limit():
+            resource.setrlimit(resource.RLIMIT_AS, (address_space, address_space))
+        code, _, err = run(*args, stdin=stdin, preexec_fn=limit)
+        return code, err
+
+    def require_a_plain_run_within(self, address_space):
+        code, err = self.limited("--csv", "-", stdin=LOG.encode(), address_space=address_space)
+        if code != 0:
+            self.skipTest(f"the build does not run within {address_space >> 20} MiB (a sanitizer?): {err}")
+
+    @posix
+    def test_wide_records_are_refused_with_their_line_in_bounded_memory(self):
+        self.require_a_plain_run_within(self.ADDRESS_SPACE)
+        wide = ",".join(["x"] * 5_000_000)
+        cases = [
+            (wide + "\n" + ROW, ":1:"),
+            (HEADER + ROW + wide + "\n", ":3:"),
+        ]
+        for log, line in cases:
+            with self.subTest(line=line):
+                code, err = self.limited("--csv", "-", "--output", self.path("rated.csv"), stdin=log.encode())
+                self.assertEqual(code, 2, err)
+                self.assertIn(line, err)
+                self.assertIn("more than 100000 fields", err)
+                self.assertEqual(self.names(), [])
+
+    @posix
+    def test_running_out_of_memory_is_a_message_and_leaves_no_temporary(self):
+        self.require_a_plain_run_within(self.TIGHT_ADDRESS_SPACE)
+        # A 60 MB quoted field needs a 64 MiB read buffer, more than the limit leaves.
+        log = HEADER + ROW + '0,7,29.5,1850,400,"' + "n" * (60 << 20) + '"\n'
+        code, err = self.limited("--csv", "-", "--output", self.path("rated.csv"), stdin=log.encode(),
+                                 address_space=self.TIGHT_ADDRESS_SPACE)
+        self.assertEqual(code, 1, err)
+        self.assertIn("out of memory", err)
+        self.assertEqual(self.names(), [])
+
+
+class Messages(Workspace):
+    def test_a_folder_as_input(self):
+        code, _, err = run("--csv", self.dir)
+        self.assertEqual(code, 2, err)
+        self.assertIn(self.dir, err)
+        self.assertIn("folder", err)
+        self.assertNotIn("read error", err)
+
+    def test_a_nul_byte_is_shown_and_does_not_cut_the_message(self):
+        log = HEADER + "0,7,29\x005,1850,400,9.5\n"
+        code, _, err = run("--csv", "-", stdin=log.encode())
+        self.assertEqual(code, 2, err)
+        self.assertIn("'29\\05'", err)
+        self.assertIn("not a number", err)
+
+    def test_an_output_in_a_missing_folder_is_reported_before_any_row(self):
+        log = self.write("log.csv", HEADER + "0,7,x,1850,400,9.5\n")
+        for option in ["--output", "--summary"]:
+            with self.subTest(option=option):
+                code, _, err = run("--csv", log, option, self.path("missing/out"))
+                self.assertEqual(code, 1, err)
+                self.assertIn("missing", err)
+                self.assertNotIn(":2:", err)
+
+    @native
+    def test_every_missing_export_is_named(self):
+        # The C maths library is a loadable module without any of the six.
+        library = "libm.so.6" if POSIX else "kernel32.dll"
+        code, _, err = run("--library", library)
+        self.assertEqual(code, 2, err)
+        for name in ["CalculatePhe", "CalculatePe", "CalculateCOP", "GetAirCp", "GetAirRho"]:
+            self.assertIn(name, err)
+
+
+# --- Times, line ends, dialect, JSON and options ---------------------------------
+
+def summary_of(log, *options):
+    with tempfile.TemporaryDirectory() as d:
+        summary = os.path.join(d, "s.json")
+        code, _, err = run("--csv", "-", "--summary", summary, *options, stdin=log.encode())
+        if code != 0:
+            return code, err
+        with open(summary, encoding="utf-8") as f:
+            return code, json.load(f)
+
+
+class Times(unittest.TestCase):
+    def test_a_fraction_belongs_to_the_last_component_given(self):
+        cases = [
+            # first time, second time, duration in seconds
+            ("2026-03-14T09:30.5Z", "2026-03-14T09:31Z", 30),
+            ('"2026-03-14T09:30,5Z"', "2026-03-14T09:31:00Z", 30),
+            ("2026-03-14T09:30.25", "2026-03-14T09:31", 45),
+            ("2026-03-14T09:30:00.5Z", "2026-03-14T09:30:01Z", 0.5),
+            ('"2026-03-14T09:30:00,25+01:00"', "2026-03-14T09:30:01+01:00", 0.75),
+        ]
+        for first, second, duration in cases:
+            with self.subTest(first=first, second=second):
+                log = HEADER + first + ROW[1:] + second + ROW[1:]
+                code, summary = summary_of(log)
+                self.assertEqual(code, 0, summary)
+                self.assertEqual(summary["duration_s"], duration)
+
+    def test_second_60_only_at_23_59_60_utc(self):
+        cases = [
+            # time, accepted
+            ("2016-12-31T23:59:60Z", True),
+            ("2016-12-31T23:59:60", True),
+            ("2017-01-01T00:59:60+01:00", True),
+            ("2016-12-31T18:59:60-05:00", True),
+            ("2016-12-31T23:59:60.5Z", True),
+            ("2026-03-14T09:30:60Z", False),
+            ("2017-01-01T00:59:60Z", False),
+            ("2016-12-31T23:59:60+01:00", False),
+            ("2016-12-31T23:58:60Z", False),
+        ]
+        for text, accepted in cases:
+            with self.subTest(time=text):
+                code, result = summary_of(HEADER + text + ROW[1:])
+                self.assertEqual(code, 0 if accepted else 2, result)
+                if not accepted:
+                    self.assertIn("ISO 8601", result)
+
+    def test_a_leap_second_is_the_next_day_s_first(self):
+        log = HEADER + "2016-12-31T23:59:59Z" + ROW[1:] + "2016-12-31T23:59:60Z" + ROW[1:] + \
+            "2017-01-01T00:00:00Z" + ROW[1:]
+        code, summary = summary_of(log)
+        self.assertEqual(code, 0, summary)
+        self.assertEqual(summary["duration_s"], 1)
+
+
+class LineEnds(Workspace):
+    def test_cr_only_logs_keep_their_line_ends_and_their_line_numbers(self):
+        header = "time,note,inlet,outlet,airflow,voltage,current"
+        good = header + '\r0,"two\rlines",7,29.5,1850,400,9.5\r10,,7,29.5,1850,400,9.5\r'
+        code, out, err = run("--csv", "-", stdin=good.encode())
+        self.assertEqual(code, 0, err)
+        self.assertNotIn("\n", out)
+        self.assertEqual(out.count("\r"), 4)  # three records, one CR inside the quoted note
+        self.assertTrue(out.startswith(header + ",density,"), out)
+        cases = [
+            # log, line of the bad row
+            (header + '\r0,"a\rb\rc",7,x,1850,400,9.5\r', ":4:"),  # the field's line
+            (header + '\r0,"a\rb\rc",7,29.5,1850,400,9.5\r1,,7,x,1850,400,9.5\r', ":5:"),
+            (header + '\r\n0,"a\r\nb\rc\nd",7,29.5,1850,400,9.5\r\n1,,7,x,1850,400,9.5\r\n', ":6:"),
+        ]
+        for log, line in cases:
+            with self.subTest(log=log):
+                code, _, err = run("--csv", "-", stdin=log.encode())
+                self.assertEqual(code, 2, err)
+                self.assertIn(line, err)
+
+
+class Dialect(Workspace):
+    def test_a_bare_quote_in_an_unquoted_header_field(self):
+        # Taken as opening a quoted field, the '"' would hide every ';' after it.
+        log = 'pipe 1/2";time;inlet;outlet;airflow;voltage;current\na;0;7;29,5;1850;400;9,5\n'
+        code, out, err = run("--csv", "-", stdin=log.encode())
+        self.assertEqual(code, 0, err)
+        plain = self.rated(HEADER + ROW).splitlines()[1].split(",")[6:]
+        self.assertEqual(out.splitlines()[1].split(";")[7:], [f.replace(".", ",") for f in plain])
+
+    def test_long_decimal_comma_numbers_read_as_with_a_point(self):
+        inlet = "7." + "0" * 70 + "1"
+        point = "time;inlet;outlet;airflow;voltage;current\n0;" + inlet + ";29.5;1850;400;9.5\n"
+        code, with_point, err = run("--csv", "-", stdin=point.encode())
+        self.assertEqual(code, 0, err)
+        code, with_comma, err = run("--csv", "-", stdin=point.replace(inlet, inlet.replace(".", ",")).encode())
+        self.assertEqual(code, 0, err)
+        self.assertEqual(with_comma.splitlines()[1].split(";")[6:], with_point.splitlines()[1].split(";")[6:])
+
+
+class Summaries(Workspace):
+    @unittest.skipUnless(sys.platform.startswith("linux"), "file names of any bytes")
+    @native
+    def test_json_is_valid_utf8_for_any_input_name(self):
+        name = os.path.join(os.fsencode(self.dir), b"log-\xff\xc3(-\xc3\xa9.csv")
+        with open(name, "wb") as f:
+            f.write(LOG.encode())
+        summary = self.path("s.json")
+        code, _, err = run("--csv", os.fsdecode(name), "--summary", summary)
+        self.assertEqual(code, 0, err)
+        with open(summary, "rb") as f:
+            data = json.loads(f.read().decode("utf-8"))  # strict: fails on an invalid byte
+        self.assertTrue(data["input"].endswith("log-\ufffd\ufffd(-\u00e9.csv"), data["input"])
+
+    def test_zero_rows_say_none_in_the_text_summary(self):
+        code, out, err = run("--csv", "-", stdin=HEADER.encode())
+        self.assertEqual(code, 0, err)
+        self.assertIn("rated 0 rows", err)
+        self.assertIn("none", err)
+        self.assertNotIn("nan", err)
+
+
+class Options(Workspace):
+    def test_a_repeated_option_or_an_option_as_a_value_is_refused(self):
+        log = self.write("log.csv", LOG)
+        cases = [
+            (["--csv", log, "--csv", log], ["'--csv'", "more than once"]),
+            (["--csv", log, "--output", "a.csv", "--output=b.csv"], ["'--output'", "more than once"]),
+            (["--inlet", "7", "--inlet=8"], ["'--inlet'", "more than once"]),
+            (["--library", INCOMPLETE, "--library", INCOMPLETE], ["'--library'", "more than once"]),
+            (["--csv", log, "--output", "--summary", "s.json"], ["'--output'", "'--summary'"]),
+            (["--csv", log, "--summary", "-h"], ["'--summary'", "'-h'"]),
+        ]
+        for args, texts in cases:
+            with self.subTest(args=args):
+                code, out, err = run(*args, cwd=self.dir)
+                self.assertEqual(code, 2, err)
+                self.assertEqual(out, "")
+                for text in texts:
+                    self.assertIn(text, err)
+                self.assertEqual(self.names(), ["log.csv"])
+
+    def test_negative_numbers_and_equals_values_still_work(self):
+        code, out, err = run("--inlet", "-5", "--outlet=-1.5")
+        self.assertEqual(code, 0, err)
+        self.assertIn("-5", out)
+
+
+# --- The module and the tool's own loading ------------------------------------------
+
+class Module(Workspace):
+    def test_a_data_export_is_refused(self):
+        code, out, err = run("--library", DATA_EXPORT)
+        self.assertEqual(code, 2, out + err)
+        self.assertIn("GetAirRho is not a function", err)
+
+    def copy_of_the_tool(self, folder):
+        os.makedirs(self.path(folder), exist_ok=True)
+        return shutil.copy(RATE, self.path(folder))
+
+    @unittest.skipUnless(sys.platform.startswith("linux"), "ELF modules")
+    @native
+    def test_the_first_module_that_exists_decides(self):
+        tool = self.copy_of_the_tool("bin")
+        self.write("bin/libTovrane.so.1", b"not a module\n" * 400)
+        code, _, err = run(program=tool)
+        self.assertEqual(code, 2, err)
+        self.assertIn(self.path("bin/libTovrane.so.1"), err)
+        self.assertIn("invalid ELF header", err)
+        self.assertNotIn("No such file", err)
+        self.assertEqual(err.count(self.path("bin/libTovrane.so.1")), 1, err)
+
+    @unittest.skipUnless(sys.platform.startswith("linux"), "ELF modules")
+    @native
+    def test_every_place_tried_is_named_with_its_reason(self):
+        tool = self.copy_of_the_tool("bin")
+        code, _, err = run(program=tool)
+        self.assertEqual(code, 2, err)
+        for place in [self.path("bin/libTovrane.so.1"), self.path("bin/../lib/libTovrane.so.1")]:
+            self.assertIn(place + ": No such file or directory", err)
+        self.assertIn("libTovrane.so.1: cannot open shared object file", err)
+
+    @unittest.skipUnless(sys.platform.startswith("linux"), "ELF run paths")
+    @native
+    def test_the_current_directory_is_not_searched(self):
+        # A planted module in the folder the tool is started from, under the bare
+        # names the tool loads: neither may be found there.
+        tool = self.copy_of_the_tool("bin")
+        shutil.copy(INCOMPLETE, self.path("libplanted.so"))
+        shutil.copy(INCOMPLETE, self.path("libTovrane.so.1"))
+        for args in [["--library", "libplanted.so"], []]:
+            with self.subTest(args=args):
+                code, _, err = run(*args, cwd=self.dir, program=tool)
+                self.assertEqual(code, 2, err)
+                self.assertNotIn("GetAirRho", err)
+                self.assertIn("cannot open shared object file", err)
+
+
+if __name__ == "__main__":
+    RATE, INCOMPLETE, DATA_EXPORT = (os.path.abspath(p) for p in sys.argv[1:4])
+    EMULATOR = sys.argv[4:]
+    unittest.main(argv=[sys.argv[0]], verbosity=2)

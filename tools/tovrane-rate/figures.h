@@ -1,0 +1,32 @@
+/*
+ * figures.h - the figures a rated row gains, in output order.
+ */
+#ifndef TOVRANE_RATE_FIGURES_H
+#define TOVRANE_RATE_FIGURES_H
+
+#include <cstddef>
+
+#include "rating.h"
+
+namespace tovrane::csv {
+
+/* The figures a row gains, in output order. */
+struct Figure {
+    const char *name;   /* column name and JSON key */
+    const char *unit;
+    double Rating::*field;
+};
+
+inline constexpr Figure kFigures[] = {
+    {"density", "kg/m\xC2\xB3", &Rating::density},
+    {"cp", "J/(kg\xC2\xB7K)", &Rating::cp},
+    {"mass_flow", "kg/s", &Rating::massFlow},
+    {"heat_power", "W", &Rating::heatPower},
+    {"electrical_power", "W", &Rating::electricalPower},
+    {"cop", "", &Rating::cop},
+};
+inline constexpr std::size_t kFigureCount = sizeof kFigures / sizeof kFigures[0];
+
+} // namespace tovrane::csv
+
+#endif

@@ -1,0 +1,160 @@
+#include "periods.h"
+
+#include <cmath>
+#include <limits>
+#include <string>
+
+namespace tovrane::csv {
+
+namespace {
+
+constexpr double kJoulesPerKilowattHour = 3.6e6;
+
+} // namespace
+
+PeriodAccounting::PeriodAccounting(double periodSeconds, CopFunction cop, std::vector<PeriodSink *> sinks)
+    : periodSeconds_(periodSeconds), cop_(cop), sinks_(std::move(sinks))
+{
+}
+
+double PeriodAccounting::IndexOf(double seconds) const
+{
+    double index = std::floor((seconds + offsetSeconds_) / periodSeconds_);
+    /* The boundaries are StartOf's; the division may round across one (and beyond 2^53 nothing moves). */
+    while (StartOf(index + 1.0) <= seconds && index + 1.0 != index) index += 1.0;
+    while (StartOf(index) > seconds && index - 1.0 != index) index -= 1.0;
+    return index;
+}
+
+void PeriodAccounting::OpenAt(double index)
+{
+    open_ = true;
+    index_ = index;
+    current_ = PeriodFigures{};
+    current_.scale = &scale_;
+    current_.startSeconds = StartOf(index);
+    current_.endSeconds = StartOf(index + 1.0);
+    inletSum_ = outletSum_ = 0.0;
+}
+
+void PeriodAccounting::Close()
+{
+    if (!open_ || (current_.rows == 0 && current_.coveredSeconds == 0.0)) return;
+    const double rows = static_cast<double>(current_.rows);
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    current_.cop = cop_(current_.heatEnergyJoules, current_.electricalEnergyJoules);
+    current_.meanInletCelsius = current_.rows ? inletSum_ / rows : nan;
+    current_.meanOutletCelsius = current_.rows ? outletSum_ / rows : nan;
+    for (PeriodSink *sink : sinks_) sink->Period(current_);
+}
+
+void PeriodAccounting::AddPiece(double fromSeconds, double toSeconds, double heatFrom, double heatTo,
+                                double electricalFrom, double electricalTo)
+{
+    const double seconds = toSeconds - fromSeconds;
+    current_.heatEnergyJoules += ((heatFrom + heatTo) / 2.0) * seconds;
+    current_.electricalEnergyJoules += ((electricalFrom + electricalTo) / 2.0) * seconds;
+    current_.coveredSeconds += seconds;
+}
+
+void PeriodAccounting::Row(const RatedRow &row)
+{
+    if (!row.timed) return;
+    const double t = row.timeSeconds;
+    const double heat = row.rating->heatPower, electrical = row.rating->electricalPower;
+    if (!open_) {
+        scale_ = *row.scale;
+        offsetSeconds_ = 0.0;
+        if (scale_.iso) {
+            offsetSeconds_ = std::fmod(static_cast<double>(scale_.originUnixSeconds), periodSeconds_);
+            if (offsetSeconds_ < 0.0) offsetSeconds_ += periodSeconds_;
+        }
+        OpenAt(IndexOf(t));
+    }
+    const Interval &in = row.interval;
+    if (in.exists && in.integrated) {
+        double from = in.startSeconds, heatFrom = lastHeat_, electricalFrom = lastElectrical_;
+        /* Stops too where the boundaries no longer advance (periods far too short for the times). */
+        while (current_.endSeconds < in.endSeconds && current_.endSeconds > current_.startSeconds) {
+            const double boundary = current_.endSeconds;
+            const double share = (boundary - in.startSeconds) / in.seconds;
+            const double heatAt = lastHeat_ + (heat - lastHeat_) * share;
+            const double electricalAt = lastElectrical_ + (electrical - lastElectrical_) * share;
+            AddPiece(from, boundary, heatFrom, heatAt, electricalFrom, electricalAt);
+            Close();
+            OpenAt(index_ + 1.0);
+            from = boundary;
+            heatFrom = heatAt;
+            electricalFrom = electricalAt;
+        }
+        AddPiece(from, in.endSeconds, heatFrom, heat, electricalFrom, electrical);
+    }
+    if (t >= current_.endSeconds) {
+        Close();
+        OpenAt(IndexOf(t));
+    }
+    ++current_.rows;
+    inletSum_ += row.point->inlet;
+    outletSum_ += row.point->outlet;
+    lastHeat_ = heat;
+    lastElectrical_ = electrical;
+}
+
+void PeriodAccounting::Finish()
+{
+    Close();
+    open_ = false;
+    for (PeriodSink *sink : sinks_) sink->Finish();
+}
+
+PeriodCsvWriter::PeriodCsvWriter(std::FILE *out, char separator, std::string_view lineEnd)
+    : writer_(out, separator, lineEnd)
+{
+    static constexpr const char *kColumns[] = {"start", "end", "rows", "covered_s", "heat_energy_kwh",
+                                               "electrical_energy_kwh", "cop", "mean_inlet", "mean_outlet"};
+    Guarded([&] {
+        for (std::size_t i = 0; i < sizeof kColumns / sizeof kColumns[0]; ++i) {
+            if (i) writer_.Separator();
+            writer_.Text(kColumns[i]);
+        }
+        writer_.EndRow();
+    });
+}
+
+template <typename Write> void PeriodCsvWriter::Guarded(Write write)
+{
+    try {
+        write();
+    } catch (const OutputError &e) {
+        throw PeriodsOutputError(e.what());
+    }
+}
+
+void PeriodCsvWriter::Period(const PeriodFigures &p)
+{
+    Guarded([&] {
+        const auto time = [&](double seconds) {
+            if (p.scale->iso) writer_.Text(FormatTime(*p.scale, seconds));
+            else writer_.Number(seconds);
+        };
+        time(p.startSeconds);
+        writer_.Separator();
+        time(p.endSeconds);
+        writer_.Separator();
+        writer_.Text(std::to_string(p.rows));
+        for (const double v : {p.coveredSeconds, p.heatEnergyJoules / kJoulesPerKilowattHour,
+                               p.electricalEnergyJoules / kJoulesPerKilowattHour, p.cop, p.meanInletCelsius,
+                               p.meanOutletCelsius}) {
+            writer_.Separator();
+            writer_.Number(v);
+        }
+        writer_.EndRow();
+    });
+}
+
+void PeriodCsvWriter::Finish()
+{
+    Guarded([&] { writer_.Flush(); });
+}
+
+} // namespace tovrane::csv

@@ -1,0 +1,50 @@
+/*
+ * run_description.h - what a rated log was rated with: where each quantity
+ * came from, the module, the window and the rules, for the summary.
+ */
+#ifndef TOVRANE_RATE_RUN_DESCRIPTION_H
+#define TOVRANE_RATE_RUN_DESCRIPTION_H
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "quantities.h"
+
+namespace tovrane::csv {
+
+/* One flag per kQuantities entry. */
+using QuantityMask = std::array<bool, kQuantityCount>;
+
+struct RunDescription {
+    /*
+     * Per kQuantities entry: "column N", "option --name VALUE",
+     * "default VALUE", or for the pressure without either "none"; an
+     * altitude beside a measured pressure adds ", unused".
+     */
+    std::string source[kQuantityCount];
+    bool pressureMeasured = false;     /* the density is rated at the measured pressure */
+    std::string module;                /* the module file that was loaded */
+    std::string windowFrom, windowTo;  /* as given; empty: open */
+    double maxGapSeconds = 600.0;      /* 0: no gap rule */
+    bool skipBadRows = false;
+    std::uint64_t skippedRows = 0;
+    std::uint64_t rowsOutsideWindow = 0;
+};
+
+struct Layout;
+struct RunOptions;
+struct StandIns;
+
+/* The log is rated at a measured pressure: a pressure column, or --pressure. */
+bool PressureMeasured(const Layout &layout, const StandIns &standIns);
+
+/* Which quantities the rows are rated with: all but the pressure or the altitude. */
+QuantityMask UsedQuantities(const Layout &layout, const StandIns &standIns);
+
+/* The sources, the module, the window and the rules; the counts are the caller's. */
+RunDescription Describe(const Layout &layout, const RunOptions &options);
+
+} // namespace tovrane::csv
+
+#endif

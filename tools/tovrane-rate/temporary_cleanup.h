@@ -1,0 +1,25 @@
+/*
+ * temporary_cleanup.h - temporary files that a signal must not leave behind.
+ *
+ * An interrupted run (SIGINT, SIGTERM, SIGHUP, SIGPIPE) removes the
+ * temporaries it has registered and then dies of the same signal, so its
+ * parent sees the conventional status. The handler only calls unlink() on
+ * names copied beforehand into fixed storage, which is async-signal-safe.
+ * A signal that was ignored when the program started stays ignored.
+ */
+#ifndef TOVRANE_RATE_TEMPORARY_CLEANUP_H
+#define TOVRANE_RATE_TEMPORARY_CLEANUP_H
+
+#include <string>
+
+namespace tovrane {
+
+/* Registers path for removal on a signal; -1 when it cannot be held. */
+int RegisterTemporary(const std::string &path);
+
+/* The temporary is gone or renamed into place: a signal leaves it alone. */
+void ForgetTemporary(int slot);
+
+} // namespace tovrane
+
+#endif
