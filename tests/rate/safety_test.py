@@ -79,7 +79,7 @@ class Workspace(unittest.TestCase):
         return sorted(os.listdir(self.dir))
 
     def rated(self, log=LOG):
-        """The rated log and JSON summary of a plain run, for comparisons."""
+        """The rated log of a plain run (standard input to standard output), for comparisons."""
         code, out, err = run("--csv", "-", stdin=log.encode())
         self.assertEqual(code, 0, err)
         return out
@@ -191,10 +191,12 @@ class OutputKinds(Workspace):
         def read_all():
             with open(fifo, "rb") as f:
                 received.append(f.read())
-        reader = threading.Thread(target=read_all)
+        reader = threading.Thread(target=read_all, daemon=True)
         reader.start()
         code, _, err = run("--csv", self.write("log.csv", LOG), "--output", fifo)
         reader.join(10)
+        if reader.is_alive():  # the tool never opened the FIFO: release the reader
+            os.close(os.open(fifo, os.O_WRONLY | os.O_NONBLOCK))
         self.assertEqual(code, 0, err)
         self.assertEqual(received, [self.rated().encode()])
         self.assertTrue(stat.S_ISFIFO(os.stat(fifo).st_mode))
@@ -206,6 +208,11 @@ class OutputKinds(Workspace):
         null, full = self.path("null"), self.path("full")
         os.mknod(null, stat.S_IFCHR | 0o666, os.makedev(1, 3))
         os.mknod(full, stat.S_IFCHR | 0o666, os.makedev(1, 7))
+        try:
+            with open(null, "wb") as f:
+                f.write(b"probe")
+        except PermissionError:
+            self.skipTest("device nodes cannot be opened on this file system (nodev)")
         log = self.write("log.csv", LOG)
         self.write("summary.json", "{}\n")
         code, out, err = run("--csv", log, "--output", null, "--summary", self.path("summary.json"))
@@ -245,6 +252,26 @@ class Commit(Workspace):
         self.assertEqual(self.names(), ["log.csv", "rated.csv", "summary.json"])
 
     @posix
+    @unittest.skipUnless(shutil.which("strace"), "needs strace")
+    def test_every_output_is_on_disk_before_the_first_rename(self):
+        if subprocess.run(["strace", "-o", os.devnull, "true"], capture_output=True).returncode != 0:
+            self.skipTest("strace cannot trace here (ptrace not allowed)")
+        log = self.write("log.csv", LOG)
+        trace = os.path.join(self.dir, "trace.txt")
+        # A sanitizer's leak check cannot run under ptrace.
+        env = dict(os.environ, ASAN_OPTIONS=(os.environ.get("ASAN_OPTIONS", "") + ":detect_leaks=0").lstrip(":"))
+        subprocess.run(["strace", "-f", "-y", "-e", "trace=fsync,fdatasync,rename,renameat,renameat2", "-o", trace,
+                        RATE, "--csv", log, "--output", self.path("rated.csv"), "--summary", self.path("s.json")],
+                       check=True, capture_output=True, env=env)
+        with open(trace, encoding="utf-8", errors="replace") as f:
+            calls = [line.split(None, 1)[1] for line in f if "(" in line and "+++" not in line]
+        synced = [i for i, c in enumerate(calls) if c.startswith(("fsync", "fdatasync")) and ".tmp-" in c]
+        renamed = [i for i, c in enumerate(calls) if c.startswith("rename")]
+        self.assertEqual((len(synced), len(renamed)), (2, 2), calls)
+        self.assertLess(max(synced), min(renamed), calls)
+        self.assertTrue(any(c.startswith("fsync") and f"<{self.dir}>" in c for c in calls[min(renamed):]), calls)
+
+    @posix
     def test_signals_remove_the_temporaries_and_keep_the_old_outputs(self):
         for sig in [signal.SIGINT, signal.SIGTERM, signal.SIGHUP]:
             with self.subTest(signal=sig.name):
@@ -252,6 +279,7 @@ class Commit(Workspace):
                 self.write("summary.json", "{}\n")
                 child = subprocess.Popen([RATE, "--csv", "-", "--output", "rated.csv", "--summary", "summary.json"],
                                          cwd=self.dir, stdin=subprocess.PIPE, stderr=subprocess.PIPE)
+                self.addCleanup(lambda c=child: c.poll() is None and c.kill())
                 child.stdin.write((HEADER + ROW * 1000).encode())
                 child.stdin.flush()  # the log stays open: the run waits for more rows
                 deadline = time.monotonic() + 10
@@ -279,6 +307,19 @@ class StandardOutput(Workspace):
                 self.assertEqual(code, 1, err)
                 self.assertIn("standard output", err)
                 self.assertIn(os.strerror(errno.ENOSPC), err)
+
+    @posix
+    def test_a_closed_pipe_is_a_message_and_status_1_and_leaves_no_temporary(self):
+        log = self.write("log.csv", HEADER + ROW * 50000)  # more than any pipe buffer holds
+        for args in [[], ["--help"], ["--csv", log], ["--csv", log, "--summary", self.path("s.json")]]:
+            with self.subTest(args=args):
+                reader, writer = os.pipe()
+                os.close(reader)
+                with os.fdopen(writer, "wb") as closed:
+                    code, _, err = run(*args, stdout=closed)
+                self.assertEqual(code, 1, err)
+                self.assertIn(os.strerror(errno.EPIPE), err)
+                self.assertEqual(self.names(), ["log.csv"])
 
 
 # --- Memory and errors --------------------------------------------------------

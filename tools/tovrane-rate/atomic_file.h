@@ -22,7 +22,7 @@
  * succeeded are the temporaries renamed and their directories synced. A
  * failing run so never leaves a new file beside an old one, and a power cut
  * never leaves an empty file where a good one stood. A temporary that is not
- * committed is removed, also on SIGINT, SIGTERM, SIGHUP and SIGPIPE
+ * committed is removed, also on SIGINT, SIGTERM and SIGHUP
  * (temporary_cleanup.h).
  */
 #ifndef TOVRANE_RATE_ATOMIC_FILE_H

@@ -29,28 +29,6 @@ bool SameName(std::string_view header, std::string_view name)
     return true;
 }
 
-/* 'text', shortened and with line breaks and other control bytes (a NUL) shown, for messages. */
-std::string Quoted(std::string_view text)
-{
-    constexpr std::size_t kMax = 60;
-    std::string out = "'";
-    for (std::size_t i = 0; i < text.size() && i < kMax; ++i) {
-        const auto u = static_cast<unsigned char>(text[i]);
-        if (text[i] == '\n') out += "\\n";
-        else if (text[i] == '\r') out += "\\r";
-        else if (text[i] == '\0') out += "\\0";
-        else if (u < 0x20 && text[i] != '\t') {
-            char hex[8];
-            std::snprintf(hex, sizeof hex, "\\x%02x", u);
-            out += hex;
-        } else {
-            out += text[i];
-        }
-    }
-    if (text.size() > kMax) out += "...";
-    return out + "'";
-}
-
 class LogRater {
 public:
     LogRater(Reader &reader, const RunOptions &options, Rater &rater)
@@ -60,7 +38,7 @@ public:
     {
         const auto &header = reader.fields();
         for (std::size_t i = 0; i < header.size(); ++i) {
-            names_.emplace_back(Reader::Value(header[i], &scratch_));
+            names_.emplace_back(Shown(Reader::Value(header[i], &scratch_)));
         }
         point_.pressureMeasured = PressureMeasured(layout_, options.standIns);
         const bool windowed = !options.from.empty() || !options.to.empty();

@@ -1,6 +1,7 @@
 #include "csv_reader.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <utility>
 
@@ -22,6 +23,29 @@ std::size_t CountLineBreaks(const char *begin, const char *end)
 }
 
 } // namespace
+
+std::string Shown(std::string_view text)
+{
+    constexpr std::size_t kMax = 60; /* bytes of the text shown */
+    std::string out;
+    for (std::size_t i = 0; i < text.size() && i < kMax; ++i) {
+        const auto u = static_cast<unsigned char>(text[i]);
+        if (text[i] == '\n') out += "\\n";
+        else if (text[i] == '\r') out += "\\r";
+        else if (text[i] == '\0') out += "\\0";
+        else if (u < 0x20 && text[i] != '\t') {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\x%02x", u);
+            out += hex;
+        } else {
+            out += text[i];
+        }
+    }
+    if (text.size() > kMax) out += "...";
+    return out;
+}
+
+std::string Quoted(std::string_view text) { return "'" + Shown(text) + "'"; }
 
 Reader::Reader(std::FILE *in, std::string name)
     : in_(in), name_(std::move(name)), buffer_(kInitialBuffer)
@@ -183,8 +207,8 @@ Reader::Scan Reader::ScanRecord()
                 const char *stop = p;
                 while (stop < e && stop - p < 20 && *stop != sep && *stop != '\n' && *stop != '\r') ++stop;
                 throw InputError(Where(line) + "field " + std::to_string(fields_.size() + 1) +
-                                 ": text after the closing quote: '" +
-                                 std::string(start, static_cast<std::size_t>(stop - start)) + "'");
+                                 ": text after the closing quote: " +
+                                 Quoted(std::string_view(start, static_cast<std::size_t>(stop - start))));
             }
         } else {
             while (p < e && *p != sep && *p != '\n' && *p != '\r') ++p;

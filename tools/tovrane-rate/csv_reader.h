@@ -30,6 +30,14 @@ inline constexpr std::size_t kMaxRecordBytes = std::size_t{64} << 20;
 /* The most fields in one record (header or row), 32 bytes of memory each. */
 inline constexpr std::size_t kMaxRecordFields = 100000;
 
+/*
+ * Text from a log for a message: shortened, with line breaks and other
+ * control bytes (a NUL) escaped, so that a message shows it and is never
+ * cut short. Quoted() puts it in single quotes.
+ */
+std::string Shown(std::string_view text);
+std::string Quoted(std::string_view text);
+
 /* Bad input: the message names the file and line. */
 class InputError : public std::runtime_error {
 public:

@@ -8,6 +8,7 @@
  */
 #include <cerrno>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -417,6 +418,10 @@ int Run(int argc, char **argv)
 int main(int argc, char **argv)
 {
     tovrane::UseUtf8Console();
+#if defined(SIGPIPE)
+    /* A closed pipe is a write error like a full disk: a message and status 1, not a silent death. */
+    std::signal(SIGPIPE, SIG_IGN);
+#endif
     int status = kExitOutputFailed;
     /* Nothing ends in an abort: unwinding removes the temporaries, a message says why. */
     try {

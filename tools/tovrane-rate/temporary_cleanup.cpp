@@ -38,9 +38,6 @@ const int kSignals[] = {
 #if defined(SIGHUP)
     SIGHUP,
 #endif
-#if defined(SIGPIPE)
-    SIGPIPE,
-#endif
 };
 
 extern "C" void RemoveTemporariesAndDie(int signal)

@@ -1,9 +1,10 @@
 /*
  * temporary_cleanup.h - temporary files that a signal must not leave behind.
  *
- * An interrupted run (SIGINT, SIGTERM, SIGHUP, SIGPIPE) removes the
- * temporaries it has registered and then dies of the same signal, so its
- * parent sees the conventional status. The handler only calls unlink() on
+ * An interrupted run (SIGINT, SIGTERM, SIGHUP) removes the temporaries it
+ * has registered and then dies of the same signal, so its parent sees the
+ * conventional status. (SIGPIPE is ignored by the tool: a closed pipe is a
+ * write error with a message.) The handler only calls unlink() on
  * names copied beforehand into fixed storage, which is async-signal-safe.
  * A signal that was ignored when the program started stays ignored.
  */
