@@ -80,9 +80,10 @@ static inline double AirDensity(double altitude, double relativeHumidity, double
 double GetAirRho(double altitude, double relativeHumidity, double temperature)
 {
     /* exp's argument needs the altitude, pow's the temperature. */
-    const unsigned short callerControl = tovrane_x87_extended(&altitude, &temperature);
+    tovrane_x87_caller caller;
+    tovrane_x87_extended(&caller, &altitude, &temperature);
     double density = AirDensity(altitude, relativeHumidity, temperature);
-    tovrane_x87_restore(callerControl, &density);
+    tovrane_x87_restore(&caller, &density);
     return density;
 }
 

@@ -11,7 +11,7 @@
  * 24, where pow is wrongly rounded by up to tens of ulp.
  *
  * tovrane_x87_extended() sets the precision control, and only it (rounding
- * mode and exception masks stay the caller's), to 64 bits and returns the
+ * mode and exception masks stay the caller's), to 64 bits, keeping the
  * caller's control word; tovrane_x87_restore() puts that word back. The
  * control word is written only when the precision differs. The arguments
  * the calls in between depend on pass through the first as operands, and
@@ -20,9 +20,14 @@
  * touched; IEEE flags the functions raise stay raised, as with any
  * arithmetic.
  *
- * The word is read once, on entry, before the module's own x87 work: read
- * just after an x87 pow, fnstcw waits for it to finish and costs a third
- * of GetAirRho's time.
+ * A caller that breaks the calling convention by leaving values on the x87
+ * stack (its top is not at register 0) would leave exp and pow too few
+ * registers, and they would return NaN: then the whole unit is saved and
+ * emptied first and restored afterwards, the caller's values included.
+ *
+ * Both words are read once, on entry, before the module's own x87 work:
+ * read just after an x87 pow, fnstcw waits for it to finish and costs a
+ * third of GetAirRho's time.
  *
  * Elsewhere (x86-64 Linux: SSE2 code that ignores the x87 unit) both are
  * no-ops.
@@ -35,35 +40,59 @@
 #define TOVRANE_X87_LIBM 1
 
 static const unsigned short tovrane_x87_precision_bits = 0x0300; /* PC field; 11 = 64 bits */
+static const unsigned short tovrane_x87_stack_top = 0x3800;      /* status word TOP field */
 
-static inline unsigned short tovrane_x87_extended(double *argument1, double *argument2)
+typedef struct {
+    unsigned short control;   /* the caller's control word */
+    int registersSaved;       /* the caller left registers in use: all saved by fnsave */
+    unsigned char state[108]; /* fnsave image (the same layout in 32- and 64-bit code) */
+} tovrane_x87_caller;
+
+static inline void tovrane_x87_extended(tovrane_x87_caller *caller, double *argument1, double *argument2)
 {
-    unsigned short caller;
-    __asm__ __volatile__("fnstcw %0" : "=m"(caller), "+x"(*argument1), "+x"(*argument2) : : "memory");
-    if ((caller & tovrane_x87_precision_bits) != tovrane_x87_precision_bits) {
-        const unsigned short extended = (unsigned short)(caller | tovrane_x87_precision_bits);
+    unsigned short status;
+    __asm__ __volatile__("fnstcw %0\n\t"
+                         "fnstsw %1"
+                         : "=m"(caller->control), "=m"(status), "+x"(*argument1), "+x"(*argument2)
+                         :
+                         : "memory");
+    caller->registersSaved = (status & tovrane_x87_stack_top) != 0;
+    if (caller->registersSaved) {
+        /* Saves the whole unit and empties it (fninit): exp and pow need
+         * about six of the eight registers. */
+        __asm__ __volatile__("fnsave %0" : "=m"(caller->state), "+x"(*argument1), "+x"(*argument2) : : "memory");
+    }
+    if (caller->registersSaved || (caller->control & tovrane_x87_precision_bits) != tovrane_x87_precision_bits) {
+        const unsigned short extended = (unsigned short)(caller->control | tovrane_x87_precision_bits);
         __asm__ __volatile__("fldcw %2" : "+x"(*argument1), "+x"(*argument2) : "m"(extended) : "memory");
     }
-    return caller;
 }
 
-static inline void tovrane_x87_restore(unsigned short caller, double *result)
+static inline void tovrane_x87_restore(const tovrane_x87_caller *caller, double *result)
 {
-    if ((caller & tovrane_x87_precision_bits) != tovrane_x87_precision_bits) {
-        __asm__ __volatile__("fldcw %1" : "+x"(*result) : "m"(caller) : "memory");
+    if (caller->registersSaved) {
+        /* The caller's registers, control and status words as they were:
+         * flags the functions raised are dropped with the rest. */
+        __asm__ __volatile__("frstor %1" : "+x"(*result) : "m"(caller->state) : "memory");
+    } else if ((caller->control & tovrane_x87_precision_bits) != tovrane_x87_precision_bits) {
+        __asm__ __volatile__("fldcw %1" : "+x"(*result) : "m"(caller->control) : "memory");
     }
 }
 
 #else
 
-static inline unsigned short tovrane_x87_extended(double *argument1, double *argument2)
+typedef struct {
+    int unused;
+} tovrane_x87_caller;
+
+static inline void tovrane_x87_extended(tovrane_x87_caller *caller, double *argument1, double *argument2)
 {
+    (void)caller;
     (void)argument1;
     (void)argument2;
-    return 0;
 }
 
-static inline void tovrane_x87_restore(unsigned short caller, double *result)
+static inline void tovrane_x87_restore(const tovrane_x87_caller *caller, double *result)
 {
     (void)caller;
     (void)result;

@@ -2,11 +2,12 @@
  * x87_precision_host - GetAirRho called as hosts with different x87 state
  * call it. Programs built with MinGW run with the x87 precision control at
  * 64 bits, those of the platform's own compiler and .NET at 53 bits, a
- * Direct3D 9 host at 24 bits; any of them may have IEEE flags raised. On
- * the realistic grid, before each call, the host sets that state; the
- * results must have the same bits in every state, and after each call the
- * x87 control word must be as set, MXCSR's controls as they were, the x87
- * stack balanced and the flags already raised still raised.
+ * Direct3D 9 host at 24 bits; any of them may have IEEE flags raised, and
+ * a careless one may leave values on the x87 stack. On the realistic grid,
+ * before each call, the host sets that state; the results must have the
+ * same bits in every state, and after each call the x87 control word must
+ * be as set, MXCSR's controls as they were, the x87 stack balanced with the
+ * values left on it intact, and the flags already raised still raised.
  *
  *   x87_precision_host [--library PATH] [--write FILE]
  *
@@ -36,15 +37,20 @@ using tovrane::test::kX87ExceptionFlags;
 struct HostState {
     const char *name;
     X87Precision precision;
-    bool flagsRaised; /* every IEEE flag already set in both units */
+    bool flagsRaised;     /* every IEEE flag already set in both units */
+    bool valuesOnStack;   /* three values left on the x87 stack, against the convention */
 };
 
 constexpr HostState kHostStates[] = {
-    {"precision 64 bits (MinGW programs)", X87Precision::Extended64, false},
-    {"precision 53 bits (the platform compiler's programs, .NET)", X87Precision::Double53, false},
-    {"precision 24 bits (Direct3D 9)", X87Precision::Single24, false},
-    {"precision 53 bits, all IEEE flags raised", X87Precision::Double53, true},
+    {"precision 64 bits (MinGW programs)", X87Precision::Extended64, false, false},
+    {"precision 53 bits (the platform compiler's programs, .NET)", X87Precision::Double53, false, false},
+    {"precision 24 bits (Direct3D 9)", X87Precision::Single24, false, false},
+    {"precision 53 bits, all IEEE flags raised", X87Precision::Double53, true, false},
+    {"precision 53 bits, three values left on the x87 stack", X87Precision::Double53, false, true},
 };
+
+/* What a careless caller leaves on the x87 stack; popped and checked after the call. */
+constexpr double kLeftOnStack[3] = {1.5, -2.25, 1e300};
 
 constexpr std::uint16_t kX87StackTop = 0x3800; /* status word TOP field */
 
@@ -97,12 +103,25 @@ Outcome RunGrid(const tovrane::Api &api, const std::vector<AirPoint> &grid, cons
             SetMxcsr(initialMxcsr | kMxcsrExceptionFlags);
         }
         SetX87ControlWord(control);
+        if (state.valuesOnStack) {
+            __asm__ __volatile__("fldl %0\n\tfldl %1\n\tfldl %2"
+                                 :
+                                 : "m"(kLeftOnStack[0]), "m"(kLeftOnStack[1]), "m"(kLeftOnStack[2])
+                                 : "memory");
+        }
         const std::uint16_t statusBefore = X87StatusWord();
         const std::uint32_t mxcsrBefore = Mxcsr();
         volatile double result = api.GetAirRho(p.altitude, p.humidity, p.temperature);
         const std::uint16_t controlAfter = X87ControlWord();
         const std::uint16_t statusAfter = X87StatusWord();
         const std::uint32_t mxcsrAfter = Mxcsr();
+        double leftOnStack[3] = {kLeftOnStack[0], kLeftOnStack[1], kLeftOnStack[2]};
+        if (state.valuesOnStack) {
+            __asm__ __volatile__("fstpl %0\n\tfstpl %1\n\tfstpl %2"
+                                 : "=m"(leftOnStack[2]), "=m"(leftOnStack[1]), "=m"(leftOnStack[0])
+                                 :
+                                 : "memory");
+        }
         outcome.bits.push_back(Bits(result));
 
         std::string fault;
@@ -111,6 +130,11 @@ Outcome RunGrid(const tovrane::Api &api, const std::vector<AirPoint> &grid, cons
                                   (mxcsrBefore & kMxcsrExceptionFlags) != kMxcsrExceptionFlags)) {
             std::snprintf(text, sizeof text, "the host failed to raise the flags (x87 0x%04x, MXCSR 0x%08x)",
                           statusBefore, mxcsrBefore);
+            fault = text;
+        } else if (leftOnStack[0] != kLeftOnStack[0] || leftOnStack[1] != kLeftOnStack[1] ||
+                   leftOnStack[2] != kLeftOnStack[2]) {
+            std::snprintf(text, sizeof text, "the values left on the x87 stack became %g, %g, %g", leftOnStack[0],
+                          leftOnStack[1], leftOnStack[2]);
             fault = text;
         } else if (controlAfter != control) {
             std::snprintf(text, sizeof text, "x87 control word 0x%04x became 0x%04x", control, controlAfter);
