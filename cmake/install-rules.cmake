@@ -1,12 +1,14 @@
-# Install rules: header, library with its SONAME links, the reference host,
-# and three ways for a consumer to find the library (CMake package,
-# pkg-config, or add_subdirectory of the source tree, which needs none of
-# this).
+# Install rules: header, library with its SONAME links, the run-time
+# loader header, the tool, and three ways for a consumer to find the library
+# (CMake package, pkg-config, or add_subdirectory of the source tree, which
+# needs none of this).
 #
-# Components:
+# Components (one Debian package each, see cmake/packaging.cmake):
 #   runtime      the shared library (libTovrane.so.1, libTovrane.so.1.0.0)
-#                and the reference host tovrane-rate
-#   development  header, namelink libTovrane.so, CMake package, tovrane.pc
+#   development  tovrane.h, tovrane_module.h (the run-time loader), namelink
+#                libTovrane.so, CMake package (Tovrane::Tovrane,
+#                Tovrane::loader), tovrane.pc
+#   tools        the tool tovrane-rate
 #
 # Everything installed is relative to the prefix, so an installed tree (or
 # an unpacked .tar.gz) may be moved anywhere.
@@ -39,6 +41,15 @@ install(FILES ${PROJECT_SOURCE_DIR}/include/tovrane.h
   DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}
   COMPONENT development)
 
+# The run-time loader: a header-only INTERFACE target for C++ hosts that load
+# the module by name instead of linking it (find_package -> Tovrane::loader).
+install(TARGETS tovrane_loader
+  EXPORT TovraneTargets
+  INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+install(FILES ${PROJECT_SOURCE_DIR}/loader/tovrane_module.h
+  DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}
+  COMPONENT development)
+
 if(TARGET tovrane-rate)
   # The host loads the module by name; from <prefix>/bin it finds it in
   # <prefix>/<libdir> through a run path relative to itself.
@@ -49,7 +60,7 @@ if(TARGET tovrane-rate)
       INSTALL_RPATH "$ORIGIN/${tovrane_bin_to_lib}")
   endif()
   install(TARGETS tovrane-rate
-    RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT runtime)
+    RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT tools)
 endif()
 
 # --- CMake package: find_package(Tovrane 1.0) -> Tovrane::Tovrane ----------

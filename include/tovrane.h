@@ -38,6 +38,7 @@
 #  define TOVRANE_API
 #endif
 
+/* The library's version; CMakeLists.txt reads its project version from here. */
 #define TOVRANE_VERSION_MAJOR 1
 #define TOVRANE_VERSION_MINOR 0
 #define TOVRANE_VERSION_PATCH 0
@@ -103,9 +104,11 @@ TOVRANE_API double GetAirCp(double temperature);
  *     pv = ((relativeHumidity / 100.0) * E) * 100.0             [Pa]
  *     pd = p - pv                                              [Pa]
  *     result = ((pd * M) + (pv * Mv)) / (R * TK),  Mv = 0.018016 kg/mol
- * Special cases: temperature -273.15 gives +inf (or NaN for a zero
- * numerator); at altitude 288.15/0.0065 m (about 44330.8 m) p is 0; above
- * it p exceeds 101325 Pa. Humidity is not clamped. NaN gives NaN.
+ * Special cases: temperature -273.15 makes R * TK zero: dry air gives +inf
+ * (NaN for a zero numerator, at p = 0); moist air gives -inf, since there
+ * E is about 8.5e57 hPa, pv far exceeds p and the numerator is negative.
+ * At altitude 288.15/0.0065 m (about 44330.8 m) p is 0; above it p exceeds
+ * 101325 Pa. Humidity is not clamped. NaN gives NaN.
  * Accuracy: that of the exp and pow the module is built with (glibc's on
  * Linux; in Tovrane.dll MinGW-w64's own x87 versions, not msvcrt.dll's),
  * so last-bit differences between platforms are possible. The x87 ones

@@ -27,6 +27,7 @@
 #else
 #  include <dlfcn.h>
 #  include <limits.h>
+#  include <stdlib.h>
 #  include <unistd.h>
 #  if defined(__linux__)
 #    include <link.h>
@@ -253,6 +254,27 @@ public:
     const Api &api() const { return api_; }
     const std::string &path() const { return path_; }
 
+    /*
+     * The file the module was loaded from: the loader's own answer where it
+     * has one (a bare name resolved through the search path), else path().
+     */
+    std::string FilePath() const
+    {
+        if (handle_ == nullptr) return path_;
+#if defined(_WIN32)
+        wchar_t file[MAX_PATH]; /* wide: the UTF-8 name whatever the ANSI code page */
+        const DWORD n = GetModuleFileNameW(static_cast<HMODULE>(handle_), file, MAX_PATH);
+        if (n > 0 && n < MAX_PATH) return Utf8Path(file, n);
+#else
+        Dl_info info{};
+        if (dladdr(reinterpret_cast<void *>(api_.GetAirRho), &info) != 0 && info.dli_fname != nullptr &&
+            info.dli_fname[0] != '\0') {
+            return WithCanonicalDirectory(info.dli_fname);
+        }
+#endif
+        return path_;
+    }
+
 private:
     /* True, with the reason, when nothing exists at path. */
     static bool IsAbsent(const std::string &path, std::string *reason)
@@ -300,6 +322,22 @@ private:
             h = LoadLibraryExW(full.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
         }
         return h;
+    }
+#endif
+
+#if !defined(_WIN32)
+    /* bin/../lib/libTovrane.so.1 as lib/libTovrane.so.1; the file name is
+     * kept, so the SONAME link is not replaced by its target. */
+    static std::string WithCanonicalDirectory(const std::string &file)
+    {
+        const auto slash = file.find_last_of('/');
+        if (slash == std::string::npos) return file;
+        char resolved[PATH_MAX];
+        const std::string dir = slash == 0 ? "/" : file.substr(0, slash);
+        if (realpath(dir.c_str(), resolved) == nullptr) return file;
+        std::string out(resolved);
+        if (out.back() != '/') out += '/';
+        return out + file.substr(slash + 1);
     }
 #endif
 

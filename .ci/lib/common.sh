@@ -1,6 +1,18 @@
 # Shared by the CI steps: package installation and timing.
 # Sourced, not run.
 
+# One apt-get update per CI run (.ci/run sets TOVRANE_CI_RUN for all its
+# steps; a step run alone has its own), and again whenever the package lists
+# changed after it: a marker left by an earlier run on a reused machine must
+# not stand in for lists that have gone stale or been removed since.
+TOVRANE_CI_RUN=${TOVRANE_CI_RUN:-$$}
+apt_marker() { echo "${TMPDIR:-/tmp}/.tovrane-apt-updated-$TOVRANE_CI_RUN"; }
+apt_lists_current() {
+  local marker
+  marker=$(apt_marker)
+  [[ -f $marker && $marker -nt /var/lib/apt/lists ]]
+}
+
 # need_packages PKG... : install the Debian packages that are missing.
 need_packages() {
   local missing=()
@@ -11,8 +23,10 @@ need_packages() {
     echo "ci: installing ${missing[*]}"
     local sudo=()
     [[ $(id -u) -eq 0 ]] || sudo=(sudo)
-    if [[ ! -f /tmp/.tovrane-apt-updated ]]; then
-      "${sudo[@]}" apt-get update -qq && touch /tmp/.tovrane-apt-updated
+    if ! apt_lists_current; then
+      "${sudo[@]}" apt-get update -qq
+      sleep 1  # the marker must be strictly newer than the lists just written
+      touch "$(apt_marker)"
     fi
     DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
   fi
@@ -24,7 +38,7 @@ need_i386() {
     local sudo=()
     [[ $(id -u) -eq 0 ]] || sudo=(sudo)
     "${sudo[@]}" dpkg --add-architecture i386
-    rm -f /tmp/.tovrane-apt-updated
+    rm -f "$(apt_marker)"
   fi
 }
 

@@ -6,8 +6,9 @@ cd "$(dirname "$0")/../.."
 source .ci/lib/common.sh
 need_packages clang g++-multilib
 
+# Warnings are errors in every CI build (TOVRANE_WARNINGS_AS_ERRORS).
 workflow() {
-  cmake --preset "$1" >/dev/null
+  cmake --preset "$1" -DTOVRANE_WARNINGS_AS_ERRORS=ON >/dev/null
   cmake --build --preset "$1"
   ctest --preset "$1"
 }

@@ -1,52 +1,67 @@
 #!/usr/bin/env bash
 # Install, package and consume Tovrane as its users do.
 #
-# Run from the repository root after the default preset is built
-# (build/default). Installs to a temporary prefix, moves it (the tree must be
-# relocatable), builds the consumer project with find_package, pkg-config
-# and add_subdirectory, builds and runs the documentation's snippets against
-# the installed tree, makes the .tar.gz and .deb with cpack and builds the
-# consumer against the unpacked packages.
+# Run from a checkout after the default preset is built (build/default, the
+# quick-start line). Installs to a temporary prefix, moves it (the tree must
+# be relocatable) and runs the installed tovrane-rate; builds the consumer
+# projects (linking the library, and loading it through the installed
+# loader header) with find_package, pkg-config, add_subdirectory and
+# FetchContent from a local git repository; builds and runs the
+# documentation's snippets against the installed tree, C# also against a
+# runtime-only install; makes the .tar.gz and the three .deb packages from
+# the `package` preset (prefix /usr), checks them with lintian, installs
+# them with dpkg, builds and runs consumers against them, and removes them.
 set -euo pipefail
+cd "$(dirname "$0")/../.."
+source .ci/lib/common.sh
+
+need_packages pkg-config dpkg-dev file python3 git lintian mono-mcs mono-runtime
 
 build=build/default
-step() { printf '\n== %s\n' "$*"; }
 fail() { printf 'FAIL: %s\n' "$*" >&2; exit 1; }
 checks=0
 pass() { checks=$((checks + 1)); printf 'ok: %s\n' "$*"; }
+banner() { printf '\n== %s\n' "$*"; }
 
 [ -f "$build/CMakeCache.txt" ] || fail "$build is not configured; build the default preset first"
-
-# --- Tools this step needs (Debian packages) ----------------------------------
-need=()
-command -v pkg-config >/dev/null || need+=(pkg-config)
-command -v dpkg-shlibdeps >/dev/null || need+=(dpkg-dev)
-command -v python3 >/dev/null || need+=(python3)
-command -v mcs >/dev/null || need+=(mono-mcs)
-command -v mono >/dev/null || need+=(mono-runtime)
-if [ ${#need[@]} -gt 0 ]; then
-  step "apt-get install ${need[*]}"
-  export DEBIAN_FRONTEND=noninteractive
-  apt-get update -qq
-  apt-get install -y -qq --no-install-recommends "${need[@]}" >/dev/null
-fi
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
+[ -n "$version" ] || fail "no project version in $build/CMakeCache.txt"
 
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+as_root=()
+[[ $(id -u) -eq 0 ]] || as_root=(sudo)
+debs_installed=()
+cleanup() {
+  # Never leave this step's packages on the machine, whatever failed.
+  if ((${#debs_installed[@]})); then
+    "${as_root[@]}" dpkg -P "${debs_installed[@]}" >/dev/null 2>&1 || true
+  fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
 compare() { # compare EXPECTED-FILE COMMAND... : output must equal the file
   local expected=$1; shift
   cmake -DEXPECTED="$expected" -P tests/docs/run_and_compare.cmake -- "$@" >/dev/null
 }
 configure() { cmake -G Ninja -Wno-dev "$@" >/dev/null; }
+# consumers NAME CMAKE-ARGS... : build tests/consumer and run both programs
+consumers() {
+  local dir=$work/consumer-$1; shift
+  configure -S tests/consumer -B "$dir" "$@"
+  cmake --build "$dir" >/dev/null
+  "$dir/consumer" >/dev/null
+  (cd "$dir" && ctest --output-on-failure >/dev/null)
+}
 
 # --- cmake --install, then move the tree ---------------------------------------
-step "cmake --install to a temporary prefix, moved afterwards"
+banner "cmake --install to a temporary prefix, moved afterwards"
 cmake --install "$build" --prefix "$work/staged" >/dev/null
 mv "$work/staged" "$work/prefix"
 prefix=$work/prefix
-for f in include/tovrane.h lib/libTovrane.so.1.0.0 lib/cmake/Tovrane/TovraneConfig.cmake \
-         lib/cmake/Tovrane/TovraneConfigVersion.cmake lib/cmake/Tovrane/TovraneTargets.cmake \
-         lib/pkgconfig/tovrane.pc share/doc/tovrane/LICENSE; do
+for f in include/tovrane.h include/tovrane_module.h lib/libTovrane.so.1.0.0 \
+         lib/cmake/Tovrane/TovraneConfig.cmake lib/cmake/Tovrane/TovraneConfigVersion.cmake \
+         lib/cmake/Tovrane/TovraneTargets.cmake lib/pkgconfig/tovrane.pc share/doc/tovrane/LICENSE \
+         bin/tovrane-rate; do
   [ -f "$prefix/$f" ] || fail "install lacks $f"
 done
 [ "$(readlink "$prefix/lib/libTovrane.so.1")" = libTovrane.so.1.0.0 ] || fail "libTovrane.so.1 is not the SONAME link"
@@ -57,14 +72,7 @@ needed=$(readelf -d "$prefix/lib/libTovrane.so.1.0.0" | sed -n 's/.*(NEEDED).*\[
 for lib in $needed; do
   case $lib in libm.so.6|libc.so.6) ;; *) fail "the library needs $lib (only libc and libm allowed)";; esac
 done
-# The reference host is installed when the build has the target (its
-# install rule is then in the root install script).
-if grep -q 'tovrane-rate' "$build/cmake_install.cmake"; then
-  [ -x "$prefix/bin/tovrane-rate" ] || fail "tovrane-rate is not installed in bin/"
-  readelf -d "$prefix/bin/tovrane-rate" | grep -q 'RUNPATH.*\$ORIGIN/\.\./lib' \
-    || fail "tovrane-rate has no run path to ../lib"
-fi
-pass "layout: header, library $soname (needs: $needed), links, CMake package, tovrane.pc"
+pass "layout: headers, library $soname (needs: $needed), links, CMake package, tovrane.pc, tovrane-rate"
 
 # No path of this machine's build, source or staging directory may remain.
 if grep -rIl -e "$PWD" -e "$work/staged" "$prefix/lib/cmake" "$prefix/lib/pkgconfig"; then
@@ -72,105 +80,235 @@ if grep -rIl -e "$PWD" -e "$work/staged" "$prefix/lib/cmake" "$prefix/lib/pkgcon
 fi
 pass "relocatable: no absolute source, build or install path in the CMake and pkg-config files"
 
-step "install components"
-cmake --install "$build" --prefix "$work/runtime" --component runtime >/dev/null
-cmake --install "$build" --prefix "$work/development" --component development >/dev/null
-runtime_files=$(cd "$work/runtime" && find . \( -type f -o -type l \) | sort | tr '\n' ' ')
-development_files=$(cd "$work/development" && find . \( -type f -o -type l \) | sort | tr '\n' ' ')
-case " $runtime_files " in *include/*|*" ./lib/libTovrane.so "*|*cmake/*|*pkgconfig*) fail "runtime holds development files: $runtime_files";; esac
+banner "the installed tovrane-rate, run from the moved prefix"
+rate=$prefix/bin/tovrane-rate
+env -u LD_LIBRARY_PATH "$rate" --version >"$work/version.txt"
+printf 'tovrane-rate %s\nmodule: %s\n' "$version" "$prefix/lib/libTovrane.so.1" | diff - "$work/version.txt" \
+  || fail "tovrane-rate --version from the installed tree"
+env -u LD_LIBRARY_PATH "$rate" --altitude 420 --humidity 35 --inlet 7 --outlet 29.5 --airflow 1850 \
+  --voltage 400 --current 9.5 >"$work/point.txt"
+[[ $(head -1 "$work/point.txt") == "Tovrane rating (module $prefix/"*"libTovrane.so.1)" ]] || fail "rated with another module: $(head -1 "$work/point.txt")"
+grep -q '^Heat power  *13898.2 W$' "$work/point.txt" || fail "installed tovrane-rate: $(cat "$work/point.txt")"
+# rate_log TOOL OUT : the example log rated by TOOL, as by the build's own
+# (OUT.csv, and OUT.json the summary without the line naming the module file)
+rate_log() {
+  (cd examples/logs && env -u LD_LIBRARY_PATH "$1" --csv bench-run.csv --altitude 420 \
+     --summary "$2.summary.json" >"$2.csv")
+  grep -v '^ *"module":' "$2.summary.json" >"$2.json"
+}
+rate_log "$PWD/$build/bin/tovrane-rate" "$work/rated-build"
+rate_log "$rate" "$work/rated-installed"
+cmp "$work/rated-build.csv" "$work/rated-installed.csv" && cmp "$work/rated-build.json" "$work/rated-installed.json" \
+  || fail "the installed tovrane-rate rates the example log otherwise than the build's"
+pass "installed tovrane-rate: --version names $prefix/lib/libTovrane.so.1; a point and the example log rated as by the build"
+
+banner "install components"
+for component in runtime development tools; do
+  cmake --install "$build" --prefix "$work/$component" --component "$component" >/dev/null
+done
+files() { (cd "$1" && find . \( -type f -o -type l \) | sort | tr '\n' ' '); }
+runtime_files=$(files "$work/runtime")
+development_files=$(files "$work/development")
+tools_files=$(files "$work/tools")
+case " $runtime_files " in *include/*|*" ./lib/libTovrane.so "*|*cmake/*|*pkgconfig*|*bin/*) fail "runtime holds more than the library: $runtime_files";; esac
 case " $runtime_files " in *" ./lib/libTovrane.so.1 "*) ;; *) fail "runtime lacks libTovrane.so.1: $runtime_files";; esac
 case " $development_files " in *libTovrane.so.1*|*bin/*) fail "development holds runtime files: $development_files";; esac
-case " $development_files " in *" ./include/tovrane.h "*" ./lib/libTovrane.so "*) ;; *) fail "development lacks header or namelink: $development_files";; esac
+for f in ./include/tovrane.h ./include/tovrane_module.h ./lib/libTovrane.so; do
+  case " $development_files " in *" $f "*) ;; *) fail "development lacks $f: $development_files";; esac
+done
+[ "$tools_files" = "./bin/tovrane-rate " ] || fail "tools is not tovrane-rate alone: $tools_files"
 pass "runtime: $runtime_files"
 pass "development: $development_files"
+pass "tools: $tools_files"
 
-# --- The consumer project, three ways ------------------------------------------
-step "consumer: find_package(Tovrane 1.0) from the moved prefix"
-configure -S tests/consumer -B "$work/consumer-package" -DCMAKE_PREFIX_PATH="$prefix"
-cmake --build "$work/consumer-package" >/dev/null
-"$work/consumer-package/consumer"
-pass "find_package consumer"
+# --- The consumer project, four ways ---------------------------------------------
+banner "consumer: find_package(Tovrane 1.0) from the moved prefix"
+consumers package -DCMAKE_PREFIX_PATH="$prefix"
+pass "find_package consumers (Tovrane::Tovrane linked, Tovrane::loader loading at run time)"
 if cmake -G Ninja -S tests/consumer -B "$work/consumer-v2" -DCMAKE_PREFIX_PATH="$prefix" \
      -DTOVRANE_REQUESTED_VERSION=2.0 >/dev/null 2>&1; then
   fail "find_package(Tovrane 2.0) accepted version 1"
 fi
 pass "find_package(Tovrane 2.0) refuses 1.x"
 
-step "consumer: pkg-config --cflags --libs tovrane"
+banner "consumer: pkg-config --cflags --libs tovrane"
 export PKG_CONFIG_PATH="$prefix/lib/pkgconfig"
-[ "$(pkg-config --modversion tovrane)" = 1.0.0 ] || fail "pkg-config version"
+[ "$(pkg-config --modversion tovrane)" = "$version" ] || fail "pkg-config version"
 # shellcheck disable=SC2046 # the flags are meant to split
 c++ -std=c++17 tests/consumer/consumer.cpp $(pkg-config --cflags --libs tovrane) -o "$work/consumer-pc"
-LD_LIBRARY_PATH="$(pkg-config --variable=libdir tovrane)" "$work/consumer-pc"
-pass "pkg-config consumer ($(pkg-config --cflags --libs tovrane))"
+# -L alone records no run path: without LD_LIBRARY_PATH (or an rpath) the
+# program does not start, as docs/integration.md says.
+if env -u LD_LIBRARY_PATH "$work/consumer-pc" >/dev/null 2>&1; then
+  fail "a program linked with -L alone found the library without LD_LIBRARY_PATH"
+fi
+LD_LIBRARY_PATH="$(pkg-config --variable=libdir tovrane)" "$work/consumer-pc" >/dev/null
+pass "pkg-config consumer ($(pkg-config --cflags --libs tovrane)), run with LD_LIBRARY_PATH"
+unset PKG_CONFIG_PATH
 
-step "consumer: add_subdirectory of the source tree"
-configure -S tests/consumer -B "$work/consumer-subdirectory" -DTOVRANE_SOURCE_DIR="$PWD"
-cmake --build "$work/consumer-subdirectory" >/dev/null
-"$work/consumer-subdirectory/consumer" >/dev/null
-pass "add_subdirectory consumer (tests and examples stay off)"
+banner "consumer: add_subdirectory of the source tree"
+consumers subdirectory -DTOVRANE_SOURCE_DIR="$PWD"
+pass "add_subdirectory consumers (tests and tool stay off)"
+
+banner "FetchContent snippet, from a local git repository at the release tag"
+git clone -q --bare . "$work/tovrane.git"
+git -C "$work/tovrane.git" tag -f "v$version" HEAD >/dev/null
+configure -S docs/snippets/fetchcontent -B "$work/snippet-fetchcontent" \
+  -DTOVRANE_GIT_REPOSITORY="file://$work/tovrane.git"
+cmake --build "$work/snippet-fetchcontent" >/dev/null
+compare docs/snippets/expected-output.txt "$work/snippet-fetchcontent/rating"
+pass "C++ with FetchContent (GIT_TAG v$version)"
 
 # --- Documentation snippets against the installed tree --------------------------
-step "documentation snippets against the installed tree"
+banner "documentation snippets against the installed tree"
 snippets=docs/snippets
 configure -S $snippets/cpp -B "$work/snippet-cmake" -DCMAKE_PREFIX_PATH="$prefix"
 cmake --build "$work/snippet-cmake" >/dev/null
 compare $snippets/expected-output.txt "$work/snippet-cmake/rating"
 pass "C++ with the CMake package"
-(cd "$work" && "$OLDPWD/$snippets/cpp/build-with-pkg-config.sh")
+(cd "$work" && PKG_CONFIG_PATH="$prefix/lib/pkgconfig" "$OLDPWD/$snippets/cpp/build-with-pkg-config.sh")
 compare $snippets/expected-output.txt "$work/rating-cpp"
 compare $snippets/expected-output-c.txt "$work/rating-c"
-pass "C and C++ with pkg-config"
-configure -S $snippets/fetchcontent -B "$work/snippet-fetchcontent" -DTOVRANE_SOURCE_DIR="$PWD"
-cmake --build "$work/snippet-fetchcontent" >/dev/null
-compare $snippets/expected-output.txt "$work/snippet-fetchcontent/rating"
-pass "C++ with FetchContent"
+pass "C and C++ with pkg-config (and an rpath)"
 compare $snippets/expected-output.txt python3 $snippets/python/tovrane_ctypes.py "$prefix/lib/libTovrane.so.1"
 pass "Python ctypes"
 mcs -nologo -warnaserror -out:"$work/rating.exe" $snippets/csharp/Tovrane.cs
 LD_LIBRARY_PATH="$prefix/lib" compare $snippets/expected-output.txt mono "$work/rating.exe"
-pass "C# P/Invoke (Mono)"
+pass "C# P/Invoke (Mono), full install"
+# A runtime-only install has no libTovrane.so: Mono finds the library
+# through the snippet's dllmap to the SONAME.
+if LD_LIBRARY_PATH="$work/runtime/lib" mono "$work/rating.exe" >/dev/null 2>&1; then
+  fail "C# found the library on a runtime-only install without its .config"
+fi
+cp $snippets/csharp/rating.exe.config "$work/rating.exe.config"
+LD_LIBRARY_PATH="$work/runtime/lib" compare $snippets/expected-output.txt mono "$work/rating.exe"
+pass "C# P/Invoke (Mono), runtime-only install with rating.exe.config"
 python3 docs/tools/check_docs.py --library "$prefix/lib/libTovrane.so.1"
 pass "documentation blocks, worked values and entry points"
 
-# --- cpack: .tar.gz and .deb ------------------------------------------------------
-step "cpack"
-(cd "$build" && cpack -B "$work/packages" >/dev/null)
+# --- cpack: .tar.gz and the .deb packages, from the /usr build -------------------
+banner "the package preset: configure for /usr, build, package"
+cmake --preset package -DTOVRANE_WARNINGS_AS_ERRORS=ON >/dev/null
+cmake --build --preset package >/dev/null
+multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
+libdir_cache=$(sed -n 's/^CMAKE_INSTALL_LIBDIR:PATH=//p' build/package/CMakeCache.txt)
+[ "$libdir_cache" = "lib/$multiarch" ] || fail "the /usr build's libdir is '$libdir_cache', not lib/$multiarch"
+(cd build/package && cpack -B "$work/packages" >/dev/null)
 tarball=$(ls "$work"/packages/tovrane-*.tar.gz)
-deb=$(ls "$work"/packages/tovrane_*.deb)
-for field in Package Version Maintainer Depends Architecture; do
-  printf '  %s: %s\n' "$field" "$(dpkg-deb -f "$deb" "$field")"
+arch=$(dpkg --print-architecture)
+deb_library=$work/packages/libtovrane1_${version}-1_$arch.deb
+deb_dev=$work/packages/libtovrane-dev_${version}-1_$arch.deb
+deb_tool=$work/packages/tovrane-rate_${version}-1_$arch.deb
+for deb in "$deb_library" "$deb_dev" "$deb_tool"; do
+  [ -f "$deb" ] || fail "cpack made no $(basename "$deb"): $(ls "$work/packages")"
+  printf '%s\n' "$(basename "$deb")"
+  for field in Package Version Section Depends Architecture; do
+    printf '  %s: %s\n' "$field" "$(dpkg-deb -f "$deb" "$field")"
+  done
+  dpkg-deb -c "$deb" | awk '{print "    " $6 ($7 ? " " $7 " " $8 : "")}'
 done
-[ "$(dpkg-deb -f "$deb" Package)" = tovrane ] || fail "package name"
-[ -n "$(dpkg-deb -f "$deb" Maintainer)" ] || fail "no Maintainer"
-depends=$(dpkg-deb -f "$deb" Depends)
-[[ $depends =~ ^libc6(\ \([^\)]*\))?$ ]] || fail "Depends is '$depends', not the C library alone"
-dpkg-deb -c "$deb" | awk '{print "  " $6 ($7 ? " " $7 " " $8 : "")}'
-pass "$(basename "$deb"): name, version, maintainer, Depends: $depends"
+depends=$(dpkg-deb -f "$deb_library" Depends)
+[[ $depends =~ ^libc6(\ \([^\)]*\))?$ ]] || fail "libtovrane1 Depends is '$depends', not the C library alone"
+[ "$(dpkg-deb -f "$deb_dev" Depends)" = "libtovrane1 (= ${version}-1)" ] || fail "libtovrane-dev Depends: $(dpkg-deb -f "$deb_dev" Depends)"
+[[ $(dpkg-deb -f "$deb_tool" Depends) =~ ^libtovrane1\ \(=\ ${version}-1\),\ libc6 ]] || fail "tovrane-rate Depends: $(dpkg-deb -f "$deb_tool" Depends)"
+shlibs=$(dpkg-deb --ctrl-tarfile "$deb_library" | tar -xO ./shlibs)
+[ "$shlibs" = "libTovrane 1 libtovrane1 (>= $version)" ] || fail "libtovrane1's shlibs: '$shlibs'"
+# (Listings in variables: grep -q on a pipe could stop its writer, and
+# pipefail would then read a match as a miss.)
+contents() { dpkg-deb -c "$1" | awk '{print $6}' | sed 's|^\./|/|'; }
+has() { grep -qx -- "$2" <<<"$1"; }
+library_files=$(contents "$deb_library"); dev_files=$(contents "$deb_dev"); tool_files=$(contents "$deb_tool")
+has "$library_files" "/usr/lib/$multiarch/libTovrane.so.1.0.0" || fail "libtovrane1 lacks the multiarch library"
+if grep -q -e '^/usr/include' -e 'libTovrane\.so$' -e '^/usr/bin' <<<"$library_files"; then
+  fail "libtovrane1 holds development files or the tool"
+fi
+for f in /usr/include/tovrane.h /usr/include/tovrane_module.h "/usr/lib/$multiarch/libTovrane.so" \
+         "/usr/lib/$multiarch/cmake/Tovrane/TovraneConfig.cmake" "/usr/lib/$multiarch/pkgconfig/tovrane.pc"; do
+  has "$dev_files" "$f" || fail "libtovrane-dev lacks $f"
+done
+has "$tool_files" /usr/bin/tovrane-rate || fail "tovrane-rate lacks /usr/bin/tovrane-rate"
+for package in libtovrane1:library libtovrane-dev:dev tovrane-rate:tool; do
+  listing=${package#*:}_files
+  has "${!listing}" "/usr/share/doc/${package%%:*}/copyright" || fail "${package%%:*} has no copyright file"
+done
+mkdir -p "$work/unpacked"
+for deb in "$deb_library" "$deb_tool"; do dpkg-deb -x "$deb" "$work/unpacked"; done
+for binary in "$work/unpacked/usr/lib/$multiarch/libTovrane.so.1.0.0" "$work/unpacked/usr/bin/tovrane-rate"; do
+  sections=$(readelf -S "$binary")
+  if grep -qE '\.(debug_info|symtab)' <<<"$sections"; then fail "$binary is not stripped"; fi
+done
+pass "three packages: names, Depends, multiarch paths, shlibs, copyright, stripped binaries"
 
-step "consumers against the unpacked packages"
-mkdir -p "$work/unpacked-tgz" "$work/unpacked-deb"
+banner "lintian"
+lintian --fail-on error --tag-display-limit 0 "$deb_library" "$deb_dev" "$deb_tool" 2>&1 \
+  | grep -v 'running with root privileges' || true
+lintian --fail-on error "$deb_library" "$deb_dev" "$deb_tool" >/dev/null 2>&1 || fail "lintian reports errors"
+pass "lintian: no errors"
+
+banner "consumers against the unpacked .tar.gz"
+mkdir -p "$work/unpacked-tgz"
 tar -xzf "$tarball" -C "$work/unpacked-tgz"
 tgz_prefix=$(ls -d "$work"/unpacked-tgz/tovrane-*)
-dpkg-deb -x "$deb" "$work/unpacked-deb"
-for root in "$tgz_prefix" "$work/unpacked-deb/usr"; do
-  configure -S tests/consumer -B "$work/consumer-$(basename "$root")" -DCMAKE_PREFIX_PATH="$root"
-  cmake --build "$work/consumer-$(basename "$root")" >/dev/null
-  "$work/consumer-$(basename "$root")/consumer" >/dev/null
-  PKG_CONFIG_PATH="$root/lib/pkgconfig" pkg-config --exists tovrane || fail "tovrane.pc in $root"
-done
-pass "find_package consumer against the .tar.gz and the .deb contents"
+consumers tgz -DCMAKE_PREFIX_PATH="$tgz_prefix"
+PKG_CONFIG_PATH="$tgz_prefix/lib/$multiarch/pkgconfig" pkg-config --exists tovrane || fail "tovrane.pc in the .tar.gz"
+pass "find_package consumers against the .tar.gz"
 
 # --- Run paths of every installed ELF file -------------------------------------
 # Only $ORIGIN-based entries: an empty or relative one is read as the current
 # directory by the dynamic loader.
-step "run paths of the installed and packaged ELF files"
-python3 tests/exports/check_run_paths.py "$prefix" "$tgz_prefix" "$work/unpacked-deb"
+banner "run paths of the installed and packaged ELF files"
+python3 tests/exports/check_run_paths.py "$prefix" "$tgz_prefix" "$work/unpacked"
 pass "installed, .tar.gz and .deb ELF files: run paths based on \$ORIGIN only"
 
-if command -v lintian >/dev/null; then
-  step "lintian (advisory)"
-  lintian --tag-display-limit 0 "$deb" 2>&1 | grep -v 'running with root privileges' || true
+# --- dpkg -i, use, remove ---------------------------------------------------------
+banner "dpkg: install, use and remove the packages"
+# known PACKAGE : dpkg holds it in any state but not-installed
+known() {
+  local status
+  status=$(dpkg-query -W -f='${Status}' "$1" 2>/dev/null) || return 1
+  [[ -n $status && $status != *not-installed ]]
+}
+for package in libtovrane1 libtovrane-dev tovrane-rate; do
+  if known "$package"; then fail "$package is already on this machine; remove it first"; fi
+done
+if "${as_root[@]}" dpkg -i "$deb_dev" >/dev/null 2>&1; then
+  debs_installed=(libtovrane-dev)
+  fail "libtovrane-dev installed without libtovrane1"
 fi
+"${as_root[@]}" dpkg -r libtovrane-dev >/dev/null 2>&1 || true
+debs_installed=(tovrane-rate libtovrane-dev libtovrane1)
+"${as_root[@]}" dpkg -i "$deb_library" >/dev/null
+[ ! -e "/usr/lib/$multiarch/libTovrane.so" ] || fail "libtovrane1 alone installed libTovrane.so"
+compare $snippets/expected-output.txt python3 $snippets/python/tovrane_ctypes.py
+env -u LD_LIBRARY_PATH mono "$work/rating.exe" >"$work/csharp.txt"   # rating.exe.config beside it
+diff $snippets/expected-output.txt "$work/csharp.txt" || fail "C# against libtovrane1 alone"
+pass "libtovrane1 alone: Python and C# find libTovrane.so.1 on the system search path"
+"${as_root[@]}" dpkg -i "$deb_dev" "$deb_tool" >/dev/null
+printf 'tovrane-rate %s\nmodule: %s\n' "$version" "/usr/lib/$multiarch/libTovrane.so.1" \
+  | diff - <(env -u LD_LIBRARY_PATH tovrane-rate --version) || fail "installed /usr/bin/tovrane-rate --version"
+rate_log /usr/bin/tovrane-rate "$work/rated-deb"
+cmp "$work/rated-build.csv" "$work/rated-deb.csv" && cmp "$work/rated-build.json" "$work/rated-deb.json" \
+  || fail "/usr/bin/tovrane-rate rates the example log otherwise than the build's"
+pass "/usr/bin/tovrane-rate: --version, the example log rated as by the build"
+consumers system
+found=$(env -u LD_LIBRARY_PATH "$work/consumer-system/loader_consumer")
+[ "${found%%$'\n'*}" = "module /usr/lib/$multiarch/libTovrane.so.1" ] \
+  || fail "loader_consumer did not find the system library by itself: $found"
+# shellcheck disable=SC2046
+c++ -std=c++17 tests/consumer/consumer.cpp $(pkg-config --cflags --libs tovrane) -o "$work/consumer-system-pc"
+env -u LD_LIBRARY_PATH "$work/consumer-system-pc" >/dev/null
+pass "consumers built against the installed packages (find_package, pkg-config) and run from the system paths"
+"${as_root[@]}" dpkg -r tovrane-rate libtovrane-dev libtovrane1 >/dev/null
+for f in /usr/bin/tovrane-rate /usr/include/tovrane.h /usr/include/tovrane_module.h \
+         "/usr/lib/$multiarch/libTovrane.so.1" "/usr/lib/$multiarch/cmake/Tovrane"; do
+  [ ! -e "$f" ] || fail "$f is left after dpkg -r"
+done
+cache=$(ldconfig -p)
+if grep -q libTovrane <<<"$cache"; then fail "ldconfig still lists libTovrane after dpkg -r"; fi
+"${as_root[@]}" dpkg -P tovrane-rate libtovrane-dev libtovrane1 >/dev/null
+debs_installed=()
+for package in libtovrane1 libtovrane-dev tovrane-rate; do
+  if known "$package"; then fail "$package is still known to dpkg after dpkg -P"; fi
+done
+pass "dpkg -r removes every file and the ldconfig entry; dpkg -P leaves nothing"
 
 printf "\npackaging: %d passed, 0 failed\n" "$checks"

@@ -11,8 +11,9 @@ against an evaluation of that equation here), and writes
     docs/tools/make-accuracy.sh               # tables, data and plots
     python3 docs/tools/accuracy.py --check    # fail if docs/accuracy.md is stale
 
-Only the standard library: Python floats are binary64, so the model below is
-evaluated with one rounding per operation in the library's own order.
+Only the standard library: Python floats are binary64, so the model
+(tests/model/tovrane_model.py) is evaluated with one rounding per operation
+in the library's own order.
 """
 import argparse
 import csv
@@ -22,7 +23,8 @@ import sys
 
 DOCS = pathlib.Path(__file__).resolve().parent.parent
 sys.path.insert(0, str(DOCS.parent / "tests" / "model"))
-import tovrane_model  # noqa: E402  (tovrane-rate's rating at a measured pressure)
+import tovrane_model  # noqa: E402  (the formulas, and tovrane-rate's rating at a measured pressure)
+
 CSV_PATH = DOCS / "data" / "air-density-cipm2007.csv"
 PAGE_PATH = DOCS / "accuracy.md"
 # Intermediate files for gnuplot, not committed (build/ is ignored).
@@ -30,6 +32,16 @@ DEFAULT_PLOT_DATA_DIR = DOCS.parent / "build" / "accuracy-plot-data"
 
 BEGIN = "<!-- accuracy:generated:begin (docs/tools/accuracy.py writes this block) -->"
 END = "<!-- accuracy:generated:end -->"
+THRESHOLD_BEGIN = "<!-- accuracy:threshold:begin (docs/tools/accuracy.py writes this block) -->"
+THRESHOLD_END = "<!-- accuracy:threshold:end -->"
+
+# The dry-air threshold of GetAirRho, % relative humidity, and the grids
+# on which the band below it is measured (the table's range, and beyond it
+# to 50 degC and 3000 m).
+DRY_BELOW_PCT = tovrane_model.DRY_BELOW
+JUST_DRY_PCT = math.nextafter(DRY_BELOW_PCT, 0.0)
+BAND_TEMPERATURES_C = [0.0, 20.0, 30.0, 40.0, 50.0]
+BAND_ALTITUDES_M = [0.0, 1000.0, 2000.0, 3000.0]
 
 # The envelope that docs/accuracy.md states and tests/reference checks:
 # at equal pressure the model lies this far from CIPM-2007, in percent.
@@ -41,23 +53,10 @@ RATED_HEAT_POWER_W = 10000.0
 RATED_COP = 4.0
 
 
-def model_pressure(altitude):
-    """The library's barometric formula, same order of operations, Pa."""
-    altitude_temperature = 288.15 - (0.0065 * altitude)
-    exponent = ((9.80665 * 0.0289644) * altitude) / (8.31447 * altitude_temperature)
-    return math.exp(-exponent) * 101325.0
-
-
-def model_density(altitude, relative_humidity, temperature):
-    """The library's GetAirRho, same order of operations, kg/m^3."""
-    absolute_temperature = temperature + 273.15
-    pressure = model_pressure(altitude)
-    if relative_humidity < 1.0:
-        return (pressure * 0.0289644) / (8.31447 * absolute_temperature)
-    saturation = math.pow(10.0, (7.5 * temperature) / (237.3 + temperature)) * 6.1078
-    vapour = ((relative_humidity / 100.0) * saturation) * 100.0
-    dry = pressure - vapour
-    return ((dry * 0.0289644) + (vapour * 0.018016)) / (8.31447 * absolute_temperature)
+# The library's GetAirRho and its barometric step, in the library's order of
+# operations: the one Python model of the formulas.
+model_pressure = tovrane_model.air_pressure   # Pa
+model_density = tovrane_model.air_rho         # kg/m^3
 
 
 def isa_pressure(altitude):
@@ -240,6 +239,66 @@ def markdown_block(points, temperatures, altitudes, humidities):
     return "\n".join(lines)
 
 
+def threshold_deviation_pct(altitude, relative_humidity, temperature):
+    """The model against CIPM-2007 at the model's pressure, in %."""
+    pressure = model_pressure(altitude)
+    return deviation_pct(model_density(altitude, relative_humidity, temperature),
+                         cipm2007_density(pressure, relative_humidity, temperature))
+
+
+def threshold_jump_pct(altitude, temperature):
+    """The step of the density from just below the threshold to it, in %."""
+    dry = model_density(altitude, JUST_DRY_PCT, temperature)
+    return deviation_pct(model_density(altitude, DRY_BELOW_PCT, temperature), dry)
+
+
+def first_high_temperature(altitude):
+    """Lowest temperature (0.1 degC steps) where the model reads high just below the threshold."""
+    return next(t / 10.0 for t in range(-200, 601) if threshold_deviation_pct(altitude, JUST_DRY_PCT, t / 10.0) > 0)
+
+
+def threshold_block(temperatures, altitudes):
+    """What the table's humidity steps do not show: the band 0 < RH < 1 % and the step at 1 %."""
+    in_range = [(threshold_deviation_pct(h * 100.0, JUST_DRY_PCT, t / 2.0), h * 100.0, t / 2.0)
+                for h in range(int(altitudes[0] / 100), int(altitudes[-1] / 100) + 1)
+                for t in range(int(temperatures[0] * 2), int(temperatures[-1] * 2) + 1)]
+    high, high_h, high_t = max(in_range)
+    outside = threshold_deviation_pct(BAND_ALTITUDES_M[-1], JUST_DRY_PCT, BAND_TEMPERATURES_C[-1])
+    starts = ", ".join(f"{num(first_high_temperature(h))} °C at {h:g} m" for h in BAND_ALTITUDES_M)
+
+    def grid(value):
+        rows = ["| t (°C) | " + " | ".join(f"{h:g} m" for h in BAND_ALTITUDES_M) + " |",
+                "|---:|" + "---:|" * len(BAND_ALTITUDES_M)]
+        for t in BAND_TEMPERATURES_C:
+            rows.append(f"| {num(t)} | " + " | ".join(fmt(value(h, t)) for h in BAND_ALTITUDES_M) + " |")
+        return rows
+
+    return "\n".join([
+        THRESHOLD_BEGIN, "",
+        f"Just below {DRY_BELOW_PCT:g} % the model reads **high** from {starts}: within the table's range "
+        f"by up to {fmt(high)} % ({num(high_t)} °C, {high_h:g} m), and by {fmt(outside)} % at "
+        f"{num(BAND_TEMPERATURES_C[-1])} °C and {BAND_ALTITUDES_M[-1]:g} m.",
+        "",
+        f"**Table 6. Just below the threshold**, 100·(ρ_model − ρ_CIPM-2007)/ρ_CIPM-2007 in % at "
+        f"RH = {JUST_DRY_PCT!r} % (the largest double below {DRY_BELOW_PCT:g}), equal pressure.",
+        "",
+        *grid(lambda h, t: threshold_deviation_pct(h, JUST_DRY_PCT, t)),
+        "",
+        f"**Table 7. The step at the threshold**, 100·(ρ(RH = {DRY_BELOW_PCT:g} %) − ρ(RH just below))/"
+        f"ρ(RH just below) in %.",
+        "",
+        *grid(threshold_jump_pct),
+        "", THRESHOLD_END])
+
+
+def replace_block(page, begin, end, block):
+    if begin not in page or end not in page:
+        sys.exit(f"{PAGE_PATH}: markers {begin!r} ... {end!r} are missing")
+    head, rest = page.split(begin, 1)
+    _, tail = rest.split(end, 1)
+    return head + block + tail
+
+
 def write_plot_data(plot_data_dir, points, temperatures, altitudes, humidities):
     plot_data_dir.mkdir(parents=True, exist_ok=True)
     # Density deviation against temperature, one column per humidity, one block per altitude.
@@ -285,13 +344,9 @@ def main():
     if not (ENVELOPE_LOW_PCT <= min(equal) and max(equal) <= ENVELOPE_HIGH_PCT):
         sys.exit(f"deviation {min(equal):.4f} .. {max(equal):.4f} % leaves the stated envelope")
 
-    block = markdown_block(points, temperatures, altitudes, humidities)
     page = PAGE_PATH.read_text()
-    if BEGIN not in page or END not in page:
-        sys.exit(f"{PAGE_PATH}: markers for the generated block are missing")
-    head, rest = page.split(BEGIN, 1)
-    _, tail = rest.split(END, 1)
-    updated = head + block + tail
+    updated = replace_block(page, BEGIN, END, markdown_block(points, temperatures, altitudes, humidities))
+    updated = replace_block(updated, THRESHOLD_BEGIN, THRESHOLD_END, threshold_block(temperatures, altitudes))
     if args.check:
         if updated != page:
             sys.exit(f"{PAGE_PATH} is stale: run python3 docs/tools/accuracy.py and commit the result")

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Runs the worked examples of docs/*.md and checks that they print what the page shows.
+"""Runs the worked examples of README.md and docs/*.md and checks that they print what the page shows.
 
     python3 docs/tools/check_examples.py --bin build/default/bin
 
@@ -18,8 +18,8 @@ A page declares the files of its examples and the sessions to run on them:
 
 Files are written in page order, and each run sees every file declared
 before it on its page, copied into a fresh directory; a name may be declared
-again to give it new content. A path under examples/ is copied from the
-repository instead of declared. Each `$ ` line is run by bash in that
+again to give it new content. A path under examples/ or tests/fixtures/ is
+copied from the repository instead of declared. Each `$ ` line is run by bash in that
 directory, with BIN first on PATH (so `tovrane-rate` is the built one), and
 standard output and standard error together must be the lines below it. In
 the expected lines `...` stands for any number of lines, and numbers match
@@ -117,7 +117,8 @@ def run_block(where, block, files, bin_dir, problems):
             path = pathlib.Path(work, name)
             path.parent.mkdir(parents=True, exist_ok=True)
             path.write_text(content, encoding="utf-8", newline="")
-        shutil.copytree(ROOT / "examples", pathlib.Path(work, "examples"), dirs_exist_ok=True)
+        for shipped in ["examples", "tests/fixtures"]:
+            shutil.copytree(ROOT / shipped, pathlib.Path(work, shipped), dirs_exist_ok=True)
         env = dict(os.environ, PATH=str(bin_dir) + os.pathsep + os.environ.get("PATH", ""), LC_ALL="C.UTF-8")
         for command, want in sessions(block):
             result = subprocess.run(["bash", "-c", command], cwd=work, env=env, stdout=subprocess.PIPE,
@@ -135,9 +136,10 @@ def main():
     parser.add_argument("--bin", required=True, type=pathlib.Path, help="directory of the built tovrane-rate")
     args = parser.parse_args()
     problems = []
-    runs = sum(check_page(page, args.bin.resolve(), problems) for page in sorted((ROOT / "docs").glob("*.md")))
+    pages = [ROOT / "README.md"] + sorted((ROOT / "docs").glob("*.md"))
+    runs = sum(check_page(page, args.bin.resolve(), problems) for page in pages)
     if runs == 0:
-        problems.append("no example-run marks in docs/*.md")
+        problems.append("no example-run marks in README.md and docs/*.md")
     if problems:
         sys.exit("worked examples out of step with the tool:\n  " + "\n  ".join(problems))
     print(f"{runs} worked examples: all print what the pages show")

@@ -69,6 +69,9 @@ import struct
 import sys
 from fractions import Fraction
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, "model"))
+from tovrane_model import ieee_div  # noqa: E402
+
 LIBM_ULPS = 4
 SEED = 20261222
 OUTPUT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "vectors.inc")
@@ -105,16 +108,6 @@ def same_result(x, y):
     if math.isnan(x) or math.isnan(y):
         return math.isnan(x) and math.isnan(y)
     return bits(x) == bits(y)
-
-
-def ieee_div(n, d):
-    """n / d with IEEE-754 results for a zero divisor."""
-    if d == 0.0:
-        if math.isnan(n) or n == 0.0:
-            return NAN
-        negative = (math.copysign(1.0, n) < 0) != (math.copysign(1.0, d) < 0)
-        return -INF if negative else INF
-    return n / d
 
 
 # ---------------------------------------------------------------------------
@@ -184,70 +177,30 @@ def next_down(x):
 
 
 # ---------------------------------------------------------------------------
-# The library's formulas, one binary64 rounding per step
+# The library's formulas, one binary64 rounding per step: tests/model
 
-G_TIMES_M = 9.80665 * 0.0289644  # the double 0.28404373326
-assert G_TIMES_M == 0.28404373326
-CELSIUS_TO_KELVIN = 273.15
-T0 = 288.15
-LAPSE = 0.0065
-P0 = 101325.0
-M_DRY = 0.0289644
-M_VAPOUR = 0.018016
-R_GAS = 8.31447
-MAGNUS_A = 7.5
-MAGNUS_B = 237.3
-E0 = 6.1078
-DRY_BELOW = 1.0
-HUNDRED = 100.0
-
-
-def phe3(a, b, c):
-    product = a * b
-    return product * c
-
-
-def phe4(a, b, c, d):
-    product = a * b
-    difference = c - d
-    return product * difference
-
-
-def pe(a, b):
-    return a * b
-
-
-def cop(a, b):
-    return ieee_div(a, b)
-
-
-def air_cp(t):
-    s = t + 273.15
-    s = s - 300.0
-    s = s * 0.00005
-    s = s + 1.005
-    return s * 1000.0
+from tovrane_model import (  # noqa: E402
+    CELSIUS_TO_KELVIN, DRY_BELOW, E0, G_TIMES_M, HUNDRED, LAPSE, M_DRY, M_VAPOUR, MAGNUS_A,
+    MAGNUS_B, P0, R_GAS, T0, air_cp, cop, pe, phe3, phe4)
+import tovrane_model  # noqa: E402
 
 
 class AirRhoTrace:
-    """GetAirRho step by step, recording the exp and pow arguments."""
+    """GetAirRho step by step (the model's), recording the exp and pow arguments."""
 
     def __init__(self, altitude, humidity, temperature, exp=cr_exp, pow10=cr_pow10):
-        tk = temperature + CELSIUS_TO_KELVIN
-        th = T0 - (LAPSE * altitude)
-        x = ieee_div(G_TIMES_M * altitude, R_GAS * th)
-        self.exp_argument = -x
+        self.exp_argument = None
         self.pow_argument = None
-        p = exp(-x) * P0
-        if humidity < DRY_BELOW:
-            self.result = ieee_div(p * M_DRY, R_GAS * tk)
-            return
-        y = ieee_div(MAGNUS_A * temperature, MAGNUS_B + temperature)
-        self.pow_argument = y
-        e = pow10(y) * E0
-        pv = ((humidity / HUNDRED) * e) * HUNDRED
-        pd = p - pv
-        self.result = ieee_div((pd * M_DRY) + (pv * M_VAPOUR), R_GAS * tk)
+
+        def recorded_exp(x):
+            self.exp_argument = x
+            return exp(x)
+
+        def recorded_pow10(y):
+            self.pow_argument = y
+            return pow10(y)
+
+        self.result = tovrane_model.air_rho(altitude, humidity, temperature, recorded_exp, recorded_pow10)
 
     def libm_matters(self):
         if not exact_libm_argument(self.exp_argument):

@@ -126,7 +126,11 @@ DEFAULTS = {"altitude": 0.0, "humidity": 50.0, "inlet": 20.0, "outlet": 35.0,
 
 def figures_from_density(point, density):
     """Every figure after the density, exactly as tovrane-rate composes them."""
-    cp_ = air_cp((point["inlet"] + point["outlet"]) / 2.0)
+    return figures_from(point, density, air_cp((point["inlet"] + point["outlet"]) / 2.0))
+
+
+def figures_from(point, density, cp_):
+    """The figures from a given density and cp (tovrane-rate's RateFrom)."""
     mass_flow = (point["airflow"] / SECONDS_PER_HOUR) * density
     heat = phe4(mass_flow, cp_, point["outlet"], point["inlet"])
     electrical = pe(point["voltage"], point["current"])
@@ -272,3 +276,105 @@ def welford(values):
     if n == 0:
         return None, None, None, None
     return min(values), max(values), mean, math.sqrt(m2 / (n - 1)) if n > 1 else None
+
+
+# --- tovrane-rate's uncertainty of a rating (--u-NAME) ----------------------------
+#
+# The inputs in the tool's order, with the scale its difference step is
+# relative to (in the input's unit); "density" and "cp" are the results of
+# the two model relations, shifted in place of GetAirRho's and GetAirCp's.
+
+UNCERTAINTY_INPUTS = ["altitude", "pressure", "humidity", "inlet", "outlet", "airflow", "voltage", "current",
+                      "density", "cp"]
+STEP_SCALES = {"altitude": 1000.0, "pressure": 1000.0, "humidity": 100.0, "inlet": 100.0, "outlet": 100.0,
+               "airflow": 1000.0, "voltage": 100.0, "current": 10.0, "density": 1.0, "cp": 1000.0}
+STEP_FACTOR = 2.0 ** -17
+
+
+def input_value(name, point, figures):
+    """The value of an uncertainty input at a point with its figures."""
+    return figures[name] if name in ("density", "cp") else point[name]
+
+
+def shifted_input(name, value, delta, relative):
+    """value + delta, or value * (1 + delta); humidity stays on its side of the dry threshold."""
+    x = value * (1.0 + delta) if relative else value + delta
+    if name == "humidity":
+        if value >= DRY_BELOW and x < DRY_BELOW:
+            return DRY_BELOW
+        if value < DRY_BELOW and x >= DRY_BELOW:
+            return math.nextafter(DRY_BELOW, 0.0)
+    return x
+
+
+def rate_with(point, name, x, nominal=None):
+    """The figures with input name set to x (nominal: the point's own figures)."""
+    nominal = nominal or rate(point)
+    if name == "density":
+        return figures_from(point, x, nominal["cp"])
+    if name == "cp":
+        return figures_from(point, nominal["density"], x)
+    return rate(dict(point, **{name: x}))
+
+
+def point_sensitivity(point, name, outputs=("heat_power", "cop")):
+    """The single point's coefficients dY/dx, by the tool's central difference:
+    h = 2^-17 max(|x|, scale), c = (Y(x+) - Y(x-)) / (x+ - x-)."""
+    nominal = rate(point)
+    x = input_value(name, point, nominal)
+    h = STEP_FACTOR * max(abs(x), STEP_SCALES[name])
+    up = shifted_input(name, x, h, False)
+    down = shifted_input(name, x, -h, False)
+    f_up, f_down = rate_with(point, name, up, nominal), rate_with(point, name, down, nominal)
+    return [(f_up[y] - f_down[y]) / (up - down) for y in outputs]
+
+
+def combine(lines, correlation=0.0):
+    """u_c of each output from lines [(name, [c per output], u)], in the tool's order:
+    the squares (c u)^2 summed left to right in UNCERTAINTY_INPUTS order, then
+    ((2 r) (c u)_inlet) (c u)_outlet added; u_c = sqrt."""
+    by_name = {name: (cs, u) for name, cs, u in lines}
+    ordered = [by_name[n] for n in UNCERTAINTY_INPUTS if n in by_name]
+    count = len(ordered[0][0])
+    result = []
+    for j in range(count):
+        variance = left_to_right_sum([(cs[j] * u) * (cs[j] * u) for cs, u in ordered])
+        if correlation != 0.0 and "inlet" in by_name and "outlet" in by_name:
+            (ci, ui), (co, uo) = by_name["inlet"], by_name["outlet"]
+            variance += ((2.0 * correlation) * (ci[j] * ui)) * (co[j] * uo)
+        result.append(math.sqrt(max(variance, 0.0)))
+    return result
+
+
+def overall_cop(rows, figures, from_energy, max_gap=600.0):
+    """A log's overall COP from its rated rows [(time, line)] and their figures, as the summary
+    takes it: heat energy / electrical energy (run_accounting), or the rows' sums."""
+    if from_energy:
+        f = run_accounting([(t, r["heat_power"], r["electrical_power"], line)
+                            for (t, line), r in zip(rows, figures)], max_gap)
+        return cop(f["heat"], f["electrical"]), f
+    heat = left_to_right_sum([r["heat_power"] for r in figures])
+    electrical = left_to_right_sum([r["electrical_power"] for r in figures])
+    return cop(heat, electrical), None
+
+
+def log_sensitivity(points, times, name, relative, from_energy, max_gap=600.0):
+    """A log's coefficients under the systematic model: the whole run rated with input
+    name biased by +h and -h on every row (h = 2^-17 scale, or 2^-17 relative), then
+    c = (Y(+h) - Y(-h)) / (2 h) for the overall COP, heat and electrical energy (kWh)."""
+    h = STEP_FACTOR if relative else STEP_FACTOR * STEP_SCALES[name]
+    rows = [(t, line) for line, t in enumerate(times, start=2)]
+
+    def run(delta):
+        figures = []
+        for p in points:
+            nominal = rate(p)
+            x = shifted_input(name, input_value(name, p, nominal), delta, relative)
+            figures.append(rate_with(p, name, x, nominal))
+        return overall_cop(rows, figures, True, max_gap)[1], overall_cop(rows, figures, from_energy, max_gap)[0]
+
+    (up, cop_up), (down, cop_down) = run(h), run(-h)
+    span = 2.0 * h
+    return [(cop_up - cop_down) / span,
+            ((up["heat"] - down["heat"]) / span) / JOULES_PER_KWH,
+            ((up["electrical"] - down["electrical"]) / span) / JOULES_PER_KWH]

@@ -3,8 +3,8 @@
 
 usage: csv_test.py TOVRANE_RATE EXAMPLE_LOG_DIR [EMULATOR...]
 
-Expected figures come from the formulas in the module's header, evaluated
-with Python floats (binary64, one rounding per operation). The density goes
+Expected figures come from tests/model/tovrane_model.py (Python floats:
+binary64, one rounding per operation, in the module's order). The density goes
 through the C library's exp and pow, which may differ in the last bits
 between platforms, so it is compared within a few ulp; every later figure is
 recomputed from the density the program printed and must match exactly.
@@ -27,9 +27,9 @@ RATE = None
 LOGS = None
 EMULATOR = []
 
-FIGURES = ["density", "cp", "mass_flow", "heat_power", "electrical_power", "cop"]
-QUANTITIES = ["altitude", "humidity", "inlet", "outlet", "airflow", "voltage", "current"]
-SITE_DEFAULTS = {"altitude": 0.0, "humidity": 50.0}
+FIGURES = model.FIGURES
+QUANTITIES = model.QUANTITIES
+SITE_DEFAULTS = {q: model.DEFAULTS[q] for q in ["altitude", "humidity"]}
 
 
 def run(*args, stdin=None):
@@ -59,32 +59,11 @@ class Workspace:
         self._dir.cleanup()
 
 
-# --- The oracle ---------------------------------------------------------------
+# --- The oracle: tests/model/tovrane_model.py -------------------------------------
 
-def air_rho(altitude, humidity, t):
-    tk = t + 273.15
-    th = 288.15 - (0.0065 * altitude)
-    x = (0.28404373326 * altitude) / (8.31447 * th)
-    p = math.exp(-x) * 101325.0
-    if humidity < 1.0:
-        return (p * 0.0289644) / (8.31447 * tk)
-    e = math.pow(10.0, (7.5 * t) / (237.3 + t)) * 6.1078
-    pv = ((humidity / 100.0) * e) * 100.0
-    return ((p - pv) * 0.0289644 + pv * 0.018016) / (8.31447 * tk)
-
-
-def air_cp(t):
-    return ((((t + 273.15) - 300.0) * 0.00005) + 1.005) * 1000.0
-
-
-def figures_from_density(point, density):
-    """Every figure after the density, exactly as the host composes them."""
-    cp = air_cp((point["inlet"] + point["outlet"]) / 2.0)
-    mass_flow = (point["airflow"] / 3600.0) * density
-    heat = (mass_flow * cp) * (point["outlet"] - point["inlet"])
-    electrical = point["voltage"] * point["current"]
-    return {"density": density, "cp": cp, "mass_flow": mass_flow, "heat_power": heat,
-            "electrical_power": electrical, "cop": heat / electrical}
+air_rho = model.air_rho
+figures_from_density = model.figures_from_density
+plain_sum = model.left_to_right_sum
 
 
 def to_float(text, decimal_comma=False):
@@ -203,7 +182,7 @@ class ExampleLog(OutputChecks):
 
         self.assertEqual(summary["rows"], 12)
         for name in FIGURES:
-            self.assertEqual(summary["mean"][name], model.left_to_right_sum(v[name] for v in values) / 12, name)
+            self.assertEqual(summary["mean"][name], plain_sum(v[name] for v in values) / 12, name)
         heat = electrical = 0.0
         for i in range(1, 12):
             dt = times[i] - times[i - 1]
@@ -258,8 +237,8 @@ class Summary(unittest.TestCase):
     def test_overall_cop_without_time_is_sum_over_sum(self):
         log = "\n".join(line.split(",", 1)[1] for line in UNEVEN.splitlines()) + "\n"
         summary, rows = self.summarise(log)
-        overall = sum(r["heat_power"] for r in rows) / sum(r["electrical_power"] for r in rows)
-        mean_cop = sum(r["cop"] for r in rows) / len(rows)
+        overall = plain_sum(r["heat_power"] for r in rows) / plain_sum(r["electrical_power"] for r in rows)
+        mean_cop = plain_sum(r["cop"] for r in rows) / len(rows)
         self.assertEqual(summary["overall_cop"], overall)
         self.assertEqual(summary["overall_cop_from"], "rows")
         self.assertGreater(abs(overall - mean_cop), 1e-3)  # the rows' COPs differ
@@ -290,7 +269,7 @@ class Summary(unittest.TestCase):
                                   integrate("electrical_power", "hold") / 3.6e6, places=4)
         self.assertEqual(summary["overall_cop"], heat / electrical)
         self.assertEqual(summary["overall_cop_from"], "energy")
-        by_rows = sum(r["heat_power"] for r in rows) / sum(r["electrical_power"] for r in rows)
+        by_rows = plain_sum(r["heat_power"] for r in rows) / plain_sum(r["electrical_power"] for r in rows)
         self.assertGreater(abs(summary["overall_cop"] - by_rows), 1e-3)
 
     def test_iso_times_with_zones_fractions_and_a_year_change(self):
@@ -314,7 +293,7 @@ class Summary(unittest.TestCase):
                 self.assertEqual(summary["heat_energy_kwh"], 0)
                 self.assertEqual(summary["overall_cop_from"], "rows")
                 self.assertEqual(summary["overall_cop"],
-                                 sum(r["heat_power"] for r in rows) / sum(r["electrical_power"] for r in rows))
+                                 plain_sum(r["heat_power"] for r in rows) / plain_sum(r["electrical_power"] for r in rows))
 
     def test_header_only_log_is_zero_rows(self):
         for log, eol in [("time,inlet,outlet,airflow,voltage,current\n", "\n"),

@@ -507,10 +507,8 @@ class Description(Checks):
             "altitude": "default 0", "humidity": "column 2", "inlet": "column 3", "outlet": "column 4",
             "airflow": "column 5", "voltage": "option --voltage 400", "current": "column 6",
             "pressure": "none"})
-        module = summary["module"]
-        if base.EMULATOR and module.startswith("Z:\\"):  # Wine's drive Z: is the Unix root
-            module = module[2:].replace("\\", "/")
-        self.assertTrue(os.path.isfile(module), summary["module"])
+        _, single, _ = base.run()  # the single-point rating names the module it loaded
+        self.assertEqual(summary["module"], single.splitlines()[0].split("(module ", 1)[1].rstrip(")"))
         self.assertEqual(summary["window"], {"from": "0", "to": None})
         self.assertEqual(summary["max_gap_s"], 120)
         _, _, text = base.run("--csv", ws.file("log.csv"), "--voltage", "400", "--from", "0", "--max-gap", "120")

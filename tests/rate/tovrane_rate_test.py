@@ -1,16 +1,19 @@
 #!/usr/bin/env python3
-"""End-to-end tests of the reference host tovrane-rate.
+"""End-to-end tests of the tool tovrane-rate: a single point, --version, bad input.
 
 usage: tovrane_rate_test.py TOVRANE_RATE INCOMPLETE_MODULE [EMULATOR...]
 
-Expected figures were worked by hand from the formulas in the header
-(density, cp at the mean temperature, mass flow = airflow / 3600 * density,
-heat = mass flow * cp * (outlet - inlet), electrical = voltage * current).
+Expected figures come from tests/model/tovrane_model.py, the tool's
+composition of the module's formulas, printed with the tool's decimals.
 """
 import os
+import re
 import subprocess
 import sys
 import unittest
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, "model"))
+import tovrane_model  # noqa: E402
 
 RATE = None
 INCOMPLETE = None
@@ -23,16 +26,30 @@ def run(*args):
     return result.returncode, result.stdout, result.stderr
 
 
-def figures(stdout):
-    """{label: first number} of each 'Label   value unit' line."""
+def printed(stdout):
+    """{label: value text} of each 'Label   value unit' line."""
     values = {}
     for line in stdout.splitlines()[1:]:
         parts = line.split("  ")
         label = parts[0].strip()
         rest = " ".join(p for p in parts[1:] if p).split()
         if rest:
-            values[label] = float(rest[0])
+            values[label] = rest[0]
     return values
+
+
+def figures(stdout):
+    """{label: first number} of each 'Label   value unit' line."""
+    return {label: float(text) for label, text in printed(stdout).items()}
+
+
+# Result lines: label, model figure, decimals printed.
+RESULT_LINES = [("Air density", "density", 4), ("Specific heat", "cp", 4),
+                ("Mass flow", "mass_flow", 4), ("Heat power", "heat_power", 1),
+                ("Electrical power", "electrical_power", 1), ("COP", "cop", 2)]
+INPUT_LABELS = {"altitude": "Altitude", "humidity": "Relative humidity",
+                "inlet": "Inlet temperature", "outlet": "Outlet temperature",
+                "airflow": "Air flow", "voltage": "Voltage", "current": "Current"}
 
 
 class Rating(unittest.TestCase):
@@ -60,6 +77,21 @@ class Rating(unittest.TestCase):
                     self.assertAlmostEqual(got[label], value, places=4, msg=label)
                 self.assertTrue(out.splitlines()[-1].startswith("COP"), out)
 
+    def test_figures_are_the_models_at_the_printed_decimals(self):
+        points = [dict(tovrane_model.DEFAULTS),
+                  dict(tovrane_model.DEFAULTS, altitude=2500.0, humidity=0.0, inlet=-15.0,
+                       outlet=40.0, airflow=600.0, voltage=400.0, current=3.25)]
+        for point in points:
+            with self.subTest(point=point):
+                code, out, err = run(*[f"--{q}={point[q]!r}" for q in tovrane_model.QUANTITIES])
+                self.assertEqual(code, 0, err)
+                got = printed(out)
+                for q, label in INPUT_LABELS.items():
+                    self.assertEqual(float(got[label]), point[q], label)
+                expected = tovrane_model.rate(point)
+                for label, figure, decimals in RESULT_LINES:
+                    self.assertEqual(got[label], f"{expected[figure]:.{decimals}f}", label)
+
     def test_units_are_printed(self):
         code, out, _ = run()
         self.assertEqual(code, 0)
@@ -73,6 +105,47 @@ class Rating(unittest.TestCase):
         for text in ["--altitude", "--humidity", "--inlet", "--outlet", "--airflow",
                      "--voltage", "--current", "--library", "default 6.5", "m\u00b3/h"]:
             self.assertIn(text, out)
+
+
+def header_version():
+    """The version the public header states, as MAJOR.MINOR.PATCH."""
+    header = os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, os.pardir,
+                          "include", "tovrane.h")
+    with open(header, encoding="utf-8") as f:
+        text = f.read()
+    return ".".join(re.search(rf"#define TOVRANE_VERSION_{part} (\d+)", text).group(1)
+                    for part in ["MAJOR", "MINOR", "PATCH"])
+
+
+class Version(unittest.TestCase):
+    def test_version_and_the_module_it_would_load(self):
+        code, out, err = run("--version")
+        self.assertEqual(code, 0, err)
+        lines = out.splitlines()
+        self.assertEqual(lines[0], "tovrane-rate " + header_version())
+        self.assertTrue(lines[1].startswith("module: "), out)
+        module = lines[1][len("module: "):]
+        # The file it names is the one a rating loads.
+        code, rated, err = run()
+        self.assertEqual(code, 0, err)
+        self.assertIn(os.path.basename(module.replace("\\", "/")), rated.splitlines()[0].replace("\\", "/"))
+
+    def test_version_names_the_library_option(self):
+        code, out, err = run("--library", INCOMPLETE, "--version")
+        self.assertEqual(code, 2)
+        self.assertEqual(out, f"tovrane-rate {header_version()}\nmodule: none loadable\n")
+        self.assertIn("missing export GetAirRho", err)
+
+    def test_version_on_a_full_device_is_a_write_failure(self):
+        if EMULATOR or not os.path.exists("/dev/full"):
+            self.skipTest("needs /dev/full and a native program")
+        with open("/dev/full", "w") as full:
+            result = subprocess.run([RATE, "--version"], stdout=full, stderr=subprocess.PIPE, text=True)
+        self.assertEqual(result.returncode, 1)
+        self.assertIn("standard output", result.stderr)
+
+    def test_short_help_is_help(self):
+        self.assertEqual(run("-h"), run("--help"))
 
 
 class BadInput(unittest.TestCase):

@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <limits>
 #include <memory>
 
 #include "csv_values.h"
 #include "numbers.h"
 #include "run_description.h"
+#include "time_window.h"
 
 namespace tovrane::csv {
 
@@ -34,14 +34,14 @@ public:
     LogRater(Reader &reader, const RunOptions &options, Rater &rater)
         : reader_(reader), options_(options), layout_(BindHeader(reader, options.standIns)),
           point_(options.standIns.values), rater_(rater), decimalComma_(reader.separator() == ';'),
-          gaps_(options.maxGapSeconds), summary_(layout_.time >= 0, UsedQuantities(layout_, options.standIns))
+          gaps_(options.maxGapSeconds), window_(options.from, options.to), summary_(layout_.time >= 0, UsedQuantities(layout_, options.standIns))
     {
         const auto &header = reader.fields();
         for (std::size_t i = 0; i < header.size(); ++i) {
             names_.emplace_back(Shown(Reader::Value(header[i], &scratch_)));
         }
         point_.pressureMeasured = PressureMeasured(layout_, options.standIns);
-        const bool windowed = !options.from.empty() || !options.to.empty();
+        const bool windowed = window_.bounded();
         if (layout_.time < 0 && (windowed || options.periods != nullptr)) {
             throw InputError(reader.Where(reader.line()) + "the header has no time column, which " +
                              (windowed ? "--from and --to need" : "--periods needs"));
@@ -108,7 +108,7 @@ private:
         } catch (const InputError &e) {
             return Skip(e);
         }
-        if (layout_.time >= 0 && !InWindow(*time)) {
+        if (layout_.time >= 0 && !window_.Contains(*time, times_)) {
             ++outside_;
             return false;
         }
@@ -158,31 +158,6 @@ private:
         lastTime_ = *time;
     }
 
-    /* The window's bounds are read in the form of the log's first time. */
-    bool InWindow(double time)
-    {
-        if (!windowResolved_) {
-            from_ = Bound(options_.from, "--from", -std::numeric_limits<double>::infinity());
-            to_ = Bound(options_.to, "--to", std::numeric_limits<double>::infinity());
-            if (from_ > to_) {
-                throw InputError("--from " + options_.from + " is later than --to " + options_.to);
-            }
-            windowResolved_ = true;
-        }
-        return time >= from_ && time <= to_;
-    }
-
-    double Bound(const std::string &text, const char *option, double open)
-    {
-        if (text.empty()) return open;
-        double seconds = 0.0;
-        const char *why = nullptr;
-        if (!times_.Parse(text, false, &seconds, &why)) {
-            throw InputError(std::string("option '") + option + "': '" + text + "' " + why);
-        }
-        return seconds;
-    }
-
     [[noreturn]] void FieldError(std::size_t column, std::string_view text, const char *why)
     {
         throw InputError(reader_.Where(reader_.fields()[column].line) + "column " + std::to_string(column + 1) +
@@ -213,6 +188,7 @@ private:
     Rater &rater_;
     bool decimalComma_;
     GapRule gaps_;
+    TimeWindow window_;
     Summary summary_;
     std::unique_ptr<PeriodCsvWriter> periodsCsv_;
     std::unique_ptr<PeriodAccounting> periods_;
@@ -221,8 +197,6 @@ private:
     TimeScale scale_;
     bool haveTime_ = false;
     double lastTime_ = 0.0;
-    bool windowResolved_ = false;
-    double from_ = 0.0, to_ = 0.0;
     std::uint64_t skipped_ = 0, outside_ = 0;
     std::vector<std::string> names_;
     std::string scratch_;

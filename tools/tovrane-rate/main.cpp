@@ -30,6 +30,9 @@
 #include "quantities.h"
 #include "rating.h"
 #include "tovrane_module.h"
+#include "uncertainty.h"
+#include "uncertainty_log.h"
+#include "uncertainty_report.h"
 
 namespace {
 
@@ -82,9 +85,11 @@ void PrintUsage(std::FILE *out)
                  "  --period SECONDS   the periods' length (default 3600)\n"
                  "  --skip-bad-rows    with --csv: report a row that cannot be rated on standard\n"
                  "                     error and go on (default: stop at it)\n"
-                 "  --help             show this help and exit\n"
+                 "  --version          show the version and the module file it would load, and exit\n"
+                 "  -h, --help         show this help and exit\n"
                  "Each option is given at most once.\n\n",
                  tovrane::kModuleFileName);
+    std::fprintf(out, "%s\n", tovrane::uncertainty::OptionsHelp().c_str());
     std::fprintf(out,
                  "Output files: a symbolic link is followed and its target replaced (the link\n"
                  "stays); a character device, a FIFO or /dev/fd/N is written directly; any other\n"
@@ -154,9 +159,12 @@ int OutputFailed(const std::string &message)
 /* Every mode ends here: what standard output could not take is an error too. */
 int FinishStandardOutput(int status)
 {
+    /* Output longer than the stream's buffer fails in an earlier write: keep its reason. */
+    const int earlier = std::ferror(stdout) ? errno : 0;
     errno = 0;
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-        Say(std::string("cannot write standard output: ") + (errno != 0 ? std::strerror(errno) : "write error"));
+        const int reason = errno != 0 ? errno : earlier;
+        Say(std::string("cannot write standard output: ") + (reason != 0 ? std::strerror(reason) : "write error"));
         if (status == 0) status = kExitOutputFailed;
     }
     return status;
@@ -178,7 +186,8 @@ int FolderAsLog(const std::string &name) { return BadInput("cannot read " + name
 
 /* --csv: rate the log, write the rated log, its periods and its summary. */
 int RateCsv(const tovrane::Api &api, const std::string &inputPath, const std::string &output,
-            const std::string &summaryPath, const std::string &periodsPath, tovrane::csv::RunOptions options)
+            const std::string &summaryPath, const std::string &periodsPath, tovrane::csv::RunOptions options,
+            const tovrane::uncertainty::Settings &uncertainty)
 {
     tovrane::UseBinaryStandardStreams();
     const bool fromStdin = inputPath == "-";
@@ -218,6 +227,8 @@ int RateCsv(const tovrane::Api &api, const std::string &inputPath, const std::st
 
     tovrane::csv::ModuleRater rater(api);
     tovrane::csv::SummaryFigures summary;
+    tovrane::uncertainty::LogEvaluation evaluation(api, uncertainty);
+    if (uncertainty.Any()) options.observers.push_back(&evaluation);
     try {
         summary = tovrane::csv::RateLog(in, inputName, ratedLog.stream(), rater, options);
     } catch (const tovrane::csv::InputError &e) {
@@ -231,14 +242,39 @@ int RateCsv(const tovrane::Api &api, const std::string &inputPath, const std::st
     }
     input.Close();
 
+    /* Nothing to propagate without a rated row. */
+    const bool withBudget = uncertainty.Any() && summary.rows > 0;
+    tovrane::uncertainty::Budget budget;
+    if (withBudget) budget = evaluation.Result(summary, api.CalculateCOP);
+
     if (summaryFile != nullptr) {
-        const std::string json = tovrane::csv::SummaryJson(summary, inputName);
+        std::string json = tovrane::csv::SummaryJson(summary, inputName);
+        if (uncertainty.Any()) {
+            json = tovrane::uncertainty::WithMember(
+                json, "uncertainty", withBudget ? tovrane::uncertainty::BudgetJson(budget, 2) : "null");
+        }
         std::fwrite(json.data(), 1, json.size(), summaryFile->stream()); /* checked by the commit */
     }
     if (!outputs.Commit(&error)) return OutputFailed(error);
     if (summaryFile == nullptr) {
-        const std::string text = tovrane::csv::SummaryText(summary, inputName);
+        std::string text = tovrane::csv::SummaryText(summary, inputName);
+        if (withBudget) text += tovrane::uncertainty::LogBudgetText(budget);
+        if (uncertainty.Any() && !withBudget) text += "  uncertainty: no rows rated\n";
         std::fwrite(text.data(), 1, text.size(), stderr);
+    }
+    return 0;
+}
+
+/* --version: this program's version and the module file the options select
+ * (standard output is checked on the way out, as for every command). */
+int PrintVersion(const tovrane::Module &module, bool loaded, const std::string &error)
+{
+    std::printf("tovrane-rate %s\n", TOVRANE_RATE_VERSION);
+    std::printf("module: %s\n", loaded ? module.FilePath().c_str() : "none loadable");
+    if (!loaded) {
+        std::fflush(stdout); /* the two lines first, then why; a write error is reported on exit */
+        Say(error);
+        return kExitBadInput;
     }
     return 0;
 }
@@ -283,6 +319,9 @@ int Run(int argc, char **argv)
     std::string libraryPath;
     std::string csvPath, outputPath, summaryPath, periodsPath, maxGapText, periodText;
     bool csvMode = false;
+    bool versionRequested = false;
+    bool json = false;
+    tovrane::uncertainty::Settings uncertainty;
     std::set<std::string> given; /* each option once: a second one is a mistake, not an override */
 
     for (std::size_t i = 0; i < args.size(); ++i) {
@@ -293,6 +332,10 @@ int Run(int argc, char **argv)
             std::setvbuf(stdout, helpBuffer, _IOFBF, sizeof helpBuffer);
             PrintUsage(stdout);
             return 0; /* standard output is checked on the way out */
+        }
+        if (arg == "--version") {
+            versionRequested = true;
+            continue;
         }
         if (arg == "--skip-bad-rows") {
             run.skipBadRows = true;
@@ -332,7 +375,13 @@ int Run(int argc, char **argv)
                           : name == "from"    ? &run.from
                           : name == "to"      ? &run.to
                                               : nullptr;
-        if (numeric == nullptr && text == nullptr) {
+        if (name == "json") {
+            if (haveValue) return BadInput("option '--json' takes no value");
+            json = true;
+            continue;
+        }
+        const bool uncertaintyOption = tovrane::uncertainty::IsOption(name);
+        if (numeric == nullptr && text == nullptr && !uncertaintyOption) {
             return BadInput("unknown option '--" + name + "'");
         }
         if (!haveValue) {
@@ -344,6 +393,11 @@ int Run(int argc, char **argv)
                 return BadInput("option '--" + name + "' needs a value, not the option '" + value +
                                 "' (write --" + name + "=" + value + " if that is meant)");
             }
+        }
+        if (uncertaintyOption) {
+            std::string message;
+            if (!tovrane::uncertainty::SetOption(name, value, &uncertainty, &message)) return BadInput(message);
+            continue;
         }
         if (numeric == nullptr) {
             if (value.empty()) return BadInput("option '--" + name + "' needs a value");
@@ -367,6 +421,7 @@ int Run(int argc, char **argv)
             if (set) return BadInput(std::string("option '--") + option + "' needs '--csv FILE'");
         }
     }
+    if (csvMode && json) return BadInput("option '--json' is for a single point (a log's JSON: '--summary FILE')");
     std::string optionError;
     if ((!maxGapText.empty() && !ParseSeconds("max-gap", maxGapText, true, &run.maxGapSeconds, &optionError)) ||
         (!periodText.empty() && !ParseSeconds("period", periodText, false, &run.periodSeconds, &optionError)) ||
@@ -380,18 +435,31 @@ int Run(int argc, char **argv)
     const bool loaded = libraryPath.empty()
         ? module.OpenFirst(tovrane::DefaultModuleCandidates(), &error)
         : module.Open(libraryPath, &error);
+    if (versionRequested) {
+        return PrintVersion(module, loaded, error);
+    }
     if (!loaded) {
         return BadInput(error);
     }
 
     if (csvMode) {
-        run.modulePath = module.path();
-        return RateCsv(module.api(), csvPath, outputPath, summaryPath, periodsPath, run);
+        run.modulePath = module.FilePath();
+        return RateCsv(module.api(), csvPath, outputPath, summaryPath, periodsPath, run, uncertainty);
     }
 
     const tovrane::Rating r = tovrane::Rate(module.api(), point);
+    tovrane::uncertainty::Budget budget;
+    if (uncertainty.Any() && !tovrane::uncertainty::EvaluatePoint(module.api(), point, uncertainty, &budget, &error)) {
+        return BadInput(error);
+    }
+    if (json) {
+        const std::string text =
+            tovrane::uncertainty::PointJson(module.FilePath(), point, r, uncertainty.Any() ? &budget : nullptr);
+        std::fwrite(text.data(), 1, text.size(), stdout); /* checked on the way out */
+        return 0;
+    }
 
-    std::printf("Tovrane rating (module %s)\n", module.path().c_str());
+    std::printf("Tovrane rating (module %s)\n", module.FilePath().c_str());
     for (const auto &option : kQuantities) {
         if (&option == &kQuantities[tovrane::kAltitudeQuantity] && point.pressureMeasured) {
             std::printf("%-20s %s %s (at the measured pressure)\n", option.label,
@@ -407,9 +475,18 @@ int Run(int argc, char **argv)
     PrintLine("Air density", Fixed(r.density, 4), "kg/m\xC2\xB3");
     PrintLine("Specific heat", Fixed(r.cp, 4), "J/(kg\xC2\xB7K)");
     PrintLine("Mass flow", Fixed(r.massFlow, 4), "kg/s");
-    PrintLine("Heat power", Fixed(r.heatPower, 1), "W");
+    if (!uncertainty.Any()) {
+        PrintLine("Heat power", Fixed(r.heatPower, 1), "W");
+        PrintLine("Electrical power", Fixed(r.electricalPower, 1), "W");
+        std::printf("%-20s %s\n", "COP", Fixed(r.cop, 2).c_str());
+        return 0;
+    }
+    using tovrane::uncertainty::ValueWithExpanded;
+    const std::string k = "(k = " + Shortest(budget.coverageFactor) + ")";
+    PrintLine("Heat power", ValueWithExpanded(r.heatPower, budget.outputs[0].expanded, 1), ("W " + k).c_str());
     PrintLine("Electrical power", Fixed(r.electricalPower, 1), "W");
-    std::printf("%-20s %s\n", "COP", Fixed(r.cop, 2).c_str());
+    PrintLine("COP", ValueWithExpanded(r.cop, budget.outputs[1].expanded, 2), k.c_str());
+    std::fputs(tovrane::uncertainty::PointBudgetText(budget).c_str(), stdout);
     return 0;
 }
 

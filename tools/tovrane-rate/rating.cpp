@@ -9,17 +9,23 @@ double DensityAltitude(const OperatingPoint &point)
     return point.pressureMeasured ? AltitudeAtPressure(point.pressure) : point.altitude;
 }
 
-Rating Rate(const Api &api, const OperatingPoint &point)
+Rating RateFrom(const Api &api, const OperatingPoint &point, double density, double cp)
 {
     const double secondsPerHour = 3600.0; /* s/h */
     Rating r;
-    r.density = api.GetAirRho(DensityAltitude(point), point.humidity, point.inlet);
-    r.cp = api.GetAirCp((point.inlet + point.outlet) / 2.0);
+    r.density = density;
+    r.cp = cp;
     r.massFlow = (point.airflow / secondsPerHour) * r.density;
     r.heatPower = api.CalculatePhe4(r.massFlow, r.cp, point.outlet, point.inlet);
     r.electricalPower = api.CalculatePe(point.voltage, point.current);
     r.cop = api.CalculateCOP(r.heatPower, r.electricalPower);
     return r;
+}
+
+Rating Rate(const Api &api, const OperatingPoint &point)
+{
+    return RateFrom(api, point, api.GetAirRho(DensityAltitude(point), point.humidity, point.inlet),
+                    api.GetAirCp((point.inlet + point.outlet) / 2.0));
 }
 
 } // namespace tovrane

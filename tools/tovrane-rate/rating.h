@@ -49,6 +49,14 @@ struct Rating {
  */
 Rating Rate(const Api &api, const OperatingPoint &point);
 
+/*
+ * The same composition from a given density and cp instead of the
+ * module's: what an uncertainty evaluation shifts when it asks how much
+ * the rating depends on the two model relations. Rate is
+ * RateFrom(api, point, GetAirRho(...), GetAirCp(...)).
+ */
+Rating RateFrom(const Api &api, const OperatingPoint &point, double density, double cp);
+
 } // namespace tovrane
 
 #endif

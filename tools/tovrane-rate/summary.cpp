@@ -12,7 +12,11 @@ namespace {
 
 constexpr double kJoulesPerKilowattHour = 3.6e6;
 
+} // namespace
+
 std::string JsonNumber(double value) { return std::isfinite(value) ? Shortest(value) : "null"; }
+
+namespace {
 
 /* Length of the well-formed UTF-8 sequence at text[i], or 0 (RFC 3629: no overlong forms or surrogates). */
 std::size_t Utf8SequenceAt(const std::string &text, std::size_t i)
@@ -40,6 +44,8 @@ std::size_t Utf8SequenceAt(const std::string &text, std::size_t i)
     return n;
 }
 
+} // namespace
+
 /* A JSON string, always valid UTF-8: a byte that is not part of a character becomes U+FFFD. */
 std::string JsonString(const std::string &text)
 {
@@ -66,6 +72,7 @@ std::string JsonString(const std::string &text)
     return out + "\"";
 }
 
+namespace {
 
 const char *const kSpreadKeys[] = {"min", "max", "mean", "stddev"};
 

@@ -70,6 +70,12 @@ private:
     Spread spread_;
 };
 
+/* A JSON number in shortest form, null when not finite. */
+std::string JsonNumber(double value);
+
+/* A JSON string of text, always valid UTF-8, quotes and control characters escaped. */
+std::string JsonString(const std::string &text);
+
 /* JSON object; non-finite numbers (and absent energies) are null. */
 std::string SummaryJson(const SummaryFigures &s, const std::string &input);
 

@@ -1,0 +1,40 @@
+/*
+ * time_window.h - --from and --to: the rows a run rates, by time, both
+ * bounds inclusive and in the log's own time form.
+ */
+#ifndef TOVRANE_RATE_TIME_WINDOW_H
+#define TOVRANE_RATE_TIME_WINDOW_H
+
+#include <string>
+#include <utility>
+
+#include "csv_values.h"
+
+namespace tovrane::csv {
+
+class TimeWindow {
+public:
+    /* Bounds as given; an empty one is open. */
+    TimeWindow(std::string from, std::string to) : fromText_(std::move(from)), toText_(std::move(to)) {}
+
+    bool bounded() const { return !fromText_.empty() || !toText_.empty(); }
+
+    /*
+     * Whether a row at timeSeconds (as times read it) is in the window. The
+     * bounds are read, on the first call, by times, which has read the
+     * log's first time and so knows its form and origin. Throws InputError
+     * for a bound in another form, or --from after --to.
+     */
+    bool Contains(double timeSeconds, TimeParser &times);
+
+private:
+    double Bound(const std::string &text, const char *option, double open, TimeParser &times) const;
+
+    std::string fromText_, toText_;
+    bool resolved_ = false;
+    double fromSeconds_ = 0.0, toSeconds_ = 0.0;
+};
+
+} // namespace tovrane::csv
+
+#endif

@@ -1,0 +1,245 @@
+#include "uncertainty.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "numbers.h"
+
+namespace tovrane::uncertainty {
+
+namespace {
+
+/* GetAirRho takes the air as dry below this relative humidity, %. */
+constexpr double kDryBelowPercent = 1.0;
+
+std::string_view TrimmedRight(std::string_view text)
+{
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+    return text;
+}
+
+bool ParseFinite(std::string_view text, double *value, const char **why)
+{
+    if (!ParseNumber(text, false, value, why)) return false;
+    if (!std::isfinite(*value)) {
+        *why = "is not a finite number";
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool Settings::Any() const
+{
+    return std::any_of(std::begin(u), std::end(u), [](const Given &g) { return g.set; });
+}
+
+bool ParseGiven(std::string_view text, Given *given, const char **why)
+{
+    text = TrimmedRight(text);
+    const bool relative = !text.empty() && text.back() == '%';
+    if (relative) text.remove_suffix(1);
+    double amount = 0.0;
+    if (!ParseFinite(text, &amount, why)) return false;
+    if (amount < 0.0) {
+        *why = "is negative (a standard uncertainty is >= 0)";
+        return false;
+    }
+    const double percent = 100.0;
+    given->set = true;
+    given->relative = relative;
+    given->amount = relative ? amount / percent : amount;
+    return true;
+}
+
+bool ParseCorrelation(std::string_view text, double *r, const char **why)
+{
+    if (!ParseFinite(text, r, why)) return false;
+    if (*r < -1.0 || *r > 1.0) {
+        *why = "is outside [-1, 1]";
+        return false;
+    }
+    return true;
+}
+
+bool ParseCoverageFactor(std::string_view text, double *k, const char **why)
+{
+    if (!ParseFinite(text, k, why)) return false;
+    if (!(*k > 0.0)) {
+        *why = "is not > 0";
+        return false;
+    }
+    return true;
+}
+
+namespace {
+
+constexpr std::string_view kPrefix = "u-";
+constexpr std::string_view kCorrelationOption = "r-inlet-outlet";
+constexpr std::string_view kCoverageOption = "coverage-factor";
+
+std::size_t InputNamed(std::string_view name)
+{
+    if (name.substr(0, kPrefix.size()) != kPrefix) return kInputCount;
+    name.remove_prefix(kPrefix.size());
+    for (std::size_t i = 0; i < kInputCount; ++i) {
+        if (name == kInputs[i].name) return i;
+    }
+    return kInputCount;
+}
+
+} // namespace
+
+bool IsOption(std::string_view name)
+{
+    return InputNamed(name) < kInputCount || name == kCorrelationOption || name == kCoverageOption;
+}
+
+bool SetOption(std::string_view name, std::string_view value, Settings *settings, std::string *message)
+{
+    const char *why = nullptr;
+    const std::size_t input = InputNamed(name);
+    const bool ok = input < kInputCount          ? ParseGiven(value, &settings->u[input], &why)
+                    : name == kCorrelationOption ? ParseCorrelation(value, &settings->inletOutletCorrelation, &why)
+                                                 : ParseCoverageFactor(value, &settings->coverageFactor, &why);
+    if (!ok) *message = "option '--" + std::string(name) + "': value '" + std::string(value) + "' " + why;
+    return ok;
+}
+
+std::string OptionsHelp()
+{
+    std::string help = "Uncertainty (docs/uncertainty.md), for a single point or a log:\n";
+    for (const Input &input : kInputs) {
+        const std::string lead = std::string("--u-") + input.name + " U";
+        char line[160];
+        std::snprintf(line, sizeof line, "  %-18s standard uncertainty of %s, %s (or with '%%': of the value)\n",
+                      lead.c_str(), input.what, input.uncertaintyUnit);
+        help += line;
+    }
+    help += "  --r-inlet-outlet R correlation of the inlet and outlet sensors, -1..1 (default 0)\n"
+            "  --coverage-factor K\n"
+            "                     U = K u_c (default 2)\n"
+            "  --json             single point: print the rating, its uncertainty and budget as JSON\n";
+    return help;
+}
+
+void Combine(Budget *budget)
+{
+    const double percent = 100.0;
+    const Line *inlet = nullptr, *outlet = nullptr;
+    for (const Line &line : budget->lines) {
+        if (line.input == kInlet) inlet = &line;
+        if (line.input == kOutlet) outlet = &line;
+    }
+    budget->hasCorrelationTerm = inlet != nullptr && outlet != nullptr && budget->correlation != 0.0;
+    for (std::size_t j = 0; j < budget->outputCount; ++j) {
+        double variance = 0.0;
+        for (const Line &line : budget->lines) {
+            const double cu = line.sensitivity[j] * line.standard;
+            variance += cu * cu;
+        }
+        double correlationTerm = 0.0;
+        if (budget->hasCorrelationTerm) {
+            correlationTerm = ((2.0 * budget->correlation) * (inlet->sensitivity[j] * inlet->standard)) *
+                              (outlet->sensitivity[j] * outlet->standard);
+            variance += correlationTerm;
+        }
+        /* A negative correlation term can only take rounding below zero. */
+        Output &out = budget->outputs[j];
+        out.standard = std::sqrt(std::max(variance, 0.0));
+        out.expanded = budget->coverageFactor * out.standard;
+        if (j != budget->budgetOutput) continue;
+        /* With every u zero there is nothing to share. */
+        const auto share = [&](double term) { return variance > 0.0 ? (percent * term) / variance : 0.0; };
+        for (Line &line : budget->lines) {
+            const double cu = line.sensitivity[j] * line.standard;
+            line.contribution = std::fabs(cu);
+            line.sharePercent = share(cu * cu);
+        }
+        budget->correlationTerm = correlationTerm;
+        budget->correlationSharePercent = share(correlationTerm);
+    }
+    /* Largest first; ties keep kInputs order. */
+    std::stable_sort(budget->lines.begin(), budget->lines.end(),
+                     [](const Line &a, const Line &b) { return a.contribution > b.contribution; });
+}
+
+const char *NotAnInput(std::size_t input, const OperatingPoint &point)
+{
+    return input == kPressure && !point.pressureMeasured
+               ? "the pressure is not measured (give --pressure, or a pressure column)"
+               : nullptr;
+}
+
+double ValueOf(std::size_t input, const OperatingPoint &point, const Rating &rating)
+{
+    if (input == kDensity) return rating.density;
+    if (input == kCp) return rating.cp;
+    return point.*kInputs[input].field;
+}
+
+double Shifted(std::size_t input, double value, double delta, bool relative)
+{
+    const double x = relative ? value * (1.0 + delta) : value + delta;
+    if (input == kHumidity) {
+        if (value >= kDryBelowPercent && x < kDryBelowPercent) return kDryBelowPercent;
+        if (value < kDryBelowPercent && x >= kDryBelowPercent) return std::nextafter(kDryBelowPercent, 0.0);
+    }
+    return x;
+}
+
+Rating RateWith(const Api &api, const OperatingPoint &point, const Rating &nominal, std::size_t input, double x)
+{
+    if (input == kDensity) return RateFrom(api, point, x, nominal.cp);
+    if (input == kCp) return RateFrom(api, point, nominal.density, x);
+    OperatingPoint shifted = point;
+    shifted.*kInputs[input].field = x;
+    return Rate(api, shifted);
+}
+
+bool EvaluatePoint(const Api &api, const OperatingPoint &point, const Settings &settings, Budget *budget,
+                   std::string *why)
+{
+    const Rating nominal = Rate(api, point);
+    Budget b;
+    b.coverageFactor = settings.coverageFactor;
+    b.correlation = settings.inletOutletCorrelation;
+    b.outputCount = 2;
+    b.outputs[0] = {"heat_power", "Heat power", "W", nominal.heatPower};
+    b.outputs[1] = {"cop", "COP", "", nominal.cop};
+    b.budgetOutput = 1;
+    for (std::size_t i = 0; i < kInputCount; ++i) {
+        const Given &given = settings.u[i];
+        if (!given.set) continue;
+        if (const char *reason = NotAnInput(i, point)) {
+            *why = std::string("option '--u-") + kInputs[i].name + "': " + reason;
+            return false;
+        }
+        Line line;
+        line.input = i;
+        line.value = ValueOf(i, point, nominal);
+        line.given = given.amount;
+        line.givenRelative = given.relative;
+        if (given.relative && line.value == 0.0) {
+            *why = std::string("option '--u-") + kInputs[i].name + "': a relative uncertainty of a value of 0";
+            return false;
+        }
+        line.standard = given.relative ? std::fabs(line.value) * given.amount : given.amount;
+        const double h = kStepFactor * std::max(std::fabs(line.value), kInputs[i].stepScale);
+        const double up = Shifted(i, line.value, h, false);
+        const double down = Shifted(i, line.value, -h, false);
+        const Rating rUp = RateWith(api, point, nominal, i, up);
+        const Rating rDown = RateWith(api, point, nominal, i, down);
+        const double span = up - down;
+        line.sensitivity[0] = (rUp.heatPower - rDown.heatPower) / span;
+        line.sensitivity[1] = (rUp.cop - rDown.cop) / span;
+        b.lines.push_back(line);
+    }
+    Combine(&b);
+    *budget = b;
+    return true;
+}
+
+} // namespace tovrane::uncertainty

@@ -1,0 +1,180 @@
+/*
+ * uncertainty.h - the uncertainty of a rating by the GUM's law of
+ * propagation (JCGM 100:2008, 5.1-5.2): sensitivity coefficients by central
+ * differences through the module's own exports, combined to first order
+ * with the one correlation the tool knows, r(inlet, outlet), and expanded
+ * by a coverage factor k. docs/uncertainty.md gives the model, the step
+ * and the limits.
+ */
+#ifndef TOVRANE_RATE_UNCERTAINTY_H
+#define TOVRANE_RATE_UNCERTAINTY_H
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "rating.h"
+
+namespace tovrane::uncertainty {
+
+/* What an uncertainty can be given for (--u-NAME). */
+struct Input {
+    const char *name;
+    const char *what;                /* for --help */
+    const char *valueUnit;
+    const char *uncertaintyUnit;     /* K for a temperature in degC */
+    double OperatingPoint::*field;   /* nullptr for the two model relations */
+    /* Step of a difference quotient, in the unit: 2^-17 times this (or |value|). */
+    double stepScale;
+};
+
+/* Index of each input in kInputs. */
+enum InputIndex : std::size_t {
+    kAltitude,
+    kPressure, /* a measured pressure only: it then stands for the altitude */
+    kHumidity,
+    kInlet,
+    kOutlet,
+    kAirflow,
+    kVoltage,
+    kCurrent,
+    kDensity, /* the air-density model: GetAirRho's result */
+    kCp,      /* the specific-heat model: GetAirCp's result */
+    kInputCount
+};
+
+inline constexpr Input kInputs[] = {
+    {"altitude", "the altitude", "m", "m", &OperatingPoint::altitude, 1000.0},
+    {"pressure", "the measured pressure", "hPa", "hPa", &OperatingPoint::pressure, 1000.0},
+    {"humidity", "the relative humidity", "%", "%", &OperatingPoint::humidity, 100.0},
+    {"inlet", "the inlet temperature", "\xC2\xB0" "C", "K", &OperatingPoint::inlet, 100.0},
+    {"outlet", "the outlet temperature", "\xC2\xB0" "C", "K", &OperatingPoint::outlet, 100.0},
+    {"airflow", "the air flow", "m\xC2\xB3/h", "m\xC2\xB3/h", &OperatingPoint::airflow, 1000.0},
+    {"voltage", "the voltage", "V", "V", &OperatingPoint::voltage, 100.0},
+    {"current", "the current", "A", "A", &OperatingPoint::current, 10.0},
+    {"density", "the density model (GetAirRho)", "kg/m\xC2\xB3", "kg/m\xC2\xB3", nullptr, 1.0},
+    {"cp", "the cp model (GetAirCp)", "J/(kg\xC2\xB7K)", "J/(kg\xC2\xB7K)", nullptr, 1000.0},
+};
+static_assert(sizeof kInputs / sizeof kInputs[0] == kInputCount, "one row per InputIndex");
+
+/* The factor of a difference step: a power of two near cbrt(DBL_EPSILON). */
+inline constexpr double kStepFactor = 0x1p-17;
+
+/* One --u-NAME: a standard uncertainty in the unit, or a fraction of the value. */
+struct Given {
+    bool set = false;
+    bool relative = false;  /* amount is a fraction: "2%" is 0.02 */
+    double amount = 0.0;
+};
+
+struct Settings {
+    Given u[kInputCount];
+    double inletOutletCorrelation = 0.0; /* r, dimensionless, in [-1, 1] */
+    double coverageFactor = 2.0;         /* k, dimensionless, > 0 */
+    bool Any() const;
+};
+
+/*
+ * "0.1" or "2%" ("2 %"): a finite number >= 0, with '%' a relative one. On
+ * failure false and *why ("is not a number", "is negative", ...).
+ */
+bool ParseGiven(std::string_view text, Given *given, const char **why);
+
+/* r(inlet, outlet): a number in [-1, 1]; k: a finite number > 0. */
+bool ParseCorrelation(std::string_view text, double *r, const char **why);
+bool ParseCoverageFactor(std::string_view text, double *k, const char **why);
+
+/* Whether name (an option without its "--") is one of --u-NAME, --r-inlet-outlet, --coverage-factor. */
+bool IsOption(std::string_view name);
+
+/* Sets that option from its value; false and *message for a bad value. */
+bool SetOption(std::string_view name, std::string_view value, Settings *settings, std::string *message);
+
+/* The options' lines for --help. */
+std::string OptionsHelp();
+
+/* An output of the evaluation: a rating figure with its uncertainty. */
+struct Output {
+    const char *name;      /* JSON key, e.g. "cop" */
+    const char *label;     /* for a person, e.g. "COP" */
+    const char *unit;      /* "" for the COP */
+    double value = 0.0;
+    double standard = 0.0; /* u_c */
+    double expanded = 0.0; /* U = k u_c */
+};
+
+inline constexpr std::size_t kMaxOutputs = 3;
+
+/* One input's row of the budget. */
+struct Line {
+    std::size_t input = 0;   /* index into kInputs */
+    double value = 0.0;      /* the input's value; NaN in a log, where it varies by row */
+    double standard = 0.0;   /* u: in the uncertainty unit, or a fraction when relative */
+    bool relative = false;
+    double given = 0.0;      /* what was given: the amount, a fraction when relative */
+    bool givenRelative = false;
+    double sensitivity[kMaxOutputs] = {}; /* dY/dX per unit of standard, for each output */
+    double contribution = 0.0;            /* |c u| towards u_c of the budget's output */
+    double sharePercent = 0.0;            /* 100 (c u)^2 / u_c^2 */
+};
+
+/*
+ * The evaluation: outputs with their uncertainties, and the budget of
+ * outputs[budgetOutput] (the COP). Plain data, for the text, the JSON and
+ * any other view of it.
+ */
+struct Budget {
+    double coverageFactor = 2.0;
+    double correlation = 0.0;         /* r(inlet, outlet) as given */
+    bool systematic = false;          /* a log: each u a bias common to every row */
+    std::size_t outputCount = 0;
+    Output outputs[kMaxOutputs] = {};
+    std::size_t budgetOutput = 0;
+    std::vector<Line> lines;          /* largest contribution first */
+    double correlationTerm = 0.0;     /* 2 r (c u)_inlet (c u)_outlet for budgetOutput */
+    double correlationSharePercent = 0.0;
+    bool hasCorrelationTerm = false;  /* both temperatures given and r != 0 */
+};
+
+/*
+ * Fills each output's u_c and U and each line's contribution and share,
+ * from the lines' sensitivities and standards, then orders the lines
+ * largest contribution first. In this order, one binary64 rounding a step:
+ *   term_i   = (c_i u_i) * (c_i u_i), for the lines in kInputs order
+ *   variance = ((term_0 + term_1) + ...) + ((2 r) (c u)_inlet) (c u)_outlet
+ *   u_c = sqrt(variance), U = k u_c, share_i = (100 term_i) / variance
+ */
+void Combine(Budget *budget);
+
+/* Why input i cannot be uncertain at point (nullptr when it can): a pressure that is not measured. */
+const char *NotAnInput(std::size_t input, const OperatingPoint &point);
+
+/* The value of input i at a point with its rating (density and cp for the model relations). */
+double ValueOf(std::size_t input, const OperatingPoint &point, const Rating &rating);
+
+/*
+ * Input i's value shifted by delta, absolute or as (1 + delta) times
+ * value. Humidity never crosses the module's dry-air threshold (1.0 %)
+ * from the value's side, where the density model switches branch.
+ */
+double Shifted(std::size_t input, double value, double delta, bool relative);
+
+/*
+ * The rating with input i set to x; nominal is the point's own rating
+ * (its density and cp stand for themselves unless i is one of them).
+ */
+Rating RateWith(const Api &api, const OperatingPoint &point, const Rating &nominal, std::size_t input, double x);
+
+/*
+ * The single point's evaluation: heat power and COP. For each given input,
+ * c = (Y(x+) - Y(x-)) / (x+ - x-), x+- = x +- 2^-17 max(|x|, stepScale).
+ * Returns false and *why for a relative uncertainty of a zero value, or
+ * for an uncertainty of a pressure that is not measured.
+ */
+bool EvaluatePoint(const Api &api, const OperatingPoint &point, const Settings &settings, Budget *budget,
+                   std::string *why);
+
+} // namespace tovrane::uncertainty
+
+#endif

@@ -1,0 +1,99 @@
+#include "uncertainty_log.h"
+
+#include <limits>
+#include <string>
+
+#include "csv_reader.h"
+
+namespace tovrane::uncertainty {
+
+namespace {
+
+constexpr double kJoulesPerKilowattHour = 3.6e6;
+
+} // namespace
+
+void LogEvaluation::Totals::Add(const csv::RatedRow &row, const Rating &shifted)
+{
+    heatSum += shifted.heatPower;
+    electricalSum += shifted.electricalPower;
+    csv::RatedRow copy = row;
+    copy.rating = &shifted;
+    accounting.Row(copy);
+}
+
+LogEvaluation::LogEvaluation(const Api &api, const Settings &settings) : api_(api), settings_(settings)
+{
+    for (std::size_t i = 0; i < kInputCount; ++i) {
+        const Given &given = settings.u[i];
+        if (!given.set) continue;
+        const double step = given.relative ? kStepFactor : kStepFactor * kInputs[i].stepScale;
+        shifts_.push_back({i, given.relative, step, {}, {}});
+    }
+}
+
+void LogEvaluation::Row(const csv::RatedRow &row)
+{
+    ++rows_;
+    const OperatingPoint &point = *row.point;
+    for (Shift &shift : shifts_) {
+        const double x = ValueOf(shift.input, point, *row.rating);
+        const char *reason = NotAnInput(shift.input, point);
+        if (reason == nullptr && shift.relative && x == 0.0) reason = "a relative uncertainty of a value of 0";
+        if (reason != nullptr) {
+            throw csv::InputError(std::string("option '--u-") + kInputs[shift.input].name + "': " + reason +
+                                  " (line " + std::to_string(row.line) + ")");
+        }
+        const auto rated = [&](double delta) {
+            return RateWith(api_, point, *row.rating, shift.input, Shifted(shift.input, x, delta, shift.relative));
+        };
+        shift.up.Add(row, rated(shift.step));
+        shift.down.Add(row, rated(-shift.step));
+    }
+}
+
+Budget LogEvaluation::Result(const csv::SummaryFigures &nominal, csv::CopFunction cop) const
+{
+    Budget b;
+    b.systematic = true;
+    b.coverageFactor = settings_.coverageFactor;
+    b.correlation = settings_.inletOutletCorrelation;
+    b.outputs[0] = {"overall_cop", "overall COP", "", nominal.overallCop};
+    b.outputCount = 1;
+    if (nominal.timed) {
+        b.outputs[1] = {"heat_energy_kwh", "heat energy", "kWh", nominal.heatEnergyJoules / kJoulesPerKilowattHour};
+        b.outputs[2] = {"electrical_energy_kwh", "electrical energy", "kWh",
+                        nominal.electricalEnergyJoules / kJoulesPerKilowattHour};
+        b.outputCount = 3;
+    }
+    b.budgetOutput = 0;
+    /* Totals are read through a copy: RunAccounting::figures() completes its figures. */
+    const auto energies = [](Totals t) { return t.accounting.figures(); };
+    const auto overallCop = [&](const Totals &t) {
+        const csv::RunFigures f = energies(t);
+        return nominal.copFromEnergy ? cop(f.heatEnergyJoules, f.electricalEnergyJoules)
+                                     : cop(t.heatSum, t.electricalSum);
+    };
+    for (const Shift &shift : shifts_) {
+        Line line;
+        line.input = shift.input;
+        line.value = std::numeric_limits<double>::quiet_NaN();
+        line.standard = settings_.u[shift.input].amount;
+        line.relative = shift.relative;
+        line.given = line.standard;
+        line.givenRelative = shift.relative;
+        const double span = 2.0 * shift.step;
+        line.sensitivity[0] = (overallCop(shift.up) - overallCop(shift.down)) / span;
+        if (nominal.timed) {
+            const csv::RunFigures up = energies(shift.up), down = energies(shift.down);
+            line.sensitivity[1] = ((up.heatEnergyJoules - down.heatEnergyJoules) / span) / kJoulesPerKilowattHour;
+            line.sensitivity[2] =
+                ((up.electricalEnergyJoules - down.electricalEnergyJoules) / span) / kJoulesPerKilowattHour;
+        }
+        b.lines.push_back(line);
+    }
+    Combine(&b);
+    return b;
+}
+
+} // namespace tovrane::uncertainty

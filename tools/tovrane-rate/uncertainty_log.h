@@ -1,0 +1,63 @@
+/*
+ * uncertainty_log.h - the uncertainty of a rated log's overall COP and
+ * energies under the systematic model: each input's uncertainty is a bias
+ * common to every row of the run (a calibration offset, or a gain error
+ * when given in %), so it does not average out over the rows.
+ *
+ * The sensitivity to one bias is exact for that model: the whole run is
+ * rated again, in the same streaming pass, with the input shifted by +h
+ * and by -h on every row (x +- h, or x (1 +- h) for a relative bias), and
+ * accounted by the summary's own RunAccounting (the same intervals, the
+ * same gap rule) and row sums; then
+ *   c = (Y(+h) - Y(-h)) / (2 h),
+ * h = 2^-17 stepScale (absolute) or 2^-17 (relative).
+ */
+#ifndef TOVRANE_RATE_UNCERTAINTY_LOG_H
+#define TOVRANE_RATE_UNCERTAINTY_LOG_H
+
+#include <cstdint>
+#include <vector>
+
+#include "run_accounting.h"
+#include "summary.h"
+#include "uncertainty.h"
+
+namespace tovrane::uncertainty {
+
+class LogEvaluation final : public csv::RowObserver {
+public:
+    LogEvaluation(const Api &api, const Settings &settings);
+
+    /* Throws csv::InputError for a relative uncertainty of a value of 0, or of a pressure not measured. */
+    void Row(const csv::RatedRow &row) override;
+
+    /*
+     * The budget of the overall COP, and the uncertainty of the heat and
+     * electrical energy (kWh) when the log has a time column; nominal is
+     * the summary of the same run, cop the module's CalculateCOP.
+     */
+    Budget Result(const csv::SummaryFigures &nominal, csv::CopFunction cop) const;
+
+private:
+    /* A shifted run's totals, as the summary takes the nominal run's. */
+    struct Totals {
+        double heatSum = 0.0, electricalSum = 0.0; /* W */
+        csv::RunAccounting accounting;
+        void Add(const csv::RatedRow &row, const Rating &shifted);
+    };
+    struct Shift {
+        std::size_t input;
+        bool relative;
+        double step;
+        Totals up, down;
+    };
+
+    const Api &api_;
+    Settings settings_;
+    std::vector<Shift> shifts_;
+    std::uint64_t rows_ = 0;
+};
+
+} // namespace tovrane::uncertainty
+
+#endif
