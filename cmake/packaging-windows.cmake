@@ -6,7 +6,7 @@
 #
 #   Tovrane-<version>-win32/          (win64 for the x64 build)
 #     bin/Tovrane.dll  bin/tovrane-rate.exe
-#     include/tovrane.h
+#     include/tovrane.h  include/tovrane_module.h (the run-time loader)
 #     lib/libTovrane.dll.a            MinGW import library (-lTovrane)
 #     lib/libTovrane.a                the same, found by -lTovrane -static
 #     lib/msvc/Tovrane.lib            the platform toolchain's import library
@@ -40,8 +40,12 @@ install(FILES ${TOVRANE_MSVC_IMPORT_LIBRARY}
   DESTINATION lib/msvc COMPONENT windows_package)
 install(FILES ${TOVRANE_PUBLIC_DEF}
   DESTINATION lib COMPONENT windows_package)
-install(FILES ${PROJECT_SOURCE_DIR}/include/tovrane.h
+install(FILES ${PROJECT_SOURCE_DIR}/include/tovrane.h ${PROJECT_SOURCE_DIR}/loader/tovrane_module.h
   DESTINATION include COMPONENT windows_package)
+# Tovrane::loader: the run-time loader header for C++ hosts.
+install(TARGETS tovrane_loader
+  EXPORT TovraneWindowsTargets
+  INCLUDES DESTINATION include)
 install(FILES ${PROJECT_SOURCE_DIR}/LICENSE
   DESTINATION . COMPONENT windows_package)
 if(TARGET tovrane-rate)
@@ -61,7 +65,8 @@ configure_file(${CMAKE_CURRENT_LIST_DIR}/windows-package/README.md.in
 install(FILES ${PROJECT_BINARY_DIR}/windows-package/README.md
   DESTINATION . COMPONENT windows_package)
 
-# find_package(Tovrane) -> Tovrane::Tovrane: the DLL with libTovrane.dll.a.
+# find_package(Tovrane) -> Tovrane::Tovrane (the DLL with libTovrane.dll.a)
+# and Tovrane::loader.
 install(EXPORT TovraneWindowsTargets
   NAMESPACE Tovrane::
   FILE TovraneTargets.cmake

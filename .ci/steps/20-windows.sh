@@ -36,7 +36,7 @@ check_package() {
   python3 - "$zip" <<'EOF'
 import sys, zipfile
 names = {n.split("/", 1)[1] for n in zipfile.ZipFile(sys.argv[1]).namelist() if not n.endswith("/")}
-want = {"bin/Tovrane.dll", "bin/tovrane-rate.exe", "include/tovrane.h",
+want = {"bin/Tovrane.dll", "bin/tovrane-rate.exe", "include/tovrane.h", "include/tovrane_module.h",
         "lib/libTovrane.dll.a", "lib/libTovrane.a", "lib/msvc/Tovrane.lib", "lib/Tovrane.def",
         "lib/cmake/Tovrane/TovraneConfig.cmake", "lib/cmake/Tovrane/TovraneConfigVersion.cmake",
         "lib/cmake/Tovrane/TovraneTargets.cmake", "lib/cmake/Tovrane/TovraneTargets-relwithdebinfo.cmake",

@@ -3,7 +3,9 @@
 # ZIP as its users do, each program run under Wine (cmake/wine-run.sh):
 #
 #   1. tests/consumer, a CMake project, with find_package(Tovrane) from the
-#      package's lib/cmake, linked -static (libstdc++ and all but the DLL);
+#      package's lib/cmake, linked -static (libstdc++ and all but the DLL):
+#      one program linking Tovrane::Tovrane, one loading the DLL through
+#      Tovrane::loader;
 #   2. import_lib_host.cpp by hand: g++ -static ... -L lib -lTovrane, which
 #      must take MinGW's libTovrane.dll.a (both CalculatePhe overloads);
 #   3. msvc_abi_host.sh: Clang for the MSVC target with lib/msvc/Tovrane.lib;
@@ -29,6 +31,7 @@ cmake -S "$root/tests/consumer" -B "$work/cmake-consumer" -G Ninja -Wno-dev \
 cmake --build "$work/cmake-consumer" >/dev/null
 cp "$package/bin/Tovrane.dll" "$work/cmake-consumer/"
 "$run" "$work/cmake-consumer/consumer.exe"
+"$run" "$work/cmake-consumer/loader_consumer.exe"
 
 echo "-- g++ -static -lTovrane against the package"
 mkdir -p "$work/by-hand"
