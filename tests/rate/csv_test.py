@@ -205,6 +205,20 @@ class ExampleLog(OutputChecks):
         self.assertEqual(committed.keys(), summary.keys())
         self.assertAlmostEqual(committed["overall_cop"], summary["overall_cop"], places=12)
 
+        def same(got, want, key):
+            """The committed figures are current: numbers within 1e-12 (exp, pow and log
+            may differ in the last bits between C libraries), the rest exactly."""
+            if isinstance(want, dict):
+                self.assertEqual(got.keys(), want.keys(), key)
+                for k in want:
+                    same(got[k], want[k], f"{key}.{k}")
+            elif isinstance(want, float) and not isinstance(got, bool):
+                self.assertLessEqual(abs(got - want), 1e-12 * abs(want), key)
+            else:
+                self.assertEqual(got, want, key)
+        same({k: v for k, v in summary.items() if k not in ("input", "module")},
+             {k: v for k, v in committed.items() if k not in ("input", "module")}, "summary")
+
     def test_text_summary_on_stderr(self):
         _, err = self.rate_example()
         for text in ["rated 12 rows", "bench-run.csv", "mean heat_power", "heat energy",

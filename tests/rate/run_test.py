@@ -399,6 +399,11 @@ class Periods(Checks):
                     self.assertEqual(f.read(), "earlier periods\n")
                 self.assertEqual(ws.names(), ["log.csv", "periods.csv"])
 
+    def test_a_period_length_without_a_periods_file_is_refused(self):
+        code, _, summary, err, _ = rate(seconds_log(HOLE), "--period", "60")
+        self.assertEqual(code, 2)
+        self.assertIn("'--period' needs '--periods FILE'", err)
+
     def test_a_periods_file_that_cannot_be_created_is_status_1(self):
         ws = base.Workspace()
         self.addCleanup(ws.cleanup)

@@ -82,7 +82,7 @@ void PrintUsage(std::FILE *out)
                  "                     rows longer than this (default 600; 0: integrate every one)\n"
                  "  --periods FILE     with --csv: write energies, COP and mean temperatures per\n"
                  "                     clock-aligned period to FILE as CSV; written in full or not\n"
-                 "  --period SECONDS   the periods' length (default 3600)\n"
+                 "  --period SECONDS   with --periods: the periods' length (default 3600)\n"
                  "  --skip-bad-rows    with --csv: report a row that cannot be rated on standard\n"
                  "                     error and go on (default: stop at it)\n"
                  "  --version          show the version and the module file it would load, and exit\n"
@@ -421,6 +421,7 @@ int Run(int argc, char **argv)
             if (set) return BadInput(std::string("option '--") + option + "' needs '--csv FILE'");
         }
     }
+    if (!periodText.empty() && periodsPath.empty()) return BadInput("option '--period' needs '--periods FILE'");
     if (csvMode && json) return BadInput("option '--json' is for a single point (a log's JSON: '--summary FILE')");
     std::string optionError;
     if ((!maxGapText.empty() && !ParseSeconds("max-gap", maxGapText, true, &run.maxGapSeconds, &optionError)) ||
