@@ -1,6 +1,7 @@
 # Tovrane.dll: the Windows module, built with MinGW-w64.
 #
 #   Tovrane.dll        exactly six exports, cdecl; imports KERNEL32 and msvcrt only
+#                      (exp and pow are MinGW-w64's own x87 code, linked in)
 #   libTovrane.dll.a   MinGW import library (C++ callers reach the overload
 #                      through its decorated export)
 #   Tovrane.lib        import library for the platform's own toolchain
@@ -123,5 +124,7 @@ add_custom_command(TARGET Tovrane POST_BUILD
   VERBATIM)
 
 if(PROJECT_IS_TOP_LEVEL)
-  include(${CMAKE_CURRENT_LIST_DIR}/packaging-windows.cmake)
+  # At the end of the top-level directory, when tovrane-rate exists too.
+  cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR}
+    CALL include ${PROJECT_SOURCE_DIR}/cmake/packaging-windows.cmake)
 endif()

@@ -109,8 +109,11 @@ TOVRANE_API double GetAirCp(double temperature);
  * E is about 8.5e57 hPa, pv far exceeds p and the numerator is negative.
  * At altitude 288.15/0.0065 m (about 44330.8 m) p is 0; above it p exceeds
  * 101325 Pa. Humidity is not clamped. NaN gives NaN.
- * Accuracy: that of the C library's exp and pow (last-bit differences
- * between C libraries are possible). How far the model lies from the
+ * Accuracy: that of the exp and pow the module is built with (glibc's on
+ * Linux; in Tovrane.dll MinGW-w64's own x87 versions, not msvcrt.dll's),
+ * so last-bit differences between platforms are possible. The x87 ones
+ * run at 64-bit precision whatever x87 precision control the caller left
+ * set, and the caller's control word is restored. How far the model lies from the
  * metrology reference is measured in docs/accuracy.md.
  */
 TOVRANE_API double GetAirRho(double altitude, double relativeHumidity, double temperature);

@@ -65,14 +65,50 @@ struct Api {
     RhoFn GetAirRho = nullptr;
 };
 
+#if defined(_WIN32)
+/*
+ * Paths are UTF-8 strings in this header and its callers; Windows takes
+ * them as UTF-16, whatever the ANSI code page. An invalid sequence gives
+ * an empty string, which names no file.
+ */
+inline std::wstring WidePath(const std::string &utf8)
+{
+    if (utf8.empty()) return std::wstring();
+    const int n = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), static_cast<int>(utf8.size()),
+                                      nullptr, 0);
+    if (n <= 0) return std::wstring();
+    std::wstring wide(static_cast<size_t>(n), L'\0');
+    MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), static_cast<int>(utf8.size()), &wide[0], n);
+    return wide;
+}
+
+/* UTF-16 from Windows as UTF-8 (an unpaired surrogate becomes U+FFFD). */
+inline std::string Utf8Path(const wchar_t *wide, size_t length)
+{
+    if (length == 0) return std::string();
+    const int n = WideCharToMultiByte(CP_UTF8, 0, wide, static_cast<int>(length), nullptr, 0, nullptr, nullptr);
+    if (n <= 0) return std::string();
+    std::string utf8(static_cast<size_t>(n), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, wide, static_cast<int>(length), &utf8[0], n, nullptr, nullptr);
+    return utf8;
+}
+#endif
+
 /* Directory of the running executable, with a trailing separator, or "". */
 inline std::string ExecutableDirectory()
 {
 #if defined(_WIN32)
-    char path[MAX_PATH];
-    const DWORD n = GetModuleFileNameA(nullptr, path, MAX_PATH);
-    if (n == 0 || n >= MAX_PATH) return std::string();
-    std::string s(path, n);
+    /* Long paths: grow the buffer until the name fits. */
+    std::wstring path(MAX_PATH, L'\0');
+    DWORD n = 0;
+    for (;;) {
+        n = GetModuleFileNameW(nullptr, &path[0], static_cast<DWORD>(path.size()));
+        if (n == 0) return std::string();
+        if (n < path.size()) break;
+        if (path.size() >= 32768) return std::string();
+        path.resize(path.size() * 2);
+    }
+    const std::string s = Utf8Path(path.data(), n);
     const auto slash = s.find_last_of("\\/");
 #else
     char path[PATH_MAX];
@@ -87,7 +123,10 @@ inline std::string ExecutableDirectory()
 /*
  * Where a host looks for the module when it is not told: beside the
  * executable, then the installed layout's library directory (bin/../lib),
- * then the platform's own search path (the bare file name).
+ * then the platform's own search path (the bare file name). On Windows
+ * only beside the executable, where the package puts it: the bare name
+ * would search the current directory and PATH, where anyone may have left
+ * a Tovrane.dll.
  */
 inline std::vector<std::string> DefaultModuleCandidates()
 {
@@ -99,7 +138,9 @@ inline std::vector<std::string> DefaultModuleCandidates()
         candidates.push_back(dir + "../lib/" + kModuleFileName);
 #endif
     }
+#if !defined(_WIN32)
     candidates.push_back(kModuleFileName);
+#endif
     return candidates;
 }
 
@@ -124,16 +165,18 @@ public:
 
     /*
      * Loads the file at path (a bare name goes through the platform's search
-     * path) and binds all six exports, each of which must be a function. On
-     * failure returns false, leaves the module closed and describes the
-     * failure in *error, naming the path once (the loader's own message, or
-     * every missing export, or every export that is not a function).
+     * path; on Windows every path is taken as a file path, relative ones
+     * from the current directory, and never searched for) and binds all six
+     * exports, each of which must be a function. On failure returns false,
+     * leaves the module closed and describes the failure in *error, naming
+     * the path once (the loader's own message, or every missing export, or
+     * every export that is not a function).
      */
     bool Open(const std::string &path, std::string *error)
     {
         Close();
 #if defined(_WIN32)
-        HMODULE h = LoadLibraryA(path.c_str());
+        HMODULE h = LoadFullPath(path);
         if (h == nullptr) {
             if (error) *error = "cannot load " + path + ": Windows error " + std::to_string(GetLastError());
             return false;
@@ -182,9 +225,9 @@ public:
         for (const auto &candidate : candidates) {
             std::string why;
             const bool bareName = candidate.find_first_of("/\\") == std::string::npos;
-            struct stat st;
-            if (!bareName && stat(candidate.c_str(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR)) {
-                tried += "\n  " + candidate + ": " + std::strerror(errno);
+            std::string absent;
+            if (!bareName && IsAbsent(candidate, &absent)) {
+                tried += "\n  " + candidate + ": " + absent;
                 continue;
             }
             if (Open(candidate, &why)) return true;
@@ -219,9 +262,9 @@ public:
     {
         if (handle_ == nullptr) return path_;
 #if defined(_WIN32)
-        char file[MAX_PATH];
-        const DWORD n = GetModuleFileNameA(static_cast<HMODULE>(handle_), file, MAX_PATH);
-        if (n > 0 && n < MAX_PATH) return std::string(file, n);
+        wchar_t file[MAX_PATH]; /* wide: the UTF-8 name whatever the ANSI code page */
+        const DWORD n = GetModuleFileNameW(static_cast<HMODULE>(handle_), file, MAX_PATH);
+        if (n > 0 && n < MAX_PATH) return Utf8Path(file, n);
 #else
         Dl_info info{};
         if (dladdr(reinterpret_cast<void *>(api_.GetAirRho), &info) != 0 && info.dli_fname != nullptr &&
@@ -233,6 +276,55 @@ public:
     }
 
 private:
+    /* True, with the reason, when nothing exists at path. */
+    static bool IsAbsent(const std::string &path, std::string *reason)
+    {
+#if defined(_WIN32)
+        /* The wide call: an ANSI stat would not find a non-ASCII path. */
+        if (GetFileAttributesW(WidePath(path).c_str()) != INVALID_FILE_ATTRIBUTES) return false;
+        const DWORD code = GetLastError();
+        if (code != ERROR_FILE_NOT_FOUND && code != ERROR_PATH_NOT_FOUND && code != ERROR_INVALID_NAME) return false;
+        *reason = std::strerror(ENOENT);
+        return true;
+#else
+        struct stat st;
+        if (stat(path.c_str(), &st) == 0 || (errno != ENOENT && errno != ENOTDIR)) return false;
+        *reason = std::strerror(errno);
+        return true;
+#endif
+    }
+
+#if defined(_WIN32)
+    /*
+     * LoadLibraryExW on the full path, with the module's own folder and
+     * System32 as the only places for what it imports: neither the current
+     * directory nor PATH is searched, for the module or its imports. Windows
+     * before the search flags (Windows 7 without KB2533623) refuses them;
+     * there the full path with the altered search order still never
+     * searches for the module itself.
+     */
+    static HMODULE LoadFullPath(const std::string &path)
+    {
+        const std::wstring wide = WidePath(path);
+        if (wide.empty()) {
+            SetLastError(ERROR_INVALID_NAME);
+            return nullptr;
+        }
+        const DWORD size = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+        if (size == 0) return nullptr;
+        std::wstring full(size, L'\0');
+        const DWORD n = GetFullPathNameW(wide.c_str(), size, &full[0], nullptr);
+        if (n == 0 || n >= size) return nullptr;
+        full.resize(n);
+        HMODULE h = LoadLibraryExW(full.c_str(), nullptr,
+                                   LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32);
+        if (h == nullptr && GetLastError() == ERROR_INVALID_PARAMETER) {
+            h = LoadLibraryExW(full.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+        }
+        return h;
+    }
+#endif
+
 #if !defined(_WIN32)
     /* bin/../lib/libTovrane.so.1 as lib/libTovrane.so.1; the file name is
      * kept, so the SONAME link is not replaced by its target. */

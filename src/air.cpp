@@ -11,6 +11,7 @@
 #include <math.h>
 
 #include "tovrane.h"
+#include "x87_precision.h"
 
 /*
  * GetAirRho - density of moist air, kg/m^3.
@@ -27,10 +28,16 @@
  * at h = 288.15/0.0065 m, Th = 0, x = +inf and p = 0; beyond it Th < 0 and
  * p > p0. A NaN humidity fails the dry test and takes the moist branch.
  *
- * Accuracy: the arithmetic is exact per step; exp and pow are the C
- * library's (glibc's are within 1 ulp).
+ * Accuracy: the arithmetic is exact per step. exp and pow are those of the
+ * C library the module is linked with: glibc's libm on Linux (SSE2 code on
+ * x86-64, x87 code on 32-bit x86), and in Tovrane.dll MinGW-w64's own x87
+ * versions, linked into the DLL (it imports neither from msvcrt.dll).
+ * GetAirRho runs the x87 ones at 64-bit precision whatever the host's x87
+ * precision control, so the results do not depend on the host. The
+ * differences from correctly rounded values are measured in
+ * docs/accuracy.md.
  */
-double GetAirRho(double altitude, double relativeHumidity, double temperature)
+static inline double AirDensity(double altitude, double relativeHumidity, double temperature)
 {
     const double celsiusToKelvin = 273.15;     /* K */
     const double seaLevelTemperature = 288.15; /* T0, K */
@@ -68,6 +75,16 @@ double GetAirRho(double altitude, double relativeHumidity, double temperature)
     const double pressure = exp(-exponent) * seaLevelPressure;
     const double dryPressure = pressure - vapourPressure;
     return ((dryPressure * molarMassDryAir) + (vapourPressure * molarMassVapour)) / densityDivisor;
+}
+
+double GetAirRho(double altitude, double relativeHumidity, double temperature)
+{
+    /* exp's argument needs the altitude, pow's the temperature. */
+    tovrane_x87_caller caller;
+    tovrane_x87_extended(&caller, &altitude, &temperature);
+    double density = AirDensity(altitude, relativeHumidity, temperature);
+    tovrane_x87_restore(&caller, &density);
+    return density;
 }
 
 /*

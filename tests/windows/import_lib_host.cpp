@@ -52,7 +52,7 @@ int main()
             ++failures;
         }
     }
-    /* exp and pow are the C runtime's: within a few ulp of the glibc value. */
+    /* exp and pow are MinGW-w64's own, linked into the DLL: within a few ulp of glibc's value. */
     const double rho = GetAirRho(0.0, 50.0, 20.0);
     if (!(std::fabs(rho - 1.1988) < 5e-5)) {
         std::printf("FAIL GetAirRho(0, 50, 20): got %.17g, want about 1.1988\n", rho);

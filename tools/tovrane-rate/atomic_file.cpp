@@ -1,4 +1,5 @@
 #include "atomic_file.h"
+#include "platform_paths.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -69,9 +70,9 @@ int CurrentProcessId() { return _getpid(); }
 
 std::string FullPath(const std::string &path)
 {
-    char full[MAX_PATH];
-    if (_fullpath(full, path.c_str(), sizeof full) == nullptr) return path;
-    std::string s = full;
+    wchar_t full[MAX_PATH];
+    if (_wfullpath(full, WidePath(path).c_str(), MAX_PATH) == nullptr) return path;
+    std::string s = Utf8Path(full, std::wcslen(full));
     for (char &c : s) {
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a'); /* names are case-blind */
     }
@@ -95,7 +96,7 @@ FileIdentity IdentityOfHandle(HANDLE handle)
 
 std::FILE *CreateNew(const std::string &path)
 {
-    const int fd = _open(path.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
+    const int fd = _wopen(WidePath(path).c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
     if (fd < 0) return nullptr;
     std::FILE *f = _fdopen(fd, "wb");
     if (f == nullptr) _close(fd);
@@ -109,7 +110,7 @@ bool SyncToDisk(std::FILE *f)
 
 bool RenameOver(const std::string &from, const std::string &to, std::string *error)
 {
-    if (MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return true;
+    if (MoveFileExW(WidePath(from).c_str(), WidePath(to).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return true;
     *error = "cannot rename " + from + " to " + to + ": Windows error " + std::to_string(GetLastError());
     return false;
 }
@@ -236,11 +237,11 @@ bool OutputFile::Resolve(std::string *error)
 #if defined(_WIN32)
     kind_ = Kind::kReplace;
     target_ = path_;
-    const HANDLE existing = CreateFileA(path_.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+    const HANDLE existing = CreateFileW(WidePath(path_).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                         nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (existing == INVALID_HANDLE_VALUE) {
         const std::string dir = DirectoryOf(path_);
-        const DWORD attributes = GetFileAttributesA(dir.empty() ? "." : dir.c_str());
+        const DWORD attributes = GetFileAttributesW(WidePath(dir.empty() ? "." : dir).c_str());
         if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
             *error = "cannot create " + path_ + ": the folder " + dir + " does not exist";
             return false;
@@ -412,7 +413,7 @@ void OutputFile::Discard()
     if (stream_ != nullptr && stream_ != stdout) std::fclose(stream_);
     stream_ = nullptr;
     if (!temporary_.empty()) {
-        std::remove(temporary_.c_str());
+        RemoveFile(temporary_);
         ForgetTemporary(cleanupSlot_);
         cleanupSlot_ = -1;
         temporary_.clear();

@@ -26,6 +26,7 @@
 #include "csv_rating.h"
 #include "csv_values.h"
 #include "numbers.h"
+#include "platform_paths.h"
 #include "quantities.h"
 #include "rating.h"
 #include "report.h"
@@ -62,9 +63,14 @@ void PrintUsage(std::FILE *out)
                      modelled ? "modelled from the altitude" : Shortest(defaults.*option.field).c_str());
     }
     std::fprintf(out,
+#if defined(_WIN32)
+                 "  --library PATH     module file to load (default: %s beside this program;\n"
+                 "                     never searched for in the current directory or PATH)\n"
+#else
                  "  --library PATH     module file to load (default: %s beside this program,\n"
                  "                     then ../lib/, then the system search path; the first\n"
                  "                     that exists is used, or the run stops with the reason)\n"
+#endif
                  "  --csv FILE         rate every row of the CSV log FILE ('-': standard input)\n"
                  "  --output FILE      with --csv: write the rated log to FILE (default, or '-':\n"
                  "                     standard output); written in full or not at all\n"
@@ -225,11 +231,10 @@ int RateCsv(const tovrane::Api &api, const std::string &inputPath, const std::st
     tovrane::UseBinaryStandardStreams();
     const bool fromStdin = inputPath == "-";
     const std::string inputName = fromStdin ? "<stdin>" : inputPath;
-    std::FILE *in = fromStdin ? stdin : std::fopen(inputPath.c_str(), "rb");
+    std::FILE *in = fromStdin ? stdin : tovrane::OpenFile(inputPath, "rb");
     if (in == nullptr) {
         const int why = errno;
-        struct stat st;
-        if (stat(inputPath.c_str(), &st) == 0 && (st.st_mode & S_IFMT) == S_IFDIR) {
+        if (tovrane::IsFolder(inputPath)) {
             return FolderAsLog(inputPath);
         }
         return BadInput("cannot open " + inputPath + ": " + std::strerror(why));
@@ -359,6 +364,7 @@ bool IsOptionName(const std::string &text) { return text.rfind("--", 0) == 0 || 
 
 int Run(int argc, char **argv)
 {
+    const std::vector<std::string> args = tovrane::CommandLineArguments(argc, argv);
     tovrane::csv::RunOptions run;
     tovrane::csv::StandIns &standIns = run.standIns;
     tovrane::OperatingPoint &point = standIns.values;
@@ -371,8 +377,8 @@ int Run(int argc, char **argv)
     tovrane::uncertainty::Settings uncertainty;
     std::set<std::string> given; /* each option once: a second one is a mistake, not an override */
 
-    for (int i = 1; i < argc; ++i) {
-        std::string arg = argv[i];
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string &arg = args[i];
         if (arg == "--help" || arg == "-h") {
             /* Held whole until the checked flush on the way out, so that its error is the one reported. */
             static char helpBuffer[1 << 14]; /* the C library ignores the size without a buffer */
@@ -433,10 +439,10 @@ int Run(int argc, char **argv)
             return BadInput("unknown option '--" + name + "'");
         }
         if (!haveValue) {
-            if (i + 1 >= argc) {
+            if (i + 1 >= args.size()) {
                 return BadInput("option '--" + name + "' needs a value");
             }
-            value = argv[++i];
+            value = args[++i];
             if (IsOptionName(value)) {
                 return BadInput("option '--" + name + "' needs a value, not the option '" + value +
                                 "' (write --" + name + "=" + value + " if that is meant)");
@@ -546,6 +552,7 @@ int Run(int argc, char **argv)
 
 int main(int argc, char **argv)
 {
+    tovrane::UseUtf8Console();
 #if defined(SIGPIPE)
     /* A closed pipe is a write error like a full disk: a message and status 1, not a silent death. */
     std::signal(SIGPIPE, SIG_IGN);

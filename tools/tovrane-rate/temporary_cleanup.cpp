@@ -6,7 +6,10 @@
 #include <cstring>
 
 #if defined(_WIN32)
+#  include <cwchar>
 #  include <io.h>
+
+#  include "platform_paths.h" /* WidePath */
 #else
 #  include <unistd.h>
 #endif
@@ -21,6 +24,9 @@ constexpr std::size_t kPathRoom = 4096;
 
 struct Slot {
     char path[kPathRoom];
+#if defined(_WIN32)
+    wchar_t widePath[kPathRoom]; /* converted up front: the handler only removes */
+#endif
     volatile std::sig_atomic_t used;
 };
 
@@ -39,7 +45,7 @@ extern "C" void RemoveTemporariesAndDie(int signal)
     for (auto &slot : g_slots) {
         if (slot.used) {
 #if defined(_WIN32)
-            _unlink(slot.path);
+            _wunlink(slot.widePath);
 #else
             unlink(slot.path);
 #endif
@@ -75,10 +81,17 @@ void InstallHandlers()
 int RegisterTemporary(const std::string &path)
 {
     if (path.size() >= kPathRoom) return -1;
+#if defined(_WIN32)
+    const std::wstring wide = WidePath(path);
+    if (wide.empty() || wide.size() >= kPathRoom) return -1;
+#endif
     InstallHandlers();
     for (int i = 0; i < kSlots; ++i) {
         if (g_slots[i].used) continue;
         std::memcpy(g_slots[i].path, path.c_str(), path.size() + 1);
+#if defined(_WIN32)
+        std::wmemcpy(g_slots[i].widePath, wide.c_str(), wide.size() + 1);
+#endif
         /* The name is complete before a handler can see the slot in use. */
         std::atomic_signal_fence(std::memory_order_seq_cst);
         g_slots[i].used = 1;

@@ -16,7 +16,24 @@ using Rho = double (*)(double, double, double);
 #if defined(_WIN32)
 static const char* const kModule = "Tovrane.dll";
 static const char* const kPheOverload = "?CalculatePhe@@YANNNNN@Z";
-static void* openModule(const char* path) { return reinterpret_cast<void*>(LoadLibraryA(path)); }
+// By full path only (the default: beside this program), and the module's
+// imports from its own folder and System32: LoadLibraryA("Tovrane.dll")
+// would search the current directory and PATH too.
+static void* openModule(const char* path)
+{
+    char full[MAX_PATH];
+    DWORD n = 0;
+    if (path == kModule) {
+        n = GetModuleFileNameA(nullptr, full, MAX_PATH);
+        while (n > 0 && full[n - 1] != '\\') --n;
+        if (n == 0 || n + sizeof "Tovrane.dll" > MAX_PATH) return nullptr;
+        lstrcpyA(full + n, kModule);
+    } else if ((n = GetFullPathNameA(path, MAX_PATH, full, nullptr)) == 0 || n >= MAX_PATH) {
+        return nullptr;
+    }
+    return reinterpret_cast<void*>(
+        LoadLibraryExA(full, nullptr, LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32));
+}
 static void* findExport(void* module, const char* name)
 {
     return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(module), name));
