@@ -178,6 +178,24 @@ TEST(ReportMarks, PeriodsAreStepsJoinedWhereTheyMeet)
     EXPECT_EQ(Count(d, "V"), 1) << d;
     EXPECT_EQ(Count(d, "H"), 3) << d;
     EXPECT_NE(figure.find("period COP"), std::string::npos);
+    EXPECT_EQ(figure.find("lowest and highest"), std::string::npos);
+}
+
+TEST(ReportMarks, APeriodWithoutACopBreaksTheSteps)
+{
+    const ColumnBinner rows = RowsWithAHole(false);
+    ReportInputs in = Inputs();
+    const double none = std::nan("");
+    in.periods = {{{0.0, 30.0}, 3.5, 3.5}, {{30.0, 60.0}, none, none}, {{60.0, 100.0}, 4.0, 4.0}};
+    const std::string figure = Plot(tovrane::report::RenderReport(rows, in), "cop");
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(figure, m, std::regex("class=\"period-cop\" d=\"([^\"]*)\"")));
+    const std::string d = m[1];
+    EXPECT_EQ(Count(d, "M"), 2) << d;
+    EXPECT_EQ(Count(d, "V"), 0) << d;
+    EXPECT_EQ(Count(d, "H"), 2) << d;
+    EXPECT_EQ(Count(figure, "class=\"period-cop\""), 1);
+    EXPECT_EQ(figure.find("lowest and highest"), std::string::npos);
 }
 
 TEST(ReportMarks, ManyPeriodsAreMergedIntoABoundedBand)

@@ -316,17 +316,21 @@ void ReferenceLines(const Frame &f, const PlotSpec &spec, const ValueAxis &axis,
     if (cop && !f.in.periods.empty()) {
         const std::string attrs =
             Attr("stroke", "#CC79A7") + Attr("stroke-width", "2.5") + Attr("stroke-dasharray", "9 3 2 3");
+        /* A period without electrical energy has no COP (NaN): no step, the line broken there. */
+        const auto drawn = [](const PeriodStep &p) { return std::isfinite(p.low) && std::isfinite(p.high); };
         bool band = false;
-        for (const auto &p : f.in.periods) band = band || p.low != p.high;
+        for (const auto &p : f.in.periods) band = band || (drawn(p) && p.low != p.high);
         for (const double PeriodStep::*level : {&PeriodStep::high, &PeriodStep::low}) {
             if (level == &PeriodStep::low && !band) break;
             std::string d;
             for (std::size_t i = 0; i < f.in.periods.size(); ++i) {
                 const PeriodStep &p = f.in.periods[i];
-                const bool joined = i > 0 && f.in.periods[i - 1].span.to == p.span.from;
+                if (!drawn(p)) continue;
+                const bool joined = i > 0 && drawn(f.in.periods[i - 1]) && f.in.periods[i - 1].span.to == p.span.from;
                 const std::string y = Pixels(axis.Y(p.*level));
                 d += (joined ? "V" + y : "M" + Pixels(f.X(p.span.from)) + " " + y) + "H" + Pixels(f.X(p.span.to));
             }
+            if (d.empty()) break;
             l->series += "<path class=\"period-cop\" d=\"" + d + "\" fill=\"none\"" + attrs + "/>\n";
         }
         l->legend.push_back({LineSample(attrs), band ? "period COP (lowest and highest)" : "period COP"});
