@@ -11,7 +11,6 @@ and last value of each series.
 """
 import csv
 import html.parser
-import io
 import json
 import math
 import os
@@ -38,8 +37,8 @@ HALF_TENTH = 0.05 + 1e-9  # coordinates are written to a tenth of a pixel
 WINDOWS = any(arg.lower().endswith(".exe") for arg in sys.argv[1:2])
 
 
-def run(*args, cwd=None):
-    result = subprocess.run(EMULATOR + [RATE, *args], capture_output=True, cwd=cwd)
+def run(*args):
+    result = subprocess.run(EMULATOR + [RATE, *args], capture_output=True)
     return result.returncode, result.stderr.decode("utf-8", "replace")
 
 
