@@ -117,7 +117,7 @@ ReportExtras UncertaintyExtras(const uncertainty::Budget &b)
         const uncertainty::Input &input = kInputs[line.input];
         const std::string value = std::isfinite(line.value) ? Shortest(line.value) + " " + input.valueUnit : "";
         const std::string u = line.relative ? Shortest(line.standard * kPercent) + " % of value"
-                                            : Significant(line.standard, kDigits) + " " + input.uncertaintyUnit;
+                                            : Shortest(line.standard) + " " + input.uncertaintyUnit; /* as given */
         const std::string c = line.relative
                                   ? Significant(line.sensitivity[b.budgetOutput] / kPercent, kDigits) + " per % of value"
                                   : Significant(line.sensitivity[b.budgetOutput], kDigits) + " per " +
