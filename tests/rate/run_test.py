@@ -143,6 +143,20 @@ class Pressure(Checks):
                 density = model.air_rho(altitude, 50.0, 20.0)
                 self.assertEqual(float(lines["Air density"].split()[2]), round(density, 4))
 
+    def test_single_point_json_says_what_it_rated_at(self):
+        for options, pressure, source, altitude in [
+                (["--altitude", "420"], model.modelled_pressure(420.0), "altitude", 420.0),
+                (["--pressure", "960", "--altitude", "420"], 960.0, "measurement", model.altitude_at_pressure(960.0))]:
+            with self.subTest(options=options):
+                code, out, err = base.run("--json", *options)
+                self.assertEqual(code, 0, err)
+                got = json.loads(out)
+                self.assertEqual(got["point"]["pressure"], pressure)
+                self.assertEqual(got["pressure_from"], source)
+                self.assertLessEqual(abs(got["point"]["altitude"] - altitude), 4 * math.ulp(altitude))
+                density = model.air_rho(got["point"]["altitude"], 50.0, 20.0)
+                self.assertLessEqual(abs(got["rating"]["density"] - density), 4 * math.ulp(density))
+
     def test_a_bad_pressure_is_refused_like_any_quantity(self):
         code, _, _, err, _ = rate("pressure,inlet,outlet,airflow,voltage,current\nlow,7,30,1850,400,9\n")
         self.assertEqual(code, 2)

@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "barometric.h"
 #include "numbers.h"
 #include "quantities.h"
 #include "summary.h"
@@ -189,11 +190,17 @@ std::string BudgetJson(const Budget &b, int indent)
 std::string PointJson(const std::string &module, const OperatingPoint &point, const Rating &rating,
                       const Budget *budget)
 {
+    /* The point as rated, as the text output shows it: the altitude the density was rated at, and the
+     * pressure used (measured, or modelled from the altitude). */
+    OperatingPoint rated = point;
+    rated.altitude = DensityAltitude(point);
+    rated.pressure = point.pressureMeasured ? point.pressure : ModelledPressure(point.altitude);
     std::string j = "{\n  \"module\": " + JsonString(module) + ",\n  \"point\": {";
     for (std::size_t q = 0; q < kQuantityCount; ++q) {
-        j += std::string(q ? ", " : "") + "\"" + kQuantities[q].name + "\": " + JsonNumber(point.*kQuantities[q].field);
+        j += std::string(q ? ", " : "") + "\"" + kQuantities[q].name + "\": " + JsonNumber(rated.*kQuantities[q].field);
     }
-    j += "},\n  \"rating\": {";
+    j += std::string("},\n  \"pressure_from\": \"") + (point.pressureMeasured ? "measurement" : "altitude") + "\"";
+    j += ",\n  \"rating\": {";
     for (std::size_t f = 0; f < csv::kFigureCount; ++f) {
         j += std::string(f ? ", " : "") + "\"" + csv::kFigures[f].name + "\": " + JsonNumber(rating.*csv::kFigures[f].field);
     }

@@ -27,7 +27,11 @@ std::string LogBudgetText(const Budget &budget);
 /* The budget as a JSON object; its members are indented by indent + 2 spaces. */
 std::string BudgetJson(const Budget &budget, int indent);
 
-/* A single point as JSON: the module, the point, its rating and (or null) its uncertainty. */
+/*
+ * A single point as JSON: the module, the point as rated (the density's
+ * altitude, the pressure used) and where its pressure came from, its rating
+ * and (or null) its uncertainty.
+ */
 std::string PointJson(const std::string &module, const OperatingPoint &point, const Rating &rating,
                       const Budget *budget);
 
