@@ -252,6 +252,23 @@ class Commit(Workspace):
         self.assertEqual(self.names(), ["log.csv", "rated.csv", "summary.json"])
 
     @posix
+    def test_a_write_that_fails_midway_names_its_reason(self):
+        # The report page (tens of KB) outgrows the stream's buffer, so it fails in the write, not in the flush.
+        def limit_file_size():
+            signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+            resource.setrlimit(resource.RLIMIT_FSIZE, (8192, 8192))
+        log = self.write("log.csv", LOG)
+        cases = [(self.path("report.html"), limit_file_size, errno.EFBIG)]
+        if os.path.exists("/dev/full"):
+            cases.append(("/dev/full", None, errno.ENOSPC))
+        for report, preexec, reason in cases:
+            with self.subTest(report=report):
+                code, _, err = run("--csv", log, "--report", report, preexec_fn=preexec)
+                self.assertEqual(code, 1, err)
+                self.assertIn(f"cannot write {report}: {os.strerror(reason)}", err)
+                self.assertEqual(self.names(), ["log.csv"])
+
+    @posix
     @unittest.skipUnless(shutil.which("strace"), "needs strace")
     def test_every_output_is_on_disk_before_the_first_rename(self):
         if subprocess.run(["strace", "-o", os.devnull, "true"], capture_output=True).returncode != 0:

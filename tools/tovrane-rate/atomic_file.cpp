@@ -323,6 +323,7 @@ bool OutputFile::Resolve(std::string *error)
 bool OutputFile::Open(std::string *error)
 {
     Discard();
+    writeError_ = 0;
     switch (kind_) {
     case Kind::kStandardOutput:
         stream_ = stdout;
@@ -365,6 +366,14 @@ bool OutputFile::Open(std::string *error)
     return true;
 }
 
+void OutputFile::Write(const std::string &data)
+{
+    errno = 0;
+    if (stream_ != nullptr && std::fwrite(data.data(), 1, data.size(), stream_) != data.size() && writeError_ == 0) {
+        writeError_ = errno;
+    }
+}
+
 bool OutputFile::Flush(std::string *error)
 {
     if (stream_ == nullptr) {
@@ -381,7 +390,8 @@ bool OutputFile::Flush(std::string *error)
         stream_ = nullptr;
     }
     if (!ok) {
-        *error = "cannot write " + Describe(path_) + ": " + ErrnoText(errno);
+        /* The write that failed first says why; the flush after it may have nothing left to say. */
+        *error = "cannot write " + Describe(path_) + ": " + ErrnoText(writeError_ != 0 ? writeError_ : errno);
         Discard();
     }
     return ok;

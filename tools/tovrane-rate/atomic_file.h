@@ -62,6 +62,8 @@ public:
     /* Creates the temporary or opens the direct target; false with *error. */
     bool Open(std::string *error);
     std::FILE *stream() const { return stream_; }
+    /* Writes data to stream(); a failure is kept, with its reason, for Flush to report. */
+    void Write(const std::string &data);
 
     /* Phase 1: flushes and syncs the data; false with *error (the reason's text). */
     bool Flush(std::string *error);
@@ -89,6 +91,7 @@ private:
     int cleanupSlot_ = -1;
     FileIdentity identity_;
     std::FILE *stream_ = nullptr;
+    int writeError_ = 0;        /* errno of the first failed Write */
 };
 
 /*

@@ -299,13 +299,13 @@ int RateCsv(const tovrane::Api &api, const std::string &inputPath, const std::st
             json = tovrane::uncertainty::WithMember(
                 json, "uncertainty", withBudget ? tovrane::uncertainty::BudgetJson(budget, 2) : "null");
         }
-        std::fwrite(json.data(), 1, json.size(), summaryFile->stream()); /* checked by the commit */
+        summaryFile->Write(json); /* checked by the commit */
     }
     if (reportFile != nullptr) {
         const std::string page = tovrane::report::RunReport(
             plots, summary, inputName, report.moduleFile, TOVRANE_RATE_VERSION, report.commandLine,
             withBudget ? tovrane::report::UncertaintyExtras(budget) : tovrane::report::ReportExtras{});
-        std::fwrite(page.data(), 1, page.size(), reportFile->stream()); /* checked by the commit */
+        reportFile->Write(page); /* checked by the commit */
     }
     if (!outputs.Commit(&error)) return OutputFailed(error);
     if (summaryFile == nullptr) {
