@@ -234,13 +234,19 @@ class OutputKinds(Workspace):
         self.assertEqual(self.names(), sorted(["log.csv", name]))
 
 
+def file_size_limit(size):
+    """A preexec_fn: files of at most size bytes; a longer write fails with EFBIG rather than a signal."""
+    def limit():
+        signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+        resource.setrlimit(resource.RLIMIT_FSIZE, (size, size))
+    return limit
+
+
 class Commit(Workspace):
     @posix
     def test_a_summary_that_cannot_be_written_leaves_the_old_log_too(self):
         # Files of at most 200 bytes: the rated header-only log fits, its summary does not.
-        def limit_file_size():
-            signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
-            resource.setrlimit(resource.RLIMIT_FSIZE, (200, 200))
+        limit_file_size = file_size_limit(200)
         log = self.write("log.csv", HEADER)
         self.write("rated.csv", "old log\n")
         self.write("summary.json", "{}\n")
@@ -254,11 +260,8 @@ class Commit(Workspace):
     @posix
     def test_a_write_that_fails_midway_names_its_reason(self):
         # The report page (tens of KB) outgrows the stream's buffer, so it fails in the write, not in the flush.
-        def limit_file_size():
-            signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
-            resource.setrlimit(resource.RLIMIT_FSIZE, (8192, 8192))
         log = self.write("log.csv", LOG)
-        cases = [(self.path("report.html"), limit_file_size, errno.EFBIG)]
+        cases = [(self.path("report.html"), file_size_limit(8192), errno.EFBIG)]
         if os.path.exists("/dev/full"):
             cases.append(("/dev/full", None, errno.ENOSPC))
         for report, preexec, reason in cases:
