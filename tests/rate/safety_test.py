@@ -226,6 +226,16 @@ class OutputKinds(Workspace):
             self.assertTrue(stat.S_ISCHR(os.stat(node).st_mode), node)
         self.assertEqual(self.names(), ["full", "log.csv", "null", "summary.json"])
 
+    def test_a_direct_output_holds_whole_rows_up_to_a_bad_one(self):
+        # More rows than the output buffer holds, so that some were written and some were still buffered.
+        good = HEADER + "".join(f"{i},7,29.5,1850,400,9.5\n" for i in range(3000))
+        for bad in ["3000,7,warm,1850,400,9.5\n", "3000,7,29.5\n", '3000,7,"29.5,1850,400,9.5\n']:
+            with self.subTest(bad=bad):
+                code, out, err = run("--csv", "-", stdin=(good + bad).encode())
+                self.assertEqual(code, 2, err)
+                self.assertIn(":3002:", err)
+                self.assertEqual(out, self.rated(good))
+
     def test_names_near_the_file_name_limit(self):
         name = "r" * 250 + ".csv"  # 254 bytes: a temporary "NAME.tmp-PID" would not fit
         code, _, err = run("--csv", self.write("log.csv", LOG), "--output", self.path(name))

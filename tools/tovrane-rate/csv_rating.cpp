@@ -70,9 +70,9 @@ public:
         writer.EndRow();
 
         const bool timed = layout_.time >= 0;
-        while (reader_.Next()) {
+        while (NextRecord(writer)) {
             double time = 0.0;
-            if (!ReadRow(&time)) continue;
+            if (!ReadRow(&time, writer)) continue;
             const Rating r = rater_.Rate(point_);
             writer.Text(reader_.record());
             for (const auto &figure : kFigures) {
@@ -97,7 +97,40 @@ public:
     }
 
 private:
+    /*
+     * A direct output (standard output, a pipe, a device) keeps exactly the
+     * rows before a record that stops the run, each one whole, rather than
+     * what happened to fill the buffer.
+     */
+    [[noreturn]] static void StopAfterWritten(Writer &writer)
+    {
+        try {
+            writer.Flush();
+        } catch (const OutputError &) {
+            /* the input error is the one to report */
+        }
+        throw;
+    }
+
+    bool NextRecord(Writer &writer)
+    {
+        try {
+            return reader_.Next();
+        } catch (const InputError &) {
+            StopAfterWritten(writer);
+        }
+    }
+
     /* False for a row that is not rated: outside the window, or skipped as bad. */
+    bool ReadRow(double *time, Writer &writer)
+    {
+        try {
+            return ReadRow(time);
+        } catch (const InputError &) {
+            StopAfterWritten(writer);
+        }
+    }
+
     bool ReadRow(double *time)
     {
         try {
