@@ -80,7 +80,9 @@ class Rating(unittest.TestCase):
     def test_figures_are_the_models_at_the_printed_decimals(self):
         points = [dict(tovrane_model.DEFAULTS),
                   dict(tovrane_model.DEFAULTS, altitude=2500.0, humidity=0.0, inlet=-15.0,
-                       outlet=40.0, airflow=600.0, voltage=400.0, current=3.25)]
+                       outlet=40.0, airflow=600.0, voltage=400.0, current=3.25),
+                  # Figures of some 300 digits: printed in full, never cut to a buffer's size.
+                  dict(tovrane_model.DEFAULTS, airflow=1e300)]
         for point in points:
             with self.subTest(point=point):
                 code, out, err = run(*[f"--{q}={point[q]!r}" for q in tovrane_model.QUANTITIES])

@@ -178,11 +178,14 @@ void PrintLine(const char *label, const std::string &value, const char *unit)
     std::printf("%-20s %s %s\n", label, value.c_str(), unit);
 }
 
+/* As many digits as the value has: 1e300 has 301 before the point. */
 std::string Fixed(double value, int decimals)
 {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.*f", decimals, value);
-    return buf;
+    const int length = std::snprintf(nullptr, 0, "%.*f", decimals, value);
+    if (length <= 0) return Shortest(value);
+    std::string text(static_cast<std::size_t>(length), '\0');
+    std::snprintf(text.data(), text.size() + 1, "%.*f", decimals, value);
+    return text;
 }
 
 int FolderAsLog(const std::string &name) { return BadInput("cannot read " + name + ": it is a folder, not a log"); }
