@@ -14,6 +14,7 @@ library's exp, pow and log, so they are compared within a few ulp.
 import json
 import math
 import os
+import shutil
 import sys
 import unittest
 
@@ -537,6 +538,25 @@ class Description(Checks):
                      "air pressure                modelled from the altitude",
                      "module                      " + summary["module"]]:
             self.assertIn(line, text)
+
+    def test_long_lines_of_the_text_summary_are_whole(self):
+        ws = base.Workspace()
+        self.addCleanup(ws.cleanup)
+        log = ws.file("log.csv", seconds_log(WINDOWED))
+        cases = [(["--from", "0." + "0" * 300], "window", "from 0." + "0" * 300 + " to the end, 0 rows outside")]
+        module = os.path.join(os.path.dirname(os.path.abspath(base.RATE)), "libTovrane.so.1")
+        if os.path.exists(module) and not base.EMULATOR:  # a module at the end of a long path
+            deep = os.path.join(ws.path, "d" * 120, "e" * 120)
+            os.makedirs(deep)
+            shutil.copy(module, deep)
+            cases.append((["--library", os.path.join(deep, "libTovrane.so.1")], "module",
+                          os.path.realpath(deep) + "/libTovrane.so.1"))
+        for options, label, value in cases:
+            with self.subTest(label=label):
+                code, _, text = base.run("--csv", log, *options)
+                self.assertEqual(code, 0, text)
+                self.assertIn("\n  " + label.ljust(27) + " " + value + "\n", text)
+                self.assertIn("\n  air pressure ", text)
 
     def test_options_of_the_log_mode_need_it(self):
         for option in [["--from", "0"], ["--to", "0"], ["--max-gap", "5"], ["--periods", "p.csv"],

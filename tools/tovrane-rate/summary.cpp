@@ -130,11 +130,13 @@ std::string RunJson(const SummaryFigures &s)
     return j + "\n  }\n";
 }
 
+/* "  LABEL...  VALUE": the label padded to 27 columns, the value whole however long (a module's path). */
 std::string Line(const char *label, const std::string &value)
 {
-    char line[256];
-    std::snprintf(line, sizeof line, "  %-27s %s\n", label, value.c_str());
-    return line;
+    constexpr std::size_t kLabelWidth = 27;
+    std::string line = label;
+    if (line.size() < kLabelWidth) line.resize(kLabelWidth, ' ');
+    return "  " + line + " " + value + "\n";
 }
 
 std::string Kwh(double joules) { return Shortest(joules / kJoulesPerKilowattHour) + " kWh"; }
