@@ -561,6 +561,11 @@ class Options(Workspace):
             (["--library", INCOMPLETE, "--library", INCOMPLETE], ["'--library'", "more than once"]),
             (["--csv", log, "--output", "--summary", "s.json"], ["'--output'", "'--summary'"]),
             (["--csv", log, "--summary", "-h"], ["'--summary'", "'-h'"]),
+            # The flags too, and a flag is not given a value.
+            (["--csv", log, "--skip-bad-rows", "--skip-bad-rows"], ["'--skip-bad-rows'", "more than once"]),
+            (["--version", "--version"], ["'--version'", "more than once"]),
+            (["--csv", log, "--skip-bad-rows=no"], ["'--skip-bad-rows' takes no value"]),
+            (["--version=1"], ["'--version' takes no value"]),
         ]
         for args, texts in cases:
             with self.subTest(args=args):

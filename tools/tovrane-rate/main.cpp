@@ -389,14 +389,6 @@ int Run(int argc, char **argv)
             PrintUsage(stdout);
             return 0; /* standard output is checked on the way out */
         }
-        if (arg == "--version") {
-            versionRequested = true;
-            continue;
-        }
-        if (arg == "--skip-bad-rows") {
-            run.skipBadRows = true;
-            continue;
-        }
         if (arg.rfind("--", 0) != 0) {
             return BadInput("unexpected argument '" + arg + "'");
         }
@@ -432,9 +424,12 @@ int Run(int argc, char **argv)
                           : name == "from"    ? &run.from
                           : name == "to"      ? &run.to
                                               : nullptr;
-        if (name == "json") {
-            if (haveValue) return BadInput("option '--json' takes no value");
-            json = true;
+        bool *flag = name == "json" ? &json : name == "version" ? &versionRequested
+                   : name == "skip-bad-rows"                 ? &run.skipBadRows
+                                                             : nullptr;
+        if (flag != nullptr) {
+            if (haveValue) return BadInput("option '--" + name + "' takes no value");
+            *flag = true;
             continue;
         }
         const bool uncertaintyOption = tovrane::uncertainty::IsOption(name);
