@@ -338,6 +338,19 @@ class StandardOutput(Workspace):
                 self.assertIn("standard output", err)
                 self.assertIn(os.strerror(errno.ENOSPC), err)
 
+    @unittest.skipUnless(os.path.exists("/dev/full"), "needs /dev/full")
+    @native
+    def test_a_text_summary_that_cannot_be_written_is_status_1(self):
+        # Without --summary the rating (energies, overall COP) goes to standard error: losing it is a failure.
+        log = self.write("log.csv", LOG)
+        with open("/dev/full", "wb") as full:
+            result = subprocess.run([RATE, "--csv", log, "--output", self.path("rated.csv")], stderr=full)
+        self.assertEqual(result.returncode, 1)
+        with open("/dev/full", "wb") as full:  # with a JSON summary, standard error carries nothing
+            result = subprocess.run([RATE, "--csv", log, "--output", self.path("rated.csv"), "--summary",
+                                     self.path("s.json")], stderr=full)
+        self.assertEqual(result.returncode, 0)
+
     @posix
     def test_a_closed_pipe_is_a_message_and_status_1_and_leaves_no_temporary(self):
         log = self.write("log.csv", HEADER + ROW * 50000)  # more than any pipe buffer holds

@@ -315,7 +315,13 @@ int RateCsv(const tovrane::Api &api, const std::string &inputPath, const std::st
         std::string text = tovrane::csv::SummaryText(summary, inputName);
         if (withBudget) text += tovrane::uncertainty::LogBudgetText(budget);
         if (uncertainty.Any() && !withBudget) text += "  uncertainty: no rows rated\n";
-        std::fwrite(text.data(), 1, text.size(), stderr);
+        errno = 0;
+        if (std::fwrite(text.data(), 1, text.size(), stderr) != text.size() || std::fflush(stderr) != 0) {
+            /* The rating itself is lost: a failure, though its message can only try the same stream. */
+            const int why = errno;
+            return OutputFailed(std::string("cannot write the summary to standard error: ") +
+                                (why != 0 ? std::strerror(why) : "write error"));
+        }
     }
     return 0;
 }
