@@ -11,6 +11,7 @@ rows' figures are read from the tool's rated output, and every sum over them
 the order it states (left to right over the rows). Densities go through the C
 library's exp, pow and log, so they are compared within a few ulp.
 """
+import datetime
 import json
 import math
 import os
@@ -413,6 +414,22 @@ class Periods(Checks):
                 with open(periods, encoding="utf-8") as f:
                     self.assertEqual(f.read(), "earlier periods\n")
                 self.assertEqual(ws.names(), ["log.csv", "periods.csv"])
+
+    def test_an_iso_period_end_beyond_the_year_9999_is_written_in_seconds(self):
+        log = HEADER + "2026-03-14T09:30:00Z,7,30,1850,400,9\n2026-03-14T09:31:00Z,7,31,1850,400,9\n"
+        # One period from 1970 on: it ends at the period's length in seconds since 1970.
+        in_range = datetime.datetime(1970, 1, 1) + datetime.timedelta(seconds=2e11)
+        for period, end in [("2e11", in_range.strftime("%Y-%m-%dT%H:%M:%SZ")), ("1e12", None), ("1e300", None)]:
+            with self.subTest(period=period):
+                code, _, _, err, files = rate(log, "--periods", "@periods.csv", "--period", period,
+                                              files=["periods.csv"])
+                self.assertEqual(code, 0, err)
+                _, got = read_periods(files["periods.csv"])
+                self.assertEqual([(g["start"], g["rows"]) for g in got], [("1970-01-01T00:00:00Z", "2")])
+                if end is None:
+                    self.assertEqual(float(got[0]["end"]), float(period))
+                else:
+                    self.assertEqual(got[0]["end"], end)
 
     def test_a_period_length_without_a_periods_file_is_refused(self):
         code, _, summary, err, _ = rate(seconds_log(HOLE), "--period", "60")

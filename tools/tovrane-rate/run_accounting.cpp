@@ -12,6 +12,9 @@ namespace tovrane::csv {
 namespace {
 
 constexpr std::int64_t kSecondsPerDay = 86400;
+/* The years an ISO time's four digits hold: 0000-01-01T00:00:00Z to 9999-12-31T23:59:59Z, s since 1970. */
+constexpr double kFirstIsoUnixSeconds = -62167219200.0;
+constexpr double kLastIsoUnixSeconds = 253402300799.0;
 
 } // namespace
 
@@ -20,6 +23,11 @@ std::string FormatTime(const TimeScale &scale, double seconds)
     if (!scale.iso || !std::isfinite(seconds)) return Shortest(seconds);
     const double whole = std::floor(seconds);
     const double fraction = seconds - whole;
+    /* Beyond the four-digit years (the end of a period of millennia): the seconds since 1970. */
+    const double unixWhole = static_cast<double>(scale.originUnixSeconds) + whole;
+    if (!(unixWhole >= kFirstIsoUnixSeconds && unixWhole <= kLastIsoUnixSeconds)) {
+        return Shortest(static_cast<double>(scale.originUnixSeconds) + seconds);
+    }
     const std::int64_t unix = scale.originUnixSeconds + static_cast<std::int64_t>(whole);
     const std::int64_t days = (unix >= 0 ? unix : unix - (kSecondsPerDay - 1)) / kSecondsPerDay;
     const std::int64_t inDay = unix - days * kSecondsPerDay;

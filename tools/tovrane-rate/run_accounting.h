@@ -24,7 +24,8 @@ struct TimeScale {
     std::int64_t originUnixSeconds = 0; /* ISO: the time 0 of the rows, seconds since 1970 UTC */
 };
 
-/* "2026-03-14T09:30:00Z" (ISO, with a fraction only when there is one), or the seconds. */
+/* "2026-03-14T09:30:00Z" (ISO, with a fraction only when there is one), or the seconds (for an ISO
+ * time beyond the years 0000 to 9999, the seconds since 1970). */
 std::string FormatTime(const TimeScale &scale, double seconds);
 
 /* The interval from the previous rated row to this one. */
