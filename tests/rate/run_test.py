@@ -572,6 +572,7 @@ class Description(Checks):
             with self.subTest(label=label):
                 code, _, text = base.run("--csv", log, *options)
                 self.assertEqual(code, 0, text)
+                text = text.replace("\r\n", "\n")  # a Windows program's standard error
                 self.assertIn("\n  " + label.ljust(27) + " " + value + "\n", text)
                 self.assertIn("\n  air pressure ", text)
 
