@@ -55,6 +55,23 @@ def posix(test):
     return unittest.skipUnless(POSIX, "POSIX files and signals")(native(test))
 
 
+def traced(test):
+    """A POSIX test that runs the tool under strace: skipped without it, or where ptrace is not allowed."""
+    @functools.wraps(test)
+    def checked(self, *args, **kwargs):
+        if shutil.which("strace") is None:
+            self.skipTest("needs strace")
+        if subprocess.run(["strace", "-o", os.devnull, "true"], capture_output=True).returncode != 0:
+            self.skipTest("strace cannot trace here (ptrace not allowed)")
+        return test(self, *args, **kwargs)
+    return posix(checked)
+
+
+def traced_environment():
+    """The environment for a traced run: a sanitizer's leak check cannot run under ptrace."""
+    return dict(os.environ, ASAN_OPTIONS=(os.environ.get("ASAN_OPTIONS", "") + ":detect_leaks=0").lstrip(":"))
+
+
 class Workspace(unittest.TestCase):
     """Each test gets a folder of its own."""
 
@@ -281,15 +298,11 @@ class Commit(Workspace):
                 self.assertIn(f"cannot write {report}: {os.strerror(reason)}", err)
                 self.assertEqual(self.names(), ["log.csv"])
 
-    @posix
-    @unittest.skipUnless(shutil.which("strace"), "needs strace")
+    @traced
     def test_every_output_is_on_disk_before_the_first_rename(self):
-        if subprocess.run(["strace", "-o", os.devnull, "true"], capture_output=True).returncode != 0:
-            self.skipTest("strace cannot trace here (ptrace not allowed)")
         log = self.write("log.csv", LOG)
         trace = os.path.join(self.dir, "trace.txt")
-        # A sanitizer's leak check cannot run under ptrace.
-        env = dict(os.environ, ASAN_OPTIONS=(os.environ.get("ASAN_OPTIONS", "") + ":detect_leaks=0").lstrip(":"))
+        env = traced_environment()
         subprocess.run(["strace", "-f", "-y", "-e", "trace=fsync,fdatasync,rename,renameat,renameat2", "-o", trace,
                         RATE, "--csv", log, "--output", self.path("rated.csv"), "--summary", self.path("s.json")],
                        check=True, capture_output=True, env=env)
@@ -300,6 +313,36 @@ class Commit(Workspace):
         self.assertEqual((len(synced), len(renamed)), (2, 2), calls)
         self.assertLess(max(synced), min(renamed), calls)
         self.assertTrue(any(c.startswith("fsync") and f"<{self.dir}>" in c for c in calls[min(renamed):]), calls)
+
+    @traced
+    def test_a_signal_between_the_renames_leaves_the_outputs_all_new_or_all_old(self):
+        log = self.write("log.csv", LOG)
+        self.write("rated.csv", "old log\n")
+        self.write("summary.json", "{}\n")
+        env = traced_environment()
+        # The third fsync is the folder's, after the first rename: held there for 2 s, the run gets SIGTERM.
+        child = subprocess.Popen(["strace", "-o", os.devnull, "-e", "trace=fsync", "-e",
+                                  "inject=fsync:delay_exit=2000000:when=3",
+                                  RATE, "--csv", log, "--output", "rated.csv", "--summary", "summary.json"],
+                                 cwd=self.dir, stderr=subprocess.DEVNULL, env=env)
+        self.addCleanup(lambda: child.poll() is None and child.kill())
+        deadline = time.monotonic() + 10
+        while self.read("rated.csv") == "old log\n" and time.monotonic() < deadline:
+            time.sleep(0.01)
+        self.assertNotEqual(self.read("rated.csv"), "old log\n", "the first rename did not happen")
+        def parent_of(pid):
+            try:
+                with open(f"/proc/{pid}/status") as f:
+                    return next((int(line.split()[1]) for line in f if line.startswith("PPid:")), None)
+            except OSError:  # gone meanwhile
+                return None
+        tracee = [int(p) for p in os.listdir("/proc") if p.isdigit() and parent_of(p) == child.pid]
+        self.assertEqual(len(tracee), 1, tracee)
+        os.kill(tracee[0], signal.SIGTERM)
+        child.wait(20)
+        self.assertEqual(self.read("rated.csv"), self.rated())
+        self.assertEqual(json.loads(self.read("summary.json")).get("rows"), 2, "a new log beside the old summary")
+        self.assertEqual(self.names(), ["log.csv", "rated.csv", "summary.json"])
 
     @posix
     def test_signals_remove_the_temporaries_and_keep_the_old_outputs(self):

@@ -477,6 +477,8 @@ bool OutputSet::Commit(std::string *error)
             return false;
         }
     }
+    /* A signal now would leave some outputs new and the others old. */
+    const SignalsHeld held;
     for (auto &output : outputs_) {
         if (!output->Publish(error)) {
             Discard();

@@ -23,7 +23,7 @@
  * failing run so never leaves a new file beside an old one, and a power cut
  * never leaves an empty file where a good one stood. A temporary that is not
  * committed is removed, also on SIGINT, SIGTERM and SIGHUP
- * (temporary_cleanup.h).
+ * (temporary_cleanup.h); those signals wait while the renames are done.
  */
 #ifndef TOVRANE_RATE_ATOMIC_FILE_H
 #define TOVRANE_RATE_ATOMIC_FILE_H

@@ -106,4 +106,19 @@ void ForgetTemporary(int slot)
     std::atomic_signal_fence(std::memory_order_seq_cst);
 }
 
+#if defined(_WIN32)
+SignalsHeld::SignalsHeld() {}
+SignalsHeld::~SignalsHeld() {}
+#else
+SignalsHeld::SignalsHeld()
+{
+    sigset_t held;
+    sigemptyset(&held);
+    for (const int signal : kSignals) sigaddset(&held, signal);
+    sigprocmask(SIG_BLOCK, &held, &previous_);
+}
+
+SignalsHeld::~SignalsHeld() { sigprocmask(SIG_SETMASK, &previous_, nullptr); }
+#endif
+
 } // namespace tovrane

@@ -11,6 +11,7 @@
 #ifndef TOVRANE_RATE_TEMPORARY_CLEANUP_H
 #define TOVRANE_RATE_TEMPORARY_CLEANUP_H
 
+#include <csignal>
 #include <string>
 
 namespace tovrane {
@@ -20,6 +21,24 @@ int RegisterTemporary(const std::string &path);
 
 /* The temporary is gone or renamed into place: a signal leaves it alone. */
 void ForgetTemporary(int slot);
+
+/*
+ * While one lives, SIGINT, SIGTERM and SIGHUP wait (POSIX; elsewhere it does
+ * nothing): the renames of a set of outputs complete together, and a signal
+ * that came meanwhile is acted on once it ends.
+ */
+class SignalsHeld {
+public:
+    SignalsHeld();
+    ~SignalsHeld();
+    SignalsHeld(const SignalsHeld &) = delete;
+    SignalsHeld &operator=(const SignalsHeld &) = delete;
+
+private:
+#if !defined(_WIN32)
+    sigset_t previous_;
+#endif
+};
 
 } // namespace tovrane
 
