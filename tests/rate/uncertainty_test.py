@@ -267,7 +267,7 @@ class Log(Case):
                                        f"d{output}/d{name}")
             lines.append((name, expected[:len(outputs)], float(u[name].rstrip("%")) / (100.0 if relative else 1.0)))
         self.assertEqual(sorted(n for n, _, _ in lines), sorted(u))
-        for output, u_c in zip(unc["outputs"], model.combine(lines, r)):
+        for output, u_c in zip(unc["outputs"], model.combine(lines, r or 0.0)):
             self.assertClose(unc["outputs"][output]["standard"], u_c, f"u_c({output})", UNCERTAINTY_CLOSE)
         self.assertEqual(unc["outputs"]["overall_cop"]["value"], got["overall_cop"])
         return got
@@ -288,7 +288,7 @@ class Log(Case):
         # A pressure column, and a 700 s interval the gap rule leaves out of the energies.
         log = ("time,pressure,inlet,outlet,airflow,voltage,current\n0,965,7,29.5,1850,400,9.5\n"
                "10,964.5,7.1,30.2,1850,400,9.7\n710,963,7.2,31,1700,398,9.9\n720,963.2,7,30.5,1850,402,9.6\n")
-        got = self.check_against_model(log, 0.0, {"pressure": "0.3", "inlet": "0.1", "airflow": "1%"})
+        got = self.check_against_model(log, None, {"pressure": "0.3", "inlet": "0.1", "airflow": "1%"})
         self.assertEqual(got["overall_cop_from"], "energy")
 
     def test_a_window_and_a_skipped_row_leave_their_rows_out(self):
@@ -375,6 +375,13 @@ class BadInput(unittest.TestCase):
         (["--inlet", "0", "--u-inlet", "0.5%"], ["--u-inlet", "relative uncertainty of a value of 0"]),
         (["--json=yes"], ["--json", "takes no value"]),
         (["--u-pressure", "0.5"], ["--u-pressure", "the pressure is not measured"]),
+        # Options that would act on nothing are refused, not ignored.
+        (["--coverage-factor", "3"], ["--coverage-factor", "needs an uncertainty"]),
+        (["--csv", "run.csv", "--coverage-factor", "3"], ["--coverage-factor", "needs an uncertainty"]),
+        (["--r-inlet-outlet", "0.5"], ["--r-inlet-outlet", "needs both '--u-inlet' and '--u-outlet'"]),
+        (["--u-inlet", "0.1", "--u-airflow", "2%", "--r-inlet-outlet", "0.5"],
+         ["--r-inlet-outlet", "needs both"]),
+        (["--csv", "run.csv", "--u-outlet", "0.1", "--r-inlet-outlet", "0"], ["--r-inlet-outlet", "needs both"]),
     ]
 
     def test_rejected_with_message_and_status_2(self):

@@ -479,6 +479,7 @@ int Run(int argc, char **argv)
     if (!periodText.empty() && periodsPath.empty()) return BadInput("option '--period' needs '--periods FILE'");
     if (csvMode && json) return BadInput("option '--json' is for a single point (a log's JSON: '--summary FILE')");
     std::string optionError;
+    if (!tovrane::uncertainty::CheckTogether(uncertainty, &optionError)) return BadInput(optionError);
     if ((!maxGapText.empty() && !ParseSeconds("max-gap", maxGapText, true, &run.maxGapSeconds, &optionError)) ||
         (!periodText.empty() && !ParseSeconds("period", periodText, false, &run.periodSeconds, &optionError)) ||
         (!run.from.empty() && !CheckTime("from", run.from, &optionError)) ||

@@ -105,7 +105,24 @@ bool SetOption(std::string_view name, std::string_view value, Settings *settings
                     : name == kCorrelationOption ? ParseCorrelation(value, &settings->inletOutletCorrelation, &why)
                                                  : ParseCoverageFactor(value, &settings->coverageFactor, &why);
     if (!ok) *message = "option '--" + std::string(name) + "': value '" + std::string(value) + "' " + why;
+    if (name == kCorrelationOption) settings->correlationGiven = true;
+    if (name == kCoverageOption) settings->coverageGiven = true;
     return ok;
+}
+
+bool CheckTogether(const Settings &settings, std::string *message)
+{
+    if (settings.coverageGiven && !settings.Any()) {
+        *message = "option '--" + std::string(kCoverageOption) +
+                   "' needs an uncertainty to expand (a --u-NAME option, e.g. --u-inlet 0.1)";
+        return false;
+    }
+    if (settings.correlationGiven && !(settings.u[kInlet].set && settings.u[kOutlet].set)) {
+        *message = "option '--" + std::string(kCorrelationOption) +
+                   "' needs both '--u-inlet' and '--u-outlet' (it correlates their errors)";
+        return false;
+    }
+    return true;
 }
 
 std::string OptionsHelp()
@@ -118,9 +135,10 @@ std::string OptionsHelp()
                       lead.c_str(), input.what, input.uncertaintyUnit);
         help += line;
     }
-    help += "  --r-inlet-outlet R correlation of the inlet and outlet sensors, -1..1 (default 0)\n"
+    help += "  --r-inlet-outlet R correlation of the inlet and outlet sensors, -1..1 (default 0;\n"
+            "                     with both --u-inlet and --u-outlet)\n"
             "  --coverage-factor K\n"
-            "                     U = K u_c (default 2)\n"
+            "                     U = K u_c (default 2; with a --u-NAME)\n"
             "  --json             single point: print the rating, its uncertainty and budget as JSON\n";
     return help;
 }

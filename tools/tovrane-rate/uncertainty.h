@@ -72,6 +72,7 @@ struct Settings {
     Given u[kInputCount];
     double inletOutletCorrelation = 0.0; /* r, dimensionless, in [-1, 1] */
     double coverageFactor = 2.0;         /* k, dimensionless, > 0 */
+    bool correlationGiven = false, coverageGiven = false; /* --r-inlet-outlet, --coverage-factor */
     bool Any() const;
 };
 
@@ -90,6 +91,13 @@ bool IsOption(std::string_view name);
 
 /* Sets that option from its value; false and *message for a bad value. */
 bool SetOption(std::string_view name, std::string_view value, Settings *settings, std::string *message);
+
+/*
+ * Whether the options given act at all; false and *message for one that
+ * would be ignored: --coverage-factor without a --u-NAME, --r-inlet-outlet
+ * without both --u-inlet and --u-outlet (it correlates the two).
+ */
+bool CheckTogether(const Settings &settings, std::string *message);
 
 /* The options' lines for --help. */
 std::string OptionsHelp();
