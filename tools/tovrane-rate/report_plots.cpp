@@ -5,6 +5,7 @@
 
 #include "numbers.h"
 #include "report_axis.h"
+#include "report_labels.h"
 #include "report_svg.h"
 
 namespace tovrane::report {
@@ -128,10 +129,11 @@ ValueAxis MakeValueAxis(const Frame &f, const PlotSpec &spec)
     return axis;
 }
 
-/* One series: a path per unbroken stretch of columns. */
-std::string SeriesPath(const Frame &f, const Style &style, const ValueAxis &axis)
+/* One series: a path per unbroken stretch of columns; each stretch's points also go to obstacles. */
+std::string SeriesPath(const Frame &f, const Style &style, const ValueAxis &axis, Obstacles *obstacles)
 {
     std::string d;
+    std::vector<std::pair<double, double>> stretch; /* px */
     bool broken = true; /* the next point starts a line */
     for (std::size_t c = 0; c < f.columns.size(); ++c) {
         const Column &col = f.columns[c];
@@ -143,18 +145,25 @@ std::string SeriesPath(const Frame &f, const Style &style, const ValueAxis &axis
         }
         const bool starts = broken;
         broken = false;
-        const std::string x = Pixels(kLeft + static_cast<double>(c) + 0.5);
+        if (starts) {
+            obstacles->Polyline(stretch);
+            stretch.clear();
+        }
+        const double px = kLeft + static_cast<double>(c) + 0.5;
+        const std::string x = Pixels(px);
         std::string last;
         int points = 0;
         for (const double v : {e.first, e.min, e.max, e.last}) {
             const std::string y = Pixels(axis.Y(v));
             if (y == last) continue;
             d += (points == 0 && starts ? "M" : "L") + x + " " + y;
+            stretch.emplace_back(px, axis.Y(v));
             last = y;
             ++points;
         }
         if (points == 1 && starts) d += "L" + x + " " + last; /* a lone row still shows as a dot */
     }
+    obstacles->Polyline(stretch);
     if (d.empty()) return "";
     return "<path class=\"series\" data-series=\"" + std::string(style.name) + "\" d=\"" + d + "\" fill=\"none\"" +
            StyleAttrs(style, "1.5") + " stroke-linecap=\"round\" stroke-linejoin=\"round\"/>\n";
@@ -245,6 +254,7 @@ struct Layers {
     std::string background, grid, series, marks, labels;
     std::vector<LegendEntry> legend;
     std::size_t gaps = 0;
+    Obstacles drawn; /* what a label on the plot must not cover */
 };
 
 /* Outside the window, the gaps and the defrost spells, under everything else. */
@@ -288,11 +298,15 @@ void GridAndTicks(const Frame &f, const ValueAxis &axis, Layers *l)
 void Series(const Frame &f, const PlotSpec &spec, const ValueAxis &axis, Layers *l)
 {
     for (const auto &style : spec.styles) {
-        l->series += SeriesPath(f, style, axis);
+        l->series += SeriesPath(f, style, axis, &l->drawn);
         if (f.markers) {
+            constexpr double kMarkerReach = 4.0; /* px from its centre */
             for (std::size_t c = 0; c < f.columns.size(); ++c) {
                 const Extent &e = f.columns[c].series[style.series];
-                if (e.count > 0) l->marks += Marker(style, kLeft + static_cast<double>(c) + 0.5, axis.Y(e.first));
+                if (e.count == 0) continue;
+                const double x = kLeft + static_cast<double>(c) + 0.5, y = axis.Y(e.first);
+                l->marks += Marker(style, x, y);
+                l->drawn.boxes.push_back({x - kMarkerReach, y - kMarkerReach, x + kMarkerReach, y + kMarkerReach});
             }
         }
         l->legend.insert(l->legend.begin() + (&style - spec.styles.data()),
@@ -300,17 +314,46 @@ void Series(const Frame &f, const PlotSpec &spec, const ValueAxis &axis, Layers 
     }
 }
 
-/* Over the series: the overall COP, the periods' COP, the window's edges. */
-void ReferenceLines(const Frame &f, const PlotSpec &spec, const ValueAxis &axis, Layers *l)
+/* The candidate places of a window edge's label: inside the window first, at the top, then at the bottom. */
+std::vector<LabelPlace> EdgeLabelPlaces(double x, bool from)
+{
+    const double top = kTop + 11, bottom = kTop + kPlotHeight - 6;
+    const LabelPlace inside[] = {{x + 3, top, "start"}, {x - 3, top, "end"}};
+    const LabelPlace outside[] = {{x - 3, top, "end"}, {x + 3, top, "start"}};
+    const LabelPlace &in = inside[from ? 0 : 1], &out = outside[from ? 0 : 1];
+    return {in, {in.x, bottom, in.anchor}, out, {out.x, bottom, out.anchor}};
+}
+
+/* The overall COP's label: along its line, above or below it, at the right end, the left end, then between. */
+std::vector<LabelPlace> OverallLabelPlaces(double y)
 {
     const double right = kLeft + kPlotColumns;
+    std::vector<LabelPlace> places;
+    for (const double baseline : {y - 4, y + 13}) places.push_back({right - 4, baseline, "end"});
+    for (const double baseline : {y - 4, y + 13}) places.push_back({kLeft + 4.0, baseline, "start"});
+    constexpr int kBetween = 8;
+    for (int k = kBetween - 1; k >= 1; --k) {
+        for (const double baseline : {y - 4, y + 13}) {
+            places.push_back({kLeft + kPlotColumns * k / static_cast<double>(kBetween), baseline, "middle"});
+        }
+    }
+    return places;
+}
+
+/*
+ * Over the series: the overall COP, the periods' COP, the window's edges.
+ * Their labels are placed last, clear of every line drawn and of each other.
+ */
+void ReferenceLines(const Frame &f, const PlotSpec &spec, const ValueAxis &axis, Layers *l)
+{
+    const double right = kLeft + kPlotColumns, bottom = kTop + kPlotHeight;
     const bool cop = std::string(spec.id) == "cop";
-    if (cop && f.binner.rows() > 0 && std::isfinite(f.in.overallCop)) {
-        const double y = axis.Y(f.in.overallCop);
+    std::string overall, periods, edges;
+    const bool withOverall = cop && f.binner.rows() > 0 && std::isfinite(f.in.overallCop);
+    const double overallY = withOverall ? axis.Y(f.in.overallCop) : 0.0;
+    if (withOverall) {
         const std::string attrs = Attr("stroke", "#000") + Attr("stroke-width", "1.5") + Attr("stroke-dasharray", "2 3");
-        l->series += HLine(kLeft, right, y, attrs, "overall-cop");
-        const double labelY = y - kTop < 16 ? y + 13 : y - 4; /* below the line when it runs along the top */
-        l->series += Text(right - 4, labelY, "end", "overall " + Rounded(f.in.overallCop, 2), "halo");
+        overall += HLine(kLeft, right, overallY, attrs, "overall-cop");
         l->legend.push_back({LineSample(attrs), "overall COP"});
     }
     if (cop && !f.in.periods.empty()) {
@@ -323,25 +366,52 @@ void ReferenceLines(const Frame &f, const PlotSpec &spec, const ValueAxis &axis,
         for (const double PeriodStep::*level : {&PeriodStep::high, &PeriodStep::low}) {
             if (level == &PeriodStep::low && !band) break;
             std::string d;
+            std::vector<std::pair<double, double>> steps; /* px */
             for (std::size_t i = 0; i < f.in.periods.size(); ++i) {
                 const PeriodStep &p = f.in.periods[i];
                 if (!drawn(p)) continue;
                 const bool joined = i > 0 && drawn(f.in.periods[i - 1]) && f.in.periods[i - 1].span.to == p.span.from;
                 const std::string y = Pixels(axis.Y(p.*level));
                 d += (joined ? "V" + y : "M" + Pixels(f.X(p.span.from)) + " " + y) + "H" + Pixels(f.X(p.span.to));
+                if (!joined) {
+                    l->drawn.Polyline(steps);
+                    steps.clear();
+                }
+                steps.emplace_back(f.X(p.span.from), axis.Y(p.*level));
+                steps.emplace_back(f.X(p.span.to), axis.Y(p.*level));
             }
+            l->drawn.Polyline(steps);
             if (d.empty()) break;
-            l->series += "<path class=\"period-cop\" d=\"" + d + "\" fill=\"none\"" + attrs + "/>\n";
+            periods += "<path class=\"period-cop\" d=\"" + d + "\" fill=\"none\"" + attrs + "/>\n";
         }
         l->legend.push_back({LineSample(attrs), band ? "period COP (lowest and highest)" : "period COP"});
     }
-    if (!f.in.haveWindow || f.binner.rows() == 0) return;
-    for (const auto &[t, from] : {std::pair{f.in.window.from, true}, std::pair{f.in.window.to, false}}) {
-        if (!std::isfinite(t)) continue; /* an open end */
-        const double x = f.X(t);
-        l->series += VLine(x, "#333", "window-edge");
-        l->series += Text(x + (from ? 3 : -3), kTop + 11, from ? "start" : "end", from ? "from" : "to", "halo");
+    const Box area{kLeft, kTop, right, bottom};
+    if (f.in.haveWindow && f.binner.rows() > 0) {
+        Obstacles forEdges = l->drawn;
+        if (withOverall) forEdges.lines.push_back({kLeft, overallY, right, overallY});
+        std::vector<std::pair<double, bool>> shown; /* x, from */
+        for (const auto &[t, from] : {std::pair{f.in.window.from, true}, std::pair{f.in.window.to, false}}) {
+            if (!std::isfinite(t)) continue; /* an open end */
+            const double x = f.X(t);
+            forEdges.lines.push_back({x, kTop, x, bottom});
+            shown.emplace_back(x, from);
+        }
+        for (const auto &[x, from] : shown) {
+            const char *text = from ? "from" : "to";
+            const LabelPlace place = PlaceLabel(text, EdgeLabelPlaces(x, from), area, &forEdges);
+            edges += VLine(x, "#333", "window-edge");
+            edges += Text(place.x, place.y, place.anchor, text, "halo");
+            l->drawn.lines.push_back({x, kTop, x, bottom});
+            l->drawn.boxes.push_back(forEdges.boxes.back());
+        }
     }
+    if (withOverall) {
+        const std::string text = "overall " + Rounded(f.in.overallCop, 2);
+        const LabelPlace place = PlaceLabel(text, OverallLabelPlaces(overallY), area, &l->drawn);
+        overall += Text(place.x, place.y, place.anchor, text, "halo");
+    }
+    l->series += overall + periods + edges;
 }
 
 /* The plot's <desc>: what it shows, in words. */
