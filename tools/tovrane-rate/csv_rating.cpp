@@ -179,6 +179,7 @@ private:
         if (!haveTime_) {
             scale_.iso = times_.iso();
             scale_.originUnixSeconds = times_.originUnixSeconds();
+            scale_.offsetSeconds = times_.originOffsetSeconds();
         }
         haveTime_ = true;
         lastTime_ = *time;

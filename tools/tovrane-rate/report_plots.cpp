@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "numbers.h"
 #include "report_axis.h"
@@ -481,7 +482,8 @@ std::string RenderPlot(const Frame &f, const PlotSpec &spec, int number)
     const std::string timeAxisName =
         f.in.time.form == TimeAxis::Form::kRows      ? "row"
         : f.in.time.form == TimeAxis::Form::kSeconds ? "time, s"
-                                                     : "time (UTC) from " + ClockText(f.in.time.originEpochSeconds);
+                                                     : "time (" + ZoneText(f.in.time) + ") from " +
+                                                           ClockText(f.in.time.ClockOrigin());
     const std::string valueAxisName = axis.unit.empty() ? spec.axisName : std::string(spec.axisName) + ", " + axis.unit;
 
     std::string svg = "<figure class=\"plot\" id=\"" + id + "\">\n<figcaption>" + std::to_string(number) + ". " +
@@ -510,8 +512,18 @@ std::string TimeText(const TimeAxis &axis, double seconds)
     case TimeAxis::Form::kClock: break;
     }
     const double whole = std::floor(seconds);
-    std::string text = ClockText(axis.originEpochSeconds + static_cast<std::int64_t>(whole));
+    std::string text = ClockText(axis.ClockOrigin() + static_cast<std::int64_t>(whole));
     if (seconds != whole) text += Rounded(seconds - whole, 3).substr(1);
+    return text;
+}
+
+std::string ZoneText(const TimeAxis &axis)
+{
+    if (axis.offsetSeconds == 0) return "UTC";
+    const std::int32_t minutes = (axis.offsetSeconds < 0 ? -axis.offsetSeconds : axis.offsetSeconds) / 60;
+    char text[16];
+    std::snprintf(text, sizeof text, "UTC%c%02d:%02d", axis.offsetSeconds < 0 ? '-' : '+',
+                  static_cast<int>(minutes / 60), static_cast<int>(minutes % 60));
     return text;
 }
 
@@ -524,7 +536,7 @@ std::string RenderPlots(const ColumnBinner &plots, const ReportInputs &inputs)
     }
     switch (inputs.time.form) {
     case TimeAxis::Form::kClock:
-        f.timeTicks = ClockTicks(inputs.time.originEpochSeconds, f.timeFrom, f.timeTo, kTimeTicks);
+        f.timeTicks = ClockTicks(inputs.time.ClockOrigin(), f.timeFrom, f.timeTo, kTimeTicks);
         break;
     case TimeAxis::Form::kRows:
     case TimeAxis::Form::kSeconds:
