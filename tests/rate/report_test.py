@@ -483,6 +483,12 @@ class Uncertainty(ReportRun):
             self.assertAlmostEqual(float(row[3]), line["contribution"], delta=5e-4 * line["contribution"])
         self.assertEqual(budget[-1][0], "u_c(overall COP)")
 
+    def test_an_overall_cop_that_is_not_finite_has_no_budget(self):
+        log = "time,inlet,outlet,airflow,voltage,current\n0,7,30,1800,400,0\n10,7,30,1800,400,0\n"
+        page, _ = self.rate("log.csv", log, "--u-inlet", "0.1", "--u-current", "0.05")
+        self.assertEqual(self.table(page, "Uncertainty (k = 2)")[0], ["overall COP", "inf \u00b1 nan"])
+        self.assertNotIn("Uncertainty budget", page)
+
     def test_without_uncertainty_options_the_page_has_none(self):
         page, _ = self.rate("log.csv", seconds_log(500))
         self.assertNotIn("Uncertainty", page)

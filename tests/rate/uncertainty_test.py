@@ -343,6 +343,33 @@ class Log(Case):
         self.assertIsNone(got["uncertainty"])
 
 
+class NotFiniteCop(Case):
+    """Without electrical power the COP is inf: it has no derivative, so no budget (not a huge slope, 0 % shares)."""
+
+    def assert_undefined(self, unc, output):
+        self.assertIsNone(unc["outputs"][output]["standard"])
+        for line in unc["budget"]:
+            self.assertIsNone(line["sensitivity"][output], line["input"])
+            self.assertIsNone(line["contribution"], line["input"])
+            self.assertIsNone(line["share_percent"], line["input"])
+
+    def test_a_single_point(self):
+        unc = point_json("--current", "0", "--u-inlet", "0.1", "--u-current", "0.05")["uncertainty"]
+        self.assert_undefined(unc, "cop")
+        self.assertGreater(unc["outputs"]["heat_power"]["standard"], 0.0)  # the heat power still has one
+        code, out, err = run("--current", "0", "--u-inlet", "0.1", "--u-current", "0.05")
+        self.assertEqual(code, 0, err)
+        self.assertIn("Uncertainty budget of the COP: none (the COP is inf)\n", out)
+        self.assertNotIn("nan", out.split("Uncertainty budget")[1])
+
+    def test_a_log_without_electrical_energy(self):
+        log = "time,inlet,outlet,airflow,voltage,current\n0,7,30,1800,400,0\n10,7,30,1800,400,0\n"
+        got = Log.summary(self, log, "--u-inlet", "0.1", "--u-current", "0.05")
+        self.assertIsNone(got["overall_cop"])
+        self.assert_undefined(got["uncertainty"], "overall_cop")
+        self.assertGreater(got["uncertainty"]["outputs"]["heat_energy_kwh"]["standard"], 0.0)
+
+
 class FullOutput(unittest.TestCase):
     def test_a_full_standard_output_is_reported(self):
         if EMULATOR or not os.path.exists("/dev/full"):

@@ -136,7 +136,8 @@ ReportExtras UncertaintyExtras(const uncertainty::Budget &b)
         budget.header.erase(budget.header.begin() + 1);
         for (auto &row : budget.rows) row.erase(row.begin() + 1);
     }
-    extras.tables.push_back(budget);
+    /* Not finite (no electrical energy): no derivative, so no budget to show. */
+    if (std::isfinite(of.value)) extras.tables.push_back(budget);
     extras.overallCop = ValueAndExpanded(of.value, of.expanded) + " (k = " + Shortest(b.coverageFactor) + ")";
     return extras;
 }

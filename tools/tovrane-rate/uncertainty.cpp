@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 
 #include "numbers.h"
 
@@ -146,6 +147,15 @@ void Combine(Budget *budget)
         if (line.input == kOutlet) outlet = &line;
     }
     budget->hasCorrelationTerm = inlet != nullptr && outlet != nullptr && budget->correlation != 0.0;
+    /*
+     * An output that is not finite (the COP without electrical power) has no
+     * derivative: its difference quotients would be huge or NaN, not a slope.
+     */
+    const double undefined = std::numeric_limits<double>::quiet_NaN();
+    for (std::size_t j = 0; j < budget->outputCount; ++j) {
+        if (std::isfinite(budget->outputs[j].value)) continue;
+        for (Line &line : budget->lines) line.sensitivity[j] = undefined;
+    }
     for (std::size_t j = 0; j < budget->outputCount; ++j) {
         double variance = 0.0;
         for (const Line &line : budget->lines) {
@@ -160,11 +170,13 @@ void Combine(Budget *budget)
         }
         /* A negative correlation term can only take rounding below zero. */
         Output &out = budget->outputs[j];
-        out.standard = std::sqrt(std::max(variance, 0.0));
+        out.standard = std::isnan(variance) ? undefined : std::sqrt(std::max(variance, 0.0));
         out.expanded = budget->coverageFactor * out.standard;
         if (j != budget->budgetOutput) continue;
         /* With every u zero there is nothing to share. */
-        const auto share = [&](double term) { return variance > 0.0 ? (percent * term) / variance : 0.0; };
+        const auto share = [&](double term) {
+            return std::isnan(variance) ? undefined : variance > 0.0 ? (percent * term) / variance : 0.0;
+        };
         for (Line &line : budget->lines) {
             const double cu = line.sensitivity[j] * line.standard;
             line.contribution = std::fabs(cu);

@@ -146,7 +146,8 @@ struct Budget {
 };
 
 /*
- * Fills each output's u_c and U and each line's contribution and share,
+ * Fills each output's u_c and U and each line's contribution and share
+ * (NaN, with the output's sensitivities, for an output that is not finite),
  * from the lines' sensitivities and standards, then orders the lines
  * largest contribution first. In this order, one binary64 rounding a step:
  *   term_i   = (c_i u_i) * (c_i u_i), for the lines in kInputs order
