@@ -359,6 +359,7 @@ class NotFiniteCop(Case):
         self.assertGreater(unc["outputs"]["heat_power"]["standard"], 0.0)  # the heat power still has one
         code, out, err = run("--current", "0", "--u-inlet", "0.1", "--u-current", "0.05")
         self.assertEqual(code, 0, err)
+        out = out.replace("\r\n", "\n")  # a text stream on Windows
         self.assertIn("Uncertainty budget of the COP: none (the COP is inf)\n", out)
         self.assertNotIn("nan", out.split("Uncertainty budget")[1])
 
