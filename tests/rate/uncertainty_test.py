@@ -199,6 +199,15 @@ class SinglePoint(Case):
         self.assertEqual([row.split()[0] for row in table[1:]], ["airflow", "inlet", "u_c(COP)"])
         self.assertIn("(2 % of value)", table[1])
 
+    def test_a_negative_zero_is_no_uncertainty(self):
+        for text in ("-0", "-0%", "-0.0"):
+            with self.subTest(text=text):
+                line = point_json("--u-inlet", text)["uncertainty"]["budget"][0]
+                self.assertEqual(math.copysign(1.0, line["standard"]), 1.0, line)
+                code, out, _ = run("--u-inlet", text)
+                self.assertEqual(code, 0)
+                self.assertNotIn("-0 ", out.split("Uncertainty budget")[1])
+
     def test_json_without_uncertainty_is_the_rating(self):
         got = point_json("--inlet", "7")
         self.assertIsNone(got["uncertainty"])

@@ -42,6 +42,7 @@ bool ParseGiven(std::string_view text, Given *given, const char **why)
         *why = "is negative (a standard uncertainty is >= 0)";
         return false;
     }
+    if (amount == 0.0) amount = 0.0; /* "-0" is no uncertainty, not a negative one */
     const double percent = 100.0;
     given->set = true;
     given->relative = relative;
