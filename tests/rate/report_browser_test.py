@@ -161,6 +161,27 @@ class ExamplePage(unittest.TestCase):
         for label in labels:
             self.assertEqual(label["hits"], [], f"{label['plot']}: '{label['text']}' covers them")
 
+    def test_dense_series_are_named_clear_of_the_lines(self):
+        # Too many rows for markers: the two series of a plot are named beside their lines.
+        log = os.path.join(self.dir.name, "dense.csv")
+        with open(log, "w", encoding="utf-8") as f:
+            f.write("time,inlet,outlet,airflow,voltage,current\n")
+            for i in range(3000):
+                defrost = 1800 <= i < 1900
+                f.write(f"{i},{7 + (i % 7) / 20},{4 if defrost else 30 + (i % 11) / 10},1850,400,"
+                        f"{3 if defrost else 9.5 + (i % 5) / 50}\n")
+        page = os.path.join(self.dir.name, "dense.report.html")
+        result = subprocess.run([RATE, "--csv", log, "--from", "100", "--to", "2900", "--output", os.devnull,
+                                 "--report", page], capture_output=True)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        labels = self.measure(LABELS, page)
+        names = {(label["plot"], label["text"]) for label in labels}
+        for named in [("plot-power", "heat power"), ("plot-power", "electrical power"),
+                      ("plot-temperatures", "inlet"), ("plot-temperatures", "outlet")]:
+            self.assertIn(named, names)
+        for label in labels:
+            self.assertEqual(label["hits"], [], f"{label['plot']}: '{label['text']}' covers them")
+
 
 if __name__ == "__main__":
     RATE, LOGS = sys.argv[1], sys.argv[2]

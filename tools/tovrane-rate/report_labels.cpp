@@ -72,21 +72,22 @@ bool Crosses(const Segment &s, const Box &box)
 }
 
 LabelPlace PlaceLabel(const std::string &text, const std::vector<LabelPlace> &candidates, const Box &area,
-                      Obstacles *obstacles)
+                      Obstacles *obstacles, std::size_t *hits)
 {
     const LabelPlace *best = nullptr;
     std::size_t fewest = 0;
     for (const LabelPlace &place : candidates) {
         const Box box = TextBox(place, text);
         if (!Inside(box, area)) continue;
-        const std::size_t hits = Hits(box, *obstacles);
-        if (best == nullptr || hits < fewest) {
+        const std::size_t met = Hits(box, *obstacles);
+        if (best == nullptr || met < fewest) {
             best = &place;
-            fewest = hits;
+            fewest = met;
         }
-        if (hits == 0) break;
+        if (met == 0) break;
     }
     if (best == nullptr) best = &candidates.front(); /* none fits the area: the first, as it comes */
+    if (hits != nullptr) *hits = Hits(TextBox(*best, text), *obstacles);
     obstacles->boxes.push_back(TextBox(*best, text));
     return *best;
 }

@@ -46,10 +46,11 @@ bool Crosses(const Segment &segment, const Box &box);
 /*
  * The first of the candidates whose box lies inside area and meets no
  * obstacle; when each meets one, the one that meets fewest (the first of
- * those). The chosen box is added to the obstacles' boxes.
+ * those), with how many in *hits. The chosen box is added to the
+ * obstacles' boxes.
  */
 LabelPlace PlaceLabel(const std::string &text, const std::vector<LabelPlace> &candidates, const Box &area,
-                      Obstacles *obstacles);
+                      Obstacles *obstacles, std::size_t *hits = nullptr);
 
 } // namespace tovrane::report
 

@@ -469,6 +469,41 @@ std::string PlotArea(const char *fill, const char *extra)
            extra + "/>\n";
 }
 
+/*
+ * Two series in a plot are also named beside their lines, near the end,
+ * when the rows are too many for markers: where a long log's lines are
+ * dense, neither colour nor dash tells them apart in a grey print. A name
+ * is left out where no place along the last stretch of its line is clear
+ * of every other line and label.
+ */
+void SeriesNames(const Frame &f, const PlotSpec &spec, const ValueAxis &axis, Layers *l)
+{
+    if (spec.styles.size() < 2 || f.markers) return;
+    constexpr int kStep = 40, kTries = 8; /* px between the places tried, and how many */
+    const Box area{kLeft, kTop, kLeft + kPlotColumns, kTop + kPlotHeight};
+    for (const auto &style : spec.styles) {
+        std::vector<LabelPlace> places;
+        int tried = 0;
+        for (std::size_t c = f.columns.size(); c-- > 0 && tried < kTries;) {
+            const Extent &e = f.columns[c].series[style.series];
+            if (e.count == 0) continue;
+            if (!places.empty() && places.back().x - (kLeft + static_cast<double>(c)) < kStep) continue;
+            const double x = kLeft + static_cast<double>(c), top = axis.Y(e.max), bottom = axis.Y(e.min);
+            places.push_back({x, top - 6, "end"});
+            places.push_back({x, bottom + 15, "end"});
+            ++tried;
+        }
+        if (places.empty()) continue;
+        std::size_t hits = 0;
+        const LabelPlace place = PlaceLabel(style.name, places, area, &l->drawn, &hits);
+        if (hits > 0) {
+            l->drawn.boxes.pop_back();
+            continue;
+        }
+        l->series += Text(place.x, place.y, place.anchor, style.name, "halo series-name") + "\n";
+    }
+}
+
 std::string RenderPlot(const Frame &f, const PlotSpec &spec, int number)
 {
     const ValueAxis axis = MakeValueAxis(f, spec);
@@ -478,6 +513,7 @@ std::string RenderPlot(const Frame &f, const PlotSpec &spec, int number)
     GridAndTicks(f, axis, &l);
     Series(f, spec, axis, &l);
     ReferenceLines(f, spec, axis, &l);
+    SeriesNames(f, spec, axis, &l);
 
     const std::string timeAxisName =
         f.in.time.form == TimeAxis::Form::kRows      ? "row"
