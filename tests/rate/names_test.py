@@ -83,6 +83,27 @@ class Names(unittest.TestCase):
                              os.path.join(self.root, "Lauf \ufffd.csv"))
 
 
+class Devices(unittest.TestCase):
+    """Windows' device names are written like a character device: no file
+    of that name is made and no temporary is left beside it."""
+
+    def test_device_names_are_written_directly(self):
+        if not WINDOWS:
+            self.skipTest("Windows' device names")
+        root = tempfile.mkdtemp(prefix="tovrane-devices-")
+        self.addCleanup(shutil.rmtree, root)
+        os.mkdir(os.path.join(root, "sub"))
+        for outputs in [["--output", "NUL"],
+                        ["--output", "nul", "--summary", "NUL:", "--periods", "\\\\.\\NUL"],
+                        ["--output", "sub\\NUL", "--report", "//./nul"]]:
+            with self.subTest(outputs=outputs):
+                code, out, err = run("--csv", LOG, *outputs, *SITE, cwd=root)
+                self.assertEqual(code, 0, err)
+                self.assertEqual(out, b"")
+                self.assertEqual(sorted(os.listdir(root)), ["sub"])
+                self.assertEqual(os.listdir(os.path.join(root, "sub")), [])
+
+
 def console_text(*args):
     """What a console shows for the program's output: run on a pseudo-terminal,
     which Wine treats as a console, with its cursor controls taken out."""

@@ -103,6 +103,51 @@ std::FILE *CreateNew(const std::string &path)
     return f;
 }
 
+/*
+ * A name in the device namespace ("\\.\X", "//./X") or a reserved DOS
+ * device name (NUL, CON, PRN, AUX, COM1-9, LPT1-9, CONIN$, CONOUT$; any
+ * case, in any folder, with or without a trailing ':'). Recognised by name,
+ * since opening one to look at it may already act on it (a named pipe
+ * would be connected).
+ */
+bool IsDeviceName(const std::string &path)
+{
+    if (path.size() > 4 && (path[0] == '\\' || path[0] == '/') && (path[1] == '\\' || path[1] == '/') &&
+        path[2] == '.' && (path[3] == '\\' || path[3] == '/')) {
+        return true;
+    }
+    std::string name = BaseNameOf(path);
+    if (name.size() > 2 && name[1] == ':') name = name.substr(2); /* "C:NUL" */
+    if (!name.empty() && name.back() == ':') name.pop_back();
+    for (char &c : name) {
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    }
+    if (name == "NUL" || name == "CON" || name == "PRN" || name == "AUX" || name == "CONIN$" || name == "CONOUT$") {
+        return true;
+    }
+    return name.size() == 4 && (name.compare(0, 3, "COM") == 0 || name.compare(0, 3, "LPT") == 0) &&
+           name[3] >= '1' && name[3] <= '9';
+}
+
+/* A device (or pipe) opened for writing as it stands: nothing is created or replaced. */
+std::FILE *OpenDevice(const std::string &path)
+{
+    const HANDLE h = CreateFileW(WidePath(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                 OPEN_EXISTING, 0, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+        errno = GetLastError() == ERROR_ACCESS_DENIED ? EACCES : ENOENT;
+        return nullptr;
+    }
+    const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(h), _O_WRONLY | _O_BINARY);
+    if (fd < 0) {
+        CloseHandle(h);
+        return nullptr;
+    }
+    std::FILE *f = _fdopen(fd, "wb");
+    if (f == nullptr) _close(fd);
+    return f;
+}
+
 bool SyncToDisk(std::FILE *f)
 {
     return FlushFileBuffers(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(f)))) != 0;
@@ -235,8 +280,14 @@ bool OutputFile::Resolve(std::string *error)
         return true;
     }
 #if defined(_WIN32)
-    kind_ = Kind::kReplace;
     target_ = path_;
+    if (IsDeviceName(path_)) {
+        kind_ = Kind::kDevice;
+        identity_ = FileIdentity();
+        identity_.exists = true; /* not a regular file: never "the same file" as another output */
+        return true;
+    }
+    kind_ = Kind::kReplace;
     const HANDLE existing = CreateFileW(WidePath(path_).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                         nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (existing == INVALID_HANDLE_VALUE) {
@@ -250,12 +301,14 @@ bool OutputFile::Resolve(std::string *error)
         identity_.canonicalPath = FullPath(path_);
         return true;
     }
+    const bool disk = GetFileType(existing) == FILE_TYPE_DISK;
     identity_ = IdentityOfHandle(existing);
     CloseHandle(existing);
     if (identity_.directory) {
         *error = "cannot write " + path_ + ": it is a folder";
         return false;
     }
+    if (!disk) kind_ = Kind::kDevice; /* a device or pipe under another name: written directly */
     return true;
 #else
     std::string p = path_;
@@ -337,7 +390,9 @@ bool OutputFile::Open(std::string *error)
         break;
 #else
     case Kind::kDescriptor:
+        break;
     case Kind::kDevice:
+        stream_ = OpenDevice(target_);
         break;
 #endif
     case Kind::kReplace:
