@@ -143,14 +143,13 @@ void PrintUsage(std::FILE *out)
 /* The whole message, NUL bytes and all (printf's %s would stop at the first). */
 void Say(const std::string &message)
 {
-    const std::string line = "tovrane-rate: " + message + "\n";
-    std::fwrite(line.data(), 1, line.size(), stderr);
+    tovrane::WriteMessage(stderr, "tovrane-rate: " + message + "\n");
 }
 
 int BadInput(const std::string &message)
 {
     Say(message);
-    std::fputs("Try 'tovrane-rate --help'.\n", stderr);
+    tovrane::WriteMessage(stderr, "Try 'tovrane-rate --help'.\n");
     return kExitBadInput;
 }
 
@@ -313,7 +312,7 @@ int RateCsv(const tovrane::Api &api, const std::string &inputPath, const std::st
         std::string text = tovrane::csv::SummaryText(summary, inputName);
         if (withBudget) text += tovrane::uncertainty::LogBudgetText(budget);
         if (uncertainty.Any() && !withBudget) text += "  uncertainty: no rows rated\n";
-        std::fwrite(text.data(), 1, text.size(), stderr);
+        tovrane::WriteMessage(stderr, text);
     }
     return 0;
 }
