@@ -95,11 +95,11 @@ void PrintUsage(std::FILE *out)
     std::fprintf(out, "%s\n", tovrane::uncertainty::OptionsHelp().c_str());
     std::fprintf(out,
                  "Output files: a symbolic link is followed and its target replaced (the link\n"
-                 "stays); a character device, a FIFO, /dev/fd/N (on Windows a device such as\n"
-                 "NUL or CON, or a \\\\.\\ name) is written directly; any other\n"
-                 "file is written beside itself and renamed into place, keeping its permissions,\n"
-                 "only once every output is complete and on disk. No output may be another one\n"
-                 "or the input (only --output may replace the input log).\n\n");
+                 "stays); a character device, a FIFO or /dev/fd/N (on Windows a device such as\n"
+                 "NUL or CON, or a \\\\.\\ name) is written directly; any other file is written\n"
+                 "beside itself and renamed into place, keeping its permissions, only once\n"
+                 "every output is complete and on disk. No output may be another one or the\n"
+                 "input (only --output may replace the input log).\n\n");
     std::fprintf(out,
                  "CSV log: a header row, then one row per measurement. Columns are found by name\n"
                  "in any order: altitude, pressure, humidity, inlet, outlet, airflow, voltage,\n"
