@@ -21,8 +21,7 @@ char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + '
 
 bool SameName(std::string_view header, std::string_view name)
 {
-    while (!header.empty() && (header.front() == ' ' || header.front() == '\t')) header.remove_prefix(1);
-    while (!header.empty() && (header.back() == ' ' || header.back() == '\t')) header.remove_suffix(1);
+    header = TrimBlanks(header);
     if (header.size() != name.size()) return false;
     for (std::size_t i = 0; i < name.size(); ++i) {
         if (Lower(header[i]) != name[i]) return false;

@@ -8,15 +8,6 @@ namespace tovrane::csv {
 
 namespace {
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
-
-std::string_view Trim(std::string_view text)
-{
-    while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
-    while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
-    return text;
-}
-
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 /* Exactly n digits at text[at...]. */
@@ -143,7 +134,7 @@ bool ParseIsoTime(std::string_view text, std::int64_t *wholeSeconds, double *fra
 
 bool TimeParser::Parse(std::string_view text, bool decimalComma, double *seconds, const char **why)
 {
-    text = Trim(text);
+    text = TrimBlanks(text);
     const Form form = LooksLikeIsoDate(text) ? Form::kIso : Form::kSeconds;
     if (form_ != Form::kUnknown && form != form_) {
         *why = form_ == Form::kIso ? "is not an ISO 8601 date and time like the first row's"

@@ -11,18 +11,18 @@ namespace {
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
-std::string_view Trim(std::string_view text)
+} // namespace
+
+std::string_view TrimBlanks(std::string_view text)
 {
     while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
     while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
     return text;
 }
 
-} // namespace
-
 bool ParseNumber(std::string_view text, bool decimalComma, double *value, const char **why)
 {
-    text = Trim(text);
+    text = TrimBlanks(text);
     if (text.empty()) {
         *why = "is empty";
         return false;

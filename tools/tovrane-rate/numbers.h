@@ -28,6 +28,9 @@ inline constexpr int kShortestRoom = 32;
  * "-inf" and "nan" for the non-finite values. begin..end must hold
  * kShortestRoom characters.
  */
+/* text without the spaces and tabs around it: the blanks a field or an option may carry. */
+std::string_view TrimBlanks(std::string_view text);
+
 char *WriteShortest(char *begin, char *end, double value);
 
 std::string Shortest(double value);

@@ -13,12 +13,6 @@ namespace {
 /* GetAirRho takes the air as dry below this relative humidity, %. */
 constexpr double kDryBelowPercent = 1.0;
 
-std::string_view TrimmedRight(std::string_view text)
-{
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
-    return text;
-}
-
 bool ParseFinite(std::string_view text, double *value, const char **why)
 {
     if (!ParseNumber(text, false, value, why)) return false;
@@ -38,7 +32,7 @@ bool Settings::Any() const
 
 bool ParseGiven(std::string_view text, Given *given, const char **why)
 {
-    text = TrimmedRight(text);
+    text = TrimBlanks(text);
     const bool relative = !text.empty() && text.back() == '%';
     if (relative) text.remove_suffix(1);
     double amount = 0.0;
