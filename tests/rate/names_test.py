@@ -109,6 +109,25 @@ class Devices(unittest.TestCase):
                 self.assertEqual(sorted(os.listdir(root)), ["sub"])
                 self.assertEqual(os.listdir(os.path.join(root, "sub")), [])
 
+    def test_a_file_in_the_device_namespace_is_still_a_file(self):
+        if not WINDOWS:
+            self.skipTest("Windows' device names")
+        root = tempfile.mkdtemp(prefix="tovrane-devices-")
+        self.addCleanup(shutil.rmtree, root)
+        log = os.path.join(root, "log.csv")
+        shutil.copy(LOG, log)
+        as_device = "\\\\.\\Z:" + root.replace("/", "\\") + "\\"  # Wine's Z: is the Linux root
+        code, _, err = run("--csv", log, "--summary", as_device + "log.csv", *SITE)
+        self.assertEqual(code, 2, err)  # the input log itself, not a device to write through
+        self.assertIn("is the input log", err)
+        code, plain, err = run("--csv", log, *SITE)
+        self.assertEqual(code, 0, err)
+        code, _, err = run("--csv", log, "--output", as_device + "rated.csv", *SITE)
+        self.assertEqual(code, 0, err)
+        self.assertEqual(sorted(os.listdir(root)), ["log.csv", "rated.csv"])
+        with open(os.path.join(root, "rated.csv"), "rb") as f:
+            self.assertEqual(f.read(), plain)
+
 
 def start_on_console(*args):
     """Starts the program on a pseudo-terminal, which Wine treats as a

@@ -103,25 +103,40 @@ std::FILE *CreateNew(const std::string &path)
     return f;
 }
 
+bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+
+std::string UpperAscii(std::string text)
+{
+    for (char &c : text) {
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    }
+    return text;
+}
+
 /*
- * A name in the device namespace ("\\.\X", "//./X") or a reserved DOS
- * device name (NUL, CON, PRN, AUX, COM1-9, LPT1-9, CONIN$, CONOUT$; any
- * case, in any folder, with or without a trailing ':'). Recognised by name,
- * since opening one to look at it may already act on it (a named pipe
- * would be connected).
+ * A device known by its name: a reserved DOS device name (NUL, CON, PRN,
+ * AUX, COM1-9, LPT1-9, CONIN$, CONOUT$; any case, in any folder, with or
+ * without a trailing ':'), the same right after "\\.\" ("//./"), or a
+ * named pipe or mailslot there. Recognised by name, since opening one to
+ * look at it may already act on it (a named pipe would be connected).
+ * Any other "\\.\" path ("\\.\C:\log.csv" is a plain file) is looked at
+ * like any path.
  */
 bool IsDeviceName(const std::string &path)
 {
-    if (path.size() > 4 && (path[0] == '\\' || path[0] == '/') && (path[1] == '\\' || path[1] == '/') &&
-        path[2] == '.' && (path[3] == '\\' || path[3] == '/')) {
-        return true;
-    }
     std::string name = BaseNameOf(path);
+    if (path.size() > 4 && IsSeparator(path[0]) && IsSeparator(path[1]) && path[2] == '.' && IsSeparator(path[3])) {
+        name = UpperAscii(path.substr(4));
+        for (const std::string kind : {"PIPE", "MAILSLOT"}) {
+            if (name.size() > kind.size() && name.compare(0, kind.size(), kind) == 0 && IsSeparator(name[kind.size()])) {
+                return true;
+            }
+        }
+        if (name.find_first_of("\\/") != std::string::npos) return false;
+    }
     if (name.size() > 2 && name[1] == ':') name = name.substr(2); /* "C:NUL" */
     if (!name.empty() && name.back() == ':') name.pop_back();
-    for (char &c : name) {
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    }
+    name = UpperAscii(name);
     if (name == "NUL" || name == "CON" || name == "PRN" || name == "AUX" || name == "CONIN$" || name == "CONOUT$") {
         return true;
     }

@@ -96,7 +96,7 @@ void PrintUsage(std::FILE *out)
     std::fprintf(out,
                  "Output files: a symbolic link is followed and its target replaced (the link\n"
                  "stays); a character device, a FIFO or /dev/fd/N (on Windows a device such as\n"
-                 "NUL or CON, or a \\\\.\\ name) is written directly; any other file is written\n"
+                 "NUL or CON, or a named pipe) is written directly; any other file is written\n"
                  "beside itself and renamed into place, keeping its permissions, only once\n"
                  "every output is complete and on disk. No output may be another one or the\n"
                  "input (only --output may replace the input log).\n\n");
