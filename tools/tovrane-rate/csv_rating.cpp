@@ -7,6 +7,7 @@
 
 #include "csv_values.h"
 #include "numbers.h"
+#include "platform_paths.h"
 #include "run_description.h"
 #include "time_window.h"
 
@@ -149,7 +150,7 @@ private:
     {
         if (!options_.skipBadRows) throw;
         ++skipped_;
-        std::fprintf(options_.diagnostics, "tovrane-rate: %s; row skipped\n", e.what());
+        WriteMessage(options_.diagnostics, std::string("tovrane-rate: ") + e.what() + "; row skipped\n");
         return false;
     }
 
