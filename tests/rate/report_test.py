@@ -370,6 +370,7 @@ class PlottedPoints(SeriesChecks):
                 self.assertIn(tick, ticks)
                 names = [t.text for t in svg.iter("text") if t.get("class") == "axis-name"]
                 self.assertIn(f"time (UTC{zone}) from 2026-03-14 {first}", names)
+                self.assertIn(f"against time (UTC{zone}).", svg.find("desc").text)
                 self.assertIn(f"13 rows rated, 2026-03-14 {first} to", page)
                 self.assertIn(f"UTC{zone}; overall COP", page)
                 self.assertIn(f"<td class=\"value\">2026-03-14 {first} UTC{zone}</td>", page)

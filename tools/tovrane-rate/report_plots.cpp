@@ -419,7 +419,10 @@ void ReferenceLines(const Frame &f, const PlotSpec &spec, const ValueAxis &axis,
 std::string Description(const Frame &f, const PlotSpec &spec, const ValueAxis &axis, std::size_t gaps)
 {
     std::string desc = std::string(spec.title) + " against " +
-                       (f.in.time.form == TimeAxis::Form::kRows ? "row number" : "time") + ". ";
+                       (f.in.time.form == TimeAxis::Form::kRows    ? "row number"
+                        : f.in.time.form == TimeAxis::Form::kClock ? "time (" + ZoneText(f.in.time) + ")"
+                                                                   : std::string("time")) +
+                       ". ";
     for (const auto &style : spec.styles) {
         desc += std::string(style.name) + " " + Range(f.binner, style.series, axis.factor, axis.unit, 2) + "; ";
         if (f.binner.nonFinite(style.series) > 0) {
