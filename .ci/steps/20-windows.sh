@@ -58,7 +58,8 @@ EOF
 
 windows() {
   local preset=$1 machine=$2 triplet=$3
-  cmake --preset "$preset" >/dev/null
+  # Warnings are errors here too: MinGW-w64's GCC sees the Windows branches.
+  cmake --preset "$preset" -DTOVRANE_WARNINGS_AS_ERRORS=ON >/dev/null
   cmake --build --preset "$preset"
   ctest --preset "$preset"
   # The reference host rates its defaults, finding Tovrane.dll beside itself.

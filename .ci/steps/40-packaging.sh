@@ -149,14 +149,21 @@ banner "consumer: add_subdirectory of the source tree"
 consumers subdirectory -DTOVRANE_SOURCE_DIR="$PWD"
 pass "add_subdirectory consumers (tests and tool stay off)"
 
-banner "FetchContent snippet, from a local git repository at the release tag"
+banner "FetchContent snippet, from a local git repository: at a commit, then at the release tag"
 git clone -q --bare . "$work/tovrane.git"
+git -C "$work/tovrane.git" tag -d "v$version" >/dev/null 2>&1 || true
+commit=$(git rev-parse HEAD)
+configure -S docs/snippets/fetchcontent -B "$work/snippet-fetchcontent-commit" \
+  -DTOVRANE_GIT_REPOSITORY="file://$work/tovrane.git" -DTOVRANE_GIT_TAG="$commit"
+cmake --build "$work/snippet-fetchcontent-commit" >/dev/null
+compare docs/snippets/expected-output.txt "$work/snippet-fetchcontent-commit/rating"
+pass "C++ with FetchContent (TOVRANE_GIT_TAG=$commit, no tag in the repository)"
 git -C "$work/tovrane.git" tag -f "v$version" HEAD >/dev/null
 configure -S docs/snippets/fetchcontent -B "$work/snippet-fetchcontent" \
   -DTOVRANE_GIT_REPOSITORY="file://$work/tovrane.git"
 cmake --build "$work/snippet-fetchcontent" >/dev/null
 compare docs/snippets/expected-output.txt "$work/snippet-fetchcontent/rating"
-pass "C++ with FetchContent (GIT_TAG v$version)"
+pass "C++ with FetchContent (default GIT_TAG v$version)"
 
 # --- Documentation snippets against the installed tree --------------------------
 banner "documentation snippets against the installed tree"

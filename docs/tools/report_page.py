@@ -5,7 +5,7 @@
     python3 docs/tools/report_page.py --rate build/default/bin/tovrane-rate --write [--image]
 
 --check regenerates docs/images/bench-run.report.html with the command that
-docs/csv.md shows, run from a copy of the repository's layout (so the page
+docs/csv.md shows (and fails if docs/csv.md shows another one), run from a copy of the repository's layout (so the page
 names the same relative paths), and fails unless the committed page is the
 same byte for byte. A Windows build is checked the same way, under its
 emulator, with --module-file Tovrane.dll: the module's file name is the one
@@ -17,6 +17,8 @@ import argparse
 import difflib
 import os
 import pathlib
+import re
+import shlex
 import shutil
 import subprocess
 import sys
@@ -26,7 +28,7 @@ ROOT = pathlib.Path(__file__).resolve().parents[2]
 LOG = "examples/logs/bench-run.csv"
 PAGE = "docs/images/bench-run.report.html"
 IMAGE = "docs/images/bench-run.report.png"
-ARGUMENTS = ["--csv", LOG, "--from", "2026-03-14T09:30:10Z", "--to", "2026-03-14T09:31:50Z",
+ARGUMENTS = ["--csv", LOG, "--from", "2026-03-14T09:30:10Z", "--to", "2026-03-14T09:31:50Z", "--max-gap", "15",
              "--u-inlet", "0.1", "--u-outlet", "0.1", "--u-airflow", "2%", "--u-current", "0.05", "--report", PAGE]
 
 sys.path.insert(0, str(ROOT / "tests" / "rate"))
@@ -34,6 +36,15 @@ import headless_chromium  # noqa: E402
 
 
 LINUX_MODULE = "libTovrane.so.1"
+DOC = "docs/csv.md"
+
+
+def shown_command():
+    """The command docs/csv.md shows for the page: the first sh block of its report section, as arguments."""
+    text = (ROOT / DOC).read_text(encoding="utf-8")
+    section = text[text.index("### The report page"):]
+    block = re.search(r"```sh\n(.*?)```", section, re.S).group(1)
+    return shlex.split(block.replace("\\\n", " "))
 
 
 def generate(rate, emulator):
@@ -68,9 +79,13 @@ def main():
             chromium = headless_chromium.find()
             if chromium is None:
                 sys.exit("chromium not found (TOVRANE_CHROMIUM, or chromium on PATH)")
-            headless_chromium.screenshot(chromium, committed, ROOT / IMAGE, width=1280, height=1720)
+            headless_chromium.screenshot(chromium, committed, ROOT / IMAGE, width=1280, height=2040)  # the whole page
         print(f"wrote {PAGE}" + (f" and {IMAGE}" if args.image else ""))
         return 0
+    if shown_command() != ["tovrane-rate", *ARGUMENTS]:
+        print(f"{DOC} shows the command\n  {shlex.join(shown_command())}\nbut the page is made with\n"
+              f"  {shlex.join(['tovrane-rate', *ARGUMENTS])}")
+        return 1
     if expected == page:
         print(f"{PAGE} is what the current tovrane-rate writes")
         return 0

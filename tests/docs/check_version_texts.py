@@ -6,7 +6,7 @@
 VERSION is the project version, which CMakeLists.txt reads from the
 TOVRANE_VERSION_* macros of include/tovrane.h. It must head a section of
 CHANGELOG.md, be the upstream version of the newest entry of the Debian
-changelog, and be the tag the FetchContent snippet fetches (v<version>).
+changelog, and be the tag the FetchContent snippet fetches by default (v<version>).
 """
 import pathlib
 import re
@@ -26,9 +26,9 @@ def main():
     if not match or match.group(1) != version:
         problems.append(f"cmake/debian/changelog starts with '{debian}', not version {version}")
     fetch = (ROOT / "docs" / "snippets" / "fetchcontent" / "CMakeLists.txt").read_text(encoding="utf-8")
-    tags = re.findall(r"GIT_TAG\s+(\S+)", fetch)
+    tags = re.findall(r"set\(TOVRANE_GIT_TAG\s+(\S+)\s+CACHE", fetch)
     if tags != [f"v{version}"]:
-        problems.append(f"the FetchContent snippet fetches {tags}, not v{version}")
+        problems.append(f"the FetchContent snippet fetches {tags} by default, not v{version}")
     if problems:
         sys.exit("version texts out of step:\n  " + "\n  ".join(problems))
     print(f"version {version}: CHANGELOG.md, the Debian changelog and the FetchContent tag agree")

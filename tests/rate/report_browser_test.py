@@ -45,6 +45,39 @@ document.body.appendChild(pre);
 </script>
 """
 
+# The labels on the plots (class "halo": the overall COP's, the window's "from" and "to"), as the browser
+# lays them out: which drawn line or marker passes through each, and which other label it overlaps.
+LABELS = """
+<script>
+const out = [];
+const inside = (a, b) => a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+for (const svg of document.querySelectorAll("figure.plot svg")) {
+  const labels = [...svg.querySelectorAll("text.halo")];
+  const lines = [...svg.querySelectorAll("path.series, path.period-cop, path.overall-cop, path.window-edge")];
+  const marks = [...svg.querySelectorAll("circle, rect")].filter(m => !m.closest("defs, .legend") && m.getAttribute("r"));
+  for (const label of labels) {
+    const box = label.getBBox();
+    const hits = [];
+    for (const line of lines) {
+      if (line.classList.contains("overall-cop") && label.textContent.startsWith("overall")) continue;
+      let hit = false;
+      for (let x = box.x + 0.5; x < box.x + box.width && !hit; x += 1)
+        for (let y = box.y + 0.5; y < box.y + box.height && !hit; y += 1)
+          hit = line.isPointInStroke(new DOMPoint(x, y));
+      if (hit) hits.push(line.getAttribute("class") + (line.dataset.series ? " " + line.dataset.series : ""));
+    }
+    for (const mark of marks) if (inside(mark.getBBox(), box)) hits.push("marker");
+    for (const other of labels) if (other !== label && inside(other.getBBox(), box)) hits.push("label " + other.textContent);
+    out.push({plot: svg.parentElement.id, text: label.textContent, hits: hits});
+  }
+}
+const pre = document.createElement("pre");
+pre.id = "layout";
+pre.textContent = JSON.stringify(out);
+document.body.appendChild(pre);
+</script>
+"""
+
 # An A4 page's width inside the page's 12 mm margins, in CSS px (96 per inch).
 A4_PRINTABLE_PX = int((210 - 2 * 12) / 25.4 * 96)
 
@@ -81,13 +114,13 @@ class ExamplePage(unittest.TestCase):
         for name, colour in COLOURS.items():
             self.assertGreater(sum(1 for p in pixels if near(p, colour)), 200, f"no {name} lines drawn")
 
-    def measure(self, **how):
+    def measure(self, script=MEASURE, page_path=None, **how):
         """Where the browser laid out the page's plots (see MEASURE)."""
-        with open(self.page, encoding="utf-8") as f:
+        with open(page_path or self.page, encoding="utf-8") as f:
             page = f.read()
         measured = os.path.join(self.dir.name, "measured.html")
         with open(measured, "w", encoding="utf-8") as f:
-            f.write(page.replace("</body>", MEASURE + "</body>"))
+            f.write(page.replace("</body>", script + "</body>"))
         dom = headless_chromium.dump_dom(CHROMIUM, measured, **how)
         return json.loads(re.search(r'<pre id="layout">(.*?)</pre>', dom, re.S).group(1)
                           .replace("&quot;", '"').replace("&amp;", "&"))
@@ -114,6 +147,40 @@ class ExamplePage(unittest.TestCase):
             for line in plot["lines"]:
                 self.assertGreater(line["width"], 100, f"{plot['id']} {line['series']}")
             self.assertTrue(all(length > 0 for length in plot["texts"]), f"{plot['id']}: text without width")
+
+    def test_labels_on_the_plots_are_clear_of_the_lines_and_each_other(self):
+        # The docs' page: a window whose edges fall where the COP runs high, near the overall COP's line.
+        page = os.path.join(self.dir.name, "window.report.html")
+        result = subprocess.run([RATE, "--csv", os.path.join(LOGS, "bench-run.csv"), "--from", "2026-03-14T09:30:10Z",
+                                 "--to", "2026-03-14T09:31:50Z", "--output", os.devnull, "--report", page],
+                                capture_output=True)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        labels = self.measure(LABELS, page)
+        self.assertEqual(sorted(label["text"] for label in labels if label["plot"] == "plot-cop"),
+                         ["from", "overall 3.02", "to"])
+        for label in labels:
+            self.assertEqual(label["hits"], [], f"{label['plot']}: '{label['text']}' covers them")
+
+    def test_dense_series_are_named_clear_of_the_lines(self):
+        # Too many rows for markers: the two series of a plot are named beside their lines.
+        log = os.path.join(self.dir.name, "dense.csv")
+        with open(log, "w", encoding="utf-8") as f:
+            f.write("time,inlet,outlet,airflow,voltage,current\n")
+            for i in range(3000):
+                defrost = 1800 <= i < 1900
+                f.write(f"{i},{7 + (i % 7) / 20},{4 if defrost else 30 + (i % 11) / 10},1850,400,"
+                        f"{3 if defrost else 9.5 + (i % 5) / 50}\n")
+        page = os.path.join(self.dir.name, "dense.report.html")
+        result = subprocess.run([RATE, "--csv", log, "--from", "100", "--to", "2900", "--output", os.devnull,
+                                 "--report", page], capture_output=True)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        labels = self.measure(LABELS, page)
+        names = {(label["plot"], label["text"]) for label in labels}
+        for named in [("plot-power", "heat power"), ("plot-power", "electrical power"),
+                      ("plot-temperatures", "inlet"), ("plot-temperatures", "outlet")]:
+            self.assertIn(named, names)
+        for label in labels:
+            self.assertEqual(label["hits"], [], f"{label['plot']}: '{label['text']}' covers them")
 
 
 if __name__ == "__main__":

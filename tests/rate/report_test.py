@@ -348,6 +348,37 @@ class PlottedPoints(SeriesChecks):
         self.assertTrue(all(re.fullmatch(r"\d\d:\d\d|-?\d+(\.\d+)?", t) for t in ticks), ticks)
         self.assert_series(page, rows, [float(i) for i in range(0, 7200, 5)])
 
+    def test_clock_times_are_shown_at_the_logs_own_offset(self):
+        # The same instants written in UTC and at three offsets (the last row of one at another, as across a
+        # change to summer time): only the clock shown differs, at the first row's offset.
+        def log(zone):
+            offset = {"Z": 0, "+01:00": 60, "-05:30": -330}[zone]
+            return "time,inlet,outlet,airflow,voltage,current\n" + "".join(
+                f"2026-03-14T{(570 + i + offset) // 60:02d}:{(570 + i + offset) % 60:02d}:00{zone},7,30,1800,400,"
+                f"{9.5 + i / 100}\n" for i in range(0, 61, 5))
+        utc, _ = self.rate("utc.csv", log("Z"))
+        for zone, first, tick in [("+01:00", "10:30:00", "10:40"), ("-05:30", "04:00:00", "04:10")]:
+            with self.subTest(zone=zone):
+                text = log(zone)
+                if zone == "+01:00":  # the last row at +02:00, the same instant
+                    last = text.splitlines()[-1]
+                    text = text.replace(last, last.replace("T11:30:00+01:00", "T12:30:00+02:00"))
+                    self.assertIn("T12:30:00+02:00", text)
+                page, _ = self.rate("zoned.csv", text)
+                svg = plot_svg(page, "plot-power")
+                ticks = [t.text for t in svg.find("g[@class='ticks']").iter("text")]
+                self.assertIn(tick, ticks)
+                names = [t.text for t in svg.iter("text") if t.get("class") == "axis-name"]
+                self.assertIn(f"time (UTC{zone}) from 2026-03-14 {first}", names)
+                self.assertIn(f"against time (UTC{zone}).", svg.find("desc").text)
+                self.assertIn(f"13 rows rated, 2026-03-14 {first} to", page)
+                self.assertIn(f"UTC{zone}; overall COP", page)
+                self.assertIn(f"<td class=\"value\">2026-03-14 {first} UTC{zone}</td>", page)
+                # The same instants: the same geometry and the same points.
+                paths = lambda p: [e.get("d") for e in plot_svg(p, "plot-cop").iter() if e.get("class") == "series"]
+                self.assertEqual(paths(page), paths(utc))
+        self.assertIn("time (UTC) from 2026-03-14 09:30:00", utc)
+
 
 class RunMarks(SeriesChecks):
     """What the rating of a real run adds: gaps, the window, the periods."""
@@ -452,6 +483,12 @@ class Uncertainty(ReportRun):
             self.assertEqual(float(row[4].rstrip(" %")), round(line["share_percent"], 1), row)
             self.assertAlmostEqual(float(row[3]), line["contribution"], delta=5e-4 * line["contribution"])
         self.assertEqual(budget[-1][0], "u_c(overall COP)")
+
+    def test_an_overall_cop_that_is_not_finite_has_no_budget(self):
+        log = "time,inlet,outlet,airflow,voltage,current\n0,7,30,1800,400,0\n10,7,30,1800,400,0\n"
+        page, _ = self.rate("log.csv", log, "--u-inlet", "0.1", "--u-current", "0.05")
+        self.assertEqual(self.table(page, "Uncertainty (k = 2)")[0], ["overall COP", "inf \u00b1 nan"])
+        self.assertNotIn("Uncertainty budget", page)
 
     def test_without_uncertainty_options_the_page_has_none(self):
         page, _ = self.rate("log.csv", seconds_log(500))

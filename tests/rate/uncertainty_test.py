@@ -199,6 +199,15 @@ class SinglePoint(Case):
         self.assertEqual([row.split()[0] for row in table[1:]], ["airflow", "inlet", "u_c(COP)"])
         self.assertIn("(2 % of value)", table[1])
 
+    def test_a_negative_zero_is_no_uncertainty(self):
+        for text in ("-0", "-0%", "-0.0"):
+            with self.subTest(text=text):
+                line = point_json("--u-inlet", text)["uncertainty"]["budget"][0]
+                self.assertEqual(math.copysign(1.0, line["standard"]), 1.0, line)
+                code, out, _ = run("--u-inlet", text)
+                self.assertEqual(code, 0)
+                self.assertNotIn("-0 ", out.split("Uncertainty budget")[1])
+
     def test_json_without_uncertainty_is_the_rating(self):
         got = point_json("--inlet", "7")
         self.assertIsNone(got["uncertainty"])
@@ -267,7 +276,7 @@ class Log(Case):
                                        f"d{output}/d{name}")
             lines.append((name, expected[:len(outputs)], float(u[name].rstrip("%")) / (100.0 if relative else 1.0)))
         self.assertEqual(sorted(n for n, _, _ in lines), sorted(u))
-        for output, u_c in zip(unc["outputs"], model.combine(lines, r)):
+        for output, u_c in zip(unc["outputs"], model.combine(lines, r or 0.0)):
             self.assertClose(unc["outputs"][output]["standard"], u_c, f"u_c({output})", UNCERTAINTY_CLOSE)
         self.assertEqual(unc["outputs"]["overall_cop"]["value"], got["overall_cop"])
         return got
@@ -288,7 +297,7 @@ class Log(Case):
         # A pressure column, and a 700 s interval the gap rule leaves out of the energies.
         log = ("time,pressure,inlet,outlet,airflow,voltage,current\n0,965,7,29.5,1850,400,9.5\n"
                "10,964.5,7.1,30.2,1850,400,9.7\n710,963,7.2,31,1700,398,9.9\n720,963.2,7,30.5,1850,402,9.6\n")
-        got = self.check_against_model(log, 0.0, {"pressure": "0.3", "inlet": "0.1", "airflow": "1%"})
+        got = self.check_against_model(log, None, {"pressure": "0.3", "inlet": "0.1", "airflow": "1%"})
         self.assertEqual(got["overall_cop_from"], "energy")
 
     def test_a_window_and_a_skipped_row_leave_their_rows_out(self):
@@ -343,6 +352,34 @@ class Log(Case):
         self.assertIsNone(got["uncertainty"])
 
 
+class NotFiniteCop(Case):
+    """Without electrical power the COP is inf: it has no derivative, so no budget (not a huge slope, 0 % shares)."""
+
+    def assert_undefined(self, unc, output):
+        self.assertIsNone(unc["outputs"][output]["standard"])
+        for line in unc["budget"]:
+            self.assertIsNone(line["sensitivity"][output], line["input"])
+            self.assertIsNone(line["contribution"], line["input"])
+            self.assertIsNone(line["share_percent"], line["input"])
+
+    def test_a_single_point(self):
+        unc = point_json("--current", "0", "--u-inlet", "0.1", "--u-current", "0.05")["uncertainty"]
+        self.assert_undefined(unc, "cop")
+        self.assertGreater(unc["outputs"]["heat_power"]["standard"], 0.0)  # the heat power still has one
+        code, out, err = run("--current", "0", "--u-inlet", "0.1", "--u-current", "0.05")
+        self.assertEqual(code, 0, err)
+        out = out.replace("\r\n", "\n")  # a text stream on Windows
+        self.assertIn("Uncertainty budget of the COP: none (the COP is inf)\n", out)
+        self.assertNotIn("nan", out.split("Uncertainty budget")[1])
+
+    def test_a_log_without_electrical_energy(self):
+        log = "time,inlet,outlet,airflow,voltage,current\n0,7,30,1800,400,0\n10,7,30,1800,400,0\n"
+        got = Log.summary(self, log, "--u-inlet", "0.1", "--u-current", "0.05")
+        self.assertIsNone(got["overall_cop"])
+        self.assert_undefined(got["uncertainty"], "overall_cop")
+        self.assertGreater(got["uncertainty"]["outputs"]["heat_energy_kwh"]["standard"], 0.0)
+
+
 class FullOutput(unittest.TestCase):
     def test_a_full_standard_output_is_reported(self):
         if EMULATOR or not os.path.exists("/dev/full"):
@@ -375,6 +412,13 @@ class BadInput(unittest.TestCase):
         (["--inlet", "0", "--u-inlet", "0.5%"], ["--u-inlet", "relative uncertainty of a value of 0"]),
         (["--json=yes"], ["--json", "takes no value"]),
         (["--u-pressure", "0.5"], ["--u-pressure", "the pressure is not measured"]),
+        # Options that would act on nothing are refused, not ignored.
+        (["--coverage-factor", "3"], ["--coverage-factor", "needs an uncertainty"]),
+        (["--csv", "run.csv", "--coverage-factor", "3"], ["--coverage-factor", "needs an uncertainty"]),
+        (["--r-inlet-outlet", "0.5"], ["--r-inlet-outlet", "needs both '--u-inlet' and '--u-outlet'"]),
+        (["--u-inlet", "0.1", "--u-airflow", "2%", "--r-inlet-outlet", "0.5"],
+         ["--r-inlet-outlet", "needs both"]),
+        (["--csv", "run.csv", "--u-outlet", "0.1", "--r-inlet-outlet", "0"], ["--r-inlet-outlet", "needs both"]),
     ]
 
     def test_rejected_with_message_and_status_2(self):

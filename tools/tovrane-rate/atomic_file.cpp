@@ -103,6 +103,66 @@ std::FILE *CreateNew(const std::string &path)
     return f;
 }
 
+bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+
+std::string UpperAscii(std::string text)
+{
+    for (char &c : text) {
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    }
+    return text;
+}
+
+/*
+ * A device known by its name: a reserved DOS device name (NUL, CON, PRN,
+ * AUX, COM1-9, LPT1-9, CONIN$, CONOUT$; any case, in any folder, with or
+ * without a trailing ':'), the same right after "\\.\" ("//./"), or a
+ * named pipe or mailslot there. Recognised by name, since opening one to
+ * look at it may already act on it (a named pipe would be connected).
+ * Any other "\\.\" path ("\\.\C:\log.csv" is a plain file) is looked at
+ * like any path.
+ */
+bool IsDeviceName(const std::string &path)
+{
+    std::string name = BaseNameOf(path);
+    if (path.size() > 4 && IsSeparator(path[0]) && IsSeparator(path[1]) && path[2] == '.' && IsSeparator(path[3])) {
+        name = UpperAscii(path.substr(4));
+        for (const std::string kind : {"PIPE", "MAILSLOT"}) {
+            if (name.size() > kind.size() && name.compare(0, kind.size(), kind) == 0 && IsSeparator(name[kind.size()])) {
+                return true;
+            }
+        }
+        if (name.find_first_of("\\/") != std::string::npos) return false;
+    }
+    if (name.size() > 2 && name[1] == ':') name = name.substr(2); /* "C:NUL" */
+    if (!name.empty() && name.back() == ':') name.pop_back();
+    name = UpperAscii(name);
+    if (name == "NUL" || name == "CON" || name == "PRN" || name == "AUX" || name == "CONIN$" || name == "CONOUT$") {
+        return true;
+    }
+    return name.size() == 4 && (name.compare(0, 3, "COM") == 0 || name.compare(0, 3, "LPT") == 0) &&
+           name[3] >= '1' && name[3] <= '9';
+}
+
+/* A device (or pipe) opened for writing as it stands: nothing is created or replaced. */
+std::FILE *OpenDevice(const std::string &path)
+{
+    const HANDLE h = CreateFileW(WidePath(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                 OPEN_EXISTING, 0, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+        errno = GetLastError() == ERROR_ACCESS_DENIED ? EACCES : ENOENT;
+        return nullptr;
+    }
+    const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(h), _O_WRONLY | _O_BINARY);
+    if (fd < 0) {
+        CloseHandle(h);
+        return nullptr;
+    }
+    std::FILE *f = _fdopen(fd, "wb");
+    if (f == nullptr) _close(fd);
+    return f;
+}
+
 bool SyncToDisk(std::FILE *f)
 {
     return FlushFileBuffers(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(f)))) != 0;
@@ -235,8 +295,14 @@ bool OutputFile::Resolve(std::string *error)
         return true;
     }
 #if defined(_WIN32)
-    kind_ = Kind::kReplace;
     target_ = path_;
+    if (IsDeviceName(path_)) {
+        kind_ = Kind::kDevice;
+        identity_ = FileIdentity();
+        identity_.exists = true; /* not a regular file: never "the same file" as another output */
+        return true;
+    }
+    kind_ = Kind::kReplace;
     const HANDLE existing = CreateFileW(WidePath(path_).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                         nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (existing == INVALID_HANDLE_VALUE) {
@@ -250,12 +316,14 @@ bool OutputFile::Resolve(std::string *error)
         identity_.canonicalPath = FullPath(path_);
         return true;
     }
+    const bool disk = GetFileType(existing) == FILE_TYPE_DISK;
     identity_ = IdentityOfHandle(existing);
     CloseHandle(existing);
     if (identity_.directory) {
         *error = "cannot write " + path_ + ": it is a folder";
         return false;
     }
+    if (!disk) kind_ = Kind::kDevice; /* a device or pipe under another name: written directly */
     return true;
 #else
     std::string p = path_;
@@ -338,7 +406,9 @@ bool OutputFile::Open(std::string *error)
         break;
 #else
     case Kind::kDescriptor:
+        break;
     case Kind::kDevice:
+        stream_ = OpenDevice(target_);
         break;
 #endif
     case Kind::kReplace:

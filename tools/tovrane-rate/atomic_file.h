@@ -9,6 +9,9 @@
  *                              is standard output);
  *   a character device, FIFO   opened and written directly (a device node
  *                              or a FIFO is never replaced by a file);
+ *   a Windows device           NUL, CON, COM1... (also as \\.\NUL), a named
+ *                              pipe \\.\pipe\..., or any name that opens a
+ *                              device or pipe: the same;
  *   a symbolic link            followed to its final target, which is then
  *                              treated as below; the link itself is kept;
  *   a plain or new file        written to a temporary beside it (same

@@ -7,6 +7,7 @@
 
 #include "csv_values.h"
 #include "numbers.h"
+#include "platform_paths.h"
 #include "run_description.h"
 #include "time_window.h"
 
@@ -182,7 +183,7 @@ private:
     {
         if (!options_.skipBadRows) throw;
         ++skipped_;
-        std::fprintf(options_.diagnostics, "tovrane-rate: %s; row skipped\n", e.what());
+        WriteMessage(options_.diagnostics, std::string("tovrane-rate: ") + e.what() + "; row skipped\n");
         return false;
     }
 
@@ -211,6 +212,7 @@ private:
         if (!haveTime_) {
             scale_.iso = times_.iso();
             scale_.originUnixSeconds = times_.originUnixSeconds();
+            scale_.offsetSeconds = times_.originOffsetSeconds();
         }
         haveTime_ = true;
         lastTime_ = *time;

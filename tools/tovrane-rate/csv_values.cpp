@@ -62,7 +62,7 @@ void CivilFromDays(std::int64_t days, std::int64_t *year, int *month, int *day)
     *year = yoe + era * 400 + (*month <= 2);
 }
 
-bool ParseIsoTime(std::string_view text, std::int64_t *wholeSeconds, double *fraction)
+bool ParseIsoTime(std::string_view text, std::int64_t *wholeSeconds, double *fraction, std::int32_t *offsetSeconds)
 {
     int year, month, day, hour, minute, second = 0;
     if (!Digits(text, 0, 4, &year) || text.size() < 16 || text[4] != '-' || !Digits(text, 5, 2, &month) ||
@@ -129,6 +129,7 @@ bool ParseIsoTime(std::string_view text, std::int64_t *wholeSeconds, double *fra
     *wholeSeconds = DaysFromCivil(year, month, day) * 86400 + hour * 3600 + minute * 60 + second - offset +
                     fractionSeconds;
     *fraction = frac;
+    if (offsetSeconds != nullptr) *offsetSeconds = static_cast<std::int32_t>(offset);
     return true;
 }
 
@@ -146,11 +147,15 @@ bool TimeParser::Parse(std::string_view text, bool decimalComma, double *seconds
     } else {
         std::int64_t whole = 0;
         double fraction = 0.0;
-        if (!ParseIsoTime(text, &whole, &fraction)) {
+        std::int32_t offset = 0;
+        if (!ParseIsoTime(text, &whole, &fraction, &offset)) {
             *why = "is not an ISO 8601 date and time (YYYY-MM-DDThh:mm:ss[.fff][Z|+hh:mm])";
             return false;
         }
-        if (form_ == Form::kUnknown) origin_ = whole;
+        if (form_ == Form::kUnknown) {
+            origin_ = whole;
+            originOffset_ = offset;
+        }
         *seconds = static_cast<double>(whole - origin_) + fraction;
     }
     form_ = form;

@@ -29,18 +29,22 @@ public:
     /* Once a time has been read: the log's times are ISO 8601 ones, and their time 0. */
     bool iso() const { return form_ == Form::kIso; }
     std::int64_t originUnixSeconds() const { return origin_; }
+    /* The first ISO time's UTC offset (0 for "Z" or none), s: the log's own clock. */
+    std::int32_t originOffsetSeconds() const { return originOffset_; }
 
 private:
     enum class Form { kUnknown, kSeconds, kIso };
     Form form_ = Form::kUnknown;
     std::int64_t origin_ = 0; /* whole seconds since 1970 of the first ISO time */
+    std::int32_t originOffset_ = 0;
 };
 
 /* The proleptic Gregorian date of a day count from 1970-01-01. */
 void CivilFromDays(std::int64_t days, std::int64_t *year, int *month, int *day);
 
-/* Parses an ISO 8601 date-time into whole UTC seconds since 1970 and a fraction. */
-bool ParseIsoTime(std::string_view text, std::int64_t *wholeSeconds, double *fraction);
+/* Parses an ISO 8601 date-time into whole UTC seconds since 1970 and a fraction, and (when asked) its UTC offset, s. */
+bool ParseIsoTime(std::string_view text, std::int64_t *wholeSeconds, double *fraction,
+                  std::int32_t *offsetSeconds = nullptr);
 
 } // namespace tovrane::csv
 

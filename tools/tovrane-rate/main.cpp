@@ -95,10 +95,11 @@ void PrintUsage(std::FILE *out)
     std::fprintf(out, "%s\n", tovrane::uncertainty::OptionsHelp().c_str());
     std::fprintf(out,
                  "Output files: a symbolic link is followed and its target replaced (the link\n"
-                 "stays); a character device, a FIFO or /dev/fd/N is written directly; any other\n"
-                 "file is written beside itself and renamed into place, keeping its permissions,\n"
-                 "only once every output is complete and on disk. No output may be another one\n"
-                 "or the input (only --output may replace the input log).\n\n");
+                 "stays); a character device, a FIFO or /dev/fd/N (on Windows a device such as\n"
+                 "NUL or CON, or a named pipe) is written directly; any other file is written\n"
+                 "beside itself and renamed into place, keeping its permissions, only once\n"
+                 "every output is complete and on disk. No output may be another one or the\n"
+                 "input (only --output may replace the input log).\n\n");
     std::fprintf(out,
                  "CSV log: a header row, then one row per measurement. Columns are found by name\n"
                  "in any order: altitude, pressure, humidity, inlet, outlet, airflow, voltage,\n"
@@ -142,14 +143,13 @@ void PrintUsage(std::FILE *out)
 /* The whole message, NUL bytes and all (printf's %s would stop at the first). */
 void Say(const std::string &message)
 {
-    const std::string line = "tovrane-rate: " + message + "\n";
-    std::fwrite(line.data(), 1, line.size(), stderr);
+    tovrane::WriteMessage(stderr, "tovrane-rate: " + message + "\n");
 }
 
 int BadInput(const std::string &message)
 {
     Say(message);
-    std::fputs("Try 'tovrane-rate --help'.\n", stderr);
+    tovrane::WriteMessage(stderr, "Try 'tovrane-rate --help'.\n");
     return kExitBadInput;
 }
 
@@ -316,7 +316,8 @@ int RateCsv(const tovrane::Api &api, const std::string &inputPath, const std::st
         if (withBudget) text += tovrane::uncertainty::LogBudgetText(budget);
         if (uncertainty.Any() && !withBudget) text += "  uncertainty: no rows rated\n";
         errno = 0;
-        if (std::fwrite(text.data(), 1, text.size(), stderr) != text.size() || std::fflush(stderr) != 0) {
+        tovrane::WriteMessage(stderr, text);
+        if (std::ferror(stderr)) {
             /* The rating itself is lost: a failure, though its message can only try the same stream. */
             const int why = errno;
             return OutputFailed(std::string("cannot write the summary to standard error: ") +
@@ -483,6 +484,7 @@ int Run(int argc, char **argv)
     if (!periodText.empty() && periodsPath.empty()) return BadInput("option '--period' needs '--periods FILE'");
     if (csvMode && json) return BadInput("option '--json' is for a single point (a log's JSON: '--summary FILE')");
     std::string optionError;
+    if (!tovrane::uncertainty::CheckTogether(uncertainty, &optionError)) return BadInput(optionError);
     if ((!maxGapText.empty() && !ParseSeconds("max-gap", maxGapText, true, &run.maxGapSeconds, &optionError)) ||
         (!periodText.empty() && !ParseSeconds("period", periodText, false, &run.periodSeconds, &optionError)) ||
         (!run.from.empty() && !CheckTime("from", run.from, &optionError)) ||

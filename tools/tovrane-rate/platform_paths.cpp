@@ -1,6 +1,7 @@
 #include "platform_paths.h"
 
 #if defined(_WIN32)
+#  include <algorithm>
 #  include <cerrno>
 #  include <cstdlib>
 #  include <cwchar>
@@ -72,34 +73,66 @@ bool IsConsole(std::FILE *stream)
     return h != INVALID_HANDLE_VALUE && h != nullptr && GetConsoleMode(h, &mode);
 }
 
+/* UTF-8 as UTF-16, an invalid byte (a log's own text quoted) as U+FFFD rather than nothing. */
+std::wstring ConsoleText(const std::string &utf8)
+{
+    const int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+    if (n <= 0) return std::wstring();
+    std::wstring wide(static_cast<std::size_t>(n), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), &wide[0], n);
+    return wide;
+}
+
+/* The whole text on the console; false when the console takes none of it. */
+bool WriteConsoleText(HANDLE console, const std::wstring &text)
+{
+    constexpr std::size_t kChunkUnits = 8192; /* older consoles refuse very long writes */
+    for (std::size_t at = 0; at < text.size();) {
+        std::size_t n = std::min(kChunkUnits, text.size() - at);
+        if (at + n < text.size() && text[at + n - 1] >= 0xD800 && text[at + n - 1] < 0xDC00) --n; /* pair kept */
+        DWORD written = 0;
+        if (!WriteConsoleW(console, text.data() + at, static_cast<DWORD>(n), &written, nullptr) || written == 0) {
+            return at > 0;
+        }
+        at += written;
+    }
+    return true;
+}
+
 } // namespace
 
 /*
- * The console is set to UTF-8 output, and a stream that goes to it is made
- * binary and fully buffered, so that the C runtime hands the console whole
- * UTF-8 text in one write. In text mode msvcrt converts console output
- * itself (Wine's with the ANSI code page, whatever the console's), and
- * unbuffered it may split a character across writes.
+ * The console is set to UTF-8 output, and standard output, when it goes to
+ * the console, is made binary and fully buffered, so that the C runtime
+ * hands the console whole UTF-8 text in one write. In text mode msvcrt
+ * converts console output itself (Wine's with the ANSI code page, whatever
+ * the console's), and unbuffered it may split a character across writes.
+ * Messages on standard error go to the console through WriteMessage.
  */
 void UseUtf8Console()
 {
-    static char outputBuffer[1 << 16], errorBuffer[1 << 12];
-    const bool outputIsConsole = IsConsole(stdout), errorIsConsole = IsConsole(stderr);
-    if (!outputIsConsole && !errorIsConsole) return;
+    static char outputBuffer[1 << 16];
+    if (!IsConsole(stdout)) return;
     const UINT current = GetConsoleOutputCP();
     if (current != CP_UTF8) {
         if (!SetConsoleOutputCP(CP_UTF8)) return;
         gConsoleOutputCodePage = current;
         std::atexit(RestoreConsoleOutputCodePage);
     }
-    if (outputIsConsole) {
-        _setmode(_fileno(stdout), _O_BINARY);
-        std::setvbuf(stdout, outputBuffer, _IOFBF, sizeof outputBuffer);
+    _setmode(_fileno(stdout), _O_BINARY);
+    std::setvbuf(stdout, outputBuffer, _IOFBF, sizeof outputBuffer);
+}
+
+void WriteMessage(std::FILE *stream, const std::string &text)
+{
+    std::fflush(stream); /* anything written before stays before */
+    if (IsConsole(stream)) {
+        if (stream != stdout && IsConsole(stdout)) std::fflush(stdout); /* rows shown so far, then the message */
+        const HANDLE console = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)));
+        if (WriteConsoleText(console, ConsoleText(text))) return;
     }
-    if (errorIsConsole) {
-        _setmode(_fileno(stderr), _O_BINARY);
-        std::setvbuf(stderr, errorBuffer, _IOFBF, sizeof errorBuffer);
-    }
+    std::fwrite(text.data(), 1, text.size(), stream);
+    std::fflush(stream);
 }
 
 #else
@@ -120,6 +153,12 @@ bool IsFolder(const std::string &path)
 int RemoveFile(const std::string &path) { return std::remove(path.c_str()); }
 
 void UseUtf8Console() {}
+
+void WriteMessage(std::FILE *stream, const std::string &text)
+{
+    std::fwrite(text.data(), 1, text.size(), stream);
+    std::fflush(stream);
+}
 
 #endif
 

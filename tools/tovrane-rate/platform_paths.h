@@ -33,8 +33,16 @@ bool IsFolder(const std::string &path);
 /* std::remove for a UTF-8 path; 0 on success. */
 int RemoveFile(const std::string &path);
 
-/* Standard output and error, when they are a console, show UTF-8 (until exit). */
+/* Standard output, when it is a console, shows UTF-8 (until exit). */
 void UseUtf8Console();
+
+/*
+ * Writes a message (UTF-8 text, whole lines) to stream, standard error as a
+ * rule, and flushes it: each message is seen when it is written, also in a
+ * long run or one that is killed. A Windows console is given the text as
+ * UTF-16, so that it shows whatever the console's code page.
+ */
+void WriteMessage(std::FILE *stream, const std::string &text);
 
 } // namespace tovrane
 

@@ -134,6 +134,7 @@ void ReportBuilder::Row(const csv::RatedRow &row)
     if (row.timed && row.scale != nullptr && time_.form == TimeAxis::Form::kRows) {
         time_.form = row.scale->iso ? TimeAxis::Form::kClock : TimeAxis::Form::kSeconds;
         time_.originEpochSeconds = row.scale->originUnixSeconds;
+        time_.offsetSeconds = row.scale->offsetSeconds;
     }
     Sample s;
     s.time = row.timed ? row.timeSeconds : static_cast<double>(rowNumber_);
@@ -208,7 +209,7 @@ std::string RenderReport(const ColumnBinner &plots, const ReportInputs &in)
         subtitle = std::to_string(plots.rows()) + (plots.rows() == 1 ? " row" : " rows");
         if (plots.rows() > 0 && in.time.form != TimeAxis::Form::kRows) {
             subtitle += ", " + TimeText(in.time, plots.firstTime()) + " to " + TimeText(in.time, plots.lastTime());
-            if (in.time.form == TimeAxis::Form::kClock) subtitle += " UTC";
+            if (in.time.form == TimeAxis::Form::kClock) subtitle += " " + ZoneText(in.time);
         }
         if (plots.rows() > 0) subtitle += "; overall COP " + Rounded(in.overallCop, 2);
     }

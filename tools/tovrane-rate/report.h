@@ -28,6 +28,9 @@ namespace tovrane::report {
 struct TimeAxis {
     enum class Form { kRows, kSeconds, kClock } form = Form::kRows;
     std::int64_t originEpochSeconds = 0; /* kClock: time 0 is this UTC instant */
+    std::int32_t offsetSeconds = 0;      /* kClock: clock times are shown at this UTC offset, s (the log's) */
+    /* time 0 on the shown clock, as if that clock were UTC */
+    std::int64_t ClockOrigin() const { return originEpochSeconds + offsetSeconds; }
 };
 
 /* A stretch of the log's time axis, in seconds on that axis. */

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "numbers.h"
 #include "report_axis.h"
+#include "report_labels.h"
 #include "report_svg.h"
 
 namespace tovrane::report {
@@ -128,10 +130,11 @@ ValueAxis MakeValueAxis(const Frame &f, const PlotSpec &spec)
     return axis;
 }
 
-/* One series: a path per unbroken stretch of columns. */
-std::string SeriesPath(const Frame &f, const Style &style, const ValueAxis &axis)
+/* One series: a path per unbroken stretch of columns; each stretch's points also go to obstacles. */
+std::string SeriesPath(const Frame &f, const Style &style, const ValueAxis &axis, Obstacles *obstacles)
 {
     std::string d;
+    std::vector<std::pair<double, double>> stretch; /* px */
     bool broken = true; /* the next point starts a line */
     for (std::size_t c = 0; c < f.columns.size(); ++c) {
         const Column &col = f.columns[c];
@@ -143,18 +146,25 @@ std::string SeriesPath(const Frame &f, const Style &style, const ValueAxis &axis
         }
         const bool starts = broken;
         broken = false;
-        const std::string x = Pixels(kLeft + static_cast<double>(c) + 0.5);
+        if (starts) {
+            obstacles->Polyline(stretch);
+            stretch.clear();
+        }
+        const double px = kLeft + static_cast<double>(c) + 0.5;
+        const std::string x = Pixels(px);
         std::string last;
         int points = 0;
         for (const double v : {e.first, e.min, e.max, e.last}) {
             const std::string y = Pixels(axis.Y(v));
             if (y == last) continue;
             d += (points == 0 && starts ? "M" : "L") + x + " " + y;
+            stretch.emplace_back(px, axis.Y(v));
             last = y;
             ++points;
         }
         if (points == 1 && starts) d += "L" + x + " " + last; /* a lone row still shows as a dot */
     }
+    obstacles->Polyline(stretch);
     if (d.empty()) return "";
     return "<path class=\"series\" data-series=\"" + std::string(style.name) + "\" d=\"" + d + "\" fill=\"none\"" +
            StyleAttrs(style, "1.5") + " stroke-linecap=\"round\" stroke-linejoin=\"round\"/>\n";
@@ -245,6 +255,7 @@ struct Layers {
     std::string background, grid, series, marks, labels;
     std::vector<LegendEntry> legend;
     std::size_t gaps = 0;
+    Obstacles drawn; /* what a label on the plot must not cover */
 };
 
 /* Outside the window, the gaps and the defrost spells, under everything else. */
@@ -288,11 +299,15 @@ void GridAndTicks(const Frame &f, const ValueAxis &axis, Layers *l)
 void Series(const Frame &f, const PlotSpec &spec, const ValueAxis &axis, Layers *l)
 {
     for (const auto &style : spec.styles) {
-        l->series += SeriesPath(f, style, axis);
+        l->series += SeriesPath(f, style, axis, &l->drawn);
         if (f.markers) {
+            constexpr double kMarkerReach = 4.0; /* px from its centre */
             for (std::size_t c = 0; c < f.columns.size(); ++c) {
                 const Extent &e = f.columns[c].series[style.series];
-                if (e.count > 0) l->marks += Marker(style, kLeft + static_cast<double>(c) + 0.5, axis.Y(e.first));
+                if (e.count == 0) continue;
+                const double x = kLeft + static_cast<double>(c) + 0.5, y = axis.Y(e.first);
+                l->marks += Marker(style, x, y);
+                l->drawn.boxes.push_back({x - kMarkerReach, y - kMarkerReach, x + kMarkerReach, y + kMarkerReach});
             }
         }
         l->legend.insert(l->legend.begin() + (&style - spec.styles.data()),
@@ -300,17 +315,46 @@ void Series(const Frame &f, const PlotSpec &spec, const ValueAxis &axis, Layers 
     }
 }
 
-/* Over the series: the overall COP, the periods' COP, the window's edges. */
-void ReferenceLines(const Frame &f, const PlotSpec &spec, const ValueAxis &axis, Layers *l)
+/* The candidate places of a window edge's label: inside the window first, at the top, then at the bottom. */
+std::vector<LabelPlace> EdgeLabelPlaces(double x, bool from)
+{
+    const double top = kTop + 11, bottom = kTop + kPlotHeight - 6;
+    const LabelPlace inside[] = {{x + 3, top, "start"}, {x - 3, top, "end"}};
+    const LabelPlace outside[] = {{x - 3, top, "end"}, {x + 3, top, "start"}};
+    const LabelPlace &in = inside[from ? 0 : 1], &out = outside[from ? 0 : 1];
+    return {in, {in.x, bottom, in.anchor}, out, {out.x, bottom, out.anchor}};
+}
+
+/* The overall COP's label: along its line, above or below it, at the right end, the left end, then between. */
+std::vector<LabelPlace> OverallLabelPlaces(double y)
 {
     const double right = kLeft + kPlotColumns;
+    std::vector<LabelPlace> places;
+    for (const double baseline : {y - 4, y + 13}) places.push_back({right - 4, baseline, "end"});
+    for (const double baseline : {y - 4, y + 13}) places.push_back({kLeft + 4.0, baseline, "start"});
+    constexpr int kBetween = 8;
+    for (int k = kBetween - 1; k >= 1; --k) {
+        for (const double baseline : {y - 4, y + 13}) {
+            places.push_back({kLeft + kPlotColumns * k / static_cast<double>(kBetween), baseline, "middle"});
+        }
+    }
+    return places;
+}
+
+/*
+ * Over the series: the overall COP, the periods' COP, the window's edges.
+ * Their labels are placed last, clear of every line drawn and of each other.
+ */
+void ReferenceLines(const Frame &f, const PlotSpec &spec, const ValueAxis &axis, Layers *l)
+{
+    const double right = kLeft + kPlotColumns, bottom = kTop + kPlotHeight;
     const bool cop = std::string(spec.id) == "cop";
-    if (cop && f.binner.rows() > 0 && std::isfinite(f.in.overallCop)) {
-        const double y = axis.Y(f.in.overallCop);
+    std::string overall, periods, edges;
+    const bool withOverall = cop && f.binner.rows() > 0 && std::isfinite(f.in.overallCop);
+    const double overallY = withOverall ? axis.Y(f.in.overallCop) : 0.0;
+    if (withOverall) {
         const std::string attrs = Attr("stroke", "#000") + Attr("stroke-width", "1.5") + Attr("stroke-dasharray", "2 3");
-        l->series += HLine(kLeft, right, y, attrs, "overall-cop");
-        const double labelY = y - kTop < 16 ? y + 13 : y - 4; /* below the line when it runs along the top */
-        l->series += Text(right - 4, labelY, "end", "overall " + Rounded(f.in.overallCop, 2), "halo");
+        overall += HLine(kLeft, right, overallY, attrs, "overall-cop");
         l->legend.push_back({LineSample(attrs), "overall COP"});
     }
     if (cop && !f.in.periods.empty()) {
@@ -323,32 +367,62 @@ void ReferenceLines(const Frame &f, const PlotSpec &spec, const ValueAxis &axis,
         for (const double PeriodStep::*level : {&PeriodStep::high, &PeriodStep::low}) {
             if (level == &PeriodStep::low && !band) break;
             std::string d;
+            std::vector<std::pair<double, double>> steps; /* px */
             for (std::size_t i = 0; i < f.in.periods.size(); ++i) {
                 const PeriodStep &p = f.in.periods[i];
                 if (!drawn(p)) continue;
                 const bool joined = i > 0 && drawn(f.in.periods[i - 1]) && f.in.periods[i - 1].span.to == p.span.from;
                 const std::string y = Pixels(axis.Y(p.*level));
                 d += (joined ? "V" + y : "M" + Pixels(f.X(p.span.from)) + " " + y) + "H" + Pixels(f.X(p.span.to));
+                if (!joined) {
+                    l->drawn.Polyline(steps);
+                    steps.clear();
+                }
+                steps.emplace_back(f.X(p.span.from), axis.Y(p.*level));
+                steps.emplace_back(f.X(p.span.to), axis.Y(p.*level));
             }
+            l->drawn.Polyline(steps);
             if (d.empty()) break;
-            l->series += "<path class=\"period-cop\" d=\"" + d + "\" fill=\"none\"" + attrs + "/>\n";
+            periods += "<path class=\"period-cop\" d=\"" + d + "\" fill=\"none\"" + attrs + "/>\n";
         }
         l->legend.push_back({LineSample(attrs), band ? "period COP (lowest and highest)" : "period COP"});
     }
-    if (!f.in.haveWindow || f.binner.rows() == 0) return;
-    for (const auto &[t, from] : {std::pair{f.in.window.from, true}, std::pair{f.in.window.to, false}}) {
-        if (!std::isfinite(t)) continue; /* an open end */
-        const double x = f.X(t);
-        l->series += VLine(x, "#333", "window-edge");
-        l->series += Text(x + (from ? 3 : -3), kTop + 11, from ? "start" : "end", from ? "from" : "to", "halo");
+    const Box area{kLeft, kTop, right, bottom};
+    if (f.in.haveWindow && f.binner.rows() > 0) {
+        Obstacles forEdges = l->drawn;
+        if (withOverall) forEdges.lines.push_back({kLeft, overallY, right, overallY});
+        std::vector<std::pair<double, bool>> shown; /* x, from */
+        for (const auto &[t, from] : {std::pair{f.in.window.from, true}, std::pair{f.in.window.to, false}}) {
+            if (!std::isfinite(t)) continue; /* an open end */
+            const double x = f.X(t);
+            forEdges.lines.push_back({x, kTop, x, bottom});
+            shown.emplace_back(x, from);
+        }
+        for (const auto &[x, from] : shown) {
+            const char *text = from ? "from" : "to";
+            const LabelPlace place = PlaceLabel(text, EdgeLabelPlaces(x, from), area, &forEdges);
+            edges += VLine(x, "#333", "window-edge");
+            edges += Text(place.x, place.y, place.anchor, text, "halo");
+            l->drawn.lines.push_back({x, kTop, x, bottom});
+            l->drawn.boxes.push_back(forEdges.boxes.back());
+        }
     }
+    if (withOverall) {
+        const std::string text = "overall " + Rounded(f.in.overallCop, 2);
+        const LabelPlace place = PlaceLabel(text, OverallLabelPlaces(overallY), area, &l->drawn);
+        overall += Text(place.x, place.y, place.anchor, text, "halo");
+    }
+    l->series += overall + periods + edges;
 }
 
 /* The plot's <desc>: what it shows, in words. */
 std::string Description(const Frame &f, const PlotSpec &spec, const ValueAxis &axis, std::size_t gaps)
 {
     std::string desc = std::string(spec.title) + " against " +
-                       (f.in.time.form == TimeAxis::Form::kRows ? "row number" : "time") + ". ";
+                       (f.in.time.form == TimeAxis::Form::kRows    ? "row number"
+                        : f.in.time.form == TimeAxis::Form::kClock ? "time (" + ZoneText(f.in.time) + ")"
+                                                                   : std::string("time")) +
+                       ". ";
     for (const auto &style : spec.styles) {
         desc += std::string(style.name) + " " + Range(f.binner, style.series, axis.factor, axis.unit, 2) + "; ";
         if (f.binner.nonFinite(style.series) > 0) {
@@ -398,6 +472,41 @@ std::string PlotArea(const char *fill, const char *extra)
            extra + "/>\n";
 }
 
+/*
+ * Two series in a plot are also named beside their lines, near the end,
+ * when the rows are too many for markers: where a long log's lines are
+ * dense, neither colour nor dash tells them apart in a grey print. A name
+ * is left out where no place along the last stretch of its line is clear
+ * of every other line and label.
+ */
+void SeriesNames(const Frame &f, const PlotSpec &spec, const ValueAxis &axis, Layers *l)
+{
+    if (spec.styles.size() < 2 || f.markers) return;
+    constexpr int kStep = 40, kTries = 8; /* px between the places tried, and how many */
+    const Box area{kLeft, kTop, kLeft + kPlotColumns, kTop + kPlotHeight};
+    for (const auto &style : spec.styles) {
+        std::vector<LabelPlace> places;
+        int tried = 0;
+        for (std::size_t c = f.columns.size(); c-- > 0 && tried < kTries;) {
+            const Extent &e = f.columns[c].series[style.series];
+            if (e.count == 0) continue;
+            if (!places.empty() && places.back().x - (kLeft + static_cast<double>(c)) < kStep) continue;
+            const double x = kLeft + static_cast<double>(c), top = axis.Y(e.max), bottom = axis.Y(e.min);
+            places.push_back({x, top - 6, "end"});
+            places.push_back({x, bottom + 15, "end"});
+            ++tried;
+        }
+        if (places.empty()) continue;
+        std::size_t hits = 0;
+        const LabelPlace place = PlaceLabel(style.name, places, area, &l->drawn, &hits);
+        if (hits > 0) {
+            l->drawn.boxes.pop_back();
+            continue;
+        }
+        l->series += Text(place.x, place.y, place.anchor, style.name, "halo series-name") + "\n";
+    }
+}
+
 std::string RenderPlot(const Frame &f, const PlotSpec &spec, int number)
 {
     const ValueAxis axis = MakeValueAxis(f, spec);
@@ -407,11 +516,13 @@ std::string RenderPlot(const Frame &f, const PlotSpec &spec, int number)
     GridAndTicks(f, axis, &l);
     Series(f, spec, axis, &l);
     ReferenceLines(f, spec, axis, &l);
+    SeriesNames(f, spec, axis, &l);
 
     const std::string timeAxisName =
         f.in.time.form == TimeAxis::Form::kRows      ? "row"
         : f.in.time.form == TimeAxis::Form::kSeconds ? "time, s"
-                                                     : "time (UTC) from " + ClockText(f.in.time.originEpochSeconds);
+                                                     : "time (" + ZoneText(f.in.time) + ") from " +
+                                                           ClockText(f.in.time.ClockOrigin());
     const std::string valueAxisName = axis.unit.empty() ? spec.axisName : std::string(spec.axisName) + ", " + axis.unit;
 
     std::string svg = "<figure class=\"plot\" id=\"" + id + "\">\n<figcaption>" + std::to_string(number) + ". " +
@@ -440,8 +551,18 @@ std::string TimeText(const TimeAxis &axis, double seconds)
     case TimeAxis::Form::kClock: break;
     }
     const double whole = std::floor(seconds);
-    std::string text = ClockText(axis.originEpochSeconds + static_cast<std::int64_t>(whole));
+    std::string text = ClockText(axis.ClockOrigin() + static_cast<std::int64_t>(whole));
     if (seconds != whole) text += Rounded(seconds - whole, 3).substr(1);
+    return text;
+}
+
+std::string ZoneText(const TimeAxis &axis)
+{
+    if (axis.offsetSeconds == 0) return "UTC";
+    const std::int32_t minutes = (axis.offsetSeconds < 0 ? -axis.offsetSeconds : axis.offsetSeconds) / 60;
+    char text[16];
+    std::snprintf(text, sizeof text, "UTC%c%02d:%02d", axis.offsetSeconds < 0 ? '-' : '+',
+                  static_cast<int>(minutes / 60), static_cast<int>(minutes % 60));
     return text;
 }
 
@@ -454,7 +575,7 @@ std::string RenderPlots(const ColumnBinner &plots, const ReportInputs &inputs)
     }
     switch (inputs.time.form) {
     case TimeAxis::Form::kClock:
-        f.timeTicks = ClockTicks(inputs.time.originEpochSeconds, f.timeFrom, f.timeTo, kTimeTicks);
+        f.timeTicks = ClockTicks(inputs.time.ClockOrigin(), f.timeFrom, f.timeTo, kTimeTicks);
         break;
     case TimeAxis::Form::kRows:
     case TimeAxis::Form::kSeconds:

@@ -27,8 +27,11 @@ inline constexpr int kPlotColumns = 680;
 /* The figures, one after the other. */
 std::string RenderPlots(const ColumnBinner &plots, const ReportInputs &inputs);
 
-/* A time on the log's own axis, for text ("09:30:10", "12.5 s", "row 3"). */
+/* A time on the log's own axis, for text ("2026-03-14 09:30:10", "12.5 s", "row 3"). */
 std::string TimeText(const TimeAxis &axis, double seconds);
+
+/* The zone a clock axis shows its times in: "UTC", "UTC+01:00", "UTC-05:30". */
+std::string ZoneText(const TimeAxis &axis);
 
 } // namespace tovrane::report
 

@@ -29,8 +29,9 @@ std::vector<RatingSection> SummarySections(const csv::SummaryFigures &s, const T
 
     RatingSection run{"Run", {{"rows rated", std::to_string(s.rows), ""}}};
     if (s.timed && s.rows > 0) {
-        run.lines.push_back({"first row", TimeText(time, r.firstSeconds), ""});
-        run.lines.push_back({"last row", TimeText(time, r.lastSeconds), ""});
+        const std::string zone = time.form == TimeAxis::Form::kClock ? ZoneText(time) : "";
+        run.lines.push_back({"first row", TimeText(time, r.firstSeconds), zone});
+        run.lines.push_back({"last row", TimeText(time, r.lastSeconds), zone});
         run.lines.push_back({"duration", Shortest(s.durationSeconds), "s"});
         run.lines.push_back({"covered", Shortest(r.coveredSeconds), "s"});
         run.lines.push_back({"coverage", std::isfinite(r.coverage) ? Shortest(r.coverage) : "none", ""});
@@ -135,7 +136,8 @@ ReportExtras UncertaintyExtras(const uncertainty::Budget &b)
         budget.header.erase(budget.header.begin() + 1);
         for (auto &row : budget.rows) row.erase(row.begin() + 1);
     }
-    extras.tables.push_back(budget);
+    /* Not finite (no electrical energy): no derivative, so no budget to show. */
+    if (std::isfinite(of.value)) extras.tables.push_back(budget);
     extras.overallCop = ValueAndExpanded(of.value, of.expanded) + " (k = " + Shortest(b.coverageFactor) + ")";
     return extras;
 }
@@ -157,7 +159,7 @@ std::string RunReport(const ReportBuilder &plots, const csv::SummaryFigures &sum
     if (summary.timed && summary.rows > 0) {
         inputs.headline += ", " + TimeText(inputs.time, summary.run.firstSeconds) + " to " +
                            TimeText(inputs.time, summary.run.lastSeconds) +
-                           (inputs.time.form == TimeAxis::Form::kClock ? " UTC" : "");
+                           (inputs.time.form == TimeAxis::Form::kClock ? " " + ZoneText(inputs.time) : "");
     }
     if (summary.what.rowsOutsideWindow > 0) {
         inputs.headline += " (" + std::to_string(summary.what.rowsOutsideWindow) + " more outside the window, shaded)";

@@ -22,6 +22,7 @@ namespace tovrane::csv {
 struct TimeScale {
     bool iso = false;                   /* ISO 8601 times, else plain seconds */
     std::int64_t originUnixSeconds = 0; /* ISO: the time 0 of the rows, seconds since 1970 UTC */
+    std::int32_t offsetSeconds = 0;     /* ISO: the first row's UTC offset, s (its clock; outputs stay UTC) */
 };
 
 /* "2026-03-14T09:30:00Z" (ISO, with a fraction only when there is one), or the seconds (for an ISO

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 
 #include "numbers.h"
 
@@ -41,6 +42,7 @@ bool ParseGiven(std::string_view text, Given *given, const char **why)
         *why = "is negative (a standard uncertainty is >= 0)";
         return false;
     }
+    if (amount == 0.0) amount = 0.0; /* "-0" is no uncertainty, not a negative one */
     const double percent = 100.0;
     given->set = true;
     given->relative = relative;
@@ -99,7 +101,24 @@ bool SetOption(std::string_view name, std::string_view value, Settings *settings
                     : name == kCorrelationOption ? ParseCorrelation(value, &settings->inletOutletCorrelation, &why)
                                                  : ParseCoverageFactor(value, &settings->coverageFactor, &why);
     if (!ok) *message = "option '--" + std::string(name) + "': value '" + std::string(value) + "' " + why;
+    if (name == kCorrelationOption) settings->correlationGiven = true;
+    if (name == kCoverageOption) settings->coverageGiven = true;
     return ok;
+}
+
+bool CheckTogether(const Settings &settings, std::string *message)
+{
+    if (settings.coverageGiven && !settings.Any()) {
+        *message = "option '--" + std::string(kCoverageOption) +
+                   "' needs an uncertainty to expand (a --u-NAME option, e.g. --u-inlet 0.1)";
+        return false;
+    }
+    if (settings.correlationGiven && !(settings.u[kInlet].set && settings.u[kOutlet].set)) {
+        *message = "option '--" + std::string(kCorrelationOption) +
+                   "' needs both '--u-inlet' and '--u-outlet' (it correlates their errors)";
+        return false;
+    }
+    return true;
 }
 
 std::string OptionsHelp()
@@ -112,9 +131,10 @@ std::string OptionsHelp()
                       lead.c_str(), input.what, input.uncertaintyUnit);
         help += line;
     }
-    help += "  --r-inlet-outlet R correlation of the inlet and outlet sensors, -1..1 (default 0)\n"
+    help += "  --r-inlet-outlet R correlation of the inlet and outlet sensors, -1..1 (default 0;\n"
+            "                     with both --u-inlet and --u-outlet)\n"
             "  --coverage-factor K\n"
-            "                     U = K u_c (default 2)\n"
+            "                     U = K u_c (default 2; with a --u-NAME)\n"
             "  --json             single point: print the rating, its uncertainty and budget as JSON\n";
     return help;
 }
@@ -128,6 +148,15 @@ void Combine(Budget *budget)
         if (line.input == kOutlet) outlet = &line;
     }
     budget->hasCorrelationTerm = inlet != nullptr && outlet != nullptr && budget->correlation != 0.0;
+    /*
+     * An output that is not finite (the COP without electrical power) has no
+     * derivative: its difference quotients would be huge or NaN, not a slope.
+     */
+    const double undefined = std::numeric_limits<double>::quiet_NaN();
+    for (std::size_t j = 0; j < budget->outputCount; ++j) {
+        if (std::isfinite(budget->outputs[j].value)) continue;
+        for (Line &line : budget->lines) line.sensitivity[j] = undefined;
+    }
     for (std::size_t j = 0; j < budget->outputCount; ++j) {
         double variance = 0.0;
         for (const Line &line : budget->lines) {
@@ -142,11 +171,13 @@ void Combine(Budget *budget)
         }
         /* A negative correlation term can only take rounding below zero. */
         Output &out = budget->outputs[j];
-        out.standard = std::sqrt(std::max(variance, 0.0));
+        out.standard = std::isnan(variance) ? undefined : std::sqrt(std::max(variance, 0.0));
         out.expanded = budget->coverageFactor * out.standard;
         if (j != budget->budgetOutput) continue;
         /* With every u zero there is nothing to share. */
-        const auto share = [&](double term) { return variance > 0.0 ? (percent * term) / variance : 0.0; };
+        const auto share = [&](double term) {
+            return std::isnan(variance) ? undefined : variance > 0.0 ? (percent * term) / variance : 0.0;
+        };
         for (Line &line : budget->lines) {
             const double cu = line.sensitivity[j] * line.standard;
             line.contribution = std::fabs(cu);

@@ -72,6 +72,7 @@ struct Settings {
     Given u[kInputCount];
     double inletOutletCorrelation = 0.0; /* r, dimensionless, in [-1, 1] */
     double coverageFactor = 2.0;         /* k, dimensionless, > 0 */
+    bool correlationGiven = false, coverageGiven = false; /* --r-inlet-outlet, --coverage-factor */
     bool Any() const;
 };
 
@@ -90,6 +91,13 @@ bool IsOption(std::string_view name);
 
 /* Sets that option from its value; false and *message for a bad value. */
 bool SetOption(std::string_view name, std::string_view value, Settings *settings, std::string *message);
+
+/*
+ * Whether the options given act at all; false and *message for one that
+ * would be ignored: --coverage-factor without a --u-NAME, --r-inlet-outlet
+ * without both --u-inlet and --u-outlet (it correlates the two).
+ */
+bool CheckTogether(const Settings &settings, std::string *message);
 
 /* The options' lines for --help. */
 std::string OptionsHelp();
@@ -138,7 +146,8 @@ struct Budget {
 };
 
 /*
- * Fills each output's u_c and U and each line's contribution and share,
+ * Fills each output's u_c and U and each line's contribution and share
+ * (NaN, with the output's sensitivities, for an output that is not finite),
  * from the lines' sensitivities and standards, then orders the lines
  * largest contribution first. In this order, one binary64 rounding a step:
  *   term_i   = (c_i u_i) * (c_i u_i), for the lines in kInputs order

@@ -112,6 +112,14 @@ std::string BudgetTable(const Budget &b, bool withValue, const std::string &inde
 
 std::string Indent(int n) { return std::string(static_cast<std::size_t>(n), ' '); }
 
+/* Why the budget's output has no budget (it is not finite), or "". */
+std::string NoBudget(const Budget &b)
+{
+    const Output &of = b.outputs[b.budgetOutput];
+    if (std::isfinite(of.value)) return "";
+    return std::string("none (the ") + of.label + " is " + Shortest(of.value) + ")\n";
+}
+
 } // namespace
 
 std::string ValueWithExpanded(double value, double expanded, int minDecimals)
@@ -126,8 +134,9 @@ std::string ValueWithExpanded(double value, double expanded, int minDecimals)
 
 std::string PointBudgetText(const Budget &b)
 {
-    return "\nUncertainty budget of the " + std::string(b.outputs[b.budgetOutput].label) +
-           " (standard uncertainties; largest contribution first)\n" + BudgetTable(b, true, "  ");
+    const std::string heading = "\nUncertainty budget of the " + std::string(b.outputs[b.budgetOutput].label);
+    if (!NoBudget(b).empty()) return heading + ": " + NoBudget(b);
+    return heading + " (standard uncertainties; largest contribution first)\n" + BudgetTable(b, true, "  ");
 }
 
 std::string LogBudgetText(const Budget &b)
@@ -143,8 +152,9 @@ std::string LogBudgetText(const Budget &b)
                       OutputUnit(out));
         t += line;
     }
-    t += "  budget of the " + std::string(b.outputs[b.budgetOutput].label) + ":\n";
-    return t + BudgetTable(b, false, "    ");
+    t += "  budget of the " + std::string(b.outputs[b.budgetOutput].label) + ":";
+    if (!NoBudget(b).empty()) return t + " " + NoBudget(b);
+    return t + "\n" + BudgetTable(b, false, "    ");
 }
 
 std::string BudgetJson(const Budget &b, int indent)
