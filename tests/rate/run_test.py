@@ -556,11 +556,23 @@ class Description(Checks):
                      "module                      " + summary["module"]]:
             self.assertIn(line, text)
 
+    def test_rows_outside_the_window_are_counted_in_words(self):
+        ws = base.Workspace()
+        self.addCleanup(ws.cleanup)
+        log = ws.file("log.csv", seconds_log(WINDOWED))
+        for options, shown in [(["--from", "10"], "from 10 to the end, 1 row outside"),
+                               (["--to", "20"], "from the start to 20, 2 rows outside")]:
+            with self.subTest(options=options):
+                code, _, text = base.run("--csv", log, *options)
+                self.assertEqual(code, 0, text)
+                self.assertIn("\n  " + "window".ljust(27) + " " + shown + "\n", text.replace("\r\n", "\n"))
+
     def test_long_lines_of_the_text_summary_are_whole(self):
         ws = base.Workspace()
         self.addCleanup(ws.cleanup)
         log = ws.file("log.csv", seconds_log(WINDOWED))
-        cases = [(["--from", "0." + "0" * 300], "window", "from 0." + "0" * 300 + " to the end, 0 rows outside")]
+        cases = [(["--from", "0." + "0" * 300], "window", "from 0." + "0" * 300 + " to the end, 0 rows outside"),
+]
         module = os.path.join(os.path.dirname(os.path.abspath(base.RATE)), "libTovrane.so.1")
         if os.path.exists(module) and not base.EMULATOR:  # a module at the end of a long path
             deep = os.path.join(ws.path, "d" * 120, "e" * 120)

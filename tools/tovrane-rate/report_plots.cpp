@@ -550,9 +550,15 @@ std::string TimeText(const TimeAxis &axis, double seconds)
     case TimeAxis::Form::kSeconds: return Shortest(seconds) + " s";
     case TimeAxis::Form::kClock: break;
     }
-    const double whole = std::floor(seconds);
+    /* Rounded to the millisecond before the clock is formed, so that .9996 carries into the next second. */
+    double whole = std::floor(seconds);
+    double millis = std::round((seconds - whole) * 1000.0);
+    if (millis >= 1000.0) {
+        whole += 1.0;
+        millis = 0.0;
+    }
     std::string text = ClockText(axis.ClockOrigin() + static_cast<std::int64_t>(whole));
-    if (seconds != whole) text += Rounded(seconds - whole, 3).substr(1);
+    if (seconds != std::floor(seconds)) text += Rounded(millis / 1000.0, 3).substr(1);
     return text;
 }
 

@@ -161,7 +161,7 @@ std::string RunText(const SummaryFigures &s)
     const bool windowed = !w.windowFrom.empty() || !w.windowTo.empty();
     t += Line("window", windowed ? "from " + (w.windowFrom.empty() ? "the start" : w.windowFrom) + " to " +
                                        (w.windowTo.empty() ? "the end" : w.windowTo) + ", " +
-                                       std::to_string(w.rowsOutsideWindow) + " rows outside"
+                                       std::to_string(w.rowsOutsideWindow) + (w.rowsOutsideWindow == 1 ? " row outside" : " rows outside")
                                  : std::string("the whole log"));
     if (w.skipBadRows || w.skippedRows > 0) t += Line("skipped rows", std::to_string(w.skippedRows));
     t += Line("module", w.module);
