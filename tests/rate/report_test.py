@@ -10,6 +10,7 @@ columns by the middle of each bin; per column the first, smallest, largest
 and last value of each series.
 """
 import csv
+import html
 import html.parser
 import json
 import math
@@ -483,6 +484,28 @@ class Uncertainty(ReportRun):
             self.assertEqual(float(row[4].rstrip(" %")), round(line["share_percent"], 1), row)
             self.assertAlmostEqual(float(row[3]), line["contribution"], delta=5e-4 * line["contribution"])
         self.assertEqual(budget[-1][0], "u_c(overall COP)")
+
+    def test_the_page_shows_the_budget_as_the_text_summary_does(self):
+        # Every form a log's budget has: a relative u, an absolute u, a model relation (the pressure
+        # modelled from the altitude), and the inlet~outlet term.
+        log = self.ws.file("log.csv", seconds_log(3000))
+        options = ("--u-inlet", "0.1", "--u-outlet", "0.1", "--r-inlet-outlet", "0.5", "--u-airflow", "2%",
+                   "--u-voltage", "0.3%", "--u-current", "0.05", "--u-altitude", "30")
+        code, err = run("--csv", log, "--output", self.ws.discard(), *options, "--report", self.ws.file("run.html"))
+        self.assertEqual(code, 0, err)
+        page = self.ws.read("run.html")
+        lines = err.splitlines()
+        start = lines.index("  budget of the overall COP:") + 1
+        text = [re.split(r" {2,}", line.strip()) for line in lines[start:] if line.startswith("    ")]
+        budget = [[html.unescape(c) for c in row] for row in self.table(page, "Uncertainty budget of the overall COP")]
+        # The text leaves empty cells out; the page keeps them.
+        self.assertEqual([[c for c in row if c] for row in budget], text)
+        self.assertIn("inlet~outlet", [row[0] for row in budget])
+        # The outputs' value ± U as the text's lines give them.
+        shown = dict((row[0], row[1]) for row in self.table(page, "Uncertainty (k = 2)"))
+        for label in ("heat energy", "overall COP"):
+            line = next(line for line in lines if line.startswith("  " + label + " ") and "\u00b1" in line)
+            self.assertEqual(line[2:].split(None, len(label.split()))[-1], html.unescape(shown[label]))
 
     def test_an_overall_cop_that_is_not_finite_has_no_budget(self):
         log = "time,inlet,outlet,airflow,voltage,current\n0,7,30,1800,400,0\n10,7,30,1800,400,0\n"

@@ -108,42 +108,6 @@ std::string Rounded(double value, int decimals)
     return text;
 }
 
-namespace {
-
-/* The e with 10^e <= |value| < 10^(e+1), for a finite value other than 0. */
-int DecimalExponent(double value)
-{
-    const double magnitude = std::fabs(value);
-    int e = 0;
-    while (e < 307 && PowerOfTen(e + 1) <= magnitude) ++e;
-    while (e > -307 && PowerOfTen(e) > magnitude) --e;
-    return e;
-}
-
-constexpr int kMostDecimals = 12;
-
-} // namespace
-
-std::string Significant(double value, int digits)
-{
-    if (!std::isfinite(value) || value == 0.0) return Shortest(value);
-    const int decimals = digits - 1 - DecimalExponent(value);
-    if (decimals > kMostDecimals) return Shortest(value);
-    return Rounded(value, decimals < 0 ? 0 : decimals);
-}
-
-std::string ValueAndExpanded(double value, double expanded)
-{
-    static const std::string kPlusMinus = " \xC2\xB1 ";
-    if (!(std::isfinite(expanded) && expanded > 0.0) || !std::isfinite(value)) {
-        return Shortest(value) + kPlusMinus + Shortest(expanded);
-    }
-    int decimals = 1 - DecimalExponent(expanded);
-    if (decimals < 0) decimals = 0;
-    if (decimals > kMostDecimals) return Shortest(value) + kPlusMinus + Shortest(expanded);
-    return Rounded(value, decimals) + kPlusMinus + Rounded(expanded, decimals);
-}
-
 Scale ValueScale(double lo, double hi, bool includeZero, int maxTicks)
 {
     if (!std::isfinite(lo) || !std::isfinite(hi) || lo > hi) lo = hi = 0.0;

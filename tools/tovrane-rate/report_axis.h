@@ -55,16 +55,6 @@ std::string Pixels(double value);
 /* value rounded to `decimals` decimals (0 to 12), without a locale. */
 std::string Rounded(double value, int decimals);
 
-/* value to `digits` significant digits (none dropped before the point), without a locale. */
-std::string Significant(double value, int digits);
-
-/*
- * "3.016 ± 0.084": a value with its expanded uncertainty U, both to the
- * decimal of U's second significant digit; without a finite, positive U,
- * both in their shortest form.
- */
-std::string ValueAndExpanded(double value, double expanded);
-
 } // namespace tovrane::report
 
 #endif

@@ -10,6 +10,7 @@
 #include "numbers.h"
 #include "report_axis.h"
 #include "report_plots.h"
+#include "uncertainty_report.h"
 
 namespace tovrane::report {
 
@@ -95,14 +96,14 @@ Table SpreadTable(const csv::SummaryFigures &s)
 
 ReportExtras UncertaintyExtras(const uncertainty::Budget &b)
 {
-    constexpr int kDigits = 4;
-    constexpr double kPercent = 100.0;
-    using uncertainty::kInputs;
+    /* As the log's summary text shows them. */
+    constexpr int kMinDecimals = 2;
     ReportExtras extras;
     RatingSection outputs{"Uncertainty (k = " + Shortest(b.coverageFactor) + ")", {}};
     for (std::size_t j = 0; j < b.outputCount; ++j) {
         const uncertainty::Output &out = b.outputs[j];
-        outputs.lines.push_back({out.label, ValueAndExpanded(out.value, out.expanded), out.unit});
+        outputs.lines.push_back(
+            {out.label, uncertainty::ValueWithExpanded(out.value, out.expanded, kMinDecimals), out.unit});
     }
     outputs.lines.push_back({"model", b.systematic ? "each input's uncertainty a bias common to every row"
                                                    : "first-order propagation", ""});
@@ -111,34 +112,13 @@ ReportExtras UncertaintyExtras(const uncertainty::Budget &b)
 
     const uncertainty::Output &of = b.outputs[b.budgetOutput];
     /* In a log the inputs' values vary by row: no value column. */
-    const bool withValue = !b.systematic;
-    Table budget{std::string("Uncertainty budget of the ") + of.label,
-                 {"input", "value", "u", "sensitivity", "|c\xC2\xB7u|", "share"}, {}};
-    for (const uncertainty::Line &line : b.lines) {
-        const uncertainty::Input &input = kInputs[line.input];
-        const std::string value = std::isfinite(line.value) ? Shortest(line.value) + " " + input.valueUnit : "";
-        const std::string u = line.relative ? Shortest(line.standard * kPercent) + " % of value"
-                                            : Shortest(line.standard) + " " + input.uncertaintyUnit; /* as given */
-        const std::string c = line.relative
-                                  ? Significant(line.sensitivity[b.budgetOutput] / kPercent, kDigits) + " per % of value"
-                                  : Significant(line.sensitivity[b.budgetOutput], kDigits) + " per " +
-                                        input.uncertaintyUnit;
-        budget.rows.push_back({input.name, value, u, c, Significant(line.contribution, kDigits),
-                               Rounded(line.sharePercent, 1) + " %"});
-    }
-    if (b.hasCorrelationTerm) {
-        budget.rows.push_back({"inlet ~ outlet", "", "r = " + Shortest(b.correlation), "", "",
-                               Rounded(b.correlationSharePercent, 1) + " %"});
-    }
-    budget.rows.push_back({std::string("u_c(") + of.label + ")", "", "", "", Significant(of.standard, kDigits),
-                           "100.0 %"});
-    if (!withValue) {
-        budget.header.erase(budget.header.begin() + 1);
-        for (auto &row : budget.rows) row.erase(row.begin() + 1);
-    }
+    std::vector<uncertainty::Row> rows = uncertainty::BudgetRows(b, !b.systematic);
+    Table budget{std::string("Uncertainty budget of the ") + of.label, rows.front(), {}};
+    budget.rows.assign(rows.begin() + 1, rows.end());
     /* Not finite (no electrical energy): no derivative, so no budget to show. */
     if (std::isfinite(of.value)) extras.tables.push_back(budget);
-    extras.overallCop = ValueAndExpanded(of.value, of.expanded) + " (k = " + Shortest(b.coverageFactor) + ")";
+    extras.overallCop =
+        uncertainty::ValueWithExpanded(of.value, of.expanded, kMinDecimals) + " (k = " + Shortest(b.coverageFactor) + ")";
     return extras;
 }
 

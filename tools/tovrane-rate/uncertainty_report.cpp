@@ -35,8 +35,6 @@ std::string Printf(const char *format, int decimals, double value)
     return buf;
 }
 
-std::string Significant(double value) { return Printf("%.4g", value); }
-
 std::string Share(double percent) { return Printf("%.1f %%", percent); }
 
 /* Characters, not bytes, of UTF-8 text: what a terminal column counts. */
@@ -45,8 +43,6 @@ std::size_t Width(const std::string &text)
     return static_cast<std::size_t>(
         std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
 }
-
-using Row = std::vector<std::string>;
 
 std::string Table(const std::vector<Row> &rows, const std::string &indent)
 {
@@ -86,6 +82,25 @@ std::string Sensitivity(const Line &line, std::size_t output)
 
 std::string BudgetTable(const Budget &b, bool withValue, const std::string &indent)
 {
+    return Table(BudgetRows(b, withValue), indent);
+}
+
+std::string Indent(int n) { return std::string(static_cast<std::size_t>(n), ' '); }
+
+/* Why the budget's output has no budget (it is not finite), or "". */
+std::string NoBudget(const Budget &b)
+{
+    const Output &of = b.outputs[b.budgetOutput];
+    if (std::isfinite(of.value)) return "";
+    return std::string("none (the ") + of.label + " is " + Shortest(of.value) + ")\n";
+}
+
+} // namespace
+
+std::string Significant(double value) { return Printf("%.4g", value); }
+
+std::vector<Row> BudgetRows(const Budget &b, bool withValue)
+{
     const Output &of = b.outputs[b.budgetOutput];
     std::vector<Row> rows;
     const auto row = [&](std::string input, std::string value, std::string u, std::string c, std::string cu,
@@ -107,20 +122,8 @@ std::string BudgetTable(const Budget &b, bool withValue, const std::string &inde
         row("inlet~outlet", "", "r = " + Shortest(b.correlation), "", "", Share(b.correlationSharePercent));
     }
     row(std::string("u_c(") + of.label + ")", "", "", "", Significant(of.standard), Share(kPercent));
-    return Table(rows, indent);
+    return rows;
 }
-
-std::string Indent(int n) { return std::string(static_cast<std::size_t>(n), ' '); }
-
-/* Why the budget's output has no budget (it is not finite), or "". */
-std::string NoBudget(const Budget &b)
-{
-    const Output &of = b.outputs[b.budgetOutput];
-    if (std::isfinite(of.value)) return "";
-    return std::string("none (the ") + of.label + " is " + Shortest(of.value) + ")\n";
-}
-
-} // namespace
 
 std::string ValueWithExpanded(double value, double expanded, int minDecimals)
 {

@@ -6,6 +6,7 @@
 #define TOVRANE_RATE_UNCERTAINTY_REPORT_H
 
 #include <string>
+#include <vector>
 
 #include "uncertainty.h"
 
@@ -17,6 +18,19 @@ namespace tovrane::uncertainty {
  * their shortest form.
  */
 std::string ValueWithExpanded(double value, double expanded, int minDecimals);
+
+/* value to four significant digits, as the budget shows u, c and |c·u|. */
+std::string Significant(double value);
+
+using Row = std::vector<std::string>;
+
+/*
+ * The budget's table as cells of text, its header first: one row per
+ * input (largest contribution first), the inlet~outlet correlation term if
+ * any, and u_c last. withValue adds the inputs' values (a single point; a
+ * log's values vary by row). The text and the report both show these rows.
+ */
+std::vector<Row> BudgetRows(const Budget &budget, bool withValue);
 
 /* The budget table (and its heading) printed beneath a single point's figures. */
 std::string PointBudgetText(const Budget &budget);
