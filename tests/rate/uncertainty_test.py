@@ -447,6 +447,48 @@ class BadInput(unittest.TestCase):
             self.assertIn("--summary FILE", err)
 
 
+class LogRefusal(unittest.TestCase):
+    """Refusals of a log's uncertainty options: the run's own facts before any row, a row's at that row."""
+
+    def setUp(self):
+        self.tmp = tempfile.TemporaryDirectory()
+        self.addCleanup(self.tmp.cleanup)
+
+    def log(self, text):
+        path = os.path.join(self.tmp.name, "run.csv")
+        with open(path, "w", newline="") as f:
+            f.write(text)
+        return path
+
+    def test_an_unmeasured_pressure_is_refused_by_the_header_alone(self):
+        for header in ["inlet,outlet,airflow,voltage,current\n", "inlet,outlet,airflow,voltage,current\n7,30,1000,230,6\n"]:
+            with self.subTest(header=header):
+                code, out, err = run("--csv", self.log(header), "--u-pressure", "1")
+                self.assertEqual(code, 2, err)
+                self.assertEqual(out, "")
+                self.assertIn("option '--u-pressure': the pressure is not measured", err)
+        # A pressure column, or a given pressure, is measured: a header-only log is rated.
+        for log, extra in [("inlet,outlet,airflow,voltage,current,pressure\n", []),
+                           ("inlet,outlet,airflow,voltage,current\n", ["--pressure", "1000"])]:
+            with self.subTest(log=log, extra=extra):
+                code, out, err = run("--csv", self.log(log), "--u-pressure", "1", *extra)
+                self.assertEqual(code, 0, err)
+
+    def test_a_direct_output_holds_whole_rows_up_to_a_refused_one(self):
+        # More rows than the output buffer holds, so that some were written and some were still buffered.
+        good = "inlet,outlet,airflow,voltage,current,altitude\n" + "".join(
+            f"7,{30 + i % 7},1000,230,6,100\n" for i in range(3000))
+        code, rated, err = run("--csv", self.log(good), "--u-altitude", "1%")
+        self.assertEqual(code, 0, err)
+        path = self.log(good + "7,30,1000,230,6,0\n" + "7,30,1000,230,6,100\n")
+        for extra in [[], ["--skip-bad-rows"]]:
+            with self.subTest(extra=extra):
+                code, out, err = run("--csv", path, "--u-altitude", "1%", *extra)
+                self.assertEqual(code, 2, err)
+                self.assertIn("option '--u-altitude': a relative uncertainty of a value of 0 (line 3002)", err)
+                self.assertEqual(out, rated)
+
+
 if __name__ == "__main__":
     RATE = sys.argv[1]
     EMULATOR = sys.argv[2:]

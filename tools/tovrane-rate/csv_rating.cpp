@@ -57,6 +57,7 @@ public:
             observers_.push_back(periods_.get());
         }
         observers_.insert(observers_.end(), options.observers.begin(), options.observers.end());
+        for (RowObserver *observer : observers_) observer->Start(point_);
     }
 
     SummaryFigures Run(Writer &writer)
@@ -74,13 +75,14 @@ public:
             double time = 0.0;
             if (!ReadRow(&time, writer)) continue;
             const Rating r = rater_.Rate(point_);
+            RatedRow row = RowAt(time, r);
+            CheckRow(row, writer);
             writer.Text(reader_.record());
             for (const auto &figure : kFigures) {
                 writer.Separator();
                 writer.Number(r.*figure.field);
             }
             writer.EndRow();
-            RatedRow row = RowAt(time, r);
             if (timed) row.interval = gaps_.Next(time);
             for (RowObserver *observer : observers_) observer->Row(row);
         }
@@ -116,6 +118,16 @@ private:
     {
         try {
             return reader_.Next();
+        } catch (const InputError &) {
+            StopAfterWritten(writer);
+        }
+    }
+
+    /* An observer's refusal of a rated row stops the run as a bad row does, the row not written. */
+    void CheckRow(const RatedRow &row, Writer &writer)
+    {
+        try {
+            for (RowObserver *observer : observers_) observer->Check(row);
         } catch (const InputError &) {
             StopAfterWritten(writer);
         }

@@ -71,6 +71,10 @@ struct RatedRow {
 class RowObserver {
 public:
     virtual ~RowObserver() = default;
+    /* Once the header is bound, before any row: throws InputError for a run it cannot observe. */
+    virtual void Start(const OperatingPoint & /*point*/) {}
+    /* Before the row is written: throws InputError to stop the run at this row. */
+    virtual void Check(const RatedRow & /*row*/) {}
     virtual void Row(const RatedRow &row) = 0;
     /* After the last row (also for a log without rows). */
     virtual void Finish() {}

@@ -191,11 +191,21 @@ void Combine(Budget *budget)
                      [](const Line &a, const Line &b) { return a.contribution > b.contribution; });
 }
 
-const char *NotAnInput(std::size_t input, const OperatingPoint &point)
+std::string RunProblem(const Settings &settings, const OperatingPoint &point)
 {
-    return input == kPressure && !point.pressureMeasured
-               ? "the pressure is not measured (give --pressure, or a pressure column)"
-               : nullptr;
+    if (settings.u[kPressure].set && !point.pressureMeasured) {
+        return std::string("option '--u-") + kInputs[kPressure].name +
+               "': the pressure is not measured (give --pressure, or a pressure column)";
+    }
+    return "";
+}
+
+std::string ValueProblem(std::size_t input, bool relative, double value)
+{
+    if (relative && value == 0.0) {
+        return std::string("option '--u-") + kInputs[input].name + "': a relative uncertainty of a value of 0";
+    }
+    return "";
 }
 
 double ValueOf(std::size_t input, const OperatingPoint &point, const Rating &rating)
@@ -235,22 +245,18 @@ bool EvaluatePoint(const Api &api, const OperatingPoint &point, const Settings &
     b.outputs[0] = {"heat_power", "Heat power", "W", nominal.heatPower};
     b.outputs[1] = {"cop", "COP", "", nominal.cop};
     b.budgetOutput = 1;
+    *why = RunProblem(settings, point);
+    if (!why->empty()) return false;
     for (std::size_t i = 0; i < kInputCount; ++i) {
         const Given &given = settings.u[i];
         if (!given.set) continue;
-        if (const char *reason = NotAnInput(i, point)) {
-            *why = std::string("option '--u-") + kInputs[i].name + "': " + reason;
-            return false;
-        }
         Line line;
         line.input = i;
         line.value = ValueOf(i, point, nominal);
         line.given = given.amount;
         line.givenRelative = given.relative;
-        if (given.relative && line.value == 0.0) {
-            *why = std::string("option '--u-") + kInputs[i].name + "': a relative uncertainty of a value of 0";
-            return false;
-        }
+        *why = ValueProblem(i, given.relative, line.value);
+        if (!why->empty()) return false;
         line.standard = given.relative ? std::fabs(line.value) * given.amount : given.amount;
         const double h = kStepFactor * std::max(std::fabs(line.value), kInputs[i].stepScale);
         const double up = Shifted(i, line.value, h, false);

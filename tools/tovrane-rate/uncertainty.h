@@ -156,8 +156,15 @@ struct Budget {
  */
 void Combine(Budget *budget);
 
-/* Why input i cannot be uncertain at point (nullptr when it can): a pressure that is not measured. */
-const char *NotAnInput(std::size_t input, const OperatingPoint &point);
+/*
+ * Why the settings cannot be applied to a run whose point (a single one, or
+ * a log's as its header binds it) has or lacks a measured pressure: an
+ * uncertainty of a pressure that is not measured. "" when they can.
+ */
+std::string RunProblem(const Settings &settings, const OperatingPoint &point);
+
+/* Why input i, given relative, cannot be uncertain at value (""  when it can): a value of 0. */
+std::string ValueProblem(std::size_t input, bool relative, double value);
 
 /* The value of input i at a point with its rating (density and cp for the model relations). */
 double ValueOf(std::size_t input, const OperatingPoint &point, const Rating &rating);

@@ -32,18 +32,27 @@ LogEvaluation::LogEvaluation(const Api &api, const Settings &settings) : api_(ap
     }
 }
 
+void LogEvaluation::Start(const OperatingPoint &point)
+{
+    const std::string problem = RunProblem(settings_, point);
+    if (!problem.empty()) throw csv::InputError(problem);
+}
+
+void LogEvaluation::Check(const csv::RatedRow &row)
+{
+    for (const Shift &shift : shifts_) {
+        const std::string problem =
+            ValueProblem(shift.input, shift.relative, ValueOf(shift.input, *row.point, *row.rating));
+        if (!problem.empty()) throw csv::InputError(problem + " (line " + std::to_string(row.line) + ")");
+    }
+}
+
 void LogEvaluation::Row(const csv::RatedRow &row)
 {
     ++rows_;
     const OperatingPoint &point = *row.point;
     for (Shift &shift : shifts_) {
         const double x = ValueOf(shift.input, point, *row.rating);
-        const char *reason = NotAnInput(shift.input, point);
-        if (reason == nullptr && shift.relative && x == 0.0) reason = "a relative uncertainty of a value of 0";
-        if (reason != nullptr) {
-            throw csv::InputError(std::string("option '--u-") + kInputs[shift.input].name + "': " + reason +
-                                  " (line " + std::to_string(row.line) + ")");
-        }
         const auto rated = [&](double delta) {
             return RateWith(api_, point, *row.rating, shift.input, Shifted(shift.input, x, delta, shift.relative));
         };

@@ -28,7 +28,10 @@ class LogEvaluation final : public csv::RowObserver {
 public:
     LogEvaluation(const Api &api, const Settings &settings);
 
-    /* Throws csv::InputError for a relative uncertainty of a value of 0, or of a pressure not measured. */
+    /* Throws csv::InputError for an uncertainty of a pressure the log does not measure. */
+    void Start(const OperatingPoint &point) override;
+    /* Throws csv::InputError, naming the line, for a relative uncertainty of a value that is 0 on this row. */
+    void Check(const csv::RatedRow &row) override;
     void Row(const csv::RatedRow &row) override;
 
     /*
