@@ -2,6 +2,7 @@
 
 #include "numbers.h"
 #include "quantities.h"
+#include "utf8.h"
 
 #include <cmath>
 #include <limits>
@@ -15,36 +16,6 @@ constexpr double kJoulesPerKilowattHour = 3.6e6;
 } // namespace
 
 std::string JsonNumber(double value) { return std::isfinite(value) ? Shortest(value) : "null"; }
-
-namespace {
-
-/* Length of the well-formed UTF-8 sequence at text[i], or 0 (RFC 3629: no overlong forms or surrogates). */
-std::size_t Utf8SequenceAt(const std::string &text, std::size_t i)
-{
-    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
-    const unsigned char lead = byte(i);
-    std::size_t n = 0;
-    unsigned char low = 0x80, high = 0xBF; /* range of the second byte */
-    if (lead >= 0xC2 && lead <= 0xDF) n = 2;
-    else if (lead >= 0xE0 && lead <= 0xEF) {
-        n = 3;
-        if (lead == 0xE0) low = 0xA0;
-        if (lead == 0xED) high = 0x9F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        n = 4;
-        if (lead == 0xF0) low = 0x90;
-        if (lead == 0xF4) high = 0x8F;
-    } else {
-        return 0;
-    }
-    if (i + n > text.size() || byte(i + 1) < low || byte(i + 1) > high) return 0;
-    for (std::size_t k = i + 2; k < i + n; ++k) {
-        if (byte(k) < 0x80 || byte(k) > 0xBF) return 0;
-    }
-    return n;
-}
-
-} // namespace
 
 /* A JSON string, always valid UTF-8: a byte that is not part of a character becomes U+FFFD. */
 std::string JsonString(const std::string &text)
