@@ -27,6 +27,9 @@ inline constexpr Figure kFigures[] = {
 };
 inline constexpr std::size_t kFigureCount = sizeof kFigures / sizeof kFigures[0];
 
+/* J/kWh: the energies, integrated in J, are written in kWh. */
+inline constexpr double kJoulesPerKilowattHour = 3.6e6;
+
 } // namespace tovrane::csv
 
 #endif

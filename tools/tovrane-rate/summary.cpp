@@ -9,12 +9,6 @@
 
 namespace tovrane::csv {
 
-namespace {
-
-constexpr double kJoulesPerKilowattHour = 3.6e6;
-
-} // namespace
-
 std::string JsonNumber(double value) { return std::isfinite(value) ? Shortest(value) : "null"; }
 
 /* A JSON string, always valid UTF-8: a byte that is not part of a character becomes U+FFFD. */
