@@ -165,9 +165,8 @@ SummaryFigures Summary::Result(CopFunction cop, const RunDescription &what)
         s.electricalEnergyJoules = s.run.electricalEnergyJoules;
     }
     s.copFromEnergy = timed_ && s.run.coveredSeconds > 0.0;
-    const std::size_t heat = 3, electrical = 4; /* kFigures order */
     s.overallCop = s.copFromEnergy ? cop(s.heatEnergyJoules, s.electricalEnergyJoules)
-                                   : cop(sums_[heat], sums_[electrical]);
+                                   : cop(sums_[kHeatPowerFigure], sums_[kElectricalPowerFigure]);
     s.spread = spread_.Result();
     s.what = what;
     return s;
