@@ -96,7 +96,7 @@ std::string RunJson(const SummaryFigures &s)
 }
 
 /* "  LABEL...  VALUE": the label padded to 27 columns, the value whole however long (a module's path). */
-std::string Line(const char *label, const std::string &value)
+std::string Line(const std::string &label, const std::string &value)
 {
     constexpr std::size_t kLabelWidth = 27;
     std::string line = label;
@@ -194,31 +194,24 @@ std::string SummaryText(const SummaryFigures &s, const std::string &input)
 {
     std::string t = "tovrane-rate: rated " + std::to_string(s.rows) + (s.rows == 1 ? " row" : " rows") +
                     " of " + input + "\n";
-    char line[160];
     if (s.rows > 0) {
         for (std::size_t i = 0; i < kFigureCount; ++i) {
-            std::snprintf(line, sizeof line, "  mean %-22s %s%s%s\n", kFigures[i].name, Shortest(s.mean[i]).c_str(),
-                          *kFigures[i].unit ? " " : "", kFigures[i].unit);
-            t += line;
+            const std::string unit = *kFigures[i].unit ? std::string(" ") + kFigures[i].unit : "";
+            t += Line(std::string("mean ") + kFigures[i].name, Shortest(s.mean[i]) + unit);
         }
     }
     if (s.timed) {
-        std::snprintf(line, sizeof line, "  %-27s %s s\n", "duration", Shortest(s.durationSeconds).c_str());
-        t += line;
-        std::snprintf(line, sizeof line, "  %-27s %s kWh\n", "heat energy",
-                      Shortest(s.heatEnergyJoules / kJoulesPerKilowattHour).c_str());
-        t += line;
-        std::snprintf(line, sizeof line, "  %-27s %s kWh\n", "electrical energy",
-                      Shortest(s.electricalEnergyJoules / kJoulesPerKilowattHour).c_str());
-        t += line;
+        t += Line("duration", Shortest(s.durationSeconds) + " s");
+        t += Line("heat energy", Kwh(s.heatEnergyJoules));
+        t += Line("electrical energy", Kwh(s.electricalEnergyJoules));
     }
     if (s.rows == 0) {
-        std::snprintf(line, sizeof line, "  %-27s none (no rows)\n", "overall COP");
+        t += Line("overall COP", "none (no rows)");
     } else {
-        std::snprintf(line, sizeof line, "  %-27s %s (%s)\n", "overall COP", Shortest(s.overallCop).c_str(),
-                      s.copFromEnergy ? "heat energy / electrical energy" : "sum of heat / sum of electrical power");
+        const char *from =
+            s.copFromEnergy ? "heat energy / electrical energy" : "sum of heat / sum of electrical power";
+        t += Line("overall COP", Shortest(s.overallCop) + " (" + from + ")");
     }
-    t += line;
     return t + RunText(s);
 }
 
