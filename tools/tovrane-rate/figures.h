@@ -27,6 +27,22 @@ inline constexpr Figure kFigures[] = {
 };
 inline constexpr std::size_t kFigureCount = sizeof kFigures / sizeof kFigures[0];
 
+/* The index in kFigures of the figure held in field (kFigureCount if none). */
+constexpr std::size_t FigureIndex(double Rating::*field)
+{
+    for (std::size_t f = 0; f < kFigureCount; ++f) {
+        if (kFigures[f].field == field) return f;
+    }
+    return kFigureCount;
+}
+inline constexpr std::size_t kHeatPowerFigure = FigureIndex(&Rating::heatPower);
+inline constexpr std::size_t kElectricalPowerFigure = FigureIndex(&Rating::electricalPower);
+static_assert(kHeatPowerFigure < kFigureCount && kElectricalPowerFigure < kFigureCount,
+              "the overall COP from the rows needs both powers among the figures");
+
+/* J/kWh: the energies, integrated in J, are written in kWh. */
+inline constexpr double kJoulesPerKilowattHour = 3.6e6;
+
 } // namespace tovrane::csv
 
 #endif

@@ -4,13 +4,9 @@
 #include <limits>
 #include <string>
 
+#include "figures.h"
+
 namespace tovrane::csv {
-
-namespace {
-
-constexpr double kJoulesPerKilowattHour = 3.6e6;
-
-} // namespace
 
 PeriodAccounting::PeriodAccounting(double periodSeconds, CopFunction cop, std::vector<PeriodSink *> sinks)
     : periodSeconds_(periodSeconds), cop_(cop), sinks_(std::move(sinks))

@@ -5,6 +5,7 @@
 #include "numbers.h"
 #include "report_axis.h"
 #include "report_plots.h"
+#include "utf8.h"
 
 namespace tovrane::report {
 
@@ -80,25 +81,6 @@ std::string TableHtml(const Table &table)
         out += "</tr>\n";
     }
     return out + "</tbody>\n</table>\n</section>\n";
-}
-
-/* The length of the well-formed UTF-8 sequence at text[at] (a lead byte), or 0. */
-std::size_t Utf8Length(const std::string &text, std::size_t at)
-{
-    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-    const unsigned char lead = byte(at);
-    const std::size_t length = lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3
-                             : lead >= 0xF0 && lead <= 0xF4 ? 4 : 0;
-    if (length == 0 || at + length > text.size()) return 0;
-    for (std::size_t k = 1; k < length; ++k) {
-        if ((byte(at + k) & 0xC0) != 0x80) return 0;
-    }
-    const unsigned char second = byte(at + 1);
-    if ((lead == 0xE0 && second < 0xA0) || (lead == 0xED && second > 0x9F) || (lead == 0xF0 && second < 0x90) ||
-        (lead == 0xF4 && second > 0x8F)) {
-        return 0; /* overlong, a surrogate, or beyond U+10FFFF */
-    }
-    return length;
 }
 
 /*
@@ -190,7 +172,7 @@ std::string EscapeHtml(const std::string &text)
             ++i;
             continue;
         }
-        const std::size_t length = Utf8Length(text, i);
+        const std::size_t length = Utf8SequenceAt(text, i);
         if (length == 0) {
             out += kReplacement;
             ++i;

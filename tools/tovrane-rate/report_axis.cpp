@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "csv_values.h"
+#include "clock_time.h"
 #include "numbers.h"
 
 namespace tovrane::report {
@@ -175,32 +175,20 @@ std::vector<Tick> ClockTicks(std::int64_t originEpochSeconds, double from, doubl
     const std::int64_t last = originEpochSeconds + static_cast<std::int64_t>(std::floor(to));
     std::vector<Tick> ticks;
     for (std::int64_t t = FloorDiv(first + step - 1, step) * step; t <= last; t += step) {
-        const std::int64_t days = FloorDiv(t, 86400), second = t - days * 86400;
-        std::int64_t y = 0;
-        int mo = 0, d = 0;
-        csv::CivilFromDays(days, &y, &mo, &d);
+        const csv::CivilTime c = csv::CivilFromSeconds(t);
         char label[32];
-        const int h = static_cast<int>(second / 3600), mi = static_cast<int>(second / 60 % 60),
-                  s = static_cast<int>(second % 60);
-        if (span >= 86400.0) std::snprintf(label, sizeof label, "%02d-%02d %02d:%02d", mo, d, h, mi);
-        else if (step < 60) std::snprintf(label, sizeof label, "%02d:%02d:%02d", h, mi, s);
-        else std::snprintf(label, sizeof label, "%02d:%02d", h, mi);
+        if (span >= 86400.0) {
+            std::snprintf(label, sizeof label, "%02d-%02d %02d:%02d", c.month, c.day, c.hour, c.minute);
+        } else if (step < 60) {
+            std::snprintf(label, sizeof label, "%02d:%02d:%02d", c.hour, c.minute, c.second);
+        } else {
+            std::snprintf(label, sizeof label, "%02d:%02d", c.hour, c.minute);
+        }
         ticks.push_back({static_cast<double>(t - originEpochSeconds), label});
     }
     return ticks;
 }
 
-std::string ClockText(std::int64_t epochSeconds)
-{
-    const std::int64_t days = FloorDiv(epochSeconds, 86400), second = epochSeconds - days * 86400;
-    std::int64_t y = 0;
-    int m = 0, d = 0;
-    csv::CivilFromDays(days, &y, &m, &d);
-    char text[48];
-    std::snprintf(text, sizeof text, "%04lld-%02d-%02d %02d:%02d:%02d", static_cast<long long>(y), m, d,
-                  static_cast<int>(second / 3600), static_cast<int>(second / 60 % 60),
-                  static_cast<int>(second % 60));
-    return text;
-}
+std::string ClockText(std::int64_t epochSeconds) { return csv::CivilText(epochSeconds, ' '); }
 
 } // namespace tovrane::report

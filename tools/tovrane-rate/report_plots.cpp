@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "clock_time.h"
 #include "numbers.h"
 #include "report_axis.h"
 #include "report_labels.h"
@@ -551,14 +552,10 @@ std::string TimeText(const TimeAxis &axis, double seconds)
     case TimeAxis::Form::kClock: break;
     }
     /* Rounded to the millisecond before the clock is formed, so that .9996 carries into the next second. */
-    double whole = std::floor(seconds);
-    double millis = std::round((seconds - whole) * 1000.0);
-    if (millis >= 1000.0) {
-        whole += 1.0;
-        millis = 0.0;
-    }
-    std::string text = ClockText(axis.ClockOrigin() + static_cast<std::int64_t>(whole));
-    if (seconds != std::floor(seconds)) text += Rounded(millis / 1000.0, 3).substr(1);
+    constexpr int kDecimals = 3;
+    const csv::RoundedSeconds rounded = csv::RoundSeconds(seconds, kDecimals);
+    std::string text = ClockText(axis.ClockOrigin() + static_cast<std::int64_t>(rounded.wholeSeconds));
+    if (seconds != std::floor(seconds)) text += csv::FractionText(rounded.fractionUnits, kDecimals);
     return text;
 }
 

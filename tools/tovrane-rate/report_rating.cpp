@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "figures.h"
 #include "numbers.h"
 #include "report_axis.h"
 #include "report_plots.h"
@@ -16,7 +17,6 @@ namespace tovrane::report {
 
 namespace {
 
-constexpr double kJoulesPerKilowattHour = 3.6e6;
 constexpr const char *kOverallCopTitle = "Overall COP"; /* the extras' sections follow it */
 
 } // namespace
@@ -25,7 +25,7 @@ std::vector<RatingSection> SummarySections(const csv::SummaryFigures &s, const T
 {
     const csv::RunDescription &w = s.what;
     const csv::RunFigures &r = s.run;
-    const auto kwh = [](double joules) { return Shortest(joules / kJoulesPerKilowattHour); };
+    const auto kwh = [](double joules) { return Shortest(joules / csv::kJoulesPerKilowattHour); };
     std::vector<RatingSection> sections;
 
     RatingSection run{"Run", {{"rows rated", std::to_string(s.rows), ""}}};

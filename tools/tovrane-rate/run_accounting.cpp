@@ -1,17 +1,15 @@
 #include "run_accounting.h"
 
 #include <cmath>
-#include <cstdio>
 #include <limits>
 
-#include "csv_values.h"
+#include "clock_time.h"
 #include "numbers.h"
 
 namespace tovrane::csv {
 
 namespace {
 
-constexpr std::int64_t kSecondsPerDay = 86400;
 /* The years an ISO time's four digits hold: 0000-01-01T00:00:00Z to 9999-12-31T23:59:59Z, s since 1970. */
 constexpr double kFirstIsoUnixSeconds = -62167219200.0;
 constexpr double kLastIsoUnixSeconds = 253402300799.0;
@@ -21,27 +19,17 @@ constexpr double kLastIsoUnixSeconds = 253402300799.0;
 std::string FormatTime(const TimeScale &scale, double seconds)
 {
     if (!scale.iso || !std::isfinite(seconds)) return Shortest(seconds);
-    const double whole = std::floor(seconds);
-    const double fraction = seconds - whole;
+    constexpr int kDecimals = 9; /* ns: finer than any logged time */
+    const RoundedSeconds rounded = RoundSeconds(seconds, kDecimals);
     /* Beyond the four-digit years (the end of a period of millennia): the seconds since 1970. */
-    const double unixWhole = static_cast<double>(scale.originUnixSeconds) + whole;
+    const double unixWhole = static_cast<double>(scale.originUnixSeconds) + rounded.wholeSeconds;
     if (!(unixWhole >= kFirstIsoUnixSeconds && unixWhole <= kLastIsoUnixSeconds)) {
         return Shortest(static_cast<double>(scale.originUnixSeconds) + seconds);
     }
-    const std::int64_t unix = scale.originUnixSeconds + static_cast<std::int64_t>(whole);
-    const std::int64_t days = (unix >= 0 ? unix : unix - (kSecondsPerDay - 1)) / kSecondsPerDay;
-    const std::int64_t inDay = unix - days * kSecondsPerDay;
-    std::int64_t year = 0;
-    int month = 0, day = 0;
-    CivilFromDays(days, &year, &month, &day);
-    char text[64];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d", static_cast<int>(year), month, day,
-                  static_cast<int>(inDay / 3600), static_cast<int>(inDay / 60 % 60), static_cast<int>(inDay % 60));
-    std::string out = text;
-    if (fraction > 0.0) {
-        std::snprintf(text, sizeof text, "%.9f", fraction);
-        std::string digits = text + 1; /* ".ddddddddd" */
-        while (digits.size() > 2 && digits.back() == '0') digits.pop_back();
+    std::string out = CivilText(scale.originUnixSeconds + static_cast<std::int64_t>(rounded.wholeSeconds), 'T');
+    if (rounded.fractionUnits > 0) {
+        std::string digits = FractionText(rounded.fractionUnits, kDecimals);
+        while (digits.back() == '0') digits.pop_back();
         out += digits;
     }
     return out + "Z";

@@ -2,49 +2,14 @@
 
 #include "numbers.h"
 #include "quantities.h"
+#include "utf8.h"
 
 #include <cmath>
 #include <limits>
 
 namespace tovrane::csv {
 
-namespace {
-
-constexpr double kJoulesPerKilowattHour = 3.6e6;
-
-} // namespace
-
 std::string JsonNumber(double value) { return std::isfinite(value) ? Shortest(value) : "null"; }
-
-namespace {
-
-/* Length of the well-formed UTF-8 sequence at text[i], or 0 (RFC 3629: no overlong forms or surrogates). */
-std::size_t Utf8SequenceAt(const std::string &text, std::size_t i)
-{
-    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
-    const unsigned char lead = byte(i);
-    std::size_t n = 0;
-    unsigned char low = 0x80, high = 0xBF; /* range of the second byte */
-    if (lead >= 0xC2 && lead <= 0xDF) n = 2;
-    else if (lead >= 0xE0 && lead <= 0xEF) {
-        n = 3;
-        if (lead == 0xE0) low = 0xA0;
-        if (lead == 0xED) high = 0x9F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        n = 4;
-        if (lead == 0xF0) low = 0x90;
-        if (lead == 0xF4) high = 0x8F;
-    } else {
-        return 0;
-    }
-    if (i + n > text.size() || byte(i + 1) < low || byte(i + 1) > high) return 0;
-    for (std::size_t k = i + 2; k < i + n; ++k) {
-        if (byte(k) < 0x80 || byte(k) > 0xBF) return 0;
-    }
-    return n;
-}
-
-} // namespace
 
 /* A JSON string, always valid UTF-8: a byte that is not part of a character becomes U+FFFD. */
 std::string JsonString(const std::string &text)
@@ -131,7 +96,7 @@ std::string RunJson(const SummaryFigures &s)
 }
 
 /* "  LABEL...  VALUE": the label padded to 27 columns, the value whole however long (a module's path). */
-std::string Line(const char *label, const std::string &value)
+std::string Line(const std::string &label, const std::string &value)
 {
     constexpr std::size_t kLabelWidth = 27;
     std::string line = label;
@@ -200,9 +165,8 @@ SummaryFigures Summary::Result(CopFunction cop, const RunDescription &what)
         s.electricalEnergyJoules = s.run.electricalEnergyJoules;
     }
     s.copFromEnergy = timed_ && s.run.coveredSeconds > 0.0;
-    const std::size_t heat = 3, electrical = 4; /* kFigures order */
     s.overallCop = s.copFromEnergy ? cop(s.heatEnergyJoules, s.electricalEnergyJoules)
-                                   : cop(sums_[heat], sums_[electrical]);
+                                   : cop(sums_[kHeatPowerFigure], sums_[kElectricalPowerFigure]);
     s.spread = spread_.Result();
     s.what = what;
     return s;
@@ -230,31 +194,24 @@ std::string SummaryText(const SummaryFigures &s, const std::string &input)
 {
     std::string t = "tovrane-rate: rated " + std::to_string(s.rows) + (s.rows == 1 ? " row" : " rows") +
                     " of " + input + "\n";
-    char line[160];
     if (s.rows > 0) {
         for (std::size_t i = 0; i < kFigureCount; ++i) {
-            std::snprintf(line, sizeof line, "  mean %-22s %s%s%s\n", kFigures[i].name, Shortest(s.mean[i]).c_str(),
-                          *kFigures[i].unit ? " " : "", kFigures[i].unit);
-            t += line;
+            const std::string unit = *kFigures[i].unit ? std::string(" ") + kFigures[i].unit : "";
+            t += Line(std::string("mean ") + kFigures[i].name, Shortest(s.mean[i]) + unit);
         }
     }
     if (s.timed) {
-        std::snprintf(line, sizeof line, "  %-27s %s s\n", "duration", Shortest(s.durationSeconds).c_str());
-        t += line;
-        std::snprintf(line, sizeof line, "  %-27s %s kWh\n", "heat energy",
-                      Shortest(s.heatEnergyJoules / kJoulesPerKilowattHour).c_str());
-        t += line;
-        std::snprintf(line, sizeof line, "  %-27s %s kWh\n", "electrical energy",
-                      Shortest(s.electricalEnergyJoules / kJoulesPerKilowattHour).c_str());
-        t += line;
+        t += Line("duration", Shortest(s.durationSeconds) + " s");
+        t += Line("heat energy", Kwh(s.heatEnergyJoules));
+        t += Line("electrical energy", Kwh(s.electricalEnergyJoules));
     }
     if (s.rows == 0) {
-        std::snprintf(line, sizeof line, "  %-27s none (no rows)\n", "overall COP");
+        t += Line("overall COP", "none (no rows)");
     } else {
-        std::snprintf(line, sizeof line, "  %-27s %s (%s)\n", "overall COP", Shortest(s.overallCop).c_str(),
-                      s.copFromEnergy ? "heat energy / electrical energy" : "sum of heat / sum of electrical power");
+        const char *from =
+            s.copFromEnergy ? "heat energy / electrical energy" : "sum of heat / sum of electrical power";
+        t += Line("overall COP", Shortest(s.overallCop) + " (" + from + ")");
     }
-    t += line;
     return t + RunText(s);
 }
 

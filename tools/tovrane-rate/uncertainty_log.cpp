@@ -7,11 +7,7 @@
 
 namespace tovrane::uncertainty {
 
-namespace {
-
-constexpr double kJoulesPerKilowattHour = 3.6e6;
-
-} // namespace
+using csv::kJoulesPerKilowattHour;
 
 void LogEvaluation::Totals::Add(const csv::RatedRow &row, const Rating &shifted)
 {
