@@ -163,7 +163,7 @@ void Combine(Budget *budget);
  */
 std::string RunProblem(const Settings &settings, const OperatingPoint &point);
 
-/* Why input i, given relative, cannot be uncertain at value (""  when it can): a value of 0. */
+/* Why input i, given relative, cannot be uncertain at value ("" when it can): a value of 0. */
 std::string ValueProblem(std::size_t input, bool relative, double value);
 
 /* The value of input i at a point with its rating (density and cp for the model relations). */
