@@ -7,6 +7,7 @@
 #include <cstddef>
 
 #include "rating.h"
+#include "table_index.h"
 
 namespace tovrane::csv {
 
@@ -27,16 +28,8 @@ inline constexpr Figure kFigures[] = {
 };
 inline constexpr std::size_t kFigureCount = sizeof kFigures / sizeof kFigures[0];
 
-/* The index in kFigures of the figure held in field (kFigureCount if none). */
-constexpr std::size_t FigureIndex(double Rating::*field)
-{
-    for (std::size_t f = 0; f < kFigureCount; ++f) {
-        if (kFigures[f].field == field) return f;
-    }
-    return kFigureCount;
-}
-inline constexpr std::size_t kHeatPowerFigure = FigureIndex(&Rating::heatPower);
-inline constexpr std::size_t kElectricalPowerFigure = FigureIndex(&Rating::electricalPower);
+inline constexpr std::size_t kHeatPowerFigure = IndexOfField(kFigures, &Rating::heatPower);
+inline constexpr std::size_t kElectricalPowerFigure = IndexOfField(kFigures, &Rating::electricalPower);
 static_assert(kHeatPowerFigure < kFigureCount && kElectricalPowerFigure < kFigureCount,
               "the overall COP from the rows needs both powers among the figures");
 

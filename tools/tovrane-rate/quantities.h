@@ -9,6 +9,7 @@
 #include <cstddef>
 
 #include "rating.h"
+#include "table_index.h"
 
 namespace tovrane {
 
@@ -40,16 +41,8 @@ inline constexpr Quantity kQuantities[] = {
 
 inline constexpr std::size_t kQuantityCount = sizeof kQuantities / sizeof kQuantities[0];
 
-/* The index in kQuantities of the quantity held in field. */
-constexpr std::size_t QuantityIndex(double OperatingPoint::*field)
-{
-    for (std::size_t q = 0; q < kQuantityCount; ++q) {
-        if (kQuantities[q].field == field) return q;
-    }
-    return kQuantityCount;
-}
-inline constexpr std::size_t kAltitudeQuantity = QuantityIndex(&OperatingPoint::altitude);
-inline constexpr std::size_t kPressureQuantity = QuantityIndex(&OperatingPoint::pressure);
+inline constexpr std::size_t kAltitudeQuantity = IndexOfField(kQuantities, &OperatingPoint::altitude);
+inline constexpr std::size_t kPressureQuantity = IndexOfField(kQuantities, &OperatingPoint::pressure);
 
 } // namespace tovrane
 
