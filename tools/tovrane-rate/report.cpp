@@ -186,22 +186,12 @@ std::string EscapeHtml(const std::string &text)
 
 std::string RenderReport(const ColumnBinner &plots, const ReportInputs &in)
 {
-    std::string subtitle = in.headline;
-    if (subtitle.empty()) {
-        subtitle = std::to_string(plots.rows()) + (plots.rows() == 1 ? " row" : " rows");
-        if (plots.rows() > 0 && in.time.form != TimeAxis::Form::kRows) {
-            subtitle += ", " + TimeText(in.time, plots.firstTime()) + " to " + TimeText(in.time, plots.lastTime());
-            if (in.time.form == TimeAxis::Form::kClock) subtitle += " " + ZoneText(in.time);
-        }
-        if (plots.rows() > 0) subtitle += "; overall COP " + Rounded(in.overallCop, 2);
-    }
-
     std::string page = "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
                        "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
                        "<meta name=\"generator\" content=\"tovrane-rate " + EscapeHtml(in.toolVersion) + "\">\n"
                        "<title>Run " + EscapeHtml(in.logName) + ": rating and plots</title>\n<style>" +
                        kStyle + "</style>\n</head>\n<body>\n";
-    page += "<header>\n<h1>Run " + EscapeHtml(in.logName) + "</h1>\n<p>" + EscapeHtml(subtitle) + "</p>\n</header>\n";
+    page += "<header>\n<h1>Run " + EscapeHtml(in.logName) + "</h1>\n<p>" + EscapeHtml(in.headline) + "</p>\n</header>\n";
     page += "<main class=\"layout\">\n<div class=\"plots\">\n" + RenderPlots(plots, in) + "</div>\n";
     page += "<aside class=\"rating\">\n";
     for (const auto &section : in.rating) page += RatingSectionHtml(section);

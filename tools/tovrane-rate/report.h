@@ -69,7 +69,7 @@ struct Table {
 
 struct ReportInputs {
     std::string logName;          /* as given on the command line */
-    std::string headline;         /* under the title; empty: the plotted rows' count and times */
+    std::string headline;         /* under the title: the run in one line (RunReport forms it) */
     TimeAxis time;
     bool haveWindow = false;      /* --from/--to: the rated stretch */
     TimeSpan window;
