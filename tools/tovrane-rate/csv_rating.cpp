@@ -36,6 +36,7 @@ public:
           point_(options.standIns.values), rater_(rater), decimalComma_(reader.separator() == ';'),
           gaps_(options.maxGapSeconds), window_(options.from, options.to), summary_(layout_.time >= 0, UsedQuantities(layout_, options.standIns))
     {
+        header_ = std::string(reader.record());
         const auto &header = reader.fields();
         for (std::size_t i = 0; i < header.size(); ++i) {
             names_.emplace_back(Shown(Reader::Value(header[i], &scratch_)));
@@ -62,14 +63,6 @@ public:
 
     SummaryFigures Run(Writer &writer)
     {
-        if (reader_.byteOrderMark()) writer.Text("\xEF\xBB\xBF");
-        writer.Text(reader_.record());
-        for (const auto &figure : kFigures) {
-            writer.Separator();
-            writer.Text(figure.name);
-        }
-        writer.EndRow();
-
         const bool timed = layout_.time >= 0;
         while (NextRecord(writer)) {
             double time = 0.0;
@@ -77,6 +70,7 @@ public:
             const Rating r = rater_.Rate(point_);
             RatedRow row = RowAt(time, r);
             CheckRow(row, writer);
+            WriteHeader(writer);
             writer.Text(reader_.record());
             for (const auto &figure : kFigures) {
                 writer.Separator();
@@ -86,6 +80,7 @@ public:
             if (timed) row.interval = gaps_.Next(time);
             for (RowObserver *observer : observers_) observer->Row(row);
         }
+        WriteHeader(writer);
         writer.Flush();
         for (RowObserver *observer : observers_) observer->Finish();
         RunDescription what = Describe(layout_, options_);
@@ -100,13 +95,33 @@ public:
 
 private:
     /*
+     * The header with the figures' columns, written with the first rated
+     * row (or at the end): by then the first time has been read, and a
+     * --from or --to in another time form than the log's has stopped the
+     * run before any of its output.
+     */
+    void WriteHeader(Writer &writer)
+    {
+        if (headerWritten_) return;
+        headerWritten_ = true;
+        if (reader_.byteOrderMark()) writer.Text("\xEF\xBB\xBF");
+        writer.Text(header_);
+        for (const auto &figure : kFigures) {
+            writer.Separator();
+            writer.Text(figure.name);
+        }
+        writer.EndRow();
+    }
+
+    /*
      * A direct output (standard output, a pipe, a device) keeps exactly the
      * rows before a record that stops the run, each one whole, rather than
      * what happened to fill the buffer.
      */
-    [[noreturn]] static void StopAfterWritten(Writer &writer)
+    [[noreturn]] void StopAfterWritten(Writer &writer)
     {
         try {
+            WriteHeader(writer);
             writer.Flush();
         } catch (const OutputError &) {
             /* the input error is the one to report */
@@ -271,6 +286,8 @@ private:
     double lastTime_ = 0.0;
     std::uint64_t skipped_ = 0, outside_ = 0;
     std::vector<std::string> names_;
+    std::string header_; /* the header record, as it came */
+    bool headerWritten_ = false;
     std::string scratch_;
 };
 
