@@ -314,8 +314,9 @@ bool CheckWindow(const csv::RunOptions &run, OptionProblem *problem)
     if (fromIso) {
         std::int64_t fromWhole = 0, toWhole = 0;
         double fromFraction = 0.0, toFraction = 0.0;
-        csv::ParseIsoTime(TrimBlanks(run.from), &fromWhole, &fromFraction);
-        csv::ParseIsoTime(TrimBlanks(run.to), &toWhole, &toFraction);
+        std::int32_t offset = 0;
+        csv::ParseIsoTime(TrimBlanks(run.from), &fromWhole, &fromFraction, &offset);
+        csv::ParseIsoTime(TrimBlanks(run.to), &toWhole, &toFraction, &offset);
         later = fromWhole > toWhole || (fromWhole == toWhole && fromFraction > toFraction);
     } else {
         double from = 0.0, to = 0.0;

@@ -46,7 +46,6 @@ void LogEvaluation::Check(const csv::RatedRow &row)
 
 void LogEvaluation::Row(const csv::RatedRow &row)
 {
-    ++rows_;
     const OperatingPoint &point = *row.point;
     for (Shift &shift : shifts_) {
         const double x = ValueOf(shift.input, point, *row.rating);

@@ -15,7 +15,6 @@
 #ifndef TOVRANE_RATE_UNCERTAINTY_LOG_H
 #define TOVRANE_RATE_UNCERTAINTY_LOG_H
 
-#include <cstdint>
 #include <vector>
 
 #include "run_accounting.h"
@@ -58,7 +57,6 @@ private:
     const Api &api_;
     Settings settings_;
     std::vector<Shift> shifts_;
-    std::uint64_t rows_ = 0;
 };
 
 } // namespace tovrane::uncertainty
