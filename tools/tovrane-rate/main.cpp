@@ -247,7 +247,7 @@ int Run(int argc, char **argv)
     std::string error;
     const bool loaded = libraryPath.empty()
         ? module.OpenFirst(tovrane::DefaultModuleCandidates(), &error)
-        : module.Open(libraryPath, &error);
+        : module.Open(tovrane::AsFilePath(libraryPath), &error);
     if (request.version) {
         return PrintVersion(module, loaded, error);
     }

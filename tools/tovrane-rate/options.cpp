@@ -135,8 +135,9 @@ std::vector<Option> MakeTable()
                                     " beside this program; never searched for in the current directory or PATH)";
 #else
     const std::string libraryHelp = std::string("module file to load (default: ") + kModuleFileName +
-                                    " beside this program, then ../lib/, then the system search path; the "
-                                    "first that exists is used, or the run stops with the reason)";
+                                    " beside this program, then ../lib/, then the library folder it was "
+                                    "installed for; the first that exists is used, or the run stops with the "
+                                    "reason; never searched for by name)";
 #endif
     table.push_back(Named("library", "PATH", libraryHelp, Needs::kNothing, &Request::library));
     table.push_back(
