@@ -20,6 +20,8 @@ constexpr std::size_t kMostMarkedRows = 120;
 constexpr double kWattsPerKilowatt = 1000.0;
 constexpr const char *kOutsideFill = "#e4e4e4"; /* outside the window */
 
+enum class MarkerShape { kCircle, kSquare };
+
 /* Colours from the Okabe-Ito palette (told apart with any colour vision), and
  * dash patterns and markers as well so that a grey print keeps them apart. */
 struct Style {
@@ -27,34 +29,47 @@ struct Style {
     const char *name;
     const char *colour;
     const char *dash; /* "" solid */
-    const char *marker;
+    MarkerShape marker;
+};
+
+/* What a plot draws beyond its series. */
+enum class Overlay {
+    kNone,
+    kDefrost,    /* the spells of heat power below 0, shaded under the zero line */
+    kCopLevels,  /* the overall COP and the periods' COP, and the axis reaching them */
 };
 
 struct PlotSpec {
     const char *id;
     const char *title;
     const char *axisName;
-    const char *unit;      /* of the series; power may be shown in kW */
+    const char *unit;      /* of the series */
     std::vector<Style> styles;
     bool includeZero;
+    Overlay overlay;
+    bool kilowatts;        /* W shown as kW from 1000 W on */
 };
 
 const std::vector<PlotSpec> &Plots()
 {
+    constexpr MarkerShape kCircle = MarkerShape::kCircle, kSquare = MarkerShape::kSquare;
     static const std::vector<PlotSpec> plots = {
         {"power", "Heat and electrical power", "power", "W",
-         {{kHeat, "heat power", "#D55E00", "", "circle"}, {kElectrical, "electrical power", "#0072B2", "7 3", "square"}},
-         true},
-        {"cop", "Coefficient of performance", "COP", "", {{kCop, "COP", "#009E73", "", "circle"}}, true},
+         {{kHeat, "heat power", "#D55E00", "", kCircle}, {kElectrical, "electrical power", "#0072B2", "7 3", kSquare}},
+         true, Overlay::kDefrost, true},
+        {"cop", "Coefficient of performance", "COP", "", {{kCop, "COP", "#009E73", "", kCircle}}, true,
+         Overlay::kCopLevels, false},
         {"temperatures", "Air temperatures", "temperature", "\xC2\xB0" "C",
-         {{kInlet, "inlet", "#0072B2", "", "circle"}, {kOutlet, "outlet", "#D55E00", "7 3", "square"}}, false},
-        {"airflow", "Air flow", "air flow", "m\xC2\xB3/h", {{kAirflow, "air flow", "#000000", "", "circle"}}, false},
+         {{kInlet, "inlet", "#0072B2", "", kCircle}, {kOutlet, "outlet", "#D55E00", "7 3", kSquare}}, false,
+         Overlay::kNone, false},
+        {"airflow", "Air flow", "air flow", "m\xC2\xB3/h", {{kAirflow, "air flow", "#000000", "", kCircle}}, false,
+         Overlay::kNone, false},
     };
     return plots;
 }
 
 struct Frame {
-    const ReportInputs &in;
+    const PlotInputs &in;
     const ColumnBinner &binner;
     std::vector<Column> columns;
     double timeFrom = 0.0, timeTo = 1.0; /* s */
@@ -88,7 +103,7 @@ std::string StyleAttrs(const Style &s, const char *width)
 std::string Marker(const Style &s, double x, double y)
 {
     const std::string px = Pixels(x), py = Pixels(y);
-    if (std::string(s.marker) == "square") {
+    if (s.marker == MarkerShape::kSquare) {
         return "<rect x=\"" + Pixels(x - 3) + "\" y=\"" + Pixels(y - 3) + "\" width=\"6\" height=\"6\" fill=\"" +
                s.colour + "\"/>";
     }
@@ -107,7 +122,7 @@ ValueAxis MakeValueAxis(const Frame &f, const PlotSpec &spec)
             hi = std::max(hi, e.max);
         }
     }
-    if (std::string(spec.id) == "cop") {
+    if (spec.overlay == Overlay::kCopLevels) {
         const auto include = [&](double v) {
             if (!std::isfinite(v)) return;
             lo = std::min(lo, v);
@@ -121,7 +136,7 @@ ValueAxis MakeValueAxis(const Frame &f, const PlotSpec &spec)
     }
     ValueAxis axis;
     axis.unit = spec.unit;
-    if (axis.unit == "W" && std::max(std::fabs(lo), std::fabs(hi)) >= kWattsPerKilowatt && lo <= hi) {
+    if (spec.kilowatts && std::max(std::fabs(lo), std::fabs(hi)) >= kWattsPerKilowatt && lo <= hi) {
         axis.factor = 1.0 / kWattsPerKilowatt;
         axis.unit = "kW";
         lo *= axis.factor;
@@ -271,7 +286,7 @@ void BackgroundMarks(const Frame &f, const PlotSpec &spec, const ValueAxis &axis
     }
     l->gaps = GapBands(f, "url(#" + id + "-gap)", &l->background);
     if (l->gaps > 0) l->legend.push_back({SwatchSample("url(#" + id + "-gap)"), "gap"});
-    if (std::string(spec.id) != "power") return;
+    if (spec.overlay != Overlay::kDefrost) return;
     const double zeroY = axis.Y(0.0);
     const auto spans = DefrostSpans(f);
     for (const auto &s : spans) {
@@ -349,7 +364,7 @@ std::vector<LabelPlace> OverallLabelPlaces(double y)
 void ReferenceLines(const Frame &f, const PlotSpec &spec, const ValueAxis &axis, Layers *l)
 {
     const double right = kLeft + kPlotColumns, bottom = kTop + kPlotHeight;
-    const bool cop = std::string(spec.id) == "cop";
+    const bool cop = spec.overlay == Overlay::kCopLevels;
     std::string overall, periods, edges;
     const bool withOverall = cop && f.binner.rows() > 0 && std::isfinite(f.in.overallCop);
     const double overallY = withOverall ? axis.Y(f.in.overallCop) : 0.0;
@@ -569,7 +584,7 @@ std::string ZoneText(const TimeAxis &axis)
     return text;
 }
 
-std::string RenderPlots(const ColumnBinner &plots, const ReportInputs &inputs)
+std::string RenderPlots(const ColumnBinner &plots, const PlotInputs &inputs)
 {
     Frame f{inputs, plots, plots.Columns(kPlotColumns), 0.0, 1.0, {}, false};
     if (plots.rows() > 0) {

@@ -50,7 +50,6 @@ void LogEvaluation::Check(const csv::RatedRow &row)
 
 void LogEvaluation::Row(const csv::RatedRow &row)
 {
-    ++rows_;
     const OperatingPoint &point = *row.point;
     /* The log of a measured pressure once a row, for every shift that keeps it. */
     const double densityAltitude = needsDensityAltitude_ ? DensityAltitude(point) : 0.0;

@@ -15,7 +15,6 @@
 #ifndef TOVRANE_RATE_UNCERTAINTY_LOG_H
 #define TOVRANE_RATE_UNCERTAINTY_LOG_H
 
-#include <cstdint>
 #include <vector>
 
 #include "run_accounting.h"
@@ -60,7 +59,6 @@ private:
     Settings settings_;
     std::vector<Shift> shifts_;
     bool needsDensityAltitude_ = false; /* a shift that re-evaluates the density at the row's own altitude */
-    std::uint64_t rows_ = 0;
 };
 
 } // namespace tovrane::uncertainty
