@@ -67,8 +67,9 @@ void PrintUsage(std::FILE *out)
                  "                     never searched for in the current directory or PATH)\n"
 #else
                  "  --library PATH     module file to load (default: %s beside this program,\n"
-                 "                     then ../lib/, then the system search path; the first\n"
-                 "                     that exists is used, or the run stops with the reason)\n"
+                 "                     then ../lib/, then the library folder it was installed\n"
+                 "                     for; the first that exists is used, or the run stops\n"
+                 "                     with the reason; never searched for by name)\n"
 #endif
                  "  --csv FILE         rate every row of the CSV log FILE ('-': standard input)\n"
                  "  --output FILE      with --csv: write the rated log to FILE (default, or '-':\n"
@@ -469,7 +470,7 @@ int Run(int argc, char **argv)
     std::string error;
     const bool loaded = libraryPath.empty()
         ? module.OpenFirst(tovrane::DefaultModuleCandidates(), &error)
-        : module.Open(libraryPath, &error);
+        : module.Open(tovrane::AsFilePath(libraryPath), &error);
     if (versionRequested) {
         return PrintVersion(module, loaded, error);
     }
