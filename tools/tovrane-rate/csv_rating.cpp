@@ -197,7 +197,7 @@ private:
         if (!std::isfinite(*time)) FieldError(c, text, "is not a finite time");
         if (haveTime_ && *time < lastTime_) FieldError(c, text, "is earlier than the time on the row before");
         if (!haveTime_) {
-            scale_.iso = times_.iso();
+            scale_.form = times_.iso() ? TimeScale::Form::kClock : TimeScale::Form::kSeconds;
             scale_.originUnixSeconds = times_.originUnixSeconds();
             scale_.offsetSeconds = times_.originOffsetSeconds();
         }

@@ -12,22 +12,11 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <string>
 
+#include "clock_time.h"
 #include "rating.h"
 
 namespace tovrane::csv {
-
-/* What a log's time column counts from. */
-struct TimeScale {
-    bool iso = false;                   /* ISO 8601 times, else plain seconds */
-    std::int64_t originUnixSeconds = 0; /* ISO: the time 0 of the rows, seconds since 1970 UTC */
-    std::int32_t offsetSeconds = 0;     /* ISO: the first row's UTC offset, s (its clock; outputs stay UTC) */
-};
-
-/* "2026-03-14T09:30:00Z" (ISO, with a fraction only when there is one), or the seconds (for an ISO
- * time beyond the years 0000 to 9999, the seconds since 1970). */
-std::string FormatTime(const TimeScale &scale, double seconds);
 
 /* The interval from the previous rated row to this one. */
 struct Interval {
