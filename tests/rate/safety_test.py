@@ -634,8 +634,8 @@ class Options(Workspace):
             # The flags too, and a flag is not given a value.
             (["--csv", log, "--skip-bad-rows", "--skip-bad-rows"], ["'--skip-bad-rows'", "more than once"]),
             (["--version", "--version"], ["'--version'", "more than once"]),
-            (["--csv", log, "--skip-bad-rows=no"], ["'--skip-bad-rows' takes no value"]),
-            (["--version=1"], ["'--version' takes no value"]),
+            (["--csv", log, "--skip-bad-rows=no"], ["'--skip-bad-rows': value 'no'", "takes no value"]),
+            (["--version=1"], ["'--version': value '1'", "takes no value"]),
         ]
         for args, texts in cases:
             with self.subTest(args=args):

@@ -35,9 +35,9 @@ void RunAccounting::Row(const RatedRow &row)
         f_.haveInterval = true;
         if (in.integrated) {
             const double dt = in.seconds;
-            const double heatPart = ((lastHeat_ + heat) / 2.0) * dt;
+            const double heatPart = Trapezoid(lastHeat_, heat, dt);
             f_.heatEnergyJoules += heatPart;
-            f_.electricalEnergyJoules += ((lastElectrical_ + electrical) / 2.0) * dt;
+            f_.electricalEnergyJoules += Trapezoid(lastElectrical_, electrical, dt);
             f_.coveredSeconds += dt;
             if (lastHeat_ >= 0.0 && heat >= 0.0) {
                 f_.heatPositiveJoules += heatPart;

@@ -85,9 +85,12 @@ struct RunFigures {
     double electricalEnergyJoules = 0.0;
 };
 
+/* The energy of a power over one interval by the trapezoidal rule, J: ((p0 + p1) / 2) * dt. */
+inline double Trapezoid(double p0, double p1, double dt) { return ((p0 + p1) / 2.0) * dt; }
+
 /*
  * Energies by the trapezoidal rule over the integrated intervals:
- *   E += ((P[i-1] + P[i]) / 2) * dt.
+ *   E += Trapezoid(P[i-1], P[i], dt).
  * The heat's positive and negative parts: an interval whose powers have one
  * sign (zero counting as either) goes whole to that part; one whose power
  * changes sign is split at the zero of the trapezoid's line,
