@@ -70,21 +70,20 @@ public:
         }
         writer.EndRow();
 
-        const bool timed = layout_.time >= 0;
-        while (NextRecord(writer)) {
-            double time = 0.0;
-            if (!ReadRow(&time, writer)) continue;
-            const Rating r = rater_.Rate(point_);
-            RatedRow row = RowAt(time, r);
-            CheckRow(row, writer);
-            writer.Text(reader_.record());
-            for (const auto &figure : kFigures) {
-                writer.Separator();
-                writer.Number(r.*figure.field);
+        try {
+            while (reader_.Next()) RateRow(writer);
+        } catch (const InputError &) {
+            /*
+             * A direct output (standard output, a pipe, a device) keeps
+             * exactly the rows before a record that stops the run, each one
+             * whole, rather than what happened to fill the buffer.
+             */
+            try {
+                writer.Flush();
+            } catch (const OutputError &) {
+                /* the input error is the one to report */
             }
-            writer.EndRow();
-            if (timed) row.interval = gaps_.Next(time);
-            for (RowObserver *observer : observers_) observer->Row(row);
+            throw;
         }
         writer.Flush();
         for (RowObserver *observer : observers_) observer->Finish();
@@ -99,50 +98,26 @@ public:
     }
 
 private:
-    /*
-     * A direct output (standard output, a pipe, a device) keeps exactly the
-     * rows before a record that stops the run, each one whole, rather than
-     * what happened to fill the buffer.
-     */
-    [[noreturn]] static void StopAfterWritten(Writer &writer)
+    /* Reads, rates and writes the current record; throws InputError to stop the run there. */
+    void RateRow(Writer &writer)
     {
-        try {
-            writer.Flush();
-        } catch (const OutputError &) {
-            /* the input error is the one to report */
+        double time = 0.0;
+        if (!ReadRow(&time)) return;
+        const Rating r = rater_.Rate(point_);
+        RatedRow row = RowAt(time, r);
+        /* An observer's refusal of a rated row stops the run as a bad row does, the row not written. */
+        for (RowObserver *observer : observers_) observer->Check(row);
+        writer.Text(reader_.record());
+        for (const auto &figure : kFigures) {
+            writer.Separator();
+            writer.Number(r.*figure.field);
         }
-        throw;
-    }
-
-    bool NextRecord(Writer &writer)
-    {
-        try {
-            return reader_.Next();
-        } catch (const InputError &) {
-            StopAfterWritten(writer);
-        }
-    }
-
-    /* An observer's refusal of a rated row stops the run as a bad row does, the row not written. */
-    void CheckRow(const RatedRow &row, Writer &writer)
-    {
-        try {
-            for (RowObserver *observer : observers_) observer->Check(row);
-        } catch (const InputError &) {
-            StopAfterWritten(writer);
-        }
+        writer.EndRow();
+        if (row.timed) row.interval = gaps_.Next(time);
+        for (RowObserver *observer : observers_) observer->Row(row);
     }
 
     /* False for a row that is not rated: outside the window, or skipped as bad. */
-    bool ReadRow(double *time, Writer &writer)
-    {
-        try {
-            return ReadRow(time);
-        } catch (const InputError &) {
-            StopAfterWritten(writer);
-        }
-    }
-
     bool ReadRow(double *time)
     {
         try {
@@ -222,7 +197,7 @@ private:
         if (!std::isfinite(*time)) FieldError(c, text, "is not a finite time");
         if (haveTime_ && *time < lastTime_) FieldError(c, text, "is earlier than the time on the row before");
         if (!haveTime_) {
-            scale_.iso = times_.iso();
+            scale_.form = times_.iso() ? TimeScale::Form::kClock : TimeScale::Form::kSeconds;
             scale_.originUnixSeconds = times_.originUnixSeconds();
             scale_.offsetSeconds = times_.originOffsetSeconds();
         }
@@ -326,14 +301,6 @@ SummaryFigures RateLog(std::FILE *in, const std::string &inputName, std::FILE *o
     LogRater log(reader, options, rater);
     Writer writer(out, reader.separator(), reader.lineEnd());
     return log.Run(writer);
-}
-
-SummaryFigures RateLog(std::FILE *in, const std::string &inputName, std::FILE *out, Rater &rater,
-                       const StandIns &standIns)
-{
-    RunOptions options;
-    options.standIns = standIns;
-    return RateLog(in, inputName, out, rater, options);
 }
 
 } // namespace tovrane::csv

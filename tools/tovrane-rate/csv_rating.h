@@ -7,7 +7,7 @@
  * without a column takes its stand-in (the option's value, or for a site
  * condition its default); a measurement with neither refuses the header.
  * Every input column is written out exactly as it came, followed by the
- * figures of summary.h.
+ * figures of figures.h.
  */
 #ifndef TOVRANE_RATE_CSV_RATING_H
 #define TOVRANE_RATE_CSV_RATING_H
@@ -93,10 +93,6 @@ struct RunOptions {
  */
 SummaryFigures RateLog(std::FILE *in, const std::string &inputName, std::FILE *out, Rater &rater,
                        const RunOptions &options);
-
-/* With the default rules. */
-SummaryFigures RateLog(std::FILE *in, const std::string &inputName, std::FILE *out, Rater &rater,
-                       const StandIns &standIns);
 
 } // namespace tovrane::csv
 

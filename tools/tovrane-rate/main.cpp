@@ -25,14 +25,13 @@
 #include "barometric.h"
 #include "csv_rating.h"
 #include "csv_values.h"
+#include "log_run.h"
 #include "numbers.h"
 #include "platform_paths.h"
 #include "quantities.h"
 #include "rating.h"
-#include "report.h"
 #include "tovrane_module.h"
 #include "uncertainty.h"
-#include "uncertainty_log.h"
 #include "uncertainty_report.h"
 
 namespace {
@@ -68,8 +67,9 @@ void PrintUsage(std::FILE *out)
                  "                     never searched for in the current directory or PATH)\n"
 #else
                  "  --library PATH     module file to load (default: %s beside this program,\n"
-                 "                     then ../lib/, then the system search path; the first\n"
-                 "                     that exists is used, or the run stops with the reason)\n"
+                 "                     then ../lib/, then the library folder it was installed\n"
+                 "                     for; the first that exists is used, or the run stops\n"
+                 "                     with the reason; never searched for by name)\n"
 #endif
                  "  --csv FILE         rate every row of the CSV log FILE ('-': standard input)\n"
                  "  --output FILE      with --csv: write the rated log to FILE (default, or '-':\n"
@@ -267,19 +267,10 @@ int RateCsv(const tovrane::Api &api, const std::string &inputPath, const std::st
         return refused ? BadInput(error) : OutputFailed(error);
     }
     if (periodsFile != nullptr) options.periods = periodsFile->stream();
-    tovrane::report::ReportBuilder plots;
-    if (reportFile != nullptr) {
-        options.observers.push_back(&plots);
-        options.outsideWindowObservers.push_back(&plots);
-        if (periodsFile != nullptr) options.periodSinks.push_back(&plots);
-    }
 
-    tovrane::csv::ModuleRater rater(api);
-    tovrane::csv::SummaryFigures summary;
-    tovrane::uncertainty::LogEvaluation evaluation(api, uncertainty);
-    if (uncertainty.Any()) options.observers.push_back(&evaluation);
+    tovrane::csv::LogRun run(api, std::move(options), uncertainty, reportFile != nullptr);
     try {
-        summary = tovrane::csv::RateLog(in, inputName, ratedLog.stream(), rater, options);
+        run.Rate(in, inputName, ratedLog.stream());
     } catch (const tovrane::csv::InputError &e) {
         Say(e.what());
         return kExitBadInput;
@@ -291,32 +282,15 @@ int RateCsv(const tovrane::Api &api, const std::string &inputPath, const std::st
     }
     input.Close();
 
-    /* Nothing to propagate without a rated row. */
-    const bool withBudget = uncertainty.Any() && summary.rows > 0;
-    tovrane::uncertainty::Budget budget;
-    if (withBudget) budget = evaluation.Result(summary, api.CalculateCOP);
-
-    if (summaryFile != nullptr) {
-        std::string json = tovrane::csv::SummaryJson(summary, inputName);
-        if (uncertainty.Any()) {
-            json = tovrane::uncertainty::WithMember(
-                json, "uncertainty", withBudget ? tovrane::uncertainty::BudgetJson(budget, 2) : "null");
-        }
-        summaryFile->Write(json); /* checked by the commit */
-    }
+    if (summaryFile != nullptr) summaryFile->Write(run.SummaryJson()); /* checked by the commit */
     if (reportFile != nullptr) {
-        const std::string page = tovrane::report::RunReport(
-            plots, summary, inputName, report.moduleFile, TOVRANE_RATE_VERSION, report.commandLine,
-            withBudget ? tovrane::report::UncertaintyExtras(budget) : tovrane::report::ReportExtras{});
-        reportFile->Write(page); /* checked by the commit */
+        /* checked by the commit */
+        reportFile->Write(run.ReportPage(report.moduleFile, TOVRANE_RATE_VERSION, report.commandLine));
     }
     if (!outputs.Commit(&error)) return OutputFailed(error);
     if (summaryFile == nullptr) {
-        std::string text = tovrane::csv::SummaryText(summary, inputName);
-        if (withBudget) text += tovrane::uncertainty::LogBudgetText(budget);
-        if (uncertainty.Any() && !withBudget) text += "  uncertainty: no rows rated\n";
         errno = 0;
-        tovrane::WriteMessage(stderr, text);
+        tovrane::WriteMessage(stderr, run.SummaryText());
         if (std::ferror(stderr)) {
             /* The rating itself is lost: a failure, though its message can only try the same stream. */
             const int why = errno;
@@ -496,7 +470,7 @@ int Run(int argc, char **argv)
     std::string error;
     const bool loaded = libraryPath.empty()
         ? module.OpenFirst(tovrane::DefaultModuleCandidates(), &error)
-        : module.Open(libraryPath, &error);
+        : module.Open(tovrane::AsFilePath(libraryPath), &error);
     if (versionRequested) {
         return PrintVersion(module, loaded, error);
     }

@@ -225,19 +225,37 @@ double Shifted(std::size_t input, double value, double delta, bool relative)
     return x;
 }
 
-Rating RateWith(const Api &api, const OperatingPoint &point, const Rating &nominal, std::size_t input, double x)
+Powers PowersWith(const Api &api, const OperatingPoint &point, const Rating &nominal, double densityAltitude,
+                  std::size_t input, double x)
 {
-    if (input == kDensity) return RateFrom(api, point, x, nominal.cp);
-    if (input == kCp) return RateFrom(api, point, nominal.density, x);
+    Powers powers{nominal.heatPower, nominal.electricalPower};
     OperatingPoint shifted = point;
-    shifted.*kInputs[input].field = x;
-    return Rate(api, shifted);
+    if (input == kVoltage || input == kCurrent) {
+        shifted.*kInputs[input].field = x;
+        powers.electrical = api.CalculatePe(shifted.voltage, shifted.current);
+        return powers;
+    }
+    double density = nominal.density, cp = nominal.cp;
+    switch (input) {
+    case kDensity: density = x; break;
+    case kCp: cp = x; break;
+    default: shifted.*kInputs[input].field = x; break;
+    }
+    /* The altitude stands for the pressure only when none is measured. */
+    const std::size_t altitudeInput = point.pressureMeasured ? kPressure : kAltitude;
+    if (input == altitudeInput) density = api.GetAirRho(DensityAltitude(shifted), point.humidity, point.inlet);
+    if (input == kHumidity) density = api.GetAirRho(densityAltitude, x, point.inlet);
+    if (input == kInlet) density = api.GetAirRho(densityAltitude, point.humidity, x);
+    if (input == kInlet || input == kOutlet) cp = api.GetAirCp((shifted.inlet + shifted.outlet) / 2.0);
+    powers.heat = api.CalculatePhe4(MassFlow(shifted, density), cp, shifted.outlet, shifted.inlet);
+    return powers;
 }
 
 bool EvaluatePoint(const Api &api, const OperatingPoint &point, const Settings &settings, Budget *budget,
                    std::string *why)
 {
     const Rating nominal = Rate(api, point);
+    const double densityAltitude = DensityAltitude(point);
     Budget b;
     b.coverageFactor = settings.coverageFactor;
     b.correlation = settings.inletOutletCorrelation;
@@ -261,11 +279,12 @@ bool EvaluatePoint(const Api &api, const OperatingPoint &point, const Settings &
         const double h = kStepFactor * std::max(std::fabs(line.value), kInputs[i].stepScale);
         const double up = Shifted(i, line.value, h, false);
         const double down = Shifted(i, line.value, -h, false);
-        const Rating rUp = RateWith(api, point, nominal, i, up);
-        const Rating rDown = RateWith(api, point, nominal, i, down);
+        const Powers pUp = PowersWith(api, point, nominal, densityAltitude, i, up);
+        const Powers pDown = PowersWith(api, point, nominal, densityAltitude, i, down);
         const double span = up - down;
-        line.sensitivity[0] = (rUp.heatPower - rDown.heatPower) / span;
-        line.sensitivity[1] = (rUp.cop - rDown.cop) / span;
+        line.sensitivity[0] = (pUp.heat - pDown.heat) / span;
+        line.sensitivity[1] =
+            (api.CalculateCOP(pUp.heat, pUp.electrical) - api.CalculateCOP(pDown.heat, pDown.electrical)) / span;
         b.lines.push_back(line);
     }
     Combine(&b);

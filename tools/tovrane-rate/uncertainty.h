@@ -176,11 +176,24 @@ double ValueOf(std::size_t input, const OperatingPoint &point, const Rating &rat
  */
 double Shifted(std::size_t input, double value, double delta, bool relative);
 
+/* What a shifted input changes of a rating: its two powers, W (the COP follows from them). */
+struct Powers {
+    double heat = 0.0;
+    double electrical = 0.0;
+};
+
 /*
- * The rating with input i set to x; nominal is the point's own rating
- * (its density and cp stand for themselves unless i is one of them).
+ * The heat and electrical power with input i set to x, from nominal, the
+ * point's own rating: only the steps that i enters are evaluated again (the
+ * density for the altitude or the measured pressure, the humidity and the
+ * inlet; cp for the inlet and the outlet; the heat power unless i is the
+ * voltage or the current, the electrical power only then), by the same
+ * calls on the same values as Rate, so that the powers are Rate's for the
+ * shifted point to the bit. densityAltitude is DensityAltitude(point),
+ * worked out once for all of a point's shifts.
  */
-Rating RateWith(const Api &api, const OperatingPoint &point, const Rating &nominal, std::size_t input, double x);
+Powers PowersWith(const Api &api, const OperatingPoint &point, const Rating &nominal, double densityAltitude,
+                  std::size_t input, double x);
 
 /*
  * The single point's evaluation: heat power and COP. For each given input,
