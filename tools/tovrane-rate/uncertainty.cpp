@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "numbers.h"
+#include "option_problem.h"
 
 namespace tovrane::uncertainty {
 
@@ -70,75 +71,6 @@ bool ParseCoverageFactor(std::string_view text, double *k, const char **why)
     return true;
 }
 
-namespace {
-
-constexpr std::string_view kPrefix = "u-";
-constexpr std::string_view kCorrelationOption = "r-inlet-outlet";
-constexpr std::string_view kCoverageOption = "coverage-factor";
-
-std::size_t InputNamed(std::string_view name)
-{
-    if (name.substr(0, kPrefix.size()) != kPrefix) return kInputCount;
-    name.remove_prefix(kPrefix.size());
-    for (std::size_t i = 0; i < kInputCount; ++i) {
-        if (name == kInputs[i].name) return i;
-    }
-    return kInputCount;
-}
-
-} // namespace
-
-bool IsOption(std::string_view name)
-{
-    return InputNamed(name) < kInputCount || name == kCorrelationOption || name == kCoverageOption;
-}
-
-bool SetOption(std::string_view name, std::string_view value, Settings *settings, std::string *message)
-{
-    const char *why = nullptr;
-    const std::size_t input = InputNamed(name);
-    const bool ok = input < kInputCount          ? ParseGiven(value, &settings->u[input], &why)
-                    : name == kCorrelationOption ? ParseCorrelation(value, &settings->inletOutletCorrelation, &why)
-                                                 : ParseCoverageFactor(value, &settings->coverageFactor, &why);
-    if (!ok) *message = "option '--" + std::string(name) + "': value '" + std::string(value) + "' " + why;
-    if (name == kCorrelationOption) settings->correlationGiven = true;
-    if (name == kCoverageOption) settings->coverageGiven = true;
-    return ok;
-}
-
-bool CheckTogether(const Settings &settings, std::string *message)
-{
-    if (settings.coverageGiven && !settings.Any()) {
-        *message = "option '--" + std::string(kCoverageOption) +
-                   "' needs an uncertainty to expand (a --u-NAME option, e.g. --u-inlet 0.1)";
-        return false;
-    }
-    if (settings.correlationGiven && !(settings.u[kInlet].set && settings.u[kOutlet].set)) {
-        *message = "option '--" + std::string(kCorrelationOption) +
-                   "' needs both '--u-inlet' and '--u-outlet' (it correlates their errors)";
-        return false;
-    }
-    return true;
-}
-
-std::string OptionsHelp()
-{
-    std::string help = "Uncertainty (docs/uncertainty.md), for a single point or a log:\n";
-    for (const Input &input : kInputs) {
-        const std::string lead = std::string("--u-") + input.name + " U";
-        char line[160];
-        std::snprintf(line, sizeof line, "  %-18s standard uncertainty of %s, %s (or with '%%': of the value)\n",
-                      lead.c_str(), input.what, input.uncertaintyUnit);
-        help += line;
-    }
-    help += "  --r-inlet-outlet R correlation of the inlet and outlet sensors, -1..1 (default 0;\n"
-            "                     with both --u-inlet and --u-outlet)\n"
-            "  --coverage-factor K\n"
-            "                     U = K u_c (default 2; with a --u-NAME)\n"
-            "  --json             single point: print the rating, its uncertainty and budget as JSON\n";
-    return help;
-}
-
 void Combine(Budget *budget)
 {
     const double percent = 100.0;
@@ -191,19 +123,21 @@ void Combine(Budget *budget)
                      [](const Line &a, const Line &b) { return a.contribution > b.contribution; });
 }
 
-std::string RunProblem(const Settings &settings, const OperatingPoint &point)
+OptionProblem RunProblem(const Settings &settings, const OperatingPoint &point)
 {
     if (settings.u[kPressure].set && !point.pressureMeasured) {
-        return std::string("option '--u-") + kInputs[kPressure].name +
-               "': the pressure is not measured (give --pressure, or a pressure column)";
+        return {std::string("--u-") + kInputs[kPressure].name, "", false,
+                "needs a measured pressure (give --pressure, or a pressure column)"};
     }
-    return "";
+    return {};
 }
 
 std::string ValueProblem(std::size_t input, bool relative, double value)
 {
     if (relative && value == 0.0) {
-        return std::string("option '--u-") + kInputs[input].name + "': a relative uncertainty of a value of 0";
+        return OptionProblem{std::string("--u-") + kInputs[input].name, "", false,
+                             "is a relative uncertainty of a value of 0"}
+            .Message();
     }
     return "";
 }
@@ -263,8 +197,11 @@ bool EvaluatePoint(const Api &api, const OperatingPoint &point, const Settings &
     b.outputs[0] = {"heat_power", "Heat power", "W", nominal.heatPower};
     b.outputs[1] = {"cop", "COP", "", nominal.cop};
     b.budgetOutput = 1;
-    *why = RunProblem(settings, point);
-    if (!why->empty()) return false;
+    const OptionProblem problem = RunProblem(settings, point);
+    if (!problem.reason.empty()) {
+        *why = problem.Message();
+        return false;
+    }
     for (std::size_t i = 0; i < kInputCount; ++i) {
         const Given &given = settings.u[i];
         if (!given.set) continue;

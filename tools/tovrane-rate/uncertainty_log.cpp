@@ -2,6 +2,7 @@
 
 #include <limits>
 #include <string>
+#include <utility>
 
 #include "csv_reader.h"
 
@@ -34,8 +35,8 @@ LogEvaluation::LogEvaluation(const Api &api, const Settings &settings) : api_(ap
 
 void LogEvaluation::Start(const OperatingPoint &point)
 {
-    const std::string problem = RunProblem(settings_, point);
-    if (!problem.empty()) throw csv::InputError(problem);
+    OptionProblem problem = RunProblem(settings_, point);
+    if (!problem.reason.empty()) throw OptionError(std::move(problem));
 }
 
 void LogEvaluation::Check(const csv::RatedRow &row)
