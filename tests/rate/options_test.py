@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """End-to-end tests of tovrane-rate's options as the program gives them.
 
-usage: options_test.py TOVRANE_RATE [MANUAL_PAGE(.1 or .1.gz)] [EMULATOR...]
+Run by tests/CMakeLists.txt through harness.py; the environment's
+TOVRANE_MANUAL_PAGE names the built manual page (.1 or .1.gz) where the
+build makes one.
 
 The help and the built manual page list the same options; an option that
 needs another one is refused with nothing on standard output, in the one
@@ -13,14 +15,10 @@ written. Which options need what is read from the help itself (its "with
 import gzip
 import os
 import re
-import subprocess
-import sys
 import tempfile
 import unittest
 
-RATE = None
-MANUAL = None
-EMULATOR = []
+import harness
 
 HINT = "Try 'tovrane-rate --help'."
 HEADER = "time,inlet,outlet,airflow,voltage,current\n"
@@ -30,9 +28,7 @@ SAMPLE = {"VALUE": "1", "PATH": "libx.so", "FILE": "out.txt", "TIME": "0", "SECO
 
 
 def run(*args, stdin=None):
-    result = subprocess.run(EMULATOR + [RATE, *args], input=stdin, capture_output=True)
-    return (result.returncode, result.stdout.decode("utf-8", "replace"),
-            result.stderr.decode("utf-8", "replace").replace("\r\n", "\n"))
+    return tuple(harness.run(*args, stdin=stdin))
 
 
 def help_options():
@@ -67,9 +63,10 @@ class HelpAndManualPage(unittest.TestCase):
         self.assertEqual(len(names), len(set(names)), names)
 
     def test_the_manual_page_lists_the_options_of_the_help(self):
-        if not MANUAL:
+        manual = os.environ.get("TOVRANE_MANUAL_PAGE")
+        if not manual:
             self.skipTest("no manual page in this build")
-        with (gzip.open if MANUAL.endswith(".gz") else open)(MANUAL, "rt", encoding="ascii") as f:
+        with (gzip.open if manual.endswith(".gz") else open)(manual, "rt", encoding="ascii") as f:
             page = f.read()
         roff = lambda text: text.replace("-", "\\-")  # noqa: E731
         in_page = re.findall(r"^\.TP\n(?:\\fB\\-\w\\fR, )?\\fB\\-\\-([a-z\\-]+)\\fR(?: \\fI([A-Z]+)\\fR)?$",
@@ -174,9 +171,4 @@ class RefusedBeforeAnyOutput(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    RATE = sys.argv[1]
-    rest = sys.argv[2:]
-    if rest and rest[0].endswith((".1", ".1.gz")):
-        MANUAL = rest.pop(0)
-    EMULATOR = rest
-    unittest.main(argv=[sys.argv[0]], verbosity=2)
+    harness.main()
