@@ -15,7 +15,6 @@ written. Which options need what is read from the help itself (its "with
 import gzip
 import os
 import re
-import tempfile
 import unittest
 
 import harness
@@ -50,7 +49,7 @@ def help_options():
 def refused(test, args, message, stdin=None):
     """args are refused with status 2, nothing on standard output, and exactly message and the hint."""
     code, out, err = run(*args, stdin=stdin)
-    test.assertEqual(code, 2, err)
+    test.assertEqual(code, harness.REFUSED, err)
     test.assertEqual(out, "")
     test.assertEqual(err, f"tovrane-rate: {message}\n{HINT}\n")
 
@@ -81,16 +80,9 @@ class HelpAndManualPage(unittest.TestCase):
                 self.assertIn(roff(note) + ":", page, name)
 
 
-class RefusedBeforeAnyOutput(unittest.TestCase):
-    def setUp(self):
-        self.tmp = tempfile.TemporaryDirectory()
-        self.addCleanup(self.tmp.cleanup)
-
+class RefusedBeforeAnyOutput(harness.ToolTest):
     def log(self, text, name="run.csv"):
-        path = os.path.join(self.tmp.name, name)
-        with open(path, "w", newline="") as f:
-            f.write(text)
-        return path
+        return self.ws.write(name, text)
 
     def given(self, name, value):
         return [f"--{name}"] + ([SAMPLE[value]] if value else [])
