@@ -207,7 +207,7 @@ class Window(Checks):
         for log, options, texts in [
                 (seconds_log(WINDOWED), ["--from", "2026-03-14T10:00:00Z"], ["--from", "seconds like"]),
                 (iso_log, ["--to", "15"], ["--to", "ISO 8601"]),
-                (seconds_log(WINDOWED), ["--from", "30", "--to", "10"], ["--from 30 is later than --to 10"]),
+                (seconds_log(WINDOWED), ["--from", "30", "--to", "10"], ["option '--from': value '30' is later than the --to value '10'"]),
                 ("inlet,outlet,airflow,voltage,current\n7,30,1850,400,9\n", ["--from", "0"],
                  ["no time column", "--from and --to"]),
                 (seconds_log(WINDOWED), ["--from", "soon"], ["--from", "'soon'", "not a number"])]:

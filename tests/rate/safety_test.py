@@ -3,7 +3,9 @@
 a half-written result or a temporary behind, abort, load a module by
 accident, or misread a time.
 
-usage: safety_test.py TOVRANE_RATE INCOMPLETE_MODULE DATA_EXPORT_MODULE [EMULATOR...]
+usage: safety_test.py TOVRANE_RATE INCOMPLETE_MODULE DATA_EXPORT_MODULE DATA_SECTION_MODULE
+                      IFUNC_MODULE PLANTED_MODULE [EMULATOR...]
+(IFUNC_MODULE '-' where the platform has none.)
 
 Tests that need root (device nodes), POSIX features or a native run (not
 under the Windows emulator) skip with the reason.
@@ -26,6 +28,9 @@ import unittest
 RATE = None
 INCOMPLETE = None
 DATA_EXPORT = None
+DATA_SECTION = None
+IFUNC = None
+PLANTED = None
 EMULATOR = []
 
 HEADER = "time,inlet,outlet,airflow,voltage,current\n"
@@ -34,9 +39,9 @@ LOG = HEADER + ROW + "10,7.1,30.2,1850,400,9.7\n"
 POSIX = os.name == "posix"
 
 
-def run(*args, stdin=None, stdout=subprocess.PIPE, cwd=None, preexec_fn=None, pass_fds=(), program=None):
+def run(*args, stdin=None, stdout=subprocess.PIPE, cwd=None, preexec_fn=None, pass_fds=(), program=None, env=None):
     result = subprocess.run(EMULATOR + [program or RATE, *args], input=stdin, stdout=stdout,
-                            stderr=subprocess.PIPE, cwd=cwd, preexec_fn=preexec_fn, pass_fds=pass_fds)
+                            stderr=subprocess.PIPE, cwd=cwd, preexec_fn=preexec_fn, pass_fds=pass_fds, env=env)
     out = result.stdout.decode("utf-8", "replace") if result.stdout is not None else ""
     return result.returncode, out, result.stderr.decode("utf-8", "replace")
 
@@ -479,12 +484,21 @@ class Messages(Workspace):
 
     @native
     def test_every_missing_export_is_named(self):
-        # The C maths library is a loadable module without any of the six.
-        library = "libm.so.6" if POSIX else "kernel32.dll"
+        # The C maths library is a loadable module without any of the six
+        # (named by its path: a bare name is a file in the current directory).
+        library = c_maths_library() if POSIX else "kernel32.dll"
         code, _, err = run("--library", library)
         self.assertEqual(code, 2, err)
         for name in ["CalculatePhe", "CalculatePe", "CalculateCOP", "GetAirCp", "GetAirRho"]:
             self.assertIn(name, err)
+
+
+def c_maths_library():
+    """The path of the C maths library, as loaded into this process."""
+    import ctypes
+    ctypes.CDLL("libm.so.6")
+    with open("/proc/self/maps") as maps:
+        return next(line.split()[-1] for line in maps if os.path.basename(line.split()[-1]).startswith("libm"))
 
 
 # --- Times, line ends, dialect, JSON and options ---------------------------------
@@ -620,8 +634,8 @@ class Options(Workspace):
             # The flags too, and a flag is not given a value.
             (["--csv", log, "--skip-bad-rows", "--skip-bad-rows"], ["'--skip-bad-rows'", "more than once"]),
             (["--version", "--version"], ["'--version'", "more than once"]),
-            (["--csv", log, "--skip-bad-rows=no"], ["'--skip-bad-rows' takes no value"]),
-            (["--version=1"], ["'--version' takes no value"]),
+            (["--csv", log, "--skip-bad-rows=no"], ["'--skip-bad-rows': value 'no'", "takes no value"]),
+            (["--version=1"], ["'--version': value '1'", "takes no value"]),
         ]
         for args, texts in cases:
             with self.subTest(args=args):
@@ -641,10 +655,21 @@ class Options(Workspace):
 # --- The module and the tool's own loading ------------------------------------------
 
 class Module(Workspace):
-    def test_a_data_export_is_refused(self):
-        code, out, err = run("--library", DATA_EXPORT)
-        self.assertEqual(code, 2, out + err)
-        self.assertIn("GetAirRho is not a function", err)
+    def test_an_export_that_is_not_code_is_refused(self):
+        # A constant, and a symbol typed as a function but placed in .data
+        # (calling it would fault): neither is called.
+        for module in [DATA_EXPORT, DATA_SECTION]:
+            with self.subTest(module=os.path.basename(module)):
+                code, out, err = run("--library", module)
+                self.assertEqual(code, 2, out + err)
+                self.assertIn("GetAirRho is not a function", err)
+
+    def test_an_ifunc_export_resolving_to_code_is_used(self):
+        if IFUNC == "-":
+            self.skipTest("no IFUNC on this platform")
+        code, out, err = run("--library", IFUNC)
+        self.assertEqual(code, 0, err)
+        self.assertIn("Air density          1.2500 kg/m\u00b3", out)
 
     def copy_of_the_tool(self, folder):
         os.makedirs(self.path(folder), exist_ok=True)
@@ -668,27 +693,52 @@ class Module(Workspace):
         tool = self.copy_of_the_tool("bin")
         code, _, err = run(program=tool)
         self.assertEqual(code, 2, err)
-        for place in [self.path("bin/libTovrane.so.1"), self.path("bin/../lib/libTovrane.so.1")]:
-            self.assertIn(place + ": No such file or directory", err)
-        self.assertIn("libTovrane.so.1: cannot open shared object file", err)
+        places = [line.strip() for line in err.split("places tried in turn:\n", 1)[1].splitlines()[:3]]
+        self.assertEqual(places[:2], [self.path("bin/libTovrane.so.1") + ": No such file or directory",
+                                      self.path("bin/../lib/libTovrane.so.1") + ": No such file or directory"])
+        # The third, the library folder the tool was installed for: a full
+        # path too, never a bare name for the dynamic loader to search.
+        self.assertRegex(places[2], r"^/.*/libTovrane\.so\.1: No such file or directory$")
 
-    @unittest.skipUnless(sys.platform.startswith("linux"), "ELF run paths")
+    @unittest.skipUnless(sys.platform.startswith("linux"), "ELF modules")
     @native
     def test_the_current_directory_is_not_searched(self):
-        # A planted module in the folder the tool is started from, under the bare
-        # names the tool loads: neither may be found there.
+        # A stranger's libTovrane.so.1 (rating 42) in the folder the tool is
+        # started from, with a run path or LD_LIBRARY_PATH whose empty entry
+        # the dynamic loader reads as that folder: the tool never asks the
+        # loader to search, so it never finds that file.
         tool = self.copy_of_the_tool("bin")
-        shutil.copy(INCOMPLETE, self.path("libplanted.so"))
-        shutil.copy(INCOMPLETE, self.path("libTovrane.so.1"))
-        for args in [["--library", "libplanted.so"], []]:
-            with self.subTest(args=args):
-                code, _, err = run(*args, cwd=self.dir, program=tool)
-                self.assertEqual(code, 2, err)
-                self.assertNotIn("GetAirRho", err)
-                self.assertIn("cannot open shared object file", err)
+        shutil.copy(PLANTED, self.path("libTovrane.so.1"))
+        for library_path in [None, "/opt/none:", ":/opt/none", ""]:
+            with self.subTest(LD_LIBRARY_PATH=library_path):
+                env = {k: v for k, v in os.environ.items() if k != "LD_LIBRARY_PATH"}
+                if library_path is not None:
+                    env["LD_LIBRARY_PATH"] = library_path
+                for args in [[], ["--version"]]:
+                    code, out, err = run(*args, cwd=self.dir, program=tool, env=env)
+                    self.assertNotIn("42", out)
+                    self.assertNotIn(self.path("libTovrane.so.1"), out + err)
+                    if args:
+                        self.assertEqual(out.splitlines()[1], "module: none loadable")
+                    else:
+                        self.assertEqual(code, 2, err)
+
+    @unittest.skipUnless(sys.platform.startswith("linux"), "ELF modules")
+    @native
+    def test_a_bare_library_name_is_a_file_in_the_current_directory(self):
+        # --library names a file, as on Windows: a bare name is not handed to
+        # the dynamic loader's search, it is the file of that name here.
+        shutil.copy(PLANTED, self.path("libplanted.so"))
+        code, out, err = run("--version", "--library", "libplanted.so", cwd=self.dir)
+        self.assertEqual((code, out.splitlines()[1]), (0, "module: " + os.path.realpath(self.path("libplanted.so"))),
+                         err)
+        code, out, err = run("--library", "libmissing.so", cwd=self.dir)
+        self.assertEqual(code, 2, err)
+        self.assertIn("cannot load ./libmissing.so", err)
 
 
 if __name__ == "__main__":
-    RATE, INCOMPLETE, DATA_EXPORT = (os.path.abspath(p) for p in sys.argv[1:4])
-    EMULATOR = sys.argv[4:]
+    RATE, INCOMPLETE, DATA_EXPORT, DATA_SECTION, IFUNC, PLANTED = (
+        p if p == "-" else os.path.abspath(p) for p in sys.argv[1:7])
+    EMULATOR = sys.argv[7:]
     unittest.main(argv=[sys.argv[0]], verbosity=2)

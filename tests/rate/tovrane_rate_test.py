@@ -157,9 +157,9 @@ class BadInput(unittest.TestCase):
         (["--airflow=12x"], ["--airflow", "'12x'", "not a number"]),
         (["--voltage", ""], ["--voltage", "empty"]),
         (["--current", "1e999"], ["--current", "1e999", "out of range"]),
-        (["--speed", "3"], ["unknown option", "--speed"]),
+        (["--speed", "3"], ["option '--speed' is unknown"]),
         (["--outlet"], ["--outlet", "needs a value"]),
-        (["stray"], ["unexpected argument", "stray"]),
+        (["stray"], ["argument 'stray' is not an option"]),
         (["--library", "no-such-module.so"], ["cannot load", "no-such-module.so"]),
     ]
 

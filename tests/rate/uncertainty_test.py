@@ -402,7 +402,7 @@ class BadInput(unittest.TestCase):
         (["--u-airflow", "-2%"], ["--u-airflow", "negative"]),
         (["--u-voltage", "nan"], ["--u-voltage", "not a finite number"]),
         (["--u-current=inf%"], ["--u-current", "not a finite number"]),
-        (["--u-speed", "1"], ["unknown option", "--u-speed"]),
+        (["--u-speed", "1"], ["option '--u-speed' is unknown"]),
         (["--r-inlet-outlet", "1.5"], ["--r-inlet-outlet", "'1.5'", "outside [-1, 1]"]),
         (["--r-inlet-outlet", "-1.01"], ["--r-inlet-outlet", "outside [-1, 1]"]),
         (["--r-inlet-outlet", "high"], ["--r-inlet-outlet", "not a number"]),
@@ -411,7 +411,7 @@ class BadInput(unittest.TestCase):
         (["--u-altitude", "1%"], ["--u-altitude", "relative uncertainty of a value of 0"]),
         (["--inlet", "0", "--u-inlet", "0.5%"], ["--u-inlet", "relative uncertainty of a value of 0"]),
         (["--json=yes"], ["--json", "takes no value"]),
-        (["--u-pressure", "0.5"], ["--u-pressure", "the pressure is not measured"]),
+        (["--u-pressure", "0.5"], ["option '--u-pressure' needs a measured pressure"]),
         # Options that would act on nothing are refused, not ignored.
         (["--coverage-factor", "3"], ["--coverage-factor", "needs an uncertainty"]),
         (["--csv", "run.csv", "--coverage-factor", "3"], ["--coverage-factor", "needs an uncertainty"]),
@@ -441,7 +441,7 @@ class BadInput(unittest.TestCase):
             self.assertIn("relative uncertainty of a value of 0 (line 3)", err)
             code, _, err = run("--csv", path, "--u-pressure", "1")
             self.assertEqual(code, 2, err)
-            self.assertIn("--u-pressure': the pressure is not measured", err)
+            self.assertIn("--u-pressure' needs a measured pressure", err)
             code, _, err = run("--csv", path, "--json")
             self.assertEqual(code, 2, err)
             self.assertIn("--summary FILE", err)
@@ -466,7 +466,7 @@ class LogRefusal(unittest.TestCase):
                 code, out, err = run("--csv", self.log(header), "--u-pressure", "1")
                 self.assertEqual(code, 2, err)
                 self.assertEqual(out, "")
-                self.assertIn("option '--u-pressure': the pressure is not measured", err)
+                self.assertIn("option '--u-pressure' needs a measured pressure", err)
         # A pressure column, or a given pressure, is measured: a header-only log is rated.
         for log, extra in [("inlet,outlet,airflow,voltage,current,pressure\n", []),
                            ("inlet,outlet,airflow,voltage,current\n", ["--pressure", "1000"])]:
@@ -485,7 +485,7 @@ class LogRefusal(unittest.TestCase):
             with self.subTest(extra=extra):
                 code, out, err = run("--csv", path, "--u-altitude", "1%", *extra)
                 self.assertEqual(code, 2, err)
-                self.assertIn("option '--u-altitude': a relative uncertainty of a value of 0 (line 3002)", err)
+                self.assertIn("option '--u-altitude' is a relative uncertainty of a value of 0 (line 3002)", err)
                 self.assertEqual(out, rated)
 
 

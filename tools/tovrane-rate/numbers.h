@@ -22,15 +22,15 @@ bool ParseNumber(std::string_view text, bool decimalComma, double *value, const 
 /* Room WriteShortest may need: the longest shortest form of a double. */
 inline constexpr int kShortestRoom = 32;
 
+/* text without the spaces and tabs around it: the blanks a field or an option may carry. */
+std::string_view TrimBlanks(std::string_view text);
+
 /*
  * The shortest decimal text that reads back to the same double
  * (std::to_chars), written at begin; returns the end of the text. "inf",
  * "-inf" and "nan" for the non-finite values. begin..end must hold
  * kShortestRoom characters.
  */
-/* text without the spaces and tabs around it: the blanks a field or an option may carry. */
-std::string_view TrimBlanks(std::string_view text);
-
 char *WriteShortest(char *begin, char *end, double value);
 
 std::string Shortest(double value);

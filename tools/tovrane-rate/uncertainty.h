@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "option_problem.h"
 #include "rating.h"
 
 namespace tovrane::uncertainty {
@@ -86,22 +87,6 @@ bool ParseGiven(std::string_view text, Given *given, const char **why);
 bool ParseCorrelation(std::string_view text, double *r, const char **why);
 bool ParseCoverageFactor(std::string_view text, double *k, const char **why);
 
-/* Whether name (an option without its "--") is one of --u-NAME, --r-inlet-outlet, --coverage-factor. */
-bool IsOption(std::string_view name);
-
-/* Sets that option from its value; false and *message for a bad value. */
-bool SetOption(std::string_view name, std::string_view value, Settings *settings, std::string *message);
-
-/*
- * Whether the options given act at all; false and *message for one that
- * would be ignored: --coverage-factor without a --u-NAME, --r-inlet-outlet
- * without both --u-inlet and --u-outlet (it correlates the two).
- */
-bool CheckTogether(const Settings &settings, std::string *message);
-
-/* The options' lines for --help. */
-std::string OptionsHelp();
-
 /* An output of the evaluation: a rating figure with its uncertainty. */
 struct Output {
     const char *name;      /* JSON key, e.g. "cop" */
@@ -159,9 +144,10 @@ void Combine(Budget *budget);
 /*
  * Why the settings cannot be applied to a run whose point (a single one, or
  * a log's as its header binds it) has or lacks a measured pressure: an
- * uncertainty of a pressure that is not measured. "" when they can.
+ * uncertainty of a pressure that is not measured. An empty reason when they
+ * can.
  */
-std::string RunProblem(const Settings &settings, const OperatingPoint &point);
+OptionProblem RunProblem(const Settings &settings, const OperatingPoint &point);
 
 /* Why input i, given relative, cannot be uncertain at value ("" when it can): a value of 0. */
 std::string ValueProblem(std::size_t input, bool relative, double value);
@@ -176,11 +162,24 @@ double ValueOf(std::size_t input, const OperatingPoint &point, const Rating &rat
  */
 double Shifted(std::size_t input, double value, double delta, bool relative);
 
+/* What a shifted input changes of a rating: its two powers, W (the COP follows from them). */
+struct Powers {
+    double heat = 0.0;
+    double electrical = 0.0;
+};
+
 /*
- * The rating with input i set to x; nominal is the point's own rating
- * (its density and cp stand for themselves unless i is one of them).
+ * The heat and electrical power with input i set to x, from nominal, the
+ * point's own rating: only the steps that i enters are evaluated again (the
+ * density for the altitude or the measured pressure, the humidity and the
+ * inlet; cp for the inlet and the outlet; the heat power unless i is the
+ * voltage or the current, the electrical power only then), by the same
+ * calls on the same values as Rate, so that the powers are Rate's for the
+ * shifted point to the bit. densityAltitude is DensityAltitude(point),
+ * worked out once for all of a point's shifts.
  */
-Rating RateWith(const Api &api, const OperatingPoint &point, const Rating &nominal, std::size_t input, double x);
+Powers PowersWith(const Api &api, const OperatingPoint &point, const Rating &nominal, double densityAltitude,
+                  std::size_t input, double x);
 
 /*
  * The single point's evaluation: heat power and COP. For each given input,
