@@ -6,9 +6,7 @@
  */
 #include <array>
 #include <cerrno>
-#include <cmath>
 #include <optional>
-#include <set>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -26,9 +24,8 @@
 #include "numbers.h"
 #include "platform_paths.h"
 #include "tovrane_module.h"
-#include "csv_values.h"
-#include "quantities.h"
-#include "uncertainty.h"
+#include "option_problem.h"
+#include "options.h"
 
 namespace py = pybind11;
 
@@ -239,89 +236,42 @@ py::list Columns(const std::string &text, const std::string &name)
 
 using Keywords = std::vector<std::pair<std::string, std::optional<std::string>>>;
 
-/* What the keywords ask of a run. */
-struct KeywordRequest {
-    tovrane::csv::RunOptions run;
-    tovrane::uncertainty::Settings uncertainty;
-    bool periods = false;
-};
-
 [[noreturn]] void RaiseTypeError(const std::string &message)
 {
     PyErr_SetString(PyExc_TypeError, message.c_str());
     throw py::error_already_set();
 }
 
-std::string OptionText(const std::string &name, const std::string &value, const std::string &why)
-{
-    return "option '--" + name + "': value '" + value + "' " + why;
-}
-
 /*
  * The tool's log options by their names (without "--"), each value as the
- * command line would give it, read by the tool's own readers of numbers,
- * times and uncertainties. ("periods", no value): the periods are asked
- * for. An option of the tool that names a file or acts on the program is
- * a TypeError here: the package has its own ways for those.
+ * command line gives it, read by the tool's option table as a command
+ * line "--csv LOG --NAME=VALUE ..." is: the same readers, checks and
+ * messages. ("periods", no value): the periods are asked for. An option
+ * that names a file or the module, or acts on the program rather than on
+ * a log, is a TypeError here: the package has its own ways for those.
  */
-KeywordRequest ReadKeywords(const Keywords &keywords, const std::string &inputName)
+tovrane::options::Request ReadKeywords(const Keywords &keywords, const std::string &inputName)
 {
-    static const std::set<std::string> kNotHere = {"csv",     "output", "summary", "report", "library",
-                                                   "version", "help",   "json"};
-    KeywordRequest request;
-    tovrane::csv::StandIns &standIns = request.run.standIns;
-    std::string maxGap, period;
+    std::vector<std::string> args = {"--csv", "-"};
     for (const auto &[name, value] : keywords) {
-        if (kNotHere.count(name) != 0) RaiseTypeError("rate_log() does not take the tool's option --" + name);
-        const bool flag = name == "periods" || name == "skip-bad-rows";
-        if (flag) {
-            if (value) RaiseRatingError("option '--" + name + "' takes no value", inputName);
-            (name == "periods" ? request.periods : request.run.skipBadRows) = true;
+        const tovrane::options::Option *option = tovrane::options::Find(name);
+        if (option == nullptr) {
+            RaiseTypeError("rate_log() got an unexpected keyword argument '" + name + "' (tovrane-rate has no --" +
+                           name + ")");
+        }
+        if (name == "periods") {
+            if (value) RaiseRatingError("option '--periods': rate_log takes periods=True or periods=SECONDS", inputName);
+            args.push_back("--periods=<memory>");
             continue;
         }
-        if (!value) RaiseRatingError("option '--" + name + "' needs a value", inputName);
-        std::size_t quantity = tovrane::kQuantityCount;
-        for (std::size_t q = 0; q < tovrane::kQuantityCount; ++q) {
-            if (name == tovrane::kQuantities[q].name) quantity = q;
-        }
-        const char *why = nullptr;
-        std::string message;
-        if (quantity < tovrane::kQuantityCount) {
-            if (!tovrane::ParseNumber(*value, false, &(standIns.values.*tovrane::kQuantities[quantity].field), &why)) {
-                RaiseRatingError(OptionText(name, *value, why), inputName);
-            }
-            standIns.given[quantity] = true;
-        } else if (tovrane::uncertainty::IsOption(name)) {
-            if (!tovrane::uncertainty::SetOption(name, *value, &request.uncertainty, &message)) {
-                RaiseRatingError(message, inputName);
-            }
-        } else if (name == "from" || name == "to") {
-            tovrane::csv::TimeParser times;
-            double seconds = 0.0;
-            if (!times.Parse(*value, false, &seconds, &why)) RaiseRatingError(OptionText(name, *value, why), inputName);
-            (name == "from" ? request.run.from : request.run.to) = *value;
-        } else if (name == "max-gap" || name == "period") {
-            const bool zeroAllowed = name == "max-gap";
-            double seconds = 0.0;
-            if (!tovrane::ParseNumber(*value, false, &seconds, &why)) {
-                RaiseRatingError(OptionText(name, *value, why), inputName);
-            }
-            if (!std::isfinite(seconds) || seconds < 0.0 || (!zeroAllowed && seconds == 0.0)) {
-                RaiseRatingError(OptionText(name, *value,
-                                            zeroAllowed ? "is not 0 or a positive number of seconds"
-                                                        : "is not a positive number of seconds"),
-                                 inputName);
-            }
-            (zeroAllowed ? request.run.maxGapSeconds : request.run.periodSeconds) = seconds;
-            (zeroAllowed ? maxGap : period) = *value;
-        } else {
-            RaiseTypeError("rate_log() got an unexpected keyword argument '" + name + "' (no option --" + name + ")");
-        }
+        const bool forLogs = option->needs != tovrane::options::Needs::kSinglePoint && option->file == nullptr &&
+                             name != "version" && name != "help";
+        if (!forLogs) RaiseTypeError("rate_log() does not take the tool's option --" + name);
+        args.push_back("--" + name + (value ? "=" + *value : std::string()));
     }
-    if (!period.empty() && !request.periods) RaiseRatingError("option '--period' needs '--periods FILE'", inputName);
-    std::string message;
-    if (!tovrane::uncertainty::CheckTogether(request.uncertainty, &message)) RaiseRatingError(message, inputName);
-    standIns.values.pressureMeasured = standIns.given[tovrane::kPressureQuantity];
+    tovrane::options::Request request;
+    tovrane::OptionProblem problem;
+    if (!tovrane::options::Parse(args, &request, &problem)) RaiseRatingError(problem.Message(), inputName);
     return request;
 }
 
@@ -341,16 +291,16 @@ struct RatedLog {
 std::shared_ptr<RatedLog> RateLog(const ModulePtr &module, std::FILE *in, const std::string &inputName,
                                   const Keywords &keywords)
 {
-    KeywordRequest request = ReadKeywords(keywords, inputName);
+    tovrane::options::Request request = ReadKeywords(keywords, inputName);
 
     auto result = std::make_shared<RatedLog>();
     result->module = module;
     result->inputName = inputName;
-    result->periodsAsked = request.periods;
+    result->periodsAsked = !request.periods.empty();
     MemoryOutput rated, periods, messages;
     request.run.modulePath = module->FilePath();
     request.run.diagnostics = messages.stream();
-    if (request.periods) request.run.periods = periods.stream();
+    if (result->periodsAsked) request.run.periods = periods.stream();
     result->run = std::make_unique<tovrane::csv::LogRun>(module->api(), std::move(request.run), request.uncertainty,
                                                          true);
     std::string error;
@@ -360,6 +310,8 @@ std::shared_ptr<RatedLog> RateLog(const ModulePtr &module, std::FILE *in, const 
             result->run->Rate(in, inputName, rated.stream());
         } catch (const tovrane::csv::InputError &e) {
             error = e.what();
+        } catch (const tovrane::OptionError &e) {
+            error = e.what(); /* an option read against the log (--from in another time form) */
         }
     }
     if (!error.empty()) RaiseRatingError(error, inputName);
@@ -397,7 +349,7 @@ PYBIND11_MODULE(_tovrane, m)
         [](const std::string &path) {
             tovrane::Module module;
             std::string error;
-            if (!module.Open(path, &error)) RaiseModuleError(error);
+            if (!module.Open(tovrane::AsFilePath(path), &error)) RaiseModuleError(error);
             return Loaded(std::move(module));
         },
         py::arg("path"));
