@@ -36,6 +36,7 @@ public:
           point_(options.standIns.values), rater_(rater), decimalComma_(reader.separator() == ';'),
           gaps_(options.maxGapSeconds), window_(options.from, options.to), summary_(layout_.time >= 0, UsedQuantities(layout_, options.standIns))
     {
+        header_ = std::string(reader.record());
         const auto &header = reader.fields();
         for (std::size_t i = 0; i < header.size(); ++i) {
             names_.emplace_back(Shown(Reader::Value(header[i], &scratch_)));
@@ -62,14 +63,6 @@ public:
 
     SummaryFigures Run(Writer &writer)
     {
-        if (reader_.byteOrderMark()) writer.Text("\xEF\xBB\xBF");
-        writer.Text(reader_.record());
-        for (const auto &figure : kFigures) {
-            writer.Separator();
-            writer.Text(figure.name);
-        }
-        writer.EndRow();
-
         try {
             while (reader_.Next()) RateRow(writer);
         } catch (const InputError &) {
@@ -79,12 +72,14 @@ public:
              * whole, rather than what happened to fill the buffer.
              */
             try {
+                WriteHeader(writer);
                 writer.Flush();
             } catch (const OutputError &) {
                 /* the input error is the one to report */
             }
             throw;
         }
+        WriteHeader(writer);
         writer.Flush();
         for (RowObserver *observer : observers_) observer->Finish();
         RunDescription what = Describe(layout_, options_);
@@ -98,6 +93,25 @@ public:
     }
 
 private:
+    /*
+     * The header with the figures' columns, written with the first rated
+     * row (or at the end): by then the first time has been read, and a
+     * --from or --to in another time form than the log's has stopped the
+     * run (OptionError) before any of its output.
+     */
+    void WriteHeader(Writer &writer)
+    {
+        if (headerWritten_) return;
+        headerWritten_ = true;
+        if (reader_.byteOrderMark()) writer.Text("\xEF\xBB\xBF");
+        writer.Text(header_);
+        for (const auto &figure : kFigures) {
+            writer.Separator();
+            writer.Text(figure.name);
+        }
+        writer.EndRow();
+    }
+
     /* Reads, rates and writes the current record; throws InputError to stop the run there. */
     void RateRow(Writer &writer)
     {
@@ -107,6 +121,7 @@ private:
         RatedRow row = RowAt(time, r);
         /* An observer's refusal of a rated row stops the run as a bad row does, the row not written. */
         for (RowObserver *observer : observers_) observer->Check(row);
+        WriteHeader(writer);
         writer.Text(reader_.record());
         for (const auto &figure : kFigures) {
             writer.Separator();
@@ -197,7 +212,7 @@ private:
         if (!std::isfinite(*time)) FieldError(c, text, "is not a finite time");
         if (haveTime_ && *time < lastTime_) FieldError(c, text, "is earlier than the time on the row before");
         if (!haveTime_) {
-            scale_.iso = times_.iso();
+            scale_.form = times_.iso() ? TimeScale::Form::kClock : TimeScale::Form::kSeconds;
             scale_.originUnixSeconds = times_.originUnixSeconds();
             scale_.offsetSeconds = times_.originOffsetSeconds();
         }
@@ -246,6 +261,8 @@ private:
     double lastTime_ = 0.0;
     std::uint64_t skipped_ = 0, outside_ = 0;
     std::vector<std::string> names_;
+    std::string header_; /* the header record, as it came */
+    bool headerWritten_ = false;
     std::string scratch_;
 };
 

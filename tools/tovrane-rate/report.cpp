@@ -113,9 +113,7 @@ void ReportBuilder::Row(const csv::RatedRow &row)
 {
     ++rowNumber_;
     if (row.timed && row.scale != nullptr && time_.form == TimeAxis::Form::kRows) {
-        time_.form = row.scale->iso ? TimeAxis::Form::kClock : TimeAxis::Form::kSeconds;
-        time_.originEpochSeconds = row.scale->originUnixSeconds;
-        time_.offsetSeconds = row.scale->offsetSeconds;
+        time_ = *row.scale;
     }
     Sample s;
     s.time = row.timed ? row.timeSeconds : static_cast<double>(rowNumber_);

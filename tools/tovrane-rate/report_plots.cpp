@@ -2,9 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 
-#include "clock_time.h"
 #include "numbers.h"
 #include "report_axis.h"
 #include "report_labels.h"
@@ -538,7 +536,7 @@ std::string RenderPlot(const Frame &f, const PlotSpec &spec, int number)
         f.in.time.form == TimeAxis::Form::kRows      ? "row"
         : f.in.time.form == TimeAxis::Form::kSeconds ? "time, s"
                                                      : "time (" + ZoneText(f.in.time) + ") from " +
-                                                           ClockText(f.in.time.ClockOrigin());
+                                                           TimeText(f.in.time, 0.0);
     const std::string valueAxisName = axis.unit.empty() ? spec.axisName : std::string(spec.axisName) + ", " + axis.unit;
 
     std::string svg = "<figure class=\"plot\" id=\"" + id + "\">\n<figcaption>" + std::to_string(number) + ". " +
@@ -558,31 +556,6 @@ std::string RenderPlot(const Frame &f, const PlotSpec &spec, int number)
 }
 
 } // namespace
-
-std::string TimeText(const TimeAxis &axis, double seconds)
-{
-    switch (axis.form) {
-    case TimeAxis::Form::kRows: return "row " + Shortest(seconds);
-    case TimeAxis::Form::kSeconds: return Shortest(seconds) + " s";
-    case TimeAxis::Form::kClock: break;
-    }
-    /* Rounded to the millisecond before the clock is formed, so that .9996 carries into the next second. */
-    constexpr int kDecimals = 3;
-    const csv::RoundedSeconds rounded = csv::RoundSeconds(seconds, kDecimals);
-    std::string text = ClockText(axis.ClockOrigin() + static_cast<std::int64_t>(rounded.wholeSeconds));
-    if (seconds != std::floor(seconds)) text += csv::FractionText(rounded.fractionUnits, kDecimals);
-    return text;
-}
-
-std::string ZoneText(const TimeAxis &axis)
-{
-    if (axis.offsetSeconds == 0) return "UTC";
-    const std::int32_t minutes = (axis.offsetSeconds < 0 ? -axis.offsetSeconds : axis.offsetSeconds) / 60;
-    char text[16];
-    std::snprintf(text, sizeof text, "UTC%c%02d:%02d", axis.offsetSeconds < 0 ? '-' : '+',
-                  static_cast<int>(minutes / 60), static_cast<int>(minutes % 60));
-    return text;
-}
 
 std::string RenderPlots(const ColumnBinner &plots, const PlotInputs &inputs)
 {

@@ -16,22 +16,16 @@
 #define TOVRANE_RATE_REPORT_PLOTS_H
 
 #include <cstddef>
-#include <cstdint>
 #include <string>
 #include <vector>
 
+#include "clock_time.h"
 #include "report_columns.h"
 
 namespace tovrane::report {
 
-/* How the log writes its times, for the axis labels. */
-struct TimeAxis {
-    enum class Form { kRows, kSeconds, kClock } form = Form::kRows;
-    std::int64_t originEpochSeconds = 0; /* kClock: time 0 is this UTC instant */
-    std::int32_t offsetSeconds = 0;      /* kClock: clock times are shown at this UTC offset, s (the log's) */
-    /* time 0 on the shown clock, as if that clock were UTC */
-    std::int64_t ClockOrigin() const { return originEpochSeconds + offsetSeconds; }
-};
+/* The plots' time axis is the log's time scale (its texts: clock_time.h). */
+using TimeAxis = csv::TimeScale;
 
 /* A stretch of the log's time axis, in seconds on that axis. */
 struct TimeSpan {
@@ -61,12 +55,6 @@ struct PlotInputs {
 
 /* The figures, one after the other. */
 std::string RenderPlots(const ColumnBinner &plots, const PlotInputs &inputs);
-
-/* A time on the log's own axis, for text ("2026-03-14 09:30:10", "12.5 s", "row 3"). */
-std::string TimeText(const TimeAxis &axis, double seconds);
-
-/* The zone a clock axis shows its times in: "UTC", "UTC+01:00", "UTC-05:30". */
-std::string ZoneText(const TimeAxis &axis);
 
 } // namespace tovrane::report
 
