@@ -26,8 +26,19 @@ struct Input {
     const char *valueUnit;
     const char *uncertaintyUnit;     /* K for a temperature in degC */
     double OperatingPoint::*field;   /* nullptr for the two model relations */
-    /* Step of a difference quotient, in the unit: 2^-17 times this (or |value|). */
+    /* The scale of a difference step, in the unit (StepOf). */
     double stepScale;
+    /*
+     * The outputs curve in this input on the scale of its own value (1/U and
+     * 1/I in the COP), so a step is sized on the value however small it is.
+     */
+    bool stepOnValue = false;
+    /*
+     * The outputs are linear in this input (the moist density in the
+     * humidity): a difference has no truncation error, so the step is long,
+     * where the rounding of the two ratings it subtracts is small beside it.
+     */
+    bool linear = false;
 };
 
 /* Index of each input in kInputs. */
@@ -48,12 +59,12 @@ enum InputIndex : std::size_t {
 inline constexpr Input kInputs[] = {
     {"altitude", "the altitude", "m", "m", &OperatingPoint::altitude, 1000.0},
     {"pressure", "the measured pressure", "hPa", "hPa", &OperatingPoint::pressure, 1000.0},
-    {"humidity", "the relative humidity", "%", "%", &OperatingPoint::humidity, 100.0},
+    {"humidity", "the relative humidity", "%", "%", &OperatingPoint::humidity, 100.0, false, true},
     {"inlet", "the inlet temperature", "\xC2\xB0" "C", "K", &OperatingPoint::inlet, 100.0},
     {"outlet", "the outlet temperature", "\xC2\xB0" "C", "K", &OperatingPoint::outlet, 100.0},
     {"airflow", "the air flow", "m\xC2\xB3/h", "m\xC2\xB3/h", &OperatingPoint::airflow, 1000.0},
-    {"voltage", "the voltage", "V", "V", &OperatingPoint::voltage, 100.0},
-    {"current", "the current", "A", "A", &OperatingPoint::current, 10.0},
+    {"voltage", "the voltage", "V", "V", &OperatingPoint::voltage, 100.0, true},
+    {"current", "the current", "A", "A", &OperatingPoint::current, 10.0, true},
     {"density", "the density model (GetAirRho)", "kg/m\xC2\xB3", "kg/m\xC2\xB3", nullptr, 1.0},
     {"cp", "the cp model (GetAirCp)", "J/(kg\xC2\xB7K)", "J/(kg\xC2\xB7K)", nullptr, 1000.0},
 };
@@ -61,6 +72,19 @@ static_assert(sizeof kInputs / sizeof kInputs[0] == kInputCount, "one row per In
 
 /* The factor of a difference step: a power of two near cbrt(DBL_EPSILON). */
 inline constexpr double kStepFactor = 0x1p-17;
+/* The factor for an input the outputs are linear in: long, yet well inside the unit's scale. */
+inline constexpr double kLinearStepFactor = 0x1p-7;
+
+/*
+ * The step of input i's difference quotient at value, in the unit (a
+ * fraction for a relative one):
+ *   relative        factor
+ *   stepOnValue     factor |value| (factor stepScale for a value of 0)
+ *   otherwise       factor max(|value|, stepScale)
+ * with factor kLinearStepFactor for a linear input, else kStepFactor. A log
+ * passes its first rated row's value: one step for every row, a bias.
+ */
+double StepOf(std::size_t input, double value, bool relative);
 
 /* One --u-NAME: a standard uncertainty in the unit, or a fraction of the value. */
 struct Given {
@@ -156,11 +180,17 @@ std::string ValueProblem(std::size_t input, bool relative, double value);
 double ValueOf(std::size_t input, const OperatingPoint &point, const Rating &rating);
 
 /*
- * Input i's value shifted by delta, absolute or as (1 + delta) times
- * value. Humidity never crosses the module's dry-air threshold (1.0 %)
- * from the value's side, where the density model switches branch.
+ * The two values a difference quotient of input i is taken between: value
+ * -+ delta, or value (1 -+ delta) when relative. A humidity never crosses
+ * the module's dry-air threshold (1.0 %) from the value's side, where the
+ * density model switches branch: the end that would is put on the threshold
+ * (just below it from the dry side), and the other end moved by as much, so
+ * that the pair keeps its span.
  */
-double Shifted(std::size_t input, double value, double delta, bool relative);
+struct Pair {
+    double down, up;
+};
+Pair ShiftedPair(std::size_t input, double value, double delta, bool relative);
 
 /* What a shifted input changes of a rating: its two powers, W (the COP follows from them). */
 struct Powers {
@@ -183,7 +213,7 @@ Powers PowersWith(const Api &api, const OperatingPoint &point, const Rating &nom
 
 /*
  * The single point's evaluation: heat power and COP. For each given input,
- * c = (Y(x+) - Y(x-)) / (x+ - x-), x+- = x +- 2^-17 max(|x|, stepScale).
+ * c = (Y(x+) - Y(x-)) / (x+ - x-), (x-, x+) = ShiftedPair(x, StepOf(x)).
  * Returns false and *why for a relative uncertainty of a zero value, or
  * for an uncertainty of a pressure that is not measured.
  */
