@@ -1,7 +1,9 @@
 /*
  * quantities.h - the measured quantities of an operating point, as options
- * (--inlet 7) and as columns of a measurement log (inlet), in one table so
- * that both modes agree on names, units and defaults.
+ * (--inlet 7), as columns of a measurement log (inlet) and as inputs of an
+ * uncertainty (--u-inlet), in one table so that every mode agrees on names,
+ * units and defaults. A new quantity is a row here (and a field of
+ * OperatingPoint); uncertainty.h places it in the budget's order.
  */
 #ifndef TOVRANE_RATE_QUANTITIES_H
 #define TOVRANE_RATE_QUANTITIES_H
@@ -12,6 +14,13 @@
 #include "table_index.h"
 
 namespace tovrane {
+
+/* How an uncertainty's difference step is sized (uncertainty.h, StepOf). */
+enum class StepRule {
+    kScale,  /* on the larger of |value| and stepScale */
+    kValue,  /* on |value|: the outputs curve on the scale of the value itself (1/U, 1/I in the COP) */
+    kLinear, /* a long step: the outputs are linear in it, so only the rounding limits the step */
+};
 
 struct Quantity {
     const char *name;   /* option without the leading "--", and column name */
@@ -25,18 +34,26 @@ struct Quantity {
      * must be given, or the log is refused.
      */
     bool siteCondition;
+    const char *uncertaintyUnit; /* of --u-NAME: K for a temperature in degC */
+    /* The scale of an uncertainty's difference step, in the unit, and how the step is sized. */
+    double stepScale;
+    StepRule stepRule = StepRule::kScale;
 };
 
 inline constexpr Quantity kQuantities[] = {
-    {"altitude", "Altitude", "m", "altitude above sea level", &OperatingPoint::altitude, true},
-    {"humidity", "Relative humidity", "%", "relative humidity of the inlet air", &OperatingPoint::humidity, true},
-    {"inlet", "Inlet temperature", "\xC2\xB0" "C", "air temperature at the inlet", &OperatingPoint::inlet, false},
-    {"outlet", "Outlet temperature", "\xC2\xB0" "C", "air temperature at the outlet", &OperatingPoint::outlet, false},
-    {"airflow", "Air flow", "m\xC2\xB3/h", "volumetric air flow at the inlet", &OperatingPoint::airflow, false},
-    {"voltage", "Voltage", "V", "supply voltage", &OperatingPoint::voltage, false},
-    {"current", "Current", "A", "supply current", &OperatingPoint::current, false},
+    {"altitude", "Altitude", "m", "altitude above sea level", &OperatingPoint::altitude, true, "m", 1000.0},
+    {"humidity", "Relative humidity", "%", "relative humidity of the inlet air", &OperatingPoint::humidity, true, "%",
+     100.0, StepRule::kLinear},
+    {"inlet", "Inlet temperature", "\xC2\xB0" "C", "air temperature at the inlet", &OperatingPoint::inlet, false, "K",
+     100.0},
+    {"outlet", "Outlet temperature", "\xC2\xB0" "C", "air temperature at the outlet", &OperatingPoint::outlet, false,
+     "K", 100.0},
+    {"airflow", "Air flow", "m\xC2\xB3/h", "volumetric air flow at the inlet", &OperatingPoint::airflow, false,
+     "m\xC2\xB3/h", 1000.0},
+    {"voltage", "Voltage", "V", "supply voltage", &OperatingPoint::voltage, false, "V", 100.0, StepRule::kValue},
+    {"current", "Current", "A", "supply current", &OperatingPoint::current, false, "A", 10.0, StepRule::kValue},
     /* Measured, it replaces the altitude (barometric.h); absent, it is modelled from it. */
-    {"pressure", "Air pressure", "hPa", "measured air pressure", &OperatingPoint::pressure, true},
+    {"pressure", "Air pressure", "hPa", "measured air pressure", &OperatingPoint::pressure, true, "hPa", 1000.0},
 };
 
 inline constexpr std::size_t kQuantityCount = sizeof kQuantities / sizeof kQuantities[0];

@@ -152,10 +152,10 @@ double ValueOf(std::size_t input, const OperatingPoint &point, const Rating &rat
 double StepOf(std::size_t input, double value, bool relative)
 {
     const Input &in = kInputs[input];
-    const double factor = in.linear ? kLinearStepFactor : kStepFactor;
+    const double factor = in.stepRule == StepRule::kLinear ? kLinearStepFactor : kStepFactor;
     if (relative) return factor;
     const double size = std::fabs(value);
-    if (in.stepOnValue) return factor * (size > 0.0 ? size : in.stepScale);
+    if (in.stepRule == StepRule::kValue) return factor * (size > 0.0 ? size : in.stepScale);
     return factor * std::max(size, in.stepScale);
 }
 

@@ -15,7 +15,9 @@
 #include <vector>
 
 #include "option_problem.h"
+#include "quantities.h"
 #include "rating.h"
+#include "table_index.h"
 
 namespace tovrane::uncertainty {
 
@@ -26,22 +28,12 @@ struct Input {
     const char *valueUnit;
     const char *uncertaintyUnit;     /* K for a temperature in degC */
     double OperatingPoint::*field;   /* nullptr for the two model relations */
-    /* The scale of a difference step, in the unit (StepOf). */
+    /* The scale of a difference step, in the unit, and how the step is sized (StepOf). */
     double stepScale;
-    /*
-     * The outputs curve in this input on the scale of its own value (1/U and
-     * 1/I in the COP), so a step is sized on the value however small it is.
-     */
-    bool stepOnValue = false;
-    /*
-     * The outputs are linear in this input (the moist density in the
-     * humidity): a difference has no truncation error, so the step is long,
-     * where the rounding of the two ratings it subtracts is small beside it.
-     */
-    bool linear = false;
+    StepRule stepRule = StepRule::kScale;
 };
 
-/* Index of each input in kInputs. */
+/* Index of each input in kInputs: the budget's order, which is also the order of its sum. */
 enum InputIndex : std::size_t {
     kAltitude,
     kPressure, /* a measured pressure only: it then stands for the altitude */
@@ -56,19 +48,44 @@ enum InputIndex : std::size_t {
     kInputCount
 };
 
+/* A measured quantity as an input: its name, units and step from quantities.h. */
+constexpr Input Measured(double OperatingPoint::*field, const char *what)
+{
+    const Quantity &q = kQuantities[IndexOfField(kQuantities, field)];
+    return {q.name, what, q.unit, q.uncertaintyUnit, q.field, q.stepScale, q.stepRule};
+}
+
 inline constexpr Input kInputs[] = {
-    {"altitude", "the altitude", "m", "m", &OperatingPoint::altitude, 1000.0},
-    {"pressure", "the measured pressure", "hPa", "hPa", &OperatingPoint::pressure, 1000.0},
-    {"humidity", "the relative humidity", "%", "%", &OperatingPoint::humidity, 100.0, false, true},
-    {"inlet", "the inlet temperature", "\xC2\xB0" "C", "K", &OperatingPoint::inlet, 100.0},
-    {"outlet", "the outlet temperature", "\xC2\xB0" "C", "K", &OperatingPoint::outlet, 100.0},
-    {"airflow", "the air flow", "m\xC2\xB3/h", "m\xC2\xB3/h", &OperatingPoint::airflow, 1000.0},
-    {"voltage", "the voltage", "V", "V", &OperatingPoint::voltage, 100.0, true},
-    {"current", "the current", "A", "A", &OperatingPoint::current, 10.0, true},
+    Measured(&OperatingPoint::altitude, "the altitude"),
+    Measured(&OperatingPoint::pressure, "the measured pressure"),
+    Measured(&OperatingPoint::humidity, "the relative humidity"),
+    Measured(&OperatingPoint::inlet, "the inlet temperature"),
+    Measured(&OperatingPoint::outlet, "the outlet temperature"),
+    Measured(&OperatingPoint::airflow, "the air flow"),
+    Measured(&OperatingPoint::voltage, "the voltage"),
+    Measured(&OperatingPoint::current, "the current"),
     {"density", "the density model (GetAirRho)", "kg/m\xC2\xB3", "kg/m\xC2\xB3", nullptr, 1.0},
     {"cp", "the cp model (GetAirCp)", "J/(kg\xC2\xB7K)", "J/(kg\xC2\xB7K)", nullptr, 1000.0},
 };
 static_assert(sizeof kInputs / sizeof kInputs[0] == kInputCount, "one row per InputIndex");
+static_assert(kInputs[kAltitude].field == &OperatingPoint::altitude &&
+                  kInputs[kPressure].field == &OperatingPoint::pressure &&
+                  kInputs[kHumidity].field == &OperatingPoint::humidity &&
+                  kInputs[kInlet].field == &OperatingPoint::inlet && kInputs[kOutlet].field == &OperatingPoint::outlet &&
+                  kInputs[kAirflow].field == &OperatingPoint::airflow &&
+                  kInputs[kVoltage].field == &OperatingPoint::voltage &&
+                  kInputs[kCurrent].field == &OperatingPoint::current,
+              "each InputIndex names its quantity's row");
+
+/* Whether every measured quantity can be given an uncertainty. */
+constexpr bool EveryQuantityIsAnInput()
+{
+    for (const Quantity &q : kQuantities) {
+        if (IndexOfField(kInputs, q.field) == kInputCount) return false;
+    }
+    return true;
+}
+static_assert(EveryQuantityIsAnInput(), "a measured quantity without its row in kInputs");
 
 /* The factor of a difference step: a power of two near cbrt(DBL_EPSILON). */
 inline constexpr double kStepFactor = 0x1p-17;
@@ -78,10 +95,10 @@ inline constexpr double kLinearStepFactor = 0x1p-7;
 /*
  * The step of input i's difference quotient at value, in the unit (a
  * fraction for a relative one):
- *   relative        factor
- *   stepOnValue     factor |value| (factor stepScale for a value of 0)
- *   otherwise       factor max(|value|, stepScale)
- * with factor kLinearStepFactor for a linear input, else kStepFactor. A log
+ *   relative           factor
+ *   StepRule::kValue   factor |value| (factor stepScale for a value of 0)
+ *   otherwise          factor max(|value|, stepScale)
+ * with factor kLinearStepFactor for StepRule::kLinear, else kStepFactor. A log
  * passes its first rated row's value: one step for every row, a bias.
  */
 double StepOf(std::size_t input, double value, bool relative);
