@@ -94,6 +94,33 @@ class SameFile(harness.ToolTest):
         self.assertEqual(self.ws.read("log.csv"), rated(LOG))
 
 
+
+class MissingFolder(harness.ToolTest):
+    OUTPUTS = ["--output", "--summary", "--periods", "--report"]
+
+    def test_an_output_in_a_missing_folder_is_status_1_before_any_row_and_any_output(self):
+        for option in self.OUTPUTS:
+            with self.subTest(option=option):
+                ws = harness.Workspace()
+                self.addCleanup(ws.cleanup)
+                target = os.path.join(ws.dir, "missing", "out")
+                others = []
+                for other in self.OUTPUTS:
+                    if other != option:
+                        others += [other, ws.path(other.strip("-"))]
+                # A good log: no other output is published.
+                code, out, err = run("--csv", ws.write("log.csv", LOG), *others, option, target)
+                self.assertEqual(code, harness.FAILED, err)
+                self.assertIn("cannot create " + target, err)
+                self.assertIn(os.path.join(ws.dir, "missing"), err)
+                self.assertEqual(out, "")
+                self.assertEqual(ws.names(), ["log.csv"])
+                # A bad row on line 2: the folder is found missing before any row is read.
+                code, _, err = run("--csv", ws.write("log.csv", HEADER + "0,7,x,1850,400,9.5\n"), option, target)
+                self.assertEqual(code, harness.FAILED, err)
+                self.assertIn("cannot create " + target, err)
+                self.assertNotIn(":2:", err)
+
 class OutputKinds(harness.ToolTest):
     def test_dash_is_standard_output(self):
         log = self.ws.write("log.csv", LOG)
