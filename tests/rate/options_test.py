@@ -176,5 +176,66 @@ class RefusedBeforeAnyOutput(harness.ToolTest):
                 refused(self, args, message)
 
 
+
+class BadOptions(harness.ToolTest):
+    """Every other refusal of an option, its value or an argument: status 2, the message, the hint,
+    nothing on standard output and no file (each run in a folder holding a log that stays as it was)."""
+
+    CASES = [
+        # arguments, texts the message must contain
+        # The single point's quantities.
+        (["--airflow=12x"], ["--airflow", "'12x'", "not a number"]),
+        (["--voltage", ""], ["--voltage", "empty"]),
+        (["--current", "1e999"], ["--current", "1e999", "out of range"]),
+        (["--speed", "3"], ["option '--speed' is unknown"]),
+        (["--u-speed", "1"], ["option '--u-speed' is unknown"]),
+        # The log mode's.
+        (["--csv"], ["--csv", "needs a value"]),
+        (["--csv", "no-such-log.csv"], ["cannot open", "no-such-log.csv"]),
+        (["--csv", "run.csv", "--max-gap", "-1"], ["--max-gap", "'-1'"]),
+        (["--csv", "run.csv", "--max-gap", "inf"], ["--max-gap", "'inf'"]),
+        (["--csv", "run.csv", "--max-gap", "nan"], ["--max-gap", "'nan'"]),
+        (["--csv", "run.csv", "--max-gap", "ten"], ["--max-gap", "'ten'"]),
+        # Uncertainties, and options that would act on nothing: refused, not ignored.
+        (["--u-inlet", "warm"], ["--u-inlet", "'warm'", "not a number"]),
+        (["--u-airflow", "%"], ["--u-airflow", "empty"]),
+        (["--u-airflow", "-2%"], ["--u-airflow", "negative"]),
+        (["--u-voltage", "nan"], ["--u-voltage", "not a finite number"]),
+        (["--u-current=inf%"], ["--u-current", "not a finite number"]),
+        (["--r-inlet-outlet", "1.5"], ["--r-inlet-outlet", "'1.5'", "outside [-1, 1]"]),
+        (["--r-inlet-outlet", "-1.01"], ["--r-inlet-outlet", "outside [-1, 1]"]),
+        (["--r-inlet-outlet", "high"], ["--r-inlet-outlet", "not a number"]),
+        (["--coverage-factor", "0"], ["--coverage-factor", "not > 0"]),
+        (["--coverage-factor", "-2"], ["--coverage-factor", "not > 0"]),
+        (["--u-altitude", "1%"], ["--u-altitude", "relative uncertainty of a value of 0"]),
+        (["--inlet", "0", "--u-inlet", "0.5%"], ["--u-inlet", "relative uncertainty of a value of 0"]),
+        (["--csv", "run.csv", "--coverage-factor", "3"], ["--coverage-factor", "needs an uncertainty"]),
+        (["--r-inlet-outlet", "0.5"], ["--r-inlet-outlet", "needs both '--u-inlet' and '--u-outlet'"]),
+        (["--u-inlet", "0.1", "--u-airflow", "2%", "--r-inlet-outlet", "0.5"], ["--r-inlet-outlet", "needs both"]),
+        (["--csv", "run.csv", "--u-outlet", "0.1", "--r-inlet-outlet", "0"], ["--r-inlet-outlet", "needs both"]),
+        (["--u-pressure", "0.5"], ["option '--u-pressure' needs a measured pressure"]),
+        # Given twice, an option as a value, a flag with a value.
+        (["--csv", "run.csv", "--csv", "run.csv"], ["'--csv'", "more than once"]),
+        (["--csv", "run.csv", "--output", "a.csv", "--output=b.csv"], ["'--output'", "more than once"]),
+        (["--csv", "run.csv", "--summary", "-h"], ["'--summary'", "'-h'"]),
+        (["--csv", "run.csv", "--skip-bad-rows", "--skip-bad-rows"], ["'--skip-bad-rows'", "more than once"]),
+        (["--version", "--version"], ["'--version'", "more than once"]),
+        (["--csv", "run.csv", "--skip-bad-rows=no"], ["'--skip-bad-rows': value 'no'", "takes no value"]),
+        (["--json=yes"], ["--json", "takes no value"]),
+        # The module.
+        (["--library", "no-such-module.so"], ["cannot load", "no-such-module.so"]),
+    ]
+
+    def test_refused_with_a_message_and_status_2(self):
+        self.ws.write("run.csv", HEADER + "0,7,29.5,1850,400,9.5\n10,7.1,30.2,1850,400,9.7\n")
+        incomplete = harness.fixture("incomplete_module")
+        for args, texts in self.CASES + [
+                (["--library", incomplete], ["missing export", "GetAirRho"]),
+                (["--library", incomplete, "--library", incomplete], ["'--library'", "more than once"])]:
+            with self.subTest(args=args):
+                err = self.assert_refused(*args, texts=texts, cwd=self.ws.dir)
+                self.assertTrue(err.endswith(HINT + "\n"), err)
+                self.assertEqual(self.ws.names(), ["run.csv"])
+
 if __name__ == "__main__":
     harness.main()

@@ -94,6 +94,33 @@ class SameFile(harness.ToolTest):
         self.assertEqual(self.ws.read("log.csv"), rated(LOG))
 
 
+
+class MissingFolder(harness.ToolTest):
+    OUTPUTS = ["--output", "--summary", "--periods", "--report"]
+
+    def test_an_output_in_a_missing_folder_is_status_1_before_any_row_and_any_output(self):
+        for option in self.OUTPUTS:
+            with self.subTest(option=option):
+                ws = harness.Workspace()
+                self.addCleanup(ws.cleanup)
+                target = os.path.join(ws.dir, "missing", "out")
+                others = []
+                for other in self.OUTPUTS:
+                    if other != option:
+                        others += [other, ws.path(other.strip("-"))]
+                # A good log: no other output is published.
+                code, out, err = run("--csv", ws.write("log.csv", LOG), *others, option, target)
+                self.assertEqual(code, harness.FAILED, err)
+                self.assertIn("cannot create " + target, err)
+                self.assertIn(os.path.join(ws.dir, "missing"), err)
+                self.assertEqual(out, "")
+                self.assertEqual(ws.names(), ["log.csv"])
+                # A bad row on line 2: the folder is found missing before any row is read.
+                code, _, err = run("--csv", ws.write("log.csv", HEADER + "0,7,x,1850,400,9.5\n"), option, target)
+                self.assertEqual(code, harness.FAILED, err)
+                self.assertIn("cannot create " + target, err)
+                self.assertNotIn(":2:", err)
+
 class OutputKinds(harness.ToolTest):
     def test_dash_is_standard_output(self):
         log = self.ws.write("log.csv", LOG)
@@ -410,15 +437,6 @@ class Messages(harness.ToolTest):
         self.assertIn("'29\\05'", err)
         self.assertIn("not a number", err)
 
-    def test_an_output_in_a_missing_folder_is_reported_before_any_row(self):
-        log = self.ws.write("log.csv", HEADER + "0,7,x,1850,400,9.5\n")
-        for option in ["--output", "--summary"]:
-            with self.subTest(option=option):
-                code, _, err = run("--csv", log, option, self.ws.path("missing/out"))
-                self.assertEqual(code, 1, err)
-                self.assertIn("missing", err)
-                self.assertNotIn(":2:", err)
-
     @native
     def test_every_missing_export_is_named(self):
         # The C maths library is a loadable module without any of the six
@@ -557,30 +575,6 @@ class Summaries(harness.ToolTest):
 
 
 class Options(harness.ToolTest):
-    def test_a_repeated_option_or_an_option_as_a_value_is_refused(self):
-        log = self.ws.write("log.csv", LOG)
-        cases = [
-            (["--csv", log, "--csv", log], ["'--csv'", "more than once"]),
-            (["--csv", log, "--output", "a.csv", "--output=b.csv"], ["'--output'", "more than once"]),
-            (["--inlet", "7", "--inlet=8"], ["'--inlet'", "more than once"]),
-            (["--library", harness.fixture("incomplete_module"), "--library", harness.fixture("incomplete_module")], ["'--library'", "more than once"]),
-            (["--csv", log, "--output", "--summary", "s.json"], ["'--output'", "'--summary'"]),
-            (["--csv", log, "--summary", "-h"], ["'--summary'", "'-h'"]),
-            # The flags too, and a flag is not given a value.
-            (["--csv", log, "--skip-bad-rows", "--skip-bad-rows"], ["'--skip-bad-rows'", "more than once"]),
-            (["--version", "--version"], ["'--version'", "more than once"]),
-            (["--csv", log, "--skip-bad-rows=no"], ["'--skip-bad-rows': value 'no'", "takes no value"]),
-            (["--version=1"], ["'--version': value '1'", "takes no value"]),
-        ]
-        for args, texts in cases:
-            with self.subTest(args=args):
-                code, out, err = run(*args, cwd=self.ws.dir)
-                self.assertEqual(code, 2, err)
-                self.assertEqual(out, "")
-                for text in texts:
-                    self.assertIn(text, err)
-                self.assertEqual(self.ws.names(), ["log.csv"])
-
     def test_negative_numbers_and_equals_values_still_work(self):
         code, out, err = run("--inlet", "-5", "--outlet=-1.5")
         self.assertEqual(code, 0, err)
