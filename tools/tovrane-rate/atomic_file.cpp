@@ -6,6 +6,7 @@
 #include <cstring>
 #include <utility>
 
+#include "option_problem.h"
 #include "temporary_cleanup.h"
 
 #if defined(_WIN32)
@@ -555,13 +556,15 @@ bool OutputSet::Open(const FileIdentity &input, std::string *error, bool *refuse
             const OutputFile &b = *outputs_[j];
             const bool bothStandardOutput = a.path() == "-" && b.path() == "-";
             if (bothStandardOutput || a.identity().SameAs(b.identity())) {
-                *error = a.option() + " " + Describe(a.path()) + " is the same file as " + b.option() + " " +
-                         Describe(b.path()) + ": give each output a file of its own";
+                *error = OptionProblem{a.option(), a.path(), true,
+                                       "is the same file as " + b.option() + " (" + Describe(b.path()) +
+                                           "): give each output a file of its own"}
+                             .Message();
                 return false;
             }
         }
         if (a.identity().SameAs(input) && (!a.mayReplaceInput() || a.direct())) {
-            *error = a.option() + " " + Describe(a.path()) + " is the input log: it would be overwritten";
+            *error = OptionProblem{a.option(), a.path(), true, "is the input log: it would be overwritten"}.Message();
             return false;
         }
     }
