@@ -228,7 +228,7 @@ class WellFormed(ReportRun):
         log = os.path.join(folder, "e" * 200, "FAILED-\u202elsx" + controls + ".csv")
         with open(log, "w", encoding="utf-8") as f:
             f.write("time,inlet,outlet,airflow,voltage,current\n0,7,30,1800,400,9\n10,7,31,1800,400,9\n")
-        padding = " " * 20000  # a Windows command line holds 32767 characters
+        padding = " " * 5000  # (a Windows command line holds at most 32767 characters)
         target = self.ws.path("run.html")
         code, _, err = run("--csv", log, "--output", self.ws.discard(), "--report", target,
                            "--altitude", padding + "420" + padding, "--from=" + padding + "0" + padding)
