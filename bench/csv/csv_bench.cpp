@@ -133,7 +133,8 @@ double RunWithReport(std::FILE *log, std::FILE *out, std::FILE *page, tovrane::c
     options.outsideWindowObservers.push_back(&plots);
     options.periodSinks.push_back(&plots);
     const auto summary = tovrane::csv::RateLog(log, "generated log", out, rater, options);
-    const std::string html = tovrane::report::RunReport(plots, summary, "generated log", "module", "bench", "");
+    const tovrane::run::Model model = tovrane::run::BuildModel(summary, "generated log");
+    const std::string html = tovrane::report::RunReport(plots, summary, model, "generated log", "module", "bench", "");
     if (std::fwrite(html.data(), 1, html.size(), page) != html.size() || std::fflush(page) != 0) {
         throw std::runtime_error("cannot write the report page");
     }

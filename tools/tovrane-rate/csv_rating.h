@@ -7,7 +7,7 @@
  * without a column takes its stand-in (the option's value, or for a site
  * condition its default); a measurement with neither refuses the header.
  * Every input column is written out exactly as it came, followed by the
- * figures of summary.h.
+ * figures of figures.h.
  */
 #ifndef TOVRANE_RATE_CSV_RATING_H
 #define TOVRANE_RATE_CSV_RATING_H
@@ -83,6 +83,15 @@ struct RunOptions {
     std::vector<RowObserver *> outsideWindowObservers;
     std::vector<PeriodSink *> periodSinks;
 };
+
+/* The log is rated at a measured pressure: a pressure column, or --pressure. */
+bool PressureMeasured(const Layout &layout, const StandIns &standIns);
+
+/* Which quantities the rows are rated with: all but the pressure or the altitude. */
+QuantityMask UsedQuantities(const Layout &layout, const StandIns &standIns);
+
+/* The sources, the module, the window and the rules; the counts are the caller's. */
+RunDescription Describe(const Layout &layout, const RunOptions &options);
 
 /*
  * Reads the header and every row of in, writes the rated log to out.

@@ -30,6 +30,7 @@
 #include "quantities.h"
 #include "rating.h"
 #include "report.h"
+#include "run_model.h"
 #include "tovrane_module.h"
 #include "uncertainty.h"
 #include "uncertainty_log.h"
@@ -296,25 +297,18 @@ int RateCsv(const tovrane::Api &api, const std::string &inputPath, const std::st
     tovrane::uncertainty::Budget budget;
     if (withBudget) budget = evaluation.Result(summary, api.CalculateCOP);
 
-    if (summaryFile != nullptr) {
-        std::string json = tovrane::csv::SummaryJson(summary, inputName);
-        if (uncertainty.Any()) {
-            json = tovrane::uncertainty::WithMember(
-                json, "uncertainty", withBudget ? tovrane::uncertainty::BudgetJson(budget, 2) : "null");
-        }
-        summaryFile->Write(json); /* checked by the commit */
-    }
+    /* One model of the run, shown as JSON, as the page's rating and as text. */
+    const tovrane::run::Model model =
+        tovrane::run::BuildModel(summary, inputName, uncertainty.Any(), withBudget ? &budget : nullptr);
+    if (summaryFile != nullptr) summaryFile->Write(tovrane::run::Json(model)); /* checked by the commit */
     if (reportFile != nullptr) {
-        const std::string page = tovrane::report::RunReport(
-            plots, summary, inputName, report.moduleFile, TOVRANE_RATE_VERSION, report.commandLine,
-            withBudget ? tovrane::report::UncertaintyExtras(budget) : tovrane::report::ReportExtras{});
+        const std::string page = tovrane::report::RunReport(plots, summary, model, inputName, report.moduleFile,
+                                                            TOVRANE_RATE_VERSION, report.commandLine);
         reportFile->Write(page); /* checked by the commit */
     }
     if (!outputs.Commit(&error)) return OutputFailed(error);
     if (summaryFile == nullptr) {
-        std::string text = tovrane::csv::SummaryText(summary, inputName);
-        if (withBudget) text += tovrane::uncertainty::LogBudgetText(budget);
-        if (uncertainty.Any() && !withBudget) text += "  uncertainty: no rows rated\n";
+        const std::string text = tovrane::run::Text(model);
         errno = 0;
         tovrane::WriteMessage(stderr, text);
         if (std::ferror(stderr)) {
@@ -545,11 +539,10 @@ int Run(int argc, char **argv)
         std::printf("%-20s %s\n", "COP", Fixed(r.cop, 2).c_str());
         return 0;
     }
-    using tovrane::uncertainty::ValueWithExpanded;
     const std::string k = "(k = " + Shortest(budget.coverageFactor) + ")";
-    PrintLine("Heat power", ValueWithExpanded(r.heatPower, budget.outputs[0].expanded, 1), ("W " + k).c_str());
+    PrintLine("Heat power", tovrane::WithExpanded(r.heatPower, budget.outputs[0].expanded, 1), ("W " + k).c_str());
     PrintLine("Electrical power", Fixed(r.electricalPower, 1), "W");
-    PrintLine("COP", ValueWithExpanded(r.cop, budget.outputs[1].expanded, 2), k.c_str());
+    PrintLine("COP", tovrane::WithExpanded(r.cop, budget.outputs[1].expanded, 2), k.c_str());
     std::fputs(tovrane::uncertainty::PointBudgetText(budget).c_str(), stdout);
     return 0;
 }

@@ -66,18 +66,16 @@ Budget LogEvaluation::Result(const csv::SummaryFigures &nominal, csv::CopFunctio
     b.outputs[0] = {"overall_cop", "overall COP", "", nominal.overallCop};
     b.outputCount = 1;
     if (nominal.timed) {
-        b.outputs[1] = {"heat_energy_kwh", "heat energy", "kWh", nominal.heatEnergyJoules / kJoulesPerKilowattHour};
+        b.outputs[1] = {"heat_energy_kwh", "heat energy", "kWh", nominal.run.heatEnergyJoules / kJoulesPerKilowattHour};
         b.outputs[2] = {"electrical_energy_kwh", "electrical energy", "kWh",
-                        nominal.electricalEnergyJoules / kJoulesPerKilowattHour};
+                        nominal.run.electricalEnergyJoules / kJoulesPerKilowattHour};
         b.outputCount = 3;
     }
     b.budgetOutput = 0;
     /* Totals are read through a copy: RunAccounting::figures() completes its figures. */
     const auto energies = [](Totals t) { return t.accounting.figures(); };
     const auto overallCop = [&](const Totals &t) {
-        const csv::RunFigures f = energies(t);
-        return nominal.copFromEnergy ? cop(f.heatEnergyJoules, f.electricalEnergyJoules)
-                                     : cop(t.heatSum, t.electricalSum);
+        return csv::OverallCop(cop, nominal.copFromEnergy, energies(t), t.heatSum, t.electricalSum);
     };
     for (const Shift &shift : shifts_) {
         Line line;
