@@ -121,12 +121,15 @@ inline std::string ExecutableDirectory()
 }
 
 /*
- * Where a host looks for the module when it is not told: beside the
- * executable, then the installed layout's library directory (bin/../lib),
- * then the platform's own search path (the bare file name). On Windows
- * only beside the executable, where the package puts it: the bare name
- * would search the current directory and PATH, where anyone may have left
- * a Tovrane.dll.
+ * Where a host looks for the module when it is not told, absolute places
+ * only: beside the executable, then the installed layout's library
+ * directory (bin/../lib), then the library directory Tovrane was installed
+ * to (TOVRANE_MODULE_LIBDIR, which the Tovrane::loader target defines from
+ * CMake's install libdir: /usr/lib/<multiarch> for the Debian packages).
+ * Never a bare name: the dynamic loader would search LD_LIBRARY_PATH, whose
+ * empty entry ("/opt/x:") means the current directory, where anyone may
+ * have left a libTovrane.so.1. On Windows only beside the executable, where
+ * the package puts it, for the same reason (current directory, PATH).
  */
 inline std::vector<std::string> DefaultModuleCandidates()
 {
@@ -138,10 +141,24 @@ inline std::vector<std::string> DefaultModuleCandidates()
         candidates.push_back(dir + "../lib/" + kModuleFileName);
 #endif
     }
-#if !defined(_WIN32)
-    candidates.push_back(kModuleFileName);
+#if !defined(_WIN32) && defined(TOVRANE_MODULE_LIBDIR)
+    if (TOVRANE_MODULE_LIBDIR[0] == '/') candidates.push_back(std::string(TOVRANE_MODULE_LIBDIR) + "/" + kModuleFileName);
 #endif
     return candidates;
+}
+
+/*
+ * A path as a file's path: a bare name ("libx.so") is the file of that name
+ * in the current directory ("./libx.so"), as Windows takes it, rather than
+ * a name for the dynamic loader to search for.
+ */
+inline std::string AsFilePath(const std::string &path)
+{
+#if defined(_WIN32)
+    return path;
+#else
+    return path.find('/') == std::string::npos && !path.empty() ? "./" + path : path;
+#endif
 }
 
 /* One loaded module; unloads on destruction. Move-only. */
@@ -165,9 +182,10 @@ public:
 
     /*
      * Loads the file at path (a bare name goes through the platform's search
-     * path; on Windows every path is taken as a file path, relative ones
-     * from the current directory, and never searched for) and binds all six
-     * exports, each of which must be a function. On failure returns false,
+     * path, AsFilePath(name) does not; on Windows every path is taken as a
+     * file path, relative ones from the current directory, and never
+     * searched for) and binds all six exports, each of which must be code:
+     * its address in an executable segment or section. On failure returns false,
      * leaves the module closed and describes the failure in *error, naming
      * the path once (the loader's own message, or every missing export, or
      * every export that is not a function).
@@ -370,14 +388,43 @@ private:
             }
         }
         return false;
-#elif defined(__GLIBC__)
-        /* The ELF type of the dynamic symbol the address belongs to. */
+#elif defined(__linux__)
+        /*
+         * The address lies in an executable segment (PT_LOAD with PF_X) of
+         * a loaded object, whatever the symbol's type says: a symbol typed
+         * as a function may sit in .data, and an IFUNC export resolves to
+         * code that has no dynamic symbol of its own. A data symbol that
+         * starts exactly there (.rodata in an executable segment, as older
+         * linkers lay it out) is refused as well.
+         */
+        struct Search {
+            std::uintptr_t address;
+            bool executable;
+        } search{reinterpret_cast<std::uintptr_t>(address), false};
+        dl_iterate_phdr(
+            [](struct dl_phdr_info *object, size_t, void *data) -> int {
+                auto *s = static_cast<Search *>(data);
+                for (ElfW(Half) i = 0; i < object->dlpi_phnum; ++i) {
+                    const ElfW(Phdr) &segment = object->dlpi_phdr[i];
+                    const std::uintptr_t start = object->dlpi_addr + segment.p_vaddr;
+                    if (segment.p_type == PT_LOAD && s->address >= start && s->address - start < segment.p_memsz) {
+                        s->executable = (segment.p_flags & PF_X) != 0;
+                        return 1;
+                    }
+                }
+                return 0;
+            },
+            &search);
+        if (!search.executable) return false;
+#  if defined(__GLIBC__)
         Dl_info info;
         void *entry = nullptr;
-        if (dladdr1(address, &info, &entry, RTLD_DL_SYMENT) == 0 || entry == nullptr) return false;
-        const auto *symbol = static_cast<const ElfW(Sym) *>(entry);
-        const unsigned type = ELF64_ST_TYPE(symbol->st_info); /* the same bits as ELF32_ST_TYPE */
-        return type == STT_FUNC || type == STT_GNU_IFUNC;
+        if (dladdr1(address, &info, &entry, RTLD_DL_SYMENT) != 0 && entry != nullptr && info.dli_saddr == address) {
+            const unsigned type = ELF64_ST_TYPE(static_cast<const ElfW(Sym) *>(entry)->st_info); /* = ELF32_ST_TYPE */
+            if (type == STT_OBJECT || type == STT_COMMON || type == STT_TLS) return false;
+        }
+#  endif
+        return true;
 #else
         (void)address;
         return true;

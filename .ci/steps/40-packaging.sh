@@ -296,6 +296,19 @@ rate_log /usr/bin/tovrane-rate "$work/rated-deb"
 cmp "$work/rated-build.csv" "$work/rated-deb.csv" && cmp "$work/rated-build.json" "$work/rated-deb.json" \
   || fail "/usr/bin/tovrane-rate rates the example log otherwise than the build's"
 pass "/usr/bin/tovrane-rate: --version, the example log rated as by the build"
+# A stranger's libTovrane.so.1 (every export 42) in the current directory,
+# and an LD_LIBRARY_PATH whose empty entry the dynamic loader reads as that
+# directory: the tool, which never asks the loader to search by name, still
+# loads the installed library.
+mkdir -p "$work/planted"
+cp "$build/bin/planted_module.so" "$work/planted/libTovrane.so.1"
+(cd "$work/planted" && LD_LIBRARY_PATH=/opt/none: tovrane-rate --version) >"$work/planted-version.txt"
+grep -qx "module: /usr/lib/$multiarch/libTovrane.so.1" "$work/planted-version.txt" \
+  || fail "with LD_LIBRARY_PATH=/opt/none: in a folder holding a planted module: $(cat "$work/planted-version.txt")"
+(cd "$work/planted" && LD_LIBRARY_PATH=/opt/none: tovrane-rate --altitude 420 --humidity 35 --inlet 7 --outlet 29.5 \
+   --airflow 1850 --voltage 400 --current 9.5) >"$work/planted-point.txt"
+grep -q '^COP  *3.66$' "$work/planted-point.txt" || fail "rated with the planted module: $(cat "$work/planted-point.txt")"
+pass "/usr/bin/tovrane-rate ignores a planted ./libTovrane.so.1 under LD_LIBRARY_PATH=/opt/none:"
 consumers system
 found=$(env -u LD_LIBRARY_PATH "$work/consumer-system/loader_consumer")
 [ "${found%%$'\n'*}" = "module /usr/lib/$multiarch/libTovrane.so.1" ] \

@@ -12,6 +12,9 @@
  * holds on a noisy machine where absolute times do not. A third run, in the
  * same alternation, rates with everything on and also feeds the --report
  * plots and writes the page: its ratio to the second is what the report
+ * costs. A fourth and fifth run rate the log plainly (the module, no other
+ * option) and plainly with five --u-NAME options (the inlet, outlet, air
+ * flow, voltage and current): their ratio is what the uncertainty of a log
  * costs.
  *
  *   csv_bench [--rows N] [--repeats R] [--library PATH]
@@ -40,6 +43,7 @@
 #include "csv_writer.h"
 #include "report.h"
 #include "tovrane_module.h"
+#include "uncertainty_log.h"
 
 namespace {
 
@@ -230,7 +234,25 @@ int main(int argc, char **argv)
     everything.skipBadRows = true;
     everything.periods = periodsOut;
     everything.periodSeconds = 3600.0;
-    std::vector<double> ratedTimes, floorTimes, reportTimes;
+    tovrane::uncertainty::Settings fiveUncertain;
+    for (const char *option : {"u-inlet=0.1", "u-outlet=0.1", "u-airflow=2%", "u-voltage=0.2%", "u-current=0.5%"}) {
+        const std::string text = option;
+        const std::size_t equals = text.find('=');
+        std::string message;
+        if (!tovrane::uncertainty::SetOption(text.substr(0, equals), text.substr(equals + 1), &fiveUncertain,
+                                             &message)) {
+            std::fprintf(stderr, "csv_bench: %s\n", message.c_str());
+            return 2;
+        }
+    }
+    const tovrane::csv::RunOptions plainOptions;
+    std::FILE *plainOut = std::tmpfile();
+    std::FILE *uncertainOut = std::tmpfile();
+    if (plainOut == nullptr || uncertainOut == nullptr) {
+        std::fprintf(stderr, "csv_bench: cannot create temporary files\n");
+        return 1;
+    }
+    std::vector<double> ratedTimes, floorTimes, reportTimes, plainTimes, uncertainTimes;
     long pageBytes = 0;
     try {
         for (int r = 0; r < repeats; ++r) {
@@ -239,6 +261,11 @@ int main(int argc, char **argv)
             floorTimes.push_back(RunOnce(log, floorOut, floor, floorOptions, &n));
             ratedTimes.push_back(RunOnce(log, ratedOut, rated, everything, &n));
             reportTimes.push_back(RunWithReport(log, reportOut, reportPage, rated, everything, &pageBytes));
+            plainTimes.push_back(RunOnce(log, plainOut, rated, plainOptions, &n));
+            tovrane::uncertainty::LogEvaluation evaluation(module.api(), fiveUncertain);
+            tovrane::csv::RunOptions withUncertainty;
+            withUncertainty.observers.push_back(&evaluation);
+            uncertainTimes.push_back(RunOnce(log, uncertainOut, rated, withUncertainty, &n));
             if (n != rows) {
                 std::fprintf(stderr, "csv_bench: rated %" PRIu64 " rows of %" PRIu64 "\n", n, rows);
                 return 1;
@@ -256,6 +283,11 @@ int main(int argc, char **argv)
 
     if (std::ftell(reportOut) != ratedBytes || !SameContent(reportOut, ratedOut, ratedBytes)) {
         std::fprintf(stderr, "csv_bench: the run with the report wrote another rated log\n");
+        return 1;
+    }
+
+    if (std::ftell(uncertainOut) != std::ftell(plainOut) || !SameContent(uncertainOut, plainOut, std::ftell(plainOut))) {
+        std::fprintf(stderr, "csv_bench: the run with --u-NAME options wrote another rated log\n");
         return 1;
     }
 
@@ -279,6 +311,16 @@ int main(int argc, char **argv)
                 ratios[ratios.size() / 2]);
     std::printf("ratio with report/rating: %.3f (best times), %.3f (median of pairs); page %ld bytes\n",
                 bestReport / bestRated, reportRatios[reportRatios.size() / 2], pageBytes);
+    std::vector<double> uncertainRatios;
+    for (std::size_t i = 0; i < plainTimes.size(); ++i) uncertainRatios.push_back(uncertainTimes[i] / plainTimes[i]);
+    std::sort(uncertainRatios.begin(), uncertainRatios.end());
+    const double bestPlain = *std::min_element(plainTimes.begin(), plainTimes.end());
+    const double bestUncertain = *std::min_element(uncertainTimes.begin(), uncertainTimes.end());
+    std::printf("%-28s %10.4f %10.1f\n", "plain rating", bestPlain, bestPlain * perRow);
+    std::printf("%-28s %10.4f %10.1f\n", "the same, five --u-NAME", bestUncertain, bestUncertain * perRow);
+    std::printf("ratio five --u-NAME/plain: %.3f (best times), %.3f (median of pairs), pairs %.3f-%.3f\n",
+                bestUncertain / bestPlain, uncertainRatios[uncertainRatios.size() / 2], uncertainRatios.front(),
+                uncertainRatios.back());
     std::printf("peak RSS of this process: %ld KiB\n", PeakRssKiB());
     return 0;
 }

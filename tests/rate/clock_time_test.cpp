@@ -1,17 +1,37 @@
 /*
- * clock_time_test.cpp - the ISO times the periods write: whole seconds and
- * a rounded fraction, the fraction carried when it rounds to a second.
+ * clock_time_test.cpp - a log's times as text: the periods' ISO times (for
+ * programs) and the report's clock times, zones and ticks (for people),
+ * each fraction rounded before the clock is formed so that it carries into
+ * the next second rather than showing as 59.9999.
  */
 #include <gtest/gtest.h>
 
-#include "run_accounting.h"
+#include <cstdint>
+
+#include "clock_time.h"
+#include "report_axis.h"
+
+namespace {
+
+using tovrane::csv::TimeScale;
+
+TimeScale Clock(std::int64_t originUnixSeconds, std::int32_t offsetSeconds)
+{
+    TimeScale scale;
+    scale.form = TimeScale::Form::kClock;
+    scale.originUnixSeconds = originUnixSeconds;
+    scale.offsetSeconds = offsetSeconds;
+    return scale;
+}
+
+constexpr std::int64_t kOrigin = 1773480600; /* 2026-03-14T09:30:00Z */
+
+} // namespace
 
 /* The periods' ISO times: a fraction that rounds to a whole second at nanoseconds is carried into it. */
 TEST(PeriodsFormatTime, FractionsCarryIntoTheNextSecond)
 {
-    tovrane::csv::TimeScale scale;
-    scale.iso = true;
-    scale.originUnixSeconds = 1773480600; /* 2026-03-14T09:30:00Z */
+    const TimeScale scale = Clock(kOrigin, 3600); /* the log's offset: the periods stay in UTC */
     const struct {
         double seconds;
         const char *shown;
@@ -26,4 +46,59 @@ TEST(PeriodsFormatTime, FractionsCarryIntoTheNextSecond)
     for (const auto &c : cases) {
         EXPECT_EQ(tovrane::csv::FormatTime(scale, c.seconds), c.shown) << c.seconds;
     }
+}
+
+/* Beyond the four-digit years, and in a seconds log, the periods' times are numbers. */
+TEST(PeriodsFormatTime, SecondsWhereNoDateFits)
+{
+    TimeScale seconds;
+    seconds.form = TimeScale::Form::kSeconds;
+    EXPECT_EQ(tovrane::csv::FormatTime(seconds, 12.5), "12.5");
+    EXPECT_EQ(tovrane::csv::FormatTime(Clock(kOrigin, 0), 1e12), "1001773480600");
+    EXPECT_EQ(tovrane::csv::FormatTime(Clock(kOrigin, 0), -1e12), "-998226519400");
+}
+
+/* The report's times: rounded to the millisecond before the clock is formed, on the log's own clock. */
+TEST(ReportTimeText, FractionsRoundIntoTheClock)
+{
+    TimeScale rows, seconds;
+    seconds.form = TimeScale::Form::kSeconds;
+    const struct {
+        TimeScale scale;
+        double seconds;
+        const char *shown;
+    } cases[] = {
+        {Clock(kOrigin, 0), 0.0, "2026-03-14 09:30:00"},
+        {Clock(kOrigin, 0), 0.25, "2026-03-14 09:30:00.250"},
+        {Clock(kOrigin, 0), 0.9996, "2026-03-14 09:30:01.000"},
+        {Clock(kOrigin, 0), 59.9999, "2026-03-14 09:31:00.000"},
+        {Clock(kOrigin, 3600), 0.0, "2026-03-14 10:30:00"},
+        {Clock(kOrigin, -19800), 0.5, "2026-03-14 04:00:00.500"},
+        {seconds, 12.5, "12.5 s"},
+        {rows, 3.0, "row 3"},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(tovrane::csv::TimeText(c.scale, c.seconds), c.shown) << c.seconds;
+    }
+}
+
+TEST(ReportZoneText, TheLogsOffset)
+{
+    EXPECT_EQ(tovrane::csv::ZoneText(Clock(kOrigin, 0)), "UTC");
+    EXPECT_EQ(tovrane::csv::ZoneText(Clock(kOrigin, 3600)), "UTC+01:00");
+    EXPECT_EQ(tovrane::csv::ZoneText(Clock(kOrigin, -19800)), "UTC-05:30");
+}
+
+/* Clock ticks show seconds for steps under a minute and the day once the span reaches one. */
+TEST(ReportClockTicks, DetailFollowsTheStepAndSpan)
+{
+    const std::int64_t clock = Clock(kOrigin, 3600).ClockOrigin();
+    const auto labels = [&](double span) {
+        std::string all;
+        for (const auto &t : tovrane::report::ClockTicks(clock, 0.0, span, 4)) all += t.label + " ";
+        return all;
+    };
+    EXPECT_EQ(labels(60.0), "10:30:00 10:30:15 10:30:30 10:30:45 10:31:00 ");
+    EXPECT_EQ(labels(3600.0), "10:30 10:45 11:00 11:15 11:30 ");
+    EXPECT_EQ(labels(2 * 86400.0), "03-14 12:00 03-15 00:00 03-15 12:00 03-16 00:00 ");
 }

@@ -1,8 +1,6 @@
 #!/usr/bin/env python3
 """End-to-end tests of tovrane-rate --csv, the batch rating of a measurement log.
 
-usage: csv_test.py TOVRANE_RATE EXAMPLE_LOG_DIR [EMULATOR...]
-
 Expected figures come from tests/model/tovrane_model.py (Python floats:
 binary64, one rounding per operation, in the module's order). The density goes
 through the C library's exp and pow, which may differ in the last bits
@@ -10,53 +8,18 @@ between platforms, so it is compared within a few ulp; every later figure is
 recomputed from the density the program printed and must match exactly.
 """
 import csv
-import io
 import json
 import math
 import os
 import re
-import subprocess
-import sys
-import tempfile
-import unittest
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "model"))
-import tovrane_model as model  # noqa: E402
-
-RATE = None
-LOGS = None
-EMULATOR = []
+import harness
+from harness import parse_output, run, to_float
+import tovrane_model as model
 
 FIGURES = model.FIGURES
 QUANTITIES = model.QUANTITIES
 SITE_DEFAULTS = {q: model.DEFAULTS[q] for q in ["altitude", "humidity"]}
-
-
-def run(*args, stdin=None):
-    result = subprocess.run(EMULATOR + [RATE, *args], input=stdin, capture_output=True)
-    return (result.returncode, result.stdout.decode("utf-8", "replace"),
-            result.stderr.decode("utf-8", "replace"))
-
-
-class Workspace:
-    """A temporary directory for logs and outputs."""
-
-    def __init__(self):
-        self._dir = tempfile.TemporaryDirectory()
-        self.path = self._dir.name
-
-    def file(self, name, content=None):
-        path = os.path.join(self.path, name)
-        if content is not None:
-            with open(path, "wb") as f:
-                f.write(content.encode("utf-8") if isinstance(content, str) else content)
-        return path
-
-    def names(self):
-        return sorted(os.listdir(self.path))
-
-    def cleanup(self):
-        self._dir.cleanup()
 
 
 # --- The oracle: tests/model/tovrane_model.py -------------------------------------
@@ -66,23 +29,12 @@ figures_from_density = model.figures_from_density
 plain_sum = model.left_to_right_sum
 
 
-def to_float(text, decimal_comma=False):
-    return float(text.replace(",", ".") if decimal_comma else text)
-
-
 def significant_digits(text):
     mantissa = text.lower().split("e")[0].lstrip("-").replace(".", "").replace(",", "")
     return mantissa.strip("0") or "0"
 
 
-def parse_output(text, separator=","):
-    """Rows of the rated log as dicts, header first."""
-    reader = csv.reader(io.StringIO(text, newline=""), delimiter=separator)
-    rows = list(reader)
-    return rows[0], [dict(zip(rows[0], r)) for r in rows[1:]]
-
-
-class OutputChecks(unittest.TestCase):
+class OutputChecks(harness.ToolTest):
     def assert_rated(self, header, rows, points, decimal_comma=False):
         """Each row's figures against the oracle, and printed in shortest form."""
         self.assertEqual(header[-6:], FIGURES)
@@ -117,7 +69,7 @@ def points_of(rows, stand_ins=None):
 
 
 def read_example(name):
-    with open(os.path.join(LOGS, name), encoding="utf-8", newline="") as f:
+    with open(harness.example(name), encoding="utf-8", newline="") as f:
         return f.read()
 
 
@@ -128,7 +80,7 @@ class ExampleLog(OutputChecks):
     pressure column wins over the altitude."""
 
     def rate_example(self, *extra):
-        code, out, err = run("--csv", os.path.join(LOGS, "bench-run.csv"), "--altitude", "420", *extra)
+        code, out, err = run("--csv", harness.example("bench-run.csv"), "--altitude", "420", *extra)
         self.assertEqual(code, 0, err)
         return out, err
 
@@ -169,9 +121,7 @@ class ExampleLog(OutputChecks):
                     self.assertEqual(g[column], w[column])
 
     def test_summary_means_energies_and_overall_cop(self):
-        ws = Workspace()
-        self.addCleanup(ws.cleanup)
-        summary_path = ws.file("summary.json")
+        summary_path = self.ws.path("summary.json")
         out, err = self.rate_example("--summary", summary_path)
         self.assertEqual(err, "")
         with open(summary_path, encoding="utf-8") as f:
@@ -200,7 +150,7 @@ class ExampleLog(OutputChecks):
         self.assertLess(summary["heat_energy_negative_kwh"], 0)
         self.assertEqual(summary["pressure_from"], "measurement")
 
-        with open(os.path.join(LOGS, "bench-run.summary.json"), encoding="utf-8") as f:
+        with open(harness.example("bench-run.summary.json"), encoding="utf-8") as f:
             committed = json.load(f)
         self.assertEqual(committed.keys(), summary.keys())
         self.assertAlmostEqual(committed["overall_cop"], summary["overall_cop"], places=12)
@@ -236,12 +186,10 @@ time,inlet,outlet,airflow,voltage,current
 """
 
 
-class Summary(unittest.TestCase):
+class Summary(harness.ToolTest):
     def summarise(self, log, *options):
-        ws = Workspace()
-        self.addCleanup(ws.cleanup)
-        path = ws.file("summary.json")
-        code, out, err = run("--csv", ws.file("log.csv", log), "--summary", path, *options)
+        path = self.ws.path("summary.json")
+        code, out, err = run("--csv", self.ws.write("log.csv", log), "--summary", path, *options)
         self.assertEqual(code, 0, err)
         with open(path, encoding="utf-8") as f:
             summary = json.load(f)
@@ -314,10 +262,10 @@ class Summary(unittest.TestCase):
                          ("time,inlet,outlet,airflow,voltage,current\r\n", "\r\n"),
                          ("time,inlet,outlet,airflow,voltage,current", "\n")]:
             with self.subTest(log=log):
-                ws = Workspace()
+                ws = harness.Workspace()
                 self.addCleanup(ws.cleanup)
-                out_path, summary_path = ws.file("out.csv"), ws.file("summary.json")
-                code, out, err = run("--csv", ws.file("log.csv", log), "--output", out_path,
+                out_path, summary_path = ws.path("out.csv"), ws.path("summary.json")
+                code, out, err = run("--csv", ws.write("log.csv", log), "--output", out_path,
                                      "--summary", summary_path)
                 self.assertEqual(code, 0, err)
                 with open(out_path, "rb") as f:
@@ -379,13 +327,11 @@ class Dialects(OutputChecks):
         code, plain_out, err = run("--csv", "-", stdin=PLAIN.encode())
         self.assertEqual(code, 0, err)
         _, plain_rated = parse_output(plain_out)
-        ws = Workspace()
-        self.addCleanup(ws.cleanup)
         for variant in self.VARIANTS:
             name, log = variant[0], variant[1]
             separator, decimal_comma = (variant[2], variant[3]) if len(variant) > 2 else (",", False)
             with self.subTest(variant=name):
-                code, out, err = run("--csv", ws.file("log.csv", log))
+                code, out, err = run("--csv", self.ws.write("log.csv", log))
                 self.assertEqual(code, 0, err)
                 header, rows = parse_output(out.lstrip("\ufeff"), separator)
                 self.assert_rated(header, rows, points, decimal_comma)
@@ -394,7 +340,7 @@ class Dialects(OutputChecks):
                         self.assertEqual(to_float(got[figure], decimal_comma), float(want[figure]))
                 self.assertEqual(strip_figures(out, separator), records_of(log))
 
-class LongLogs(unittest.TestCase):
+class LongLogs(harness.ToolTest):
     """Logs of several read buffers (1 MiB each), with records across their edges."""
 
     NOTES = ["", "plain", '"a, b"', '"say ""hi"""', '"two\r\nlines"', '"three\nline\nbreaks"']
@@ -410,14 +356,12 @@ class LongLogs(unittest.TestCase):
 
     def test_records_across_buffer_edges_are_read_whole(self):
         csv.field_size_limit(4 << 20)
-        ws = Workspace()
-        self.addCleanup(ws.cleanup)
         log = self.make_log(60000, huge_note_at=30001)
         self.assertGreater(len(log), 3 << 20)
-        code, out, err = run("--csv", ws.file("log.csv", log), "--output", ws.file("rated.csv"))
+        code, out, err = run("--csv", self.ws.write("log.csv", log), "--output", self.ws.path("rated.csv"))
         self.assertEqual(code, 0, err)
         self.assertIn("rated 60000 rows", err)
-        with open(ws.file("rated.csv"), encoding="utf-8", newline="") as f:
+        with open(self.ws.path("rated.csv"), encoding="utf-8", newline="") as f:
             rated = f.read()
         self.assertEqual(strip_figures(rated, ","), log)
         _, rows = parse_output(rated)
@@ -467,7 +411,7 @@ HEADER = "time,inlet,outlet,airflow,voltage,current\n"
 GOOD_ROW = "0,7,29.5,1850,400,9.5\n"
 
 
-class BadInput(unittest.TestCase):
+class BadInput(harness.ToolTest):
     CASES = [
         # name, log, texts the message must contain (LOG is the file's path)
         ("not a number", HEADER + GOOD_ROW + "1,warm,29.5,1850,400,9.5\n",
@@ -504,19 +448,17 @@ class BadInput(unittest.TestCase):
     ]
 
     def test_rejected_with_message_status_2_and_no_output(self):
-        ws = Workspace()
-        self.addCleanup(ws.cleanup)
         for name, log, texts in self.CASES:
             with self.subTest(case=name):
-                path = ws.file("log.csv", log)
-                out_path = ws.file("rated.csv")
+                path = self.ws.write("log.csv", log)
+                out_path = self.ws.path("rated.csv")
                 code, out, err = run("--csv", path, "--output", out_path)
                 self.assertEqual(code, 2, err)
                 self.assertEqual(out, "")
                 for text in texts:
                     self.assertIn(text.replace("LOG", path), err)
                 self.assertEqual(err.count("\n"), 1, err)  # the message, no summary
-                self.assertEqual(ws.names(), ["log.csv"])
+                self.assertEqual(self.ws.names(), ["log.csv"])
 
     def test_header_refused_before_any_row_on_standard_output(self):
         code, out, err = run("--csv", "-", stdin=b"inlet,outlet\n7,29.5\n")
@@ -544,57 +486,49 @@ class BadInput(unittest.TestCase):
 
 # --- Atomic output ----------------------------------------------------------------
 
-class AtomicOutput(unittest.TestCase):
+class AtomicOutput(harness.ToolTest):
     def test_an_earlier_output_survives_a_failing_run(self):
-        ws = Workspace()
-        self.addCleanup(ws.cleanup)
-        out_path = ws.file("rated.csv", "earlier good output\n")
-        summary_path = ws.file("summary.json", "{}\n")
+        out_path = self.ws.write("rated.csv", "earlier good output\n")
+        summary_path = self.ws.write("summary.json", "{}\n")
         # Fails on the last of many rows: far beyond one write buffer.
         bad = HEADER + GOOD_ROW * 20000 + "1,7,29.5,1850,400,nine\n"
-        code, _, err = run("--csv", ws.file("log.csv", bad), "--output", out_path, "--summary", summary_path)
+        code, _, err = run("--csv", self.ws.write("log.csv", bad), "--output", out_path, "--summary", summary_path)
         self.assertEqual(code, 2, err)
         self.assertIn(":20002:", err)
         with open(out_path, encoding="utf-8") as f:
             self.assertEqual(f.read(), "earlier good output\n")
         with open(summary_path, encoding="utf-8") as f:
             self.assertEqual(f.read(), "{}\n")
-        self.assertEqual(ws.names(), ["log.csv", "rated.csv", "summary.json"])
+        self.assertEqual(self.ws.names(), ["log.csv", "rated.csv", "summary.json"])
 
     def test_a_good_run_replaces_it_and_leaves_no_temporary(self):
-        ws = Workspace()
-        self.addCleanup(ws.cleanup)
-        out_path = ws.file("rated.csv", "earlier good output\n")
+        out_path = self.ws.write("rated.csv", "earlier good output\n")
         log = HEADER + GOOD_ROW * 3
-        code, out, err = run("--csv", ws.file("log.csv", log), "--output", out_path)
+        code, out, err = run("--csv", self.ws.write("log.csv", log), "--output", out_path)
         self.assertEqual(code, 0, err)
         self.assertEqual(out, "")
         self.assertIn("rated 3 rows", err)
-        code, stdout_copy, _ = run("--csv", ws.file("log.csv"))
+        code, stdout_copy, _ = run("--csv", self.ws.path("log.csv"))
         with open(out_path, encoding="utf-8", newline="") as f:
             self.assertEqual(f.read(), stdout_copy)
-        self.assertEqual(ws.names(), ["log.csv", "rated.csv"])
+        self.assertEqual(self.ws.names(), ["log.csv", "rated.csv"])
 
     def test_an_output_that_cannot_be_created_is_status_1(self):
-        ws = Workspace()
-        self.addCleanup(ws.cleanup)
-        target = os.path.join(ws.path, "no-such-dir", "rated.csv")
-        code, out, err = run("--csv", ws.file("log.csv", HEADER + GOOD_ROW), "--output", target)
+        target = os.path.join(self.ws.dir, "no-such-dir", "rated.csv")
+        code, out, err = run("--csv", self.ws.write("log.csv", HEADER + GOOD_ROW), "--output", target)
         self.assertEqual(code, 1, err)
         self.assertIn("cannot create", err)
         self.assertIn("no-such-dir", err)
 
     def test_output_may_replace_its_own_input(self):
-        ws = Workspace()
-        self.addCleanup(ws.cleanup)
-        path = ws.file("log.csv", HEADER + GOOD_ROW)
+        path = self.ws.write("log.csv", HEADER + GOOD_ROW)
         code, _, err = run("--csv", path, "--output", path)
         self.assertEqual(code, 0, err)
         with open(path, encoding="utf-8") as f:
             self.assertEqual(f.readline().rstrip("\n"), HEADER.rstrip("\n") + "," + ",".join(FIGURES))
 
 
-class Help(unittest.TestCase):
+class Help(harness.ToolTest):
     def test_help_example_is_what_the_program_prints(self):
         code, out, _ = run("--help")
         self.assertEqual(code, 0)
@@ -604,10 +538,8 @@ class Help(unittest.TestCase):
         cat, command = lines.index("$ cat run.csv"), [i for i, l in enumerate(lines) if l.startswith("$ tovrane-rate")][0]
         log = "".join(line + "\n" for line in lines[cat + 1:command])
         expected = "".join(line + "\n" for line in lines[command + 1:] if not line.startswith("("))
-        ws = Workspace()
-        self.addCleanup(ws.cleanup)
         args = lines[command].split()[2:]  # after "$ tovrane-rate"
-        args[args.index("run.csv")] = ws.file("run.csv", log)
+        args[args.index("run.csv")] = self.ws.write("run.csv", log)
         code, rated, err = run(*args)
         self.assertEqual(code, 0, err)
         self.assertEqual(rated, expected)
@@ -622,6 +554,4 @@ class Help(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    RATE, LOGS = sys.argv[1], sys.argv[2]
-    EMULATOR = sys.argv[3:]
-    unittest.main(argv=[sys.argv[0]], verbosity=2)
+    harness.main()

@@ -1,8 +1,6 @@
 #!/usr/bin/env python3
 """tovrane-rate with file names beyond ASCII, and its text on a console.
 
-usage: names_test.py TOVRANE_RATE MODULE EXAMPLE_LOG [EMULATOR...]
-
 A log, its rated output, its summary and the module may live under any
 name: the same bytes come out as with plain names, the summary is valid
 UTF-8 naming the log as given, and no temporary file is left behind. On
@@ -17,39 +15,23 @@ import re
 import select
 import shutil
 import struct
-import subprocess
-import sys
-import tempfile
 import termios
 import threading
 import time
-import unittest
 
-RATE = MODULE = LOG = None
-EMULATOR = []
-WINDOWS = False
+import harness
+from harness import run
 
 SITE = ["--altitude", "420", "--humidity", "35"]
 
 
-def run(*args, cwd=None):
-    result = subprocess.run(EMULATOR + [RATE, *args], capture_output=True, cwd=cwd)
-    return result.returncode, result.stdout, result.stderr.decode("utf-8", "replace")
-
-
-class Names(unittest.TestCase):
-    def setUp(self):
-        self.root = tempfile.mkdtemp(prefix="tovrane-names-")
-
-    def tearDown(self):
-        shutil.rmtree(self.root)
-
+class Names(harness.ToolTest):
     def rate_log_in(self, folder, log_name, output_name, summary_name):
         """Rates the example log copied to FOLDER/LOG_NAME; returns (output bytes, summary text, log path)."""
-        folder = os.path.join(self.root, folder)
+        folder = os.path.join(self.ws.dir, folder)
         os.makedirs(folder, exist_ok=True)
         log = os.path.join(folder, log_name)
-        shutil.copy(LOG, log)
+        shutil.copy(harness.example("bench-run.csv"), log)
         output, summary = os.path.join(folder, output_name), os.path.join(folder, summary_name)
         with open(output, "w") as f:
             f.write("an earlier output, to be replaced\n")
@@ -69,64 +51,59 @@ class Names(unittest.TestCase):
                          {k: v for k, v in json.loads(plain_summary).items() if k != "input"})
 
     def test_module_under_a_non_ascii_name(self):
-        folder = os.path.join(self.root, "Modul \u00fc\u00e9")
+        folder = os.path.join(self.ws.dir, "Modul \u00fc\u00e9")
         os.mkdir(folder)
-        shutil.copy(MODULE, os.path.join(folder, os.path.basename(MODULE)))
-        code, out, err = run("--library", os.path.join(folder, os.path.basename(MODULE)))
+        shutil.copy(harness.MODULE, os.path.join(folder, os.path.basename(harness.MODULE)))
+        code, out, err = run("--library", os.path.join(folder, os.path.basename(harness.MODULE)))
         self.assertEqual(code, 0, err)
-        self.assertIn("Modul \u00fc\u00e9", out.decode("utf-8").splitlines()[0])
+        self.assertIn("Modul \u00fc\u00e9", out.splitlines()[0])
 
+    @harness.not_on_windows("Windows file names are UTF-16")
     def test_summary_is_utf8_for_a_name_that_is_not(self):
-        if WINDOWS:
-            self.skipTest("Windows file names are UTF-16")
-        log = os.path.join(self.root.encode(), b"Lauf \xe9.csv")  # Latin-1, not UTF-8
-        shutil.copy(LOG, log)
-        summary = os.path.join(self.root, "summary.json")
-        result = subprocess.run(EMULATOR + [RATE, b"--csv", log, "--summary", summary, *SITE], capture_output=True)
-        self.assertEqual(result.returncode, 0, result.stderr)
+        log = os.path.join(self.ws.dir.encode(), b"Lauf \xe9.csv")  # Latin-1, not UTF-8
+        shutil.copy(harness.example("bench-run.csv"), log)
+        summary = os.path.join(self.ws.dir, "summary.json")
+        code, _, err = run(b"--csv", log, "--summary", summary, *SITE)
+        self.assertEqual(code, 0, err)
         with open(summary, "rb") as f:
             self.assertEqual(json.loads(f.read().decode("utf-8"))["input"],
-                             os.path.join(self.root, "Lauf \ufffd.csv"))
+                             os.path.join(self.ws.dir, "Lauf \ufffd.csv"))
 
 
-class Devices(unittest.TestCase):
+class Devices(harness.ToolTest):
     """Windows' device names are written like a character device: no file
     of that name is made and no temporary is left beside it."""
 
+    @harness.windows_only
     def test_device_names_are_written_directly(self):
-        if not WINDOWS:
-            self.skipTest("Windows' device names")
-        root = tempfile.mkdtemp(prefix="tovrane-devices-")
-        self.addCleanup(shutil.rmtree, root)
+        root = self.ws.dir
         os.mkdir(os.path.join(root, "sub"))
         for outputs in [["--output", "NUL"],
                         ["--output", "nul", "--summary", "NUL:", "--periods", "\\\\.\\NUL"],
                         ["--output", "sub\\NUL", "--report", "//./nul"]]:
             with self.subTest(outputs=outputs):
-                code, out, err = run("--csv", LOG, *outputs, *SITE, cwd=root)
+                code, out, err = run("--csv", harness.example("bench-run.csv"), *outputs, *SITE, cwd=root)
                 self.assertEqual(code, 0, err)
-                self.assertEqual(out, b"")
+                self.assertEqual(out, "")
                 self.assertEqual(sorted(os.listdir(root)), ["sub"])
                 self.assertEqual(os.listdir(os.path.join(root, "sub")), [])
 
+    @harness.windows_only
     def test_a_file_in_the_device_namespace_is_still_a_file(self):
-        if not WINDOWS:
-            self.skipTest("Windows' device names")
-        root = tempfile.mkdtemp(prefix="tovrane-devices-")
-        self.addCleanup(shutil.rmtree, root)
+        root = self.ws.dir
         log = os.path.join(root, "log.csv")
-        shutil.copy(LOG, log)
+        shutil.copy(harness.example("bench-run.csv"), log)
         as_device = "\\\\.\\Z:" + root.replace("/", "\\") + "\\"  # Wine's Z: is the Linux root
         code, _, err = run("--csv", log, "--summary", as_device + "log.csv", *SITE)
         self.assertEqual(code, 2, err)  # the input log itself, not a device to write through
         self.assertIn("is the input log", err)
-        code, plain, err = run("--csv", log, *SITE)
-        self.assertEqual(code, 0, err)
+        plain = run("--csv", log, *SITE)
+        self.assertEqual(plain.code, 0, plain.err)
         code, _, err = run("--csv", log, "--output", as_device + "rated.csv", *SITE)
         self.assertEqual(code, 0, err)
         self.assertEqual(sorted(os.listdir(root)), ["log.csv", "rated.csv"])
         with open(os.path.join(root, "rated.csv"), "rb") as f:
-            self.assertEqual(f.read(), plain)
+            self.assertEqual(f.read(), plain.stdout_bytes)
 
 
 def start_on_console(*args):
@@ -137,7 +114,8 @@ def start_on_console(*args):
         os.environ["LANG"] = "C.UTF-8"
         # Wide, so that Wine breaks no message across lines.
         fcntl.ioctl(0, termios.TIOCSWINSZ, struct.pack("HHHH", 50, 1000, 0, 0))
-        os.execvp(EMULATOR[0], EMULATOR + [RATE, *args])
+        command = harness.command(*args)
+        os.execvp(command[0], command)
     return pid, fd
 
 
@@ -177,17 +155,15 @@ def console_text(*args):
     return finish_on_console(*start_on_console(*args))
 
 
-class Console(unittest.TestCase):
+class Console(harness.ToolTest):
+    @harness.windows_only
     def test_a_skipped_row_shows_while_the_run_goes_on(self):
-        if not WINDOWS:
-            self.skipTest("a console with its own code page is Windows'")
         # More rows than one read of the log takes (1 MiB), so that the bad
         # row is rated while the tool still waits for the rest.
         bad = "60,7,x\u00b0C,1850,400,9.5\n"
         rows = "".join(f"{120 + 60 * i},7,29.5,1850,400,9.5\n" for i in range(90000))
         log = ("time,inlet,outlet,airflow,voltage,current\n0,7,29.5,1850,400,9.5\n" + bad + rows).encode()
-        folder = tempfile.mkdtemp(prefix="tovrane-console-")
-        self.addCleanup(shutil.rmtree, folder)
+        folder = self.ws.dir
         # The log comes through a FIFO: Wine gives a program a console only
         # when its standard input is the terminal too.
         fifo = os.path.join(folder, "log.csv")
@@ -206,25 +182,20 @@ class Console(unittest.TestCase):
         self.assertEqual(code, 0, shown_at_exit)
         self.assertIn("kg/m\u00b3", shown_at_exit)  # the summary, a message too
 
+    @harness.windows_only
     def test_units_show_on_a_console(self):
-        if not WINDOWS:
-            self.skipTest("a console with its own code page is Windows'")
         code, shown = console_text()
         self.assertEqual(code, 0, shown)
         for unit in ["\u00b0C", "m\u00b3/h", "kg/m\u00b3", "J/(kg\u00b7K)"]:
             self.assertIn(unit, shown)
         self.assertNotIn("\u00c2", shown)  # UTF-8 read as Windows-1252: "Â°C"
 
+    @harness.windows_only
     def test_messages_show_on_a_console(self):
-        if not WINDOWS:
-            self.skipTest("a console with its own code page is Windows'")
         code, shown = console_text("--csv", "Pr\u00fcfstand \u00e9 (nicht da).csv")
         self.assertEqual(code, 2, shown)
         self.assertIn("cannot open Pr\u00fcfstand \u00e9 (nicht da).csv", shown)
 
 
 if __name__ == "__main__":
-    RATE, MODULE, LOG, *EMULATOR = [os.path.abspath(a) for a in sys.argv[1:]]
-    WINDOWS = RATE.endswith(".exe")
-    del sys.argv[1:]
-    unittest.main()
+    harness.main()

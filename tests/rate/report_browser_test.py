@@ -1,8 +1,6 @@
 #!/usr/bin/env python3
 """The example log's report page, rendered by a real browser (headless Chromium).
 
-usage: report_browser_test.py TOVRANE_RATE EXAMPLE_LOG_DIR
-
 Takes a screenshot and checks it is not blank and shows the series' colours;
 then loads a copy of the page with a measuring script added (the page itself
 has none) and reads back, through --dump-dom, where the browser laid out the
@@ -14,15 +12,13 @@ TOVRANE_REQUIRE_BROWSER=1, as in CI, where its absence is a failure.
 import json
 import os
 import re
-import subprocess
 import sys
-import tempfile
 import unittest
 
+import harness
+from harness import run
 import headless_chromium
 
-RATE = None
-LOGS = None
 CHROMIUM = None
 SKIPPED = 77
 
@@ -92,18 +88,18 @@ def near(pixel, colour, tolerance=40):
 class ExamplePage(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        cls.dir = tempfile.TemporaryDirectory()
-        cls.page = os.path.join(cls.dir.name, "bench-run.report.html")
-        result = subprocess.run([RATE, "--csv", os.path.join(LOGS, "bench-run.csv"), "--altitude", "420",
-                                 "--output", os.devnull, "--report", cls.page], capture_output=True)
-        assert result.returncode == 0, result.stderr
+        cls.ws = harness.Workspace()
+        cls.page = cls.ws.path("bench-run.report.html")
+        code, _, err = run("--csv", harness.example("bench-run.csv"), "--altitude", "420",
+                           "--output", os.devnull, "--report", cls.page)
+        assert code == 0, err
 
     @classmethod
     def tearDownClass(cls):
-        cls.dir.cleanup()
+        cls.ws.cleanup()
 
     def test_screenshot_is_not_blank(self):
-        png = os.path.join(self.dir.name, "shot.png")
+        png = self.ws.path("shot.png")
         headless_chromium.screenshot(CHROMIUM, self.page, png)
         with open(png, "rb") as f:
             width, height, rows = headless_chromium.decode_png(f.read())
@@ -118,7 +114,7 @@ class ExamplePage(unittest.TestCase):
         """Where the browser laid out the page's plots (see MEASURE)."""
         with open(page_path or self.page, encoding="utf-8") as f:
             page = f.read()
-        measured = os.path.join(self.dir.name, "measured.html")
+        measured = self.ws.path("measured.html")
         with open(measured, "w", encoding="utf-8") as f:
             f.write(page.replace("</body>", script + "</body>"))
         dom = headless_chromium.dump_dom(CHROMIUM, measured, **how)
@@ -150,11 +146,10 @@ class ExamplePage(unittest.TestCase):
 
     def test_labels_on_the_plots_are_clear_of_the_lines_and_each_other(self):
         # The docs' page: a window whose edges fall where the COP runs high, near the overall COP's line.
-        page = os.path.join(self.dir.name, "window.report.html")
-        result = subprocess.run([RATE, "--csv", os.path.join(LOGS, "bench-run.csv"), "--from", "2026-03-14T09:30:10Z",
-                                 "--to", "2026-03-14T09:31:50Z", "--output", os.devnull, "--report", page],
-                                capture_output=True)
-        self.assertEqual(result.returncode, 0, result.stderr)
+        page = self.ws.path("window.report.html")
+        code, _, err = run("--csv", harness.example("bench-run.csv"), "--from", "2026-03-14T09:30:10Z",
+                           "--to", "2026-03-14T09:31:50Z", "--output", os.devnull, "--report", page)
+        self.assertEqual(code, 0, err)
         labels = self.measure(LABELS, page)
         self.assertEqual(sorted(label["text"] for label in labels if label["plot"] == "plot-cop"),
                          ["from", "overall 3.02", "to"])
@@ -163,17 +158,16 @@ class ExamplePage(unittest.TestCase):
 
     def test_dense_series_are_named_clear_of_the_lines(self):
         # Too many rows for markers: the two series of a plot are named beside their lines.
-        log = os.path.join(self.dir.name, "dense.csv")
+        log = self.ws.path("dense.csv")
         with open(log, "w", encoding="utf-8") as f:
             f.write("time,inlet,outlet,airflow,voltage,current\n")
             for i in range(3000):
                 defrost = 1800 <= i < 1900
                 f.write(f"{i},{7 + (i % 7) / 20},{4 if defrost else 30 + (i % 11) / 10},1850,400,"
                         f"{3 if defrost else 9.5 + (i % 5) / 50}\n")
-        page = os.path.join(self.dir.name, "dense.report.html")
-        result = subprocess.run([RATE, "--csv", log, "--from", "100", "--to", "2900", "--output", os.devnull,
-                                 "--report", page], capture_output=True)
-        self.assertEqual(result.returncode, 0, result.stderr)
+        page = self.ws.path("dense.report.html")
+        code, _, err = run("--csv", log, "--from", "100", "--to", "2900", "--output", os.devnull, "--report", page)
+        self.assertEqual(code, 0, err)
         labels = self.measure(LABELS, page)
         names = {(label["plot"], label["text"]) for label in labels}
         for named in [("plot-power", "heat power"), ("plot-power", "electrical power"),
@@ -184,7 +178,7 @@ class ExamplePage(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    RATE, LOGS = sys.argv[1], sys.argv[2]
+    harness.read_arguments()
     CHROMIUM = headless_chromium.find()
     if CHROMIUM is None:
         if os.environ.get("TOVRANE_REQUIRE_BROWSER") == "1":
@@ -192,4 +186,4 @@ if __name__ == "__main__":
             sys.exit(1)
         print("chromium not found (TOVRANE_CHROMIUM, or chromium on PATH): the browser test is skipped")
         sys.exit(SKIPPED)
-    unittest.main(argv=[sys.argv[0]], verbosity=2)
+    harness.run_tests()

@@ -46,7 +46,7 @@ ReportInputs Inputs()
 {
     ReportInputs in;
     in.logName = "hole.csv";
-    in.time.form = tovrane::report::TimeAxis::Form::kSeconds;
+    in.time.form = tovrane::csv::TimeScale::Form::kSeconds;
     in.overallCop = 4.0;
     return in;
 }
@@ -248,23 +248,3 @@ TEST(ReportMarks, TimesAndValuesAtTheEndsOfTheDoublesStillGiveAPage)
 }
 
 } // namespace
-
-/* Clock times with a fraction are rounded to the millisecond before the clock is formed. */
-TEST(ReportTimeText, FractionsRoundIntoTheClock)
-{
-    tovrane::report::TimeAxis axis;
-    axis.form = tovrane::report::TimeAxis::Form::kClock;
-    axis.originEpochSeconds = 1773480600; /* 2026-03-14 09:30:00 UTC */
-    const struct {
-        double seconds;
-        const char *shown;
-    } cases[] = {
-        {0.0, "2026-03-14 09:30:00"},
-        {0.25, "2026-03-14 09:30:00.250"},
-        {0.9996, "2026-03-14 09:30:01.000"},
-        {59.9999, "2026-03-14 09:31:00.000"},
-    };
-    for (const auto &c : cases) {
-        EXPECT_EQ(tovrane::report::TimeText(axis, c.seconds), c.shown) << c.seconds;
-    }
-}

@@ -1,8 +1,6 @@
 #!/usr/bin/env python3
 """End-to-end tests of tovrane-rate --report, the run's page of plots and rating.
 
-usage: report_test.py TOVRANE_RATE EXAMPLE_LOG_DIR [EMULATOR...]
-
 The plotted points are checked against the rated log the same run writes
 (--output), by the rule tools/tovrane-rate/report_columns.h states: fine bins
 of a power-of-two width from the first row's time, mapped onto the pixel
@@ -17,41 +15,20 @@ import json
 import math
 import os
 import re
-import subprocess
-import sys
-import unittest
 import xml.etree.ElementTree as ET
 
-import csv_test  # its Workspace
+import harness
+from harness import run
 
-RATE = None
-LOGS = None
-EMULATOR = []
-
-FINE_BINS = 2048
-FIRST_BIN_SECONDS = 2.0 ** -20
+# The plots' binning (report_columns.h).
+FINE_BINS = harness.constant("kFineBins")
+FIRST_BIN_SECONDS = harness.constant("kFirstBinSeconds")
 SERIES = {"heat power": "heat_power", "electrical power": "electrical_power", "COP": "cop",
           "inlet": "inlet", "outlet": "outlet", "air flow": "airflow"}
 PLOT_SERIES = {"plot-power": ["heat power", "electrical power"], "plot-cop": ["COP"],
                "plot-temperatures": ["inlet", "outlet"], "plot-airflow": ["air flow"]}
 POINT = re.compile(r"([ML])(-?\d+(?:\.\d)?) (-?\d+(?:\.\d)?)")
 HALF_TENTH = 0.05 + 1e-9  # coordinates are written to a tenth of a pixel
-WINDOWS = any(arg.lower().endswith(".exe") for arg in sys.argv[1:2])
-
-
-def run(*args):
-    result = subprocess.run(EMULATOR + [RATE, *args], capture_output=True)
-    return result.returncode, result.stderr.decode("utf-8", "replace")
-
-
-class Workspace(csv_test.Workspace):
-    def read(self, name):
-        with open(os.path.join(self.path, name), encoding="utf-8", newline="") as f:
-            return f.read()
-
-    def discard(self):
-        """Where an unwanted rated log goes: the null device, or a file for Windows programs under an emulator."""
-        return self.file("discarded.csv") if WINDOWS else os.devnull
 
 
 class StrictHtml(html.parser.HTMLParser):
@@ -181,25 +158,21 @@ def seconds_log(rows):
     return "\n".join(lines) + "\n"
 
 
-class ReportRun(unittest.TestCase):
-    def setUp(self):
-        self.ws = Workspace()
-        self.addCleanup(self.ws.cleanup)
-
+class ReportRun(harness.ToolTest):
     def rate(self, log_name, log_text, *extra):
-        log = self.ws.file(log_name, log_text)
-        code, err = run("--csv", log, "--output", self.ws.file("rated.csv"), "--summary",
-                        self.ws.file("summary.json"), "--report", self.ws.file("run.html"), *extra)
+        log = self.ws.write(log_name, log_text)
+        code, _, err = run("--csv", log, "--output", self.ws.path("rated.csv"), "--summary",
+                           self.ws.path("summary.json"), "--report", self.ws.path("run.html"), *extra)
         self.assertEqual(code, 0, err)
-        return self.ws.read("run.html"), read_rated(self.ws.file("rated.csv"))
+        return self.ws.read("run.html"), read_rated(self.ws.path("rated.csv"))
 
 
 class WellFormed(ReportRun):
     def test_example_page_parses_and_refers_to_nothing_outside(self):
-        code, err = run("--csv", os.path.join(LOGS, "bench-run.csv"), "--altitude", "420",
-                        "--summary", self.ws.file("summary.json"), "--report", self.ws.file("run.html"))
+        code, _, err = run("--csv", harness.example("bench-run.csv"), "--altitude", "420",
+                           "--summary", self.ws.path("summary.json"), "--report", self.ws.path("run.html"))
         self.assertEqual(code, 0, err)
-        with open(self.ws.file("summary.json"), encoding="utf-8") as f:
+        with open(self.ws.path("summary.json"), encoding="utf-8") as f:
             summary = json.load(f)
         page = self.ws.read("run.html")
         parser = parse_page(page)
@@ -234,7 +207,7 @@ class WellFormed(ReportRun):
 
     def test_outside_text_is_escaped(self):
         # Windows file names cannot hold < > or ".
-        name, escaped = (("run &amp; 'x'.csv", "run &amp;amp; &#39;x&#39;.csv") if WINDOWS else
+        name, escaped = (("run &amp; 'x'.csv", "run &amp;amp; &#39;x&#39;.csv") if harness.WINDOWS else
                          ("run <b>&amp; \"A7\" 'x'.csv", "run &lt;b&gt;&amp;amp; &quot;A7&quot; &#39;x&#39;.csv"))
         log = "time,inlet,outlet,air<flow>,airflow,voltage,current\n0,7,30,x,1800,400,9\n10,7,31,y,1800,400,9\n"
         page, _ = self.rate(name, log)
@@ -243,14 +216,14 @@ class WellFormed(ReportRun):
         self.assertIn(escaped, page)
         self.assertEqual(len(svgs_of(page)), 4)
 
-    @unittest.skipIf(WINDOWS, "Windows file names are UTF-16: they cannot hold bytes that are not UTF-8")
+    @harness.not_on_windows("Windows file names are UTF-16: they cannot hold bytes that are not UTF-8")
     def test_bytes_that_are_not_utf8_are_replaced(self):
         # A file name that is not UTF-8 reaches the page as U+FFFD; "caf\u00e9" stays as it is.
-        name = os.fsdecode(os.path.join(os.fsencode(self.ws.path), b"caf\xc3\xa9 \xff\xfe.csv"))
+        name = os.fsdecode(os.path.join(os.fsencode(self.ws.dir), b"caf\xc3\xa9 \xff\xfe.csv"))
         with open(name, "w", encoding="utf-8") as f:
             f.write("inlet,outlet,airflow,voltage,current\n7,30,1800,400,9\n")
-        target = self.ws.file("run.html")
-        code, err = run("--csv", name, "--output", self.ws.discard(), "--report", target)
+        target = self.ws.path("run.html")
+        code, _, err = run("--csv", name, "--output", self.ws.discard(), "--report", target)
         self.assertEqual(code, 0, err)
         with open(target, "rb") as f:
             page = f.read().decode("utf-8")  # strict: the page is valid UTF-8
@@ -329,7 +302,7 @@ class PlottedPoints(SeriesChecks):
 
     def test_overall_cop_line_and_non_finite_rows(self):
         page, rows = self.rate("log.csv", seconds_log(6000))
-        with open(self.ws.file("summary.json"), encoding="utf-8") as f:
+        with open(self.ws.path("summary.json"), encoding="utf-8") as f:
             overall = json.load(f)["overall_cop"]
         svg = plot_svg(page, "plot-cop")
         g = Geometry(svg)
@@ -431,12 +404,12 @@ class RunMarks(SeriesChecks):
         self.assertIn("<th scope=\"row\">rows outside the window</th><td class=\"value\">1999</td>", page)
 
     def test_periods_are_drawn_as_steps_of_their_cop(self):
-        log = self.ws.file("log.csv", seconds_log(6000))
-        code, err = run("--csv", log, "--output", self.ws.discard(), "--periods", self.ws.file("periods.csv"),
-                        "--period", "900", "--report", self.ws.file("run.html"))
+        log = self.ws.write("log.csv", seconds_log(6000))
+        code, _, err = run("--csv", log, "--output", self.ws.discard(), "--periods", self.ws.path("periods.csv"),
+                           "--period", "900", "--report", self.ws.path("run.html"))
         self.assertEqual(code, 0, err)
         page = self.ws.read("run.html")
-        periods = read_rated(self.ws.file("periods.csv"))
+        periods = read_rated(self.ws.path("periods.csv"))
         self.assertGreater(len(periods), 3)
         svg = plot_svg(page, "plot-cop")
         g = Geometry(svg)
@@ -463,13 +436,13 @@ class Uncertainty(ReportRun):
                 for row in re.findall(r"<tr>(.*?)</tr>", section, re.S)]
 
     def test_the_overall_cop_with_its_expanded_uncertainty_and_budget(self):
-        log = self.ws.file("log.csv", seconds_log(3000))
-        code, err = run("--csv", log, "--output", self.ws.discard(), "--summary", self.ws.file("summary.json"),
-                        "--u-inlet", "0.1", "--u-outlet", "0.1", "--u-airflow", "2%", "--u-current", "0.05",
-                        "--report", self.ws.file("run.html"))
+        log = self.ws.write("log.csv", seconds_log(3000))
+        code, _, err = run("--csv", log, "--output", self.ws.discard(), "--summary", self.ws.path("summary.json"),
+                           "--u-inlet", "0.1", "--u-outlet", "0.1", "--u-airflow", "2%", "--u-current", "0.05",
+                           "--report", self.ws.path("run.html"))
         self.assertEqual(code, 0, err)
         page = self.ws.read("run.html")
-        with open(self.ws.file("summary.json"), encoding="utf-8") as f:
+        with open(self.ws.path("summary.json"), encoding="utf-8") as f:
             u = json.load(f)["uncertainty"]
         cop = u["outputs"]["overall_cop"]
         shown = dict((row[0], row[1]) for row in self.table(page, "Overall COP"))
@@ -490,10 +463,10 @@ class Uncertainty(ReportRun):
     def test_the_page_shows_the_budget_as_the_text_summary_does(self):
         # Every form a log's budget has: a relative u, an absolute u, a model relation (the pressure
         # modelled from the altitude), and the inlet~outlet term.
-        log = self.ws.file("log.csv", seconds_log(3000))
+        log = self.ws.write("log.csv", seconds_log(3000))
         options = ("--u-inlet", "0.1", "--u-outlet", "0.1", "--r-inlet-outlet", "0.5", "--u-airflow", "2%",
                    "--u-voltage", "0.3%", "--u-current", "0.05", "--u-altitude", "30")
-        code, err = run("--csv", log, "--output", self.ws.discard(), *options, "--report", self.ws.file("run.html"))
+        code, _, err = run("--csv", log, "--output", self.ws.discard(), *options, "--report", self.ws.path("run.html"))
         self.assertEqual(code, 0, err)
         page = self.ws.read("run.html")
         lines = err.splitlines()
@@ -527,10 +500,10 @@ class LargeLog(ReportRun):
         rows = 1_000_000
         log = "time,inlet,outlet,airflow,voltage,current\n" + "".join(
             f"{i},7,{30 + i % 13},1850,400,9.5\n" for i in range(rows))
-        path = self.ws.file("big.csv", log)
-        code, err = run("--csv", path, "--output", self.ws.discard(), "--report", self.ws.file("big.html"))
+        path = self.ws.write("big.csv", log)
+        code, _, err = run("--csv", path, "--output", self.ws.discard(), "--report", self.ws.path("big.html"))
         self.assertEqual(code, 0, err)
-        size = os.path.getsize(self.ws.file("big.html"))
+        size = os.path.getsize(self.ws.path("big.html"))
         self.assertLessEqual(size, 3_000_000)
         page = self.ws.read("big.html")
         self.assertEqual(parse_page(page).problems, [])
@@ -540,25 +513,25 @@ class LargeLog(ReportRun):
 
 class Outputs(ReportRun):
     def test_report_needs_csv(self):
-        code, err = run("--report", self.ws.file("run.html"))
+        code, _, err = run("--report", self.ws.path("run.html"))
         self.assertEqual(code, 2)
         self.assertIn("'--report' needs '--csv FILE'", err)
 
     def test_failed_run_leaves_an_earlier_page(self):
-        target = self.ws.file("run.html", "earlier page")
-        bad = self.ws.file("bad.csv", "inlet,outlet,airflow,voltage,current\n7,30,1800,400,9\n7,warm,1800,400,9\n")
-        code, err = run("--csv", bad, "--output", self.ws.discard(), "--report", target)
+        target = self.ws.write("run.html", "earlier page")
+        bad = self.ws.write("bad.csv", "inlet,outlet,airflow,voltage,current\n7,30,1800,400,9\n7,warm,1800,400,9\n")
+        code, _, err = run("--csv", bad, "--output", self.ws.discard(), "--report", target)
         self.assertEqual(code, 2, err)
         self.assertEqual(self.ws.read("run.html"), "earlier page")
-        self.assertEqual(sorted(os.listdir(self.ws.path)), ["bad.csv", "run.html"])
+        self.assertEqual(self.ws.names(), ["bad.csv", "run.html"])
 
     def test_report_that_cannot_be_created(self):
-        log = self.ws.file("log.csv", "inlet,outlet,airflow,voltage,current\n7,30,1800,400,9\n")
-        code, err = run("--csv", log, "--output", self.ws.file("rated.csv"),
-                        "--report", os.path.join(self.ws.path, "missing", "run.html"))
+        log = self.ws.write("log.csv", "inlet,outlet,airflow,voltage,current\n7,30,1800,400,9\n")
+        code, _, err = run("--csv", log, "--output", self.ws.path("rated.csv"),
+                           "--report", os.path.join(self.ws.dir, "missing", "run.html"))
         self.assertEqual(code, 1)
         self.assertIn("missing", err)
-        self.assertFalse(os.path.exists(self.ws.file("rated.csv")))
+        self.assertFalse(os.path.exists(self.ws.path("rated.csv")))
 
     def test_empty_log_still_gives_a_page(self):
         page, rows = self.rate("log.csv", "time,inlet,outlet,airflow,voltage,current\n")
@@ -614,7 +587,7 @@ IN_WORDS = {"energy": "heat energy / electrical energy", "rows": "sum of heat / 
             "systematic": "each input's uncertainty a bias common to every row", "overall_cop": "overall COP"}
 
 
-class OneModelThreeViews(ReportRun):
+class OneModelThreeViews(harness.ToolTest):
     """The text summary, the JSON summary and the page's rating of one run, line by line."""
 
     # Every section: ISO times with a gap, a window with rows outside it, a skipped row, a defrost,
@@ -640,16 +613,15 @@ class OneModelThreeViews(ReportRun):
         return sections, tables
 
     def test_text_json_and_page_show_the_same_lines(self):
-        log = self.ws.file("run.csv", self.LOG)
-        code, err = run("--csv", log, "--output", self.ws.discard(), "--summary", self.ws.file("summary.json"),
-                        "--report", self.ws.file("run.html"), *self.OPTIONS)
+        log = self.ws.write("run.csv", self.LOG)
+        code, _, err = run("--csv", log, "--output", self.ws.discard(), "--summary", self.ws.path("summary.json"),
+                           "--report", self.ws.path("run.html"), *self.OPTIONS)
         self.assertEqual(code, 0, err)
         page = self.ws.read("run.html")
-        with open(self.ws.file("summary.json"), encoding="utf-8") as f:
-            summary = json.load(f)
-        code, _, text = run_text("--csv", log, "--output", self.ws.discard(), *self.OPTIONS)
+        summary = self.ws.json("summary.json")
+        code, _, text = run("--csv", log, "--output", self.ws.discard(), *self.OPTIONS)
         self.assertEqual(code, 0, text)
-        text = text.replace("\r\n", "\n").splitlines()
+        text = text.splitlines()
         self.assertTrue(text[0].startswith(f"tovrane-rate: {log}:9: "), text[0])  # the skipped row
         sections, tables = self.page_sections(page)
         titles = [title for title, _ in sections]
@@ -660,16 +632,13 @@ class OneModelThreeViews(ReportRun):
         self.assertEqual(text[1], f"tovrane-rate: rated {summary['rows']} rows of {log}")
 
         # The text: the page's sections line by line, then its tables (a text row leaves its empty cells
-        # out); the page names the log and the module in its footer, and writes times on its clock.
+        # out); the page names the log and the module in its footer.
         expected = []
         for title, lines in sections:
             expected.append(title)
             if title == "Run":
                 expected.append("  " + "log".ljust(27) + " " + log)
             for label, value in lines:
-                if label in ("first row", "last row"):
-                    clock = re.fullmatch(r"(\d{4}-\d\d-\d\d) (\d\d:\d\d:\d\d) UTC", value)
-                    value = f"{clock.group(1)}T{clock.group(2)}Z"
                 expected.append("  " + label.ljust(27) + " " + value)
             if title == "Run":
                 expected.append("  " + "module".ljust(27) + " " + summary["module"])
@@ -695,7 +664,8 @@ class OneModelThreeViews(ReportRun):
         shown_keys = set()
         for title, lines in sections:
             for label, shown in lines:
-                if label in ("first row", "last row"):
+                if label in ("first row", "last row"):  # the rated log has the times
+                    self.assertRegex(shown, r"^2026-03-14 09:\d\d:\d\d UTC$")
                     continue
                 key = JSON_KEY.get(label) or ("mean." + label[5:] if label.startswith("mean ")
                                               else "sources." + label)
@@ -729,12 +699,5 @@ class OneModelThreeViews(ReportRun):
         self.assertEqual(flat["pressure_from"], "measurement")
 
 
-def run_text(*args):
-    result = subprocess.run(EMULATOR + [RATE, *args], capture_output=True)
-    return result.returncode, result.stdout.decode("utf-8", "replace"), result.stderr.decode("utf-8", "replace")
-
-
 if __name__ == "__main__":
-    RATE, LOGS = sys.argv[1], sys.argv[2]
-    EMULATOR = sys.argv[3:]
-    unittest.main(argv=[sys.argv[0]], verbosity=2)
+    harness.main()

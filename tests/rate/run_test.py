@@ -3,8 +3,6 @@
 pressure, a time window, gaps, heat drawn from the air (defrost), clock-aligned
 periods, the spread, skipped bad rows and what the summary says was rated.
 
-usage: run_test.py TOVRANE_RATE EXAMPLE_LOG_DIR [EMULATOR...]
-
 Each figure of a row is checked against the formulas by csv_test.py; here the
 rows' figures are read from the tool's rated output, and every sum over them
 (energies, periods, spread) is recomputed with tests/model/tovrane_model.py in
@@ -16,12 +14,10 @@ import json
 import math
 import os
 import shutil
-import sys
-import unittest
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "model"))
-import csv_test as base  # noqa: E402  (the runner, workspace and output parser)
-import tovrane_model as model  # noqa: E402
+import harness
+from harness import parse_output, run, to_float
+import tovrane_model as model
 
 FIGURES = model.FIGURES
 KWH = model.JOULES_PER_KWH
@@ -30,31 +26,31 @@ HEADER = "time,inlet,outlet,airflow,voltage,current\n"
 
 def rate(log, *options, files=()):
     """Rates log; returns (status, rated rows as dicts of floats and text, summary, stderr, files)."""
-    ws = base.Workspace()
+    ws = harness.Workspace()
     try:
-        summary_path = ws.file("summary.json")
-        code, out, err = base.run("--csv", ws.file("log.csv", log), "--summary", summary_path,
-                                  *[ws.file(o[1:]) if o.startswith("@") else o for o in options])
+        summary_path = ws.path("summary.json")
+        code, out, err = run("--csv", ws.write("log.csv", log), "--summary", summary_path,
+                             *[ws.path(o[1:]) if o.startswith("@") else o for o in options])
         summary = None
         if os.path.exists(summary_path):
             with open(summary_path, encoding="utf-8") as f:
                 summary = json.load(f)
         contents = {}
         for name in files:
-            path = ws.file(name)
+            path = ws.path(name)
             if os.path.exists(path):
                 with open(path, encoding="utf-8", newline="") as f:
                     contents[name] = f.read()
         rows = []
         if out:
-            _, rows = base.parse_output(out, ";" if log.split("\n", 1)[0].count(";") else ",")
+            _, rows = parse_output(out, ";" if log.split("\n", 1)[0].count(";") else ",")
         return code, rows, summary, err, contents
     finally:
         ws.cleanup()
 
 
 def floats(rows, names, decimal_comma=False):
-    return [{n: base.to_float(r[n], decimal_comma) for n in names} for r in rows]
+    return [{n: to_float(r[n], decimal_comma) for n in names} for r in rows]
 
 
 def seconds_log(rows, extra_header=""):
@@ -69,7 +65,7 @@ def accounting_rows(rated, times, first_line=2, lines=None):
     return [(t, r["heat_power"], r["electrical_power"], line) for t, r, line in zip(times, rated, lines)]
 
 
-class Checks(unittest.TestCase):
+class Checks(harness.ToolTest):
     def assert_close(self, got, want, rel=1e-12, msg=None):
         self.assertLessEqual(abs(got - want), rel * abs(want), msg or f"{got} != {want}")
 
@@ -135,7 +131,7 @@ class Pressure(Checks):
                 (["--altitude", "420"], model.modelled_pressure(420.0), "modelled from the altitude", 420.0),
                 (["--pressure", "960", "--altitude", "420"], 960.0, "measured", model.altitude_at_pressure(960.0))]:
             with self.subTest(options=options):
-                code, out, err = base.run(*options)
+                code, out, err = run(*options)
                 self.assertEqual(code, 0, err)
                 lines = {line.split("  ")[0]: line for line in out.splitlines()}
                 self.assertEqual(float(lines["Air pressure"].split()[2]), pressure)
@@ -150,7 +146,7 @@ class Pressure(Checks):
                 (["--altitude", "420"], model.modelled_pressure(420.0), "altitude", 420.0),
                 (["--pressure", "960", "--altitude", "420"], 960.0, "measurement", model.altitude_at_pressure(960.0))]:
             with self.subTest(options=options):
-                code, out, err = base.run("--json", *options)
+                code, out, err = run("--json", *options)
                 self.assertEqual(code, 0, err)
                 got = json.loads(out)
                 self.assertEqual(got["point"]["pressure"], pressure)
@@ -207,7 +203,7 @@ class Window(Checks):
         for log, options, texts in [
                 (seconds_log(WINDOWED), ["--from", "2026-03-14T10:00:00Z"], ["--from", "seconds like"]),
                 (iso_log, ["--to", "15"], ["--to", "ISO 8601"]),
-                (seconds_log(WINDOWED), ["--from", "30", "--to", "10"], ["--from 30 is later than --to 10"]),
+                (seconds_log(WINDOWED), ["--from", "30", "--to", "10"], ["option '--from': value '30' is later than the --to value '10'"]),
                 ("inlet,outlet,airflow,voltage,current\n7,30,1850,400,9\n", ["--from", "0"],
                  ["no time column", "--from and --to"]),
                 (seconds_log(WINDOWED), ["--from", "soon"], ["--from", "'soon'", "not a number"])]:
@@ -264,12 +260,12 @@ class Gaps(Checks):
         self.assertEqual(summary["heat_energy_kwh"], 0)
 
     def test_text_summary_names_the_gaps(self):
-        _, out, err = base.run("--csv", "-", stdin=seconds_log(HOLE).encode())
+        _, out, err = run("--csv", "-", stdin=seconds_log(HOLE).encode())
         for label, value in [("gaps", "2"), ("time in gaps", "87120 s"), ("gap limit", "600 s"),
                              ("longest interval", "86400 s"), ("longest interval ends on line", "5"),
                              ("covered", "180 s"), ("coverage", "0.0020619")]:  # 180 / 87300 to five digits
             self.assertIn("\n  " + label.ljust(27) + " " + value + "\n", err)
-        _, _, err = base.run("--csv", "-", "--max-gap", "0", stdin=seconds_log(HOLE).encode())
+        _, _, err = run("--csv", "-", "--max-gap", "0", stdin=seconds_log(HOLE).encode())
         self.assertIn("\n  " + "gap limit".ljust(27) + " off\n", err)
 
     def test_bad_limits(self):
@@ -320,7 +316,7 @@ class Defrost(Checks):
 # --- 5. Periods -----------------------------------------------------------------------
 
 def read_periods(text, separator=","):
-    header, rows = base.parse_output(text, separator)
+    header, rows = parse_output(text, separator)
     return header, rows
 
 
@@ -340,7 +336,7 @@ class Periods(Checks):
                                   for t, r in zip(times, rated)], period, offset, max_gap)
         self.assertEqual(len(got), len(expected))
         for g, e in zip(got, expected):
-            value = {k: base.to_float(g[k], decimal_comma) for k in self.COLUMNS[2:]}
+            value = {k: to_float(g[k], decimal_comma) for k in self.COLUMNS[2:]}
             self.assertEqual(int(g["rows"]), e["rows"])
             self.assertEqual(value["covered_s"], e["covered"])
             self.assertEqual(value["heat_energy_kwh"], e["heat"] / KWH)
@@ -353,7 +349,7 @@ class Periods(Checks):
         for key, total in [("heat_energy_kwh", summary["heat_energy_kwh"]),
                            ("electrical_energy_kwh", summary["electrical_energy_kwh"]),
                            ("covered_s", summary["covered_s"])]:
-            self.assert_close(model.left_to_right_sum(base.to_float(g[key], decimal_comma) for g in got),
+            self.assert_close(model.left_to_right_sum(to_float(g[key], decimal_comma) for g in got),
                               total, 1e-12, key)
         return got
 
@@ -399,21 +395,19 @@ class Periods(Checks):
                            separator=";", decimal_comma=True)
 
     def test_periods_need_time_and_a_positive_length_and_are_atomic(self):
-        ws = base.Workspace()
-        self.addCleanup(ws.cleanup)
-        periods = ws.file("periods.csv", "earlier periods\n")
+        periods = self.ws.write("periods.csv", "earlier periods\n")
         for log, options, texts in [
                 ("inlet,outlet,airflow,voltage,current\n7,30,1850,400,9\n", [], ["no time column", "--periods"]),
                 (seconds_log(HOLE), ["--period", "0"], ["--period", "positive"]),
                 (seconds_log(HOLE) + "90000,7,warm,1850,400,9\n", [], ["'warm'"])]:
             with self.subTest(options=options, texts=texts):
-                code, _, err = base.run("--csv", ws.file("log.csv", log), "--periods", periods, *options)
+                code, _, err = run("--csv", self.ws.write("log.csv", log), "--periods", periods, *options)
                 self.assertEqual(code, 2, err)
                 for text in texts:
                     self.assertIn(text, err)
                 with open(periods, encoding="utf-8") as f:
                     self.assertEqual(f.read(), "earlier periods\n")
-                self.assertEqual(ws.names(), ["log.csv", "periods.csv"])
+                self.assertEqual(self.ws.names(), ["log.csv", "periods.csv"])
 
     def test_an_iso_period_end_beyond_the_year_9999_is_written_in_seconds(self):
         log = HEADER + "2026-03-14T09:30:00Z,7,30,1850,400,9\n2026-03-14T09:31:00Z,7,31,1850,400,9\n"
@@ -437,10 +431,8 @@ class Periods(Checks):
         self.assertIn("'--period' needs '--periods FILE'", err)
 
     def test_a_periods_file_that_cannot_be_created_is_status_1(self):
-        ws = base.Workspace()
-        self.addCleanup(ws.cleanup)
-        code, _, err = base.run("--csv", ws.file("log.csv", seconds_log(HOLE)), "--periods",
-                                os.path.join(ws.path, "no-such-dir", "p.csv"))
+        code, _, err = run("--csv", self.ws.write("log.csv", seconds_log(HOLE)), "--periods",
+                                os.path.join(self.ws.dir, "no-such-dir", "p.csv"))
         self.assertEqual(code, 1, err)
         self.assertIn("no-such-dir", err)
 
@@ -534,23 +526,21 @@ class DropOuts(Checks):
 
 class Description(Checks):
     def test_sources_module_window_and_gap_limit(self):
-        ws = base.Workspace()
-        self.addCleanup(ws.cleanup)
         log = "time,Humidity,inlet,outlet,airflow,current\n0,35,7,30,1850,9\n10,35,7,31,1850,9\n"
-        code, out, err = base.run("--csv", ws.file("log.csv", log), "--voltage", "400", "--from", "0",
-                                  "--max-gap", "120", "--summary", ws.file("s.json"))
+        code, out, err = run("--csv", self.ws.write("log.csv", log), "--voltage", "400", "--from", "0",
+                                  "--max-gap", "120", "--summary", self.ws.path("s.json"))
         self.assertEqual(code, 0, err)
-        with open(ws.file("s.json"), encoding="utf-8") as f:
+        with open(self.ws.path("s.json"), encoding="utf-8") as f:
             summary = json.load(f)
         self.assertEqual(summary["sources"], {
             "altitude": "default 0", "humidity": "column 2", "inlet": "column 3", "outlet": "column 4",
             "airflow": "column 5", "voltage": "option --voltage 400", "current": "column 6",
             "pressure": "none"})
-        _, single, _ = base.run()  # the single-point rating names the module it loaded
+        _, single, _ = run()  # the single-point rating names the module it loaded
         self.assertEqual(summary["module"], single.splitlines()[0].split("(module ", 1)[1].rstrip(")"))
         self.assertEqual(summary["window"], {"from": "0", "to": None})
         self.assertEqual(summary["max_gap_s"], 120)
-        _, _, text = base.run("--csv", ws.file("log.csv"), "--voltage", "400", "--from", "0", "--max-gap", "120")
+        _, _, text = run("--csv", self.ws.path("log.csv"), "--voltage", "400", "--from", "0", "--max-gap", "120")
         for line in ["window from                 0",
                      "window to                   the end",
                      "rows outside the window     0",
@@ -562,35 +552,31 @@ class Description(Checks):
             self.assertIn("\n  " + line + "\n", text.replace("\r\n", "\n"))
 
     def test_an_open_end_of_the_window_is_named_and_the_rows_outside_counted(self):
-        ws = base.Workspace()
-        self.addCleanup(ws.cleanup)
-        log = ws.file("log.csv", seconds_log(WINDOWED))
+        log = self.ws.write("log.csv", seconds_log(WINDOWED))
         for options, shown in [(["--from", "10"], [("window from", "10"), ("window to", "the end"),
                                                    ("rows outside the window", "1")]),
                                (["--to", "20"], [("window from", "the start"), ("window to", "20"),
                                                  ("rows outside the window", "2")])]:
             with self.subTest(options=options):
-                code, _, text = base.run("--csv", log, *options)
+                code, _, text = run("--csv", log, *options)
                 self.assertEqual(code, 0, text)
                 for label, value in shown:
                     self.assertIn("\n  " + label.ljust(27) + " " + value + "\n", text.replace("\r\n", "\n"))
 
     def test_long_lines_of_the_text_summary_are_whole(self):
-        ws = base.Workspace()
-        self.addCleanup(ws.cleanup)
-        log = ws.file("log.csv", seconds_log(WINDOWED))
+        log = self.ws.write("log.csv", seconds_log(WINDOWED))
         cases = [(["--from", "0." + "0" * 300], "window from", "0." + "0" * 300),
 ]
-        module = os.path.join(os.path.dirname(os.path.abspath(base.RATE)), "libTovrane.so.1")
-        if os.path.exists(module) and not base.EMULATOR:  # a module at the end of a long path
-            deep = os.path.join(ws.path, "d" * 120, "e" * 120)
+        module = os.path.join(os.path.dirname(os.path.abspath(harness.RATE)), "libTovrane.so.1")
+        if os.path.exists(module) and not harness.EMULATOR:  # a module at the end of a long path
+            deep = os.path.join(self.ws.dir, "d" * 120, "e" * 120)
             os.makedirs(deep)
             shutil.copy(module, deep)
             cases.append((["--library", os.path.join(deep, "libTovrane.so.1")], "module",
                           os.path.realpath(deep) + "/libTovrane.so.1"))
         for options, label, value in cases:
             with self.subTest(label=label):
-                code, _, text = base.run("--csv", log, *options)
+                code, _, text = run("--csv", log, *options)
                 self.assertEqual(code, 0, text)
                 text = text.replace("\r\n", "\n")  # a Windows program's standard error
                 self.assertIn("\n  " + label.ljust(27) + " " + value + "\n", text)
@@ -600,12 +586,10 @@ class Description(Checks):
         for option in [["--from", "0"], ["--to", "0"], ["--max-gap", "5"], ["--periods", "p.csv"],
                        ["--period", "60"], ["--skip-bad-rows"]]:
             with self.subTest(option=option):
-                code, out, err = base.run(*option)
+                code, out, err = run(*option)
                 self.assertEqual(code, 2)
                 self.assertIn(f"'{option[0]}' needs '--csv FILE'", err)
 
 
 if __name__ == "__main__":
-    base.RATE, base.LOGS = sys.argv[1], sys.argv[2]
-    base.EMULATOR = sys.argv[3:]
-    unittest.main(argv=[sys.argv[0]], verbosity=2)
+    harness.main()

@@ -3,8 +3,6 @@
 a half-written result or a temporary behind, abort, load a module by
 accident, or misread a time.
 
-usage: safety_test.py TOVRANE_RATE INCOMPLETE_MODULE DATA_EXPORT_MODULE [EMULATOR...]
-
 Tests that need root (device nodes), POSIX features or a native run (not
 under the Windows emulator) skip with the reason.
 """
@@ -18,41 +16,16 @@ import signal
 import stat
 import subprocess
 import sys
-import tempfile
 import threading
 import time
 import unittest
 
-RATE = None
-INCOMPLETE = None
-DATA_EXPORT = None
-EMULATOR = []
+import harness
+from harness import POSIX, native, posix, rated, run
 
 HEADER = "time,inlet,outlet,airflow,voltage,current\n"
 ROW = "0,7,29.5,1850,400,9.5\n"
 LOG = HEADER + ROW + "10,7.1,30.2,1850,400,9.7\n"
-POSIX = os.name == "posix"
-
-
-def run(*args, stdin=None, stdout=subprocess.PIPE, cwd=None, preexec_fn=None, pass_fds=(), program=None):
-    result = subprocess.run(EMULATOR + [program or RATE, *args], input=stdin, stdout=stdout,
-                            stderr=subprocess.PIPE, cwd=cwd, preexec_fn=preexec_fn, pass_fds=pass_fds)
-    out = result.stdout.decode("utf-8", "replace") if result.stdout is not None else ""
-    return result.returncode, out, result.stderr.decode("utf-8", "replace")
-
-
-def native(test):
-    """Skips where the tool runs under an emulator (its files and signals are not the host's)."""
-    @functools.wraps(test)
-    def checked(self, *args, **kwargs):
-        if EMULATOR:  # known only once the arguments are read
-            self.skipTest("runs natively only")
-        return test(self, *args, **kwargs)
-    return checked
-
-
-def posix(test):
-    return unittest.skipUnless(POSIX, "POSIX files and signals")(native(test))
 
 
 def traced(test):
@@ -72,39 +45,9 @@ def traced_environment():
     return dict(os.environ, ASAN_OPTIONS=(os.environ.get("ASAN_OPTIONS", "") + ":detect_leaks=0").lstrip(":"))
 
 
-class Workspace(unittest.TestCase):
-    """Each test gets a folder of its own."""
-
-    def setUp(self):
-        self._dir = tempfile.TemporaryDirectory()
-        self.dir = self._dir.name
-        self.addCleanup(self._dir.cleanup)
-
-    def path(self, name):
-        return os.path.join(self.dir, name)
-
-    def write(self, name, content):
-        with open(self.path(name), "wb") as f:
-            f.write(content.encode("utf-8") if isinstance(content, str) else content)
-        return self.path(name)
-
-    def read(self, name):
-        with open(self.path(name), "rb") as f:
-            return f.read().decode("utf-8", "replace")
-
-    def names(self):
-        return sorted(os.listdir(self.dir))
-
-    def rated(self, log=LOG):
-        """The rated log of a plain run (standard input to standard output), for comparisons."""
-        code, out, err = run("--csv", "-", stdin=log.encode())
-        self.assertEqual(code, 0, err)
-        return out
-
-
 # --- Outputs ----------------------------------------------------------------
 
-class SameFile(Workspace):
+class SameFile(harness.ToolTest):
     def test_an_output_that_is_another_output_or_the_input_is_refused_before_any_row(self):
         # A bad row at line 3: a tool that read rows first would report that instead.
         log = HEADER + ROW + "1,7,x,1850,400,9.5\n"
@@ -119,90 +62,90 @@ class SameFile(Workspace):
         ]
         for args, texts in cases:
             with self.subTest(args=args):
-                self.write("log.csv", log)
-                self.write("same.out", "old output\n")
-                os.makedirs(self.path("sub"), exist_ok=True)
-                if POSIX and not os.path.lexists(self.path("link-to-log.csv")):
-                    os.symlink("log.csv", self.path("link-to-log.csv"))
+                self.ws.write("log.csv", log)
+                self.ws.write("same.out", "old output\n")
+                os.makedirs(self.ws.path("sub"), exist_ok=True)
+                if POSIX and not os.path.lexists(self.ws.path("link-to-log.csv")):
+                    os.symlink("log.csv", self.ws.path("link-to-log.csv"))
                 if "link-to-log.csv" in args and not POSIX:
                     continue
-                before = {n: self.read(n) for n in self.names() if os.path.isfile(self.path(n))}
-                code, out, err = run("--csv", "log.csv", *args, cwd=self.dir)
+                before = {n: self.ws.read(n) for n in self.ws.names() if os.path.isfile(self.ws.path(n))}
+                code, out, err = run("--csv", "log.csv", *args, cwd=self.ws.dir)
                 self.assertEqual(code, 2, err)
                 for text in texts:
                     self.assertIn(text, err)
                 self.assertNotIn(":3:", err)
                 self.assertEqual(out, "")
-                after = {n: self.read(n) for n in self.names() if os.path.isfile(self.path(n))}
+                after = {n: self.ws.read(n) for n in self.ws.names() if os.path.isfile(self.ws.path(n))}
                 self.assertEqual(after, before)
 
     @posix
     def test_standard_output_redirected_to_the_summary_file_is_refused(self):
-        self.write("log.csv", LOG)
-        with open(self.path("s.json"), "wb") as out:
-            code, _, err = run("--csv", "log.csv", "--summary", "s.json", stdout=out, cwd=self.dir)
+        self.ws.write("log.csv", LOG)
+        with open(self.ws.path("s.json"), "wb") as out:
+            code, _, err = run("--csv", "log.csv", "--summary", "s.json", stdout=out, cwd=self.ws.dir)
         self.assertEqual(code, 2, err)
         self.assertIn("same file as --output", err)
 
     def test_output_may_still_replace_its_input(self):
-        path = self.write("log.csv", LOG)
+        path = self.ws.write("log.csv", LOG)
         code, _, err = run("--csv", path, "--output", path)
         self.assertEqual(code, 0, err)
-        self.assertEqual(self.read("log.csv"), self.rated())
+        self.assertEqual(self.ws.read("log.csv"), rated(LOG))
 
 
-class OutputKinds(Workspace):
+class OutputKinds(harness.ToolTest):
     def test_dash_is_standard_output(self):
-        log = self.write("log.csv", LOG)
+        log = self.ws.write("log.csv", LOG)
         code, out, err = run("--csv", log, "--output", "-")
-        self.assertEqual((code, out), (0, self.rated()), err)
-        code, out, err = run("--csv", log, "--output", self.path("rated.csv"), "--summary", "-")
+        self.assertEqual((code, out), (0, rated(LOG)), err)
+        code, out, err = run("--csv", log, "--output", self.ws.path("rated.csv"), "--summary", "-")
         self.assertEqual(code, 0, err)
         self.assertEqual(json.loads(out)["rows"], 2)
-        self.assertEqual(self.read("rated.csv"), self.rated())
-        self.assertNotIn("-", self.names())
+        self.assertEqual(self.ws.read("rated.csv"), rated(LOG))
+        self.assertNotIn("-", self.ws.names())
 
     @posix
     def test_a_link_is_followed_its_target_replaced_and_the_link_kept(self):
-        os.makedirs(self.path("real"))
-        self.write("real/target.csv", "old\n")
-        os.chmod(self.path("real/target.csv"), 0o640)
-        os.symlink("real/target.csv", self.path("link.csv"))        # relative, to an existing file
-        os.symlink("link.csv", self.path("chain.csv"))              # a link to the link
-        os.symlink("real/new.json", self.path("dangling.json"))     # to a file not there yet
-        log = self.write("log.csv", LOG)
-        code, _, err = run("--csv", log, "--output", self.path("chain.csv"), "--summary", self.path("dangling.json"))
+        os.makedirs(self.ws.path("real"))
+        self.ws.write("real/target.csv", "old\n")
+        os.chmod(self.ws.path("real/target.csv"), 0o640)
+        os.symlink("real/target.csv", self.ws.path("link.csv"))        # relative, to an existing file
+        os.symlink("link.csv", self.ws.path("chain.csv"))              # a link to the link
+        os.symlink("real/new.json", self.ws.path("dangling.json"))     # to a file not there yet
+        log = self.ws.write("log.csv", LOG)
+        code, _, err = run("--csv", log, "--output", self.ws.path("chain.csv"), "--summary", self.ws.path("dangling.json"))
         self.assertEqual(code, 0, err)
         for link in ["link.csv", "chain.csv", "dangling.json"]:
-            self.assertTrue(os.path.islink(self.path(link)), link)
-        self.assertEqual(self.read("real/target.csv"), self.rated())
-        self.assertEqual(stat.S_IMODE(os.stat(self.path("real/target.csv")).st_mode), 0o640)
-        self.assertEqual(json.loads(self.read("real/new.json"))["rows"], 2)
-        self.assertEqual(sorted(os.listdir(self.path("real"))), ["new.json", "target.csv"])
+            self.assertTrue(os.path.islink(self.ws.path(link)), link)
+        self.assertEqual(self.ws.read("real/target.csv"), rated(LOG))
+        self.assertEqual(stat.S_IMODE(os.stat(self.ws.path("real/target.csv")).st_mode), 0o640)
+        self.assertEqual(json.loads(self.ws.read("real/new.json"))["rows"], 2)
+        self.assertEqual(sorted(os.listdir(self.ws.path("real"))), ["new.json", "target.csv"])
 
     @posix
     def test_descriptors_are_written_directly(self):
-        log = self.write("log.csv", LOG)
+        log = self.ws.write("log.csv", LOG)
         # An append-mode descriptor keeps what it held: the output is written to it, not renamed over it.
-        with open(self.path("appended.csv"), "ab") as f:
+        with open(self.ws.path("appended.csv"), "ab") as f:
             f.write(b"kept\n")
             f.flush()
             code, _, err = run("--csv", log, "--output", f"/dev/fd/{f.fileno()}", pass_fds=(f.fileno(),))
         self.assertEqual(code, 0, err)
-        self.assertEqual(self.read("appended.csv"), "kept\n" + self.rated())
+        self.assertEqual(self.ws.read("appended.csv"), "kept\n" + rated(LOG))
         # /dev/stdout is a link to /proc/self/fd/1: standard output, and the link stays.
         code, out, err = run("--csv", log, "--output", "/dev/stdout")
-        self.assertEqual((code, out), (0, self.rated()), err)
+        self.assertEqual((code, out), (0, rated(LOG)), err)
         self.assertTrue(os.path.islink("/dev/stdout"))
-        os.symlink("/proc/self/fd/2", self.path("to-stderr"))
-        code, out, err = run("--csv", log, "--output", self.path("rated.csv"), "--summary", self.path("to-stderr"))
+        os.symlink("/proc/self/fd/2", self.ws.path("to-stderr"))
+        code, out, err = run("--csv", log, "--output", self.ws.path("rated.csv"), "--summary", self.ws.path("to-stderr"))
         self.assertEqual(code, 0, err)
         self.assertEqual(json.loads(err)["rows"], 2)
-        self.assertTrue(os.path.islink(self.path("to-stderr")))
+        self.assertTrue(os.path.islink(self.ws.path("to-stderr")))
 
     @posix
     def test_a_fifo_is_written_directly(self):
-        fifo = self.path("rated.fifo")
+        fifo = self.ws.path("rated.fifo")
         os.mkfifo(fifo)
         received = []
         def read_all():
@@ -210,19 +153,19 @@ class OutputKinds(Workspace):
                 received.append(f.read())
         reader = threading.Thread(target=read_all, daemon=True)
         reader.start()
-        code, _, err = run("--csv", self.write("log.csv", LOG), "--output", fifo)
+        code, _, err = run("--csv", self.ws.write("log.csv", LOG), "--output", fifo)
         reader.join(10)
         if reader.is_alive():  # the tool never opened the FIFO: release the reader
             os.close(os.open(fifo, os.O_WRONLY | os.O_NONBLOCK))
         self.assertEqual(code, 0, err)
-        self.assertEqual(received, [self.rated().encode()])
+        self.assertEqual(received, [rated(LOG).encode()])
         self.assertTrue(stat.S_ISFIFO(os.stat(fifo).st_mode))
-        self.assertEqual(self.names(), ["log.csv", "rated.fifo"])
+        self.assertEqual(self.ws.names(), ["log.csv", "rated.fifo"])
 
     @posix
     @unittest.skipUnless(POSIX and os.geteuid() == 0, "device nodes need root")
     def test_device_nodes_are_written_directly_and_stay_devices(self):
-        null, full = self.path("null"), self.path("full")
+        null, full = self.ws.path("null"), self.ws.path("full")
         os.mknod(null, stat.S_IFCHR | 0o666, os.makedev(1, 3))
         os.mknod(full, stat.S_IFCHR | 0o666, os.makedev(1, 7))
         try:
@@ -230,18 +173,18 @@ class OutputKinds(Workspace):
                 f.write(b"probe")
         except PermissionError:
             self.skipTest("device nodes cannot be opened on this file system (nodev)")
-        log = self.write("log.csv", LOG)
-        self.write("summary.json", "{}\n")
-        code, out, err = run("--csv", log, "--output", null, "--summary", self.path("summary.json"))
+        log = self.ws.write("log.csv", LOG)
+        self.ws.write("summary.json", "{}\n")
+        code, out, err = run("--csv", log, "--output", null, "--summary", self.ws.path("summary.json"))
         self.assertEqual(code, 0, err)
-        self.assertEqual(json.loads(self.read("summary.json"))["rows"], 2)
-        code, out, err = run("--csv", log, "--output", self.path("rated.csv"), "--summary", full)
+        self.assertEqual(json.loads(self.ws.read("summary.json"))["rows"], 2)
+        code, out, err = run("--csv", log, "--output", self.ws.path("rated.csv"), "--summary", full)
         self.assertEqual(code, 1, err)
         self.assertIn(os.strerror(errno.ENOSPC), err)
-        self.assertFalse(os.path.exists(self.path("rated.csv")), "a failing run published its log")
+        self.assertFalse(os.path.exists(self.ws.path("rated.csv")), "a failing run published its log")
         for node in [null, full]:
             self.assertTrue(stat.S_ISCHR(os.stat(node).st_mode), node)
-        self.assertEqual(self.names(), ["full", "log.csv", "null", "summary.json"])
+        self.assertEqual(self.ws.names(), ["full", "log.csv", "null", "summary.json"])
 
     def test_a_direct_output_holds_whole_rows_up_to_a_bad_one(self):
         # More rows than the output buffer holds, so that some were written and some were still buffered.
@@ -251,14 +194,14 @@ class OutputKinds(Workspace):
                 code, out, err = run("--csv", "-", stdin=(good + bad).encode())
                 self.assertEqual(code, 2, err)
                 self.assertIn(":3002:", err)
-                self.assertEqual(out, self.rated(good))
+                self.assertEqual(out, rated(good))
 
     def test_names_near_the_file_name_limit(self):
         name = "r" * 250 + ".csv"  # 254 bytes: a temporary "NAME.tmp-PID" would not fit
-        code, _, err = run("--csv", self.write("log.csv", LOG), "--output", self.path(name))
+        code, _, err = run("--csv", self.ws.write("log.csv", LOG), "--output", self.ws.path(name))
         self.assertEqual(code, 0, err)
-        self.assertEqual(self.read(name), self.rated())
-        self.assertEqual(self.names(), sorted(["log.csv", name]))
+        self.assertEqual(self.ws.read(name), rated(LOG))
+        self.assertEqual(self.ws.names(), sorted(["log.csv", name]))
 
 
 def file_size_limit(size):
@@ -269,26 +212,26 @@ def file_size_limit(size):
     return limit
 
 
-class Commit(Workspace):
+class Commit(harness.ToolTest):
     @posix
     def test_a_summary_that_cannot_be_written_leaves_the_old_log_too(self):
         # Files of at most 200 bytes: the rated header-only log fits, its summary does not.
         limit_file_size = file_size_limit(200)
-        log = self.write("log.csv", HEADER)
-        self.write("rated.csv", "old log\n")
-        self.write("summary.json", "{}\n")
-        code, _, err = run("--csv", log, "--output", self.path("rated.csv"), "--summary", self.path("summary.json"),
+        log = self.ws.write("log.csv", HEADER)
+        self.ws.write("rated.csv", "old log\n")
+        self.ws.write("summary.json", "{}\n")
+        code, _, err = run("--csv", log, "--output", self.ws.path("rated.csv"), "--summary", self.ws.path("summary.json"),
                            preexec_fn=limit_file_size)
         self.assertEqual(code, 1, err)
         self.assertIn(os.strerror(errno.EFBIG), err)
-        self.assertEqual((self.read("rated.csv"), self.read("summary.json")), ("old log\n", "{}\n"))
-        self.assertEqual(self.names(), ["log.csv", "rated.csv", "summary.json"])
+        self.assertEqual((self.ws.read("rated.csv"), self.ws.read("summary.json")), ("old log\n", "{}\n"))
+        self.assertEqual(self.ws.names(), ["log.csv", "rated.csv", "summary.json"])
 
     @posix
     def test_a_write_that_fails_midway_names_its_reason(self):
         # The report page (tens of KB) outgrows the stream's buffer, so it fails in the write, not in the flush.
-        log = self.write("log.csv", LOG)
-        cases = [(self.path("report.html"), file_size_limit(8192), errno.EFBIG)]
+        log = self.ws.write("log.csv", LOG)
+        cases = [(self.ws.path("report.html"), file_size_limit(8192), errno.EFBIG)]
         if os.path.exists("/dev/full"):
             cases.append(("/dev/full", None, errno.ENOSPC))
         for report, preexec, reason in cases:
@@ -296,15 +239,16 @@ class Commit(Workspace):
                 code, _, err = run("--csv", log, "--report", report, preexec_fn=preexec)
                 self.assertEqual(code, 1, err)
                 self.assertIn(f"cannot write {report}: {os.strerror(reason)}", err)
-                self.assertEqual(self.names(), ["log.csv"])
+                self.assertEqual(self.ws.names(), ["log.csv"])
 
     @traced
     def test_every_output_is_on_disk_before_the_first_rename(self):
-        log = self.write("log.csv", LOG)
-        trace = os.path.join(self.dir, "trace.txt")
+        log = self.ws.write("log.csv", LOG)
+        trace = os.path.join(self.ws.dir, "trace.txt")
         env = traced_environment()
         subprocess.run(["strace", "-f", "-y", "-e", "trace=fsync,fdatasync,rename,renameat,renameat2", "-o", trace,
-                        RATE, "--csv", log, "--output", self.path("rated.csv"), "--summary", self.path("s.json")],
+                        *harness.command("--csv", log, "--output", self.ws.path("rated.csv"), "--summary",
+                                         self.ws.path("s.json"))],
                        check=True, capture_output=True, env=env)
         with open(trace, encoding="utf-8", errors="replace") as f:
             calls = [line.split(None, 1)[1] for line in f if "(" in line and "+++" not in line]
@@ -312,24 +256,24 @@ class Commit(Workspace):
         renamed = [i for i, c in enumerate(calls) if c.startswith("rename")]
         self.assertEqual((len(synced), len(renamed)), (2, 2), calls)
         self.assertLess(max(synced), min(renamed), calls)
-        self.assertTrue(any(c.startswith("fsync") and f"<{self.dir}>" in c for c in calls[min(renamed):]), calls)
+        self.assertTrue(any(c.startswith("fsync") and f"<{self.ws.dir}>" in c for c in calls[min(renamed):]), calls)
 
     @traced
     def test_a_signal_between_the_renames_leaves_the_outputs_all_new_or_all_old(self):
-        log = self.write("log.csv", LOG)
-        self.write("rated.csv", "old log\n")
-        self.write("summary.json", "{}\n")
+        log = self.ws.write("log.csv", LOG)
+        self.ws.write("rated.csv", "old log\n")
+        self.ws.write("summary.json", "{}\n")
         env = traced_environment()
         # The third fsync is the folder's, after the first rename: held there for 2 s, the run gets SIGTERM.
         child = subprocess.Popen(["strace", "-o", os.devnull, "-e", "trace=fsync", "-e",
                                   "inject=fsync:delay_exit=2000000:when=3",
-                                  RATE, "--csv", log, "--output", "rated.csv", "--summary", "summary.json"],
-                                 cwd=self.dir, stderr=subprocess.DEVNULL, env=env)
+                                  *harness.command("--csv", log, "--output", "rated.csv", "--summary", "summary.json")],
+                                 cwd=self.ws.dir, stderr=subprocess.DEVNULL, env=env)
         self.addCleanup(lambda: child.poll() is None and child.kill())
         deadline = time.monotonic() + 10
-        while self.read("rated.csv") == "old log\n" and time.monotonic() < deadline:
+        while self.ws.read("rated.csv") == "old log\n" and time.monotonic() < deadline:
             time.sleep(0.01)
-        self.assertNotEqual(self.read("rated.csv"), "old log\n", "the first rename did not happen")
+        self.assertNotEqual(self.ws.read("rated.csv"), "old log\n", "the first rename did not happen")
         def parent_of(pid):
             try:
                 with open(f"/proc/{pid}/status") as f:
@@ -340,39 +284,38 @@ class Commit(Workspace):
         self.assertEqual(len(tracee), 1, tracee)
         os.kill(tracee[0], signal.SIGTERM)
         child.wait(20)
-        self.assertEqual(self.read("rated.csv"), self.rated())
-        self.assertEqual(json.loads(self.read("summary.json")).get("rows"), 2, "a new log beside the old summary")
-        self.assertEqual(self.names(), ["log.csv", "rated.csv", "summary.json"])
+        self.assertEqual(self.ws.read("rated.csv"), rated(LOG))
+        self.assertEqual(json.loads(self.ws.read("summary.json")).get("rows"), 2, "a new log beside the old summary")
+        self.assertEqual(self.ws.names(), ["log.csv", "rated.csv", "summary.json"])
 
     @posix
     def test_signals_remove_the_temporaries_and_keep_the_old_outputs(self):
         for sig in [signal.SIGINT, signal.SIGTERM, signal.SIGHUP]:
             with self.subTest(signal=sig.name):
-                self.write("rated.csv", "old log\n")
-                self.write("summary.json", "{}\n")
-                child = subprocess.Popen([RATE, "--csv", "-", "--output", "rated.csv", "--summary", "summary.json"],
-                                         cwd=self.dir, stdin=subprocess.PIPE, stderr=subprocess.PIPE)
+                self.ws.write("rated.csv", "old log\n")
+                self.ws.write("summary.json", "{}\n")
+                child = subprocess.Popen(harness.command("--csv", "-", "--output", "rated.csv", "--summary", "summary.json"),
+                                         cwd=self.ws.dir, stdin=subprocess.PIPE, stderr=subprocess.PIPE)
                 self.addCleanup(lambda c=child: c.poll() is None and c.kill())
                 child.stdin.write((HEADER + ROW * 1000).encode())
                 child.stdin.flush()  # the log stays open: the run waits for more rows
                 deadline = time.monotonic() + 10
-                while len(self.names()) < 4 and time.monotonic() < deadline:
+                while len(self.ws.names()) < 4 and time.monotonic() < deadline:
                     time.sleep(0.01)
-                self.assertEqual(len(self.names()), 4, self.names())  # both temporaries exist
+                self.assertEqual(len(self.ws.names()), 4, self.ws.names())  # both temporaries exist
                 child.send_signal(sig)
                 child.wait(10)
                 child.stdin.close()
                 child.stderr.close()
                 self.assertEqual(child.returncode, -sig)
-                self.assertEqual(self.names(), ["rated.csv", "summary.json"])
-                self.assertEqual((self.read("rated.csv"), self.read("summary.json")), ("old log\n", "{}\n"))
+                self.assertEqual(self.ws.names(), ["rated.csv", "summary.json"])
+                self.assertEqual((self.ws.read("rated.csv"), self.ws.read("summary.json")), ("old log\n", "{}\n"))
 
 
-class StandardOutput(Workspace):
-    @unittest.skipUnless(os.path.exists("/dev/full"), "needs /dev/full")
-    @native
+class StandardOutput(harness.ToolTest):
+    @harness.full_device
     def test_every_mode_reports_a_full_standard_output(self):
-        log = self.write("log.csv", LOG)
+        log = self.ws.write("log.csv", LOG)
         for args in [[], ["--help"], ["--csv", log], ["--inlet", "7"]]:
             with self.subTest(args=args):
                 with open("/dev/full", "wb") as full:
@@ -381,23 +324,22 @@ class StandardOutput(Workspace):
                 self.assertIn("standard output", err)
                 self.assertIn(os.strerror(errno.ENOSPC), err)
 
-    @unittest.skipUnless(os.path.exists("/dev/full"), "needs /dev/full")
-    @native
+    @harness.full_device
     def test_a_text_summary_that_cannot_be_written_is_status_1(self):
         # Without --summary the rating (energies, overall COP) goes to standard error: losing it is a failure.
-        log = self.write("log.csv", LOG)
+        log = self.ws.write("log.csv", LOG)
         with open("/dev/full", "wb") as full:
-            result = subprocess.run([RATE, "--csv", log, "--output", self.path("rated.csv")], stderr=full)
-        self.assertEqual(result.returncode, 1)
+            code, _, _ = run("--csv", log, "--output", self.ws.path("rated.csv"), stderr=full)
+        self.assertEqual(code, 1)
         with open("/dev/full", "wb") as full:  # with a JSON summary, standard error carries nothing
-            result = subprocess.run([RATE, "--csv", log, "--output", self.path("rated.csv"), "--summary",
-                                     self.path("s.json")], stderr=full)
-        self.assertEqual(result.returncode, 0)
+            code, _, _ = run("--csv", log, "--output", self.ws.path("rated.csv"), "--summary", self.ws.path("s.json"),
+                             stderr=full)
+        self.assertEqual(code, 0)
 
     @posix
     def test_a_closed_pipe_is_a_message_and_status_1_and_leaves_no_temporary(self):
-        log = self.write("log.csv", HEADER + ROW * 50000)  # more than any pipe buffer holds
-        for args in [[], ["--help"], ["--csv", log], ["--csv", log, "--summary", self.path("s.json")]]:
+        log = self.ws.write("log.csv", HEADER + ROW * 50000)  # more than any pipe buffer holds
+        for args in [[], ["--help"], ["--csv", log], ["--csv", log, "--summary", self.ws.path("s.json")]]:
             with self.subTest(args=args):
                 reader, writer = os.pipe()
                 os.close(reader)
@@ -405,12 +347,12 @@ class StandardOutput(Workspace):
                     code, _, err = run(*args, stdout=closed)
                 self.assertEqual(code, 1, err)
                 self.assertIn(os.strerror(errno.EPIPE), err)
-                self.assertEqual(self.names(), ["log.csv"])
+                self.assertEqual(self.ws.names(), ["log.csv"])
 
 
 # --- Memory and errors --------------------------------------------------------
 
-class Memory(Workspace):
+class Memory(harness.ToolTest):
     ADDRESS_SPACE = 256 << 20  # bytes; far below what a wide record cost before it was bounded
     TIGHT_ADDRESS_SPACE = 48 << 20  # bytes; enough to run, too little for a 64 MiB record buffer
 
@@ -435,29 +377,29 @@ class Memory(Workspace):
         ]
         for log, line in cases:
             with self.subTest(line=line):
-                code, err = self.limited("--csv", "-", "--output", self.path("rated.csv"), stdin=log.encode())
+                code, err = self.limited("--csv", "-", "--output", self.ws.path("rated.csv"), stdin=log.encode())
                 self.assertEqual(code, 2, err)
                 self.assertIn(line, err)
                 self.assertIn("more than 100000 fields", err)
-                self.assertEqual(self.names(), [])
+                self.assertEqual(self.ws.names(), [])
 
     @posix
     def test_running_out_of_memory_is_a_message_and_leaves_no_temporary(self):
         self.require_a_plain_run_within(self.TIGHT_ADDRESS_SPACE)
         # A 60 MB quoted field needs a 64 MiB read buffer, more than the limit leaves.
         log = HEADER + ROW + '0,7,29.5,1850,400,"' + "n" * (60 << 20) + '"\n'
-        code, err = self.limited("--csv", "-", "--output", self.path("rated.csv"), stdin=log.encode(),
+        code, err = self.limited("--csv", "-", "--output", self.ws.path("rated.csv"), stdin=log.encode(),
                                  address_space=self.TIGHT_ADDRESS_SPACE)
         self.assertEqual(code, 1, err)
         self.assertIn("out of memory", err)
-        self.assertEqual(self.names(), [])
+        self.assertEqual(self.ws.names(), [])
 
 
-class Messages(Workspace):
+class Messages(harness.ToolTest):
     def test_a_folder_as_input(self):
-        code, _, err = run("--csv", self.dir)
+        code, _, err = run("--csv", self.ws.dir)
         self.assertEqual(code, 2, err)
-        self.assertIn(self.dir, err)
+        self.assertIn(self.ws.dir, err)
         self.assertIn("folder", err)
         self.assertNotIn("read error", err)
 
@@ -469,37 +411,44 @@ class Messages(Workspace):
         self.assertIn("not a number", err)
 
     def test_an_output_in_a_missing_folder_is_reported_before_any_row(self):
-        log = self.write("log.csv", HEADER + "0,7,x,1850,400,9.5\n")
+        log = self.ws.write("log.csv", HEADER + "0,7,x,1850,400,9.5\n")
         for option in ["--output", "--summary"]:
             with self.subTest(option=option):
-                code, _, err = run("--csv", log, option, self.path("missing/out"))
+                code, _, err = run("--csv", log, option, self.ws.path("missing/out"))
                 self.assertEqual(code, 1, err)
                 self.assertIn("missing", err)
                 self.assertNotIn(":2:", err)
 
     @native
     def test_every_missing_export_is_named(self):
-        # The C maths library is a loadable module without any of the six.
-        library = "libm.so.6" if POSIX else "kernel32.dll"
+        # The C maths library is a loadable module without any of the six
+        # (named by its path: a bare name is a file in the current directory).
+        library = c_maths_library() if POSIX else "kernel32.dll"
         code, _, err = run("--library", library)
         self.assertEqual(code, 2, err)
         for name in ["CalculatePhe", "CalculatePe", "CalculateCOP", "GetAirCp", "GetAirRho"]:
             self.assertIn(name, err)
 
 
+def c_maths_library():
+    """The path of the C maths library, as loaded into this process."""
+    import ctypes
+    ctypes.CDLL("libm.so.6")
+    with open("/proc/self/maps") as maps:
+        return next(line.split()[-1] for line in maps if os.path.basename(line.split()[-1]).startswith("libm"))
+
+
 # --- Times, line ends, dialect, JSON and options ---------------------------------
 
-def summary_of(log, *options):
-    with tempfile.TemporaryDirectory() as d:
-        summary = os.path.join(d, "s.json")
-        code, _, err = run("--csv", "-", "--summary", summary, *options, stdin=log.encode())
-        if code != 0:
-            return code, err
-        with open(summary, encoding="utf-8") as f:
-            return code, json.load(f)
+class Times(harness.ToolTest):
+    def summary_of(self, log, *options):
+        """(0, the JSON summary) of a good run, (status, message) of a refused one."""
+        summary = self.ws.path("s.json")
+        if os.path.exists(summary):
+            os.remove(summary)
+        code, _, err = run("--csv", "-", "--summary", summary, *options, stdin=log)
+        return (code, self.ws.json("s.json")) if code == 0 else (code, err)
 
-
-class Times(unittest.TestCase):
     def test_a_fraction_belongs_to_the_last_component_given(self):
         cases = [
             # first time, second time, duration in seconds
@@ -512,7 +461,7 @@ class Times(unittest.TestCase):
         for first, second, duration in cases:
             with self.subTest(first=first, second=second):
                 log = HEADER + first + ROW[1:] + second + ROW[1:]
-                code, summary = summary_of(log)
+                code, summary = self.summary_of(log)
                 self.assertEqual(code, 0, summary)
                 self.assertEqual(summary["duration_s"], duration)
 
@@ -531,7 +480,7 @@ class Times(unittest.TestCase):
         ]
         for text, accepted in cases:
             with self.subTest(time=text):
-                code, result = summary_of(HEADER + text + ROW[1:])
+                code, result = self.summary_of(HEADER + text + ROW[1:])
                 self.assertEqual(code, 0 if accepted else 2, result)
                 if not accepted:
                     self.assertIn("ISO 8601", result)
@@ -539,12 +488,12 @@ class Times(unittest.TestCase):
     def test_a_leap_second_is_the_next_day_s_first(self):
         log = HEADER + "2016-12-31T23:59:59Z" + ROW[1:] + "2016-12-31T23:59:60Z" + ROW[1:] + \
             "2017-01-01T00:00:00Z" + ROW[1:]
-        code, summary = summary_of(log)
+        code, summary = self.summary_of(log)
         self.assertEqual(code, 0, summary)
         self.assertEqual(summary["duration_s"], 1)
 
 
-class LineEnds(Workspace):
+class LineEnds(harness.ToolTest):
     def test_cr_only_logs_keep_their_line_ends_and_their_line_numbers(self):
         header = "time,note,inlet,outlet,airflow,voltage,current"
         good = header + '\r0,"two\rlines",7,29.5,1850,400,9.5\r10,,7,29.5,1850,400,9.5\r'
@@ -566,13 +515,13 @@ class LineEnds(Workspace):
                 self.assertIn(line, err)
 
 
-class Dialect(Workspace):
+class Dialect(harness.ToolTest):
     def test_a_bare_quote_in_an_unquoted_header_field(self):
         # Taken as opening a quoted field, the '"' would hide every ';' after it.
         log = 'pipe 1/2";time;inlet;outlet;airflow;voltage;current\na;0;7;29,5;1850;400;9,5\n'
         code, out, err = run("--csv", "-", stdin=log.encode())
         self.assertEqual(code, 0, err)
-        plain = self.rated(HEADER + ROW).splitlines()[1].split(",")[6:]
+        plain = rated(HEADER + ROW).splitlines()[1].split(",")[6:]
         self.assertEqual(out.splitlines()[1].split(";")[7:], [f.replace(".", ",") for f in plain])
 
     def test_long_decimal_comma_numbers_read_as_with_a_point(self):
@@ -585,14 +534,14 @@ class Dialect(Workspace):
         self.assertEqual(with_comma.splitlines()[1].split(";")[6:], with_point.splitlines()[1].split(";")[6:])
 
 
-class Summaries(Workspace):
+class Summaries(harness.ToolTest):
     @unittest.skipUnless(sys.platform.startswith("linux"), "file names of any bytes")
     @native
     def test_json_is_valid_utf8_for_any_input_name(self):
-        name = os.path.join(os.fsencode(self.dir), b"log-\xff\xc3(-\xc3\xa9.csv")
+        name = os.path.join(os.fsencode(self.ws.dir), b"log-\xff\xc3(-\xc3\xa9.csv")
         with open(name, "wb") as f:
             f.write(LOG.encode())
-        summary = self.path("s.json")
+        summary = self.ws.path("s.json")
         code, _, err = run("--csv", os.fsdecode(name), "--summary", summary)
         self.assertEqual(code, 0, err)
         with open(summary, "rb") as f:
@@ -607,30 +556,30 @@ class Summaries(Workspace):
         self.assertNotIn("nan", err)
 
 
-class Options(Workspace):
+class Options(harness.ToolTest):
     def test_a_repeated_option_or_an_option_as_a_value_is_refused(self):
-        log = self.write("log.csv", LOG)
+        log = self.ws.write("log.csv", LOG)
         cases = [
             (["--csv", log, "--csv", log], ["'--csv'", "more than once"]),
             (["--csv", log, "--output", "a.csv", "--output=b.csv"], ["'--output'", "more than once"]),
             (["--inlet", "7", "--inlet=8"], ["'--inlet'", "more than once"]),
-            (["--library", INCOMPLETE, "--library", INCOMPLETE], ["'--library'", "more than once"]),
+            (["--library", harness.fixture("incomplete_module"), "--library", harness.fixture("incomplete_module")], ["'--library'", "more than once"]),
             (["--csv", log, "--output", "--summary", "s.json"], ["'--output'", "'--summary'"]),
             (["--csv", log, "--summary", "-h"], ["'--summary'", "'-h'"]),
             # The flags too, and a flag is not given a value.
             (["--csv", log, "--skip-bad-rows", "--skip-bad-rows"], ["'--skip-bad-rows'", "more than once"]),
             (["--version", "--version"], ["'--version'", "more than once"]),
-            (["--csv", log, "--skip-bad-rows=no"], ["'--skip-bad-rows' takes no value"]),
-            (["--version=1"], ["'--version' takes no value"]),
+            (["--csv", log, "--skip-bad-rows=no"], ["'--skip-bad-rows': value 'no'", "takes no value"]),
+            (["--version=1"], ["'--version': value '1'", "takes no value"]),
         ]
         for args, texts in cases:
             with self.subTest(args=args):
-                code, out, err = run(*args, cwd=self.dir)
+                code, out, err = run(*args, cwd=self.ws.dir)
                 self.assertEqual(code, 2, err)
                 self.assertEqual(out, "")
                 for text in texts:
                     self.assertIn(text, err)
-                self.assertEqual(self.names(), ["log.csv"])
+                self.assertEqual(self.ws.names(), ["log.csv"])
 
     def test_negative_numbers_and_equals_values_still_work(self):
         code, out, err = run("--inlet", "-5", "--outlet=-1.5")
@@ -640,27 +589,38 @@ class Options(Workspace):
 
 # --- The module and the tool's own loading ------------------------------------------
 
-class Module(Workspace):
-    def test_a_data_export_is_refused(self):
-        code, out, err = run("--library", DATA_EXPORT)
-        self.assertEqual(code, 2, out + err)
-        self.assertIn("GetAirRho is not a function", err)
+class Module(harness.ToolTest):
+    def test_an_export_that_is_not_code_is_refused(self):
+        # A constant, and a symbol typed as a function but placed in .data
+        # (calling it would fault): neither is called.
+        for module in [harness.fixture("data_export_module"), harness.fixture("data_section_module")]:
+            with self.subTest(module=os.path.basename(module)):
+                code, out, err = run("--library", module)
+                self.assertEqual(code, 2, out + err)
+                self.assertIn("GetAirRho is not a function", err)
+
+    def test_an_ifunc_export_resolving_to_code_is_used(self):
+        if harness.fixture("ifunc_module") is None:
+            self.skipTest("no IFUNC on this platform")
+        code, out, err = run("--library", harness.fixture("ifunc_module"))
+        self.assertEqual(code, 0, err)
+        self.assertIn("Air density          1.2500 kg/m\u00b3", out)
 
     def copy_of_the_tool(self, folder):
-        os.makedirs(self.path(folder), exist_ok=True)
-        return shutil.copy(RATE, self.path(folder))
+        os.makedirs(self.ws.path(folder), exist_ok=True)
+        return shutil.copy(harness.RATE, self.ws.path(folder))
 
     @unittest.skipUnless(sys.platform.startswith("linux"), "ELF modules")
     @native
     def test_the_first_module_that_exists_decides(self):
         tool = self.copy_of_the_tool("bin")
-        self.write("bin/libTovrane.so.1", b"not a module\n" * 400)
+        self.ws.write("bin/libTovrane.so.1", b"not a module\n" * 400)
         code, _, err = run(program=tool)
         self.assertEqual(code, 2, err)
-        self.assertIn(self.path("bin/libTovrane.so.1"), err)
+        self.assertIn(self.ws.path("bin/libTovrane.so.1"), err)
         self.assertIn("invalid ELF header", err)
         self.assertNotIn("No such file", err)
-        self.assertEqual(err.count(self.path("bin/libTovrane.so.1")), 1, err)
+        self.assertEqual(err.count(self.ws.path("bin/libTovrane.so.1")), 1, err)
 
     @unittest.skipUnless(sys.platform.startswith("linux"), "ELF modules")
     @native
@@ -668,27 +628,49 @@ class Module(Workspace):
         tool = self.copy_of_the_tool("bin")
         code, _, err = run(program=tool)
         self.assertEqual(code, 2, err)
-        for place in [self.path("bin/libTovrane.so.1"), self.path("bin/../lib/libTovrane.so.1")]:
-            self.assertIn(place + ": No such file or directory", err)
-        self.assertIn("libTovrane.so.1: cannot open shared object file", err)
+        places = [line.strip() for line in err.split("places tried in turn:\n", 1)[1].splitlines()[:3]]
+        self.assertEqual(places[:2], [self.ws.path("bin/libTovrane.so.1") + ": No such file or directory",
+                                      self.ws.path("bin/../lib/libTovrane.so.1") + ": No such file or directory"])
+        # The third, the library folder the tool was installed for: a full
+        # path too, never a bare name for the dynamic loader to search.
+        self.assertRegex(places[2], r"^/.*/libTovrane\.so\.1: No such file or directory$")
 
-    @unittest.skipUnless(sys.platform.startswith("linux"), "ELF run paths")
+    @unittest.skipUnless(sys.platform.startswith("linux"), "ELF modules")
     @native
     def test_the_current_directory_is_not_searched(self):
-        # A planted module in the folder the tool is started from, under the bare
-        # names the tool loads: neither may be found there.
+        # A stranger's libTovrane.so.1 (rating 42) in the folder the tool is
+        # started from, with a run path or LD_LIBRARY_PATH whose empty entry
+        # the dynamic loader reads as that folder: the tool never asks the
+        # loader to search, so it never finds that file.
         tool = self.copy_of_the_tool("bin")
-        shutil.copy(INCOMPLETE, self.path("libplanted.so"))
-        shutil.copy(INCOMPLETE, self.path("libTovrane.so.1"))
-        for args in [["--library", "libplanted.so"], []]:
-            with self.subTest(args=args):
-                code, _, err = run(*args, cwd=self.dir, program=tool)
-                self.assertEqual(code, 2, err)
-                self.assertNotIn("GetAirRho", err)
-                self.assertIn("cannot open shared object file", err)
+        shutil.copy(harness.fixture("planted_module"), self.ws.path("libTovrane.so.1"))
+        for library_path in [None, "/opt/none:", ":/opt/none", ""]:
+            with self.subTest(LD_LIBRARY_PATH=library_path):
+                env = {k: v for k, v in os.environ.items() if k != "LD_LIBRARY_PATH"}
+                if library_path is not None:
+                    env["LD_LIBRARY_PATH"] = library_path
+                for args in [[], ["--version"]]:
+                    code, out, err = run(*args, cwd=self.ws.dir, program=tool, env=env)
+                    self.assertNotIn("42", out)
+                    self.assertNotIn(self.ws.path("libTovrane.so.1"), out + err)
+                    if args:
+                        self.assertEqual(out.splitlines()[1], "module: none loadable")
+                    else:
+                        self.assertEqual(code, 2, err)
+
+    @unittest.skipUnless(sys.platform.startswith("linux"), "ELF modules")
+    @native
+    def test_a_bare_library_name_is_a_file_in_the_current_directory(self):
+        # --library names a file, as on Windows: a bare name is not handed to
+        # the dynamic loader's search, it is the file of that name here.
+        shutil.copy(harness.fixture("planted_module"), self.ws.path("libplanted.so"))
+        code, out, err = run("--version", "--library", "libplanted.so", cwd=self.ws.dir)
+        self.assertEqual((code, out.splitlines()[1]), (0, "module: " + os.path.realpath(self.ws.path("libplanted.so"))),
+                         err)
+        code, out, err = run("--library", "libmissing.so", cwd=self.ws.dir)
+        self.assertEqual(code, 2, err)
+        self.assertIn("cannot load ./libmissing.so", err)
 
 
 if __name__ == "__main__":
-    RATE, INCOMPLETE, DATA_EXPORT = (os.path.abspath(p) for p in sys.argv[1:4])
-    EMULATOR = sys.argv[4:]
-    unittest.main(argv=[sys.argv[0]], verbosity=2)
+    harness.main()

@@ -1,29 +1,18 @@
 #!/usr/bin/env python3
 """End-to-end tests of the tool tovrane-rate: a single point, --version, bad input.
 
-usage: tovrane_rate_test.py TOVRANE_RATE INCOMPLETE_MODULE [EMULATOR...]
-
 Expected figures come from tests/model/tovrane_model.py, the tool's
 composition of the module's formulas, printed with the tool's decimals.
 """
+import functools
 import os
 import re
-import subprocess
-import sys
 import unittest
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, "model"))
-import tovrane_model  # noqa: E402
+import harness
+import tovrane_model
 
-RATE = None
-INCOMPLETE = None
-EMULATOR = []
-
-
-def run(*args):
-    result = subprocess.run(EMULATOR + [RATE, *args], capture_output=True, text=True,
-                            encoding="utf-8", errors="replace")
-    return result.returncode, result.stdout, result.stderr
+run = functools.partial(harness.run, text=True)  # the single point is text for people
 
 
 def printed(stdout):
@@ -111,10 +100,7 @@ class Rating(unittest.TestCase):
 
 def header_version():
     """The version the public header states, as MAJOR.MINOR.PATCH."""
-    header = os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, os.pardir,
-                          "include", "tovrane.h")
-    with open(header, encoding="utf-8") as f:
-        text = f.read()
+    text = (harness.SOURCE / "include" / "tovrane.h").read_text(encoding="utf-8")
     return ".".join(re.search(rf"#define TOVRANE_VERSION_{part} (\d+)", text).group(1)
                     for part in ["MAJOR", "MINOR", "PATCH"])
 
@@ -133,18 +119,17 @@ class Version(unittest.TestCase):
         self.assertIn(os.path.basename(module.replace("\\", "/")), rated.splitlines()[0].replace("\\", "/"))
 
     def test_version_names_the_library_option(self):
-        code, out, err = run("--library", INCOMPLETE, "--version")
+        code, out, err = run("--library", harness.fixture("incomplete_module"), "--version")
         self.assertEqual(code, 2)
         self.assertEqual(out, f"tovrane-rate {header_version()}\nmodule: none loadable\n")
         self.assertIn("missing export GetAirRho", err)
 
+    @harness.full_device
     def test_version_on_a_full_device_is_a_write_failure(self):
-        if EMULATOR or not os.path.exists("/dev/full"):
-            self.skipTest("needs /dev/full and a native program")
         with open("/dev/full", "w") as full:
-            result = subprocess.run([RATE, "--version"], stdout=full, stderr=subprocess.PIPE, text=True)
-        self.assertEqual(result.returncode, 1)
-        self.assertIn("standard output", result.stderr)
+            code, _, err = run("--version", stdout=full)
+        self.assertEqual(code, 1)
+        self.assertIn("standard output", err)
 
     def test_short_help_is_help(self):
         self.assertEqual(run("-h"), run("--help"))
@@ -157,15 +142,15 @@ class BadInput(unittest.TestCase):
         (["--airflow=12x"], ["--airflow", "'12x'", "not a number"]),
         (["--voltage", ""], ["--voltage", "empty"]),
         (["--current", "1e999"], ["--current", "1e999", "out of range"]),
-        (["--speed", "3"], ["unknown option", "--speed"]),
+        (["--speed", "3"], ["option '--speed' is unknown"]),
         (["--outlet"], ["--outlet", "needs a value"]),
-        (["stray"], ["unexpected argument", "stray"]),
+        (["stray"], ["argument 'stray' is not an option"]),
         (["--library", "no-such-module.so"], ["cannot load", "no-such-module.so"]),
     ]
 
     def test_rejected_with_message_and_status_2(self):
         cases = list(self.CASES)
-        cases.append((["--library", INCOMPLETE], ["missing export", "GetAirRho"]))
+        cases.append((["--library", harness.fixture("incomplete_module")], ["missing export", "GetAirRho"]))
         for args, texts in cases:
             with self.subTest(args=args):
                 code, out, err = run(*args)
@@ -176,6 +161,4 @@ class BadInput(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    RATE, INCOMPLETE = sys.argv[1], sys.argv[2]
-    EMULATOR = sys.argv[3:]
-    unittest.main(argv=[sys.argv[0]], verbosity=2)
+    harness.main()

@@ -1,8 +1,6 @@
 #!/usr/bin/env python3
 """End-to-end tests of tovrane-rate's uncertainty of a rating (--u-NAME).
 
-usage: uncertainty_test.py TOVRANE_RATE [EMULATOR...]
-
 Expected values come from tests/model/tovrane_model.py, in the tool's order
 (its point_sensitivity, log_sensitivity and combine). They go through
 Python's C library's exp and pow; the module's (another word size, or
@@ -15,28 +13,15 @@ exactly) use 1e-9 relative, which also covers the step's own error.
 """
 import json
 import math
-import os
-import pathlib
-import subprocess
-import sys
-import tempfile
 import unittest
 
-sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "model"))
-import tovrane_model as model  # noqa: E402
+import harness
+from harness import run
+import tovrane_model as model
 
-RATE = None
-EMULATOR = []
 CLOSE = 1e-9  # relative
 UNCERTAINTY_CLOSE = 1e-8  # relative
 ROUNDING_ULPS = 16
-
-
-def run(*args):
-    result = subprocess.run(EMULATOR + [RATE, *args], capture_output=True)
-    # Standard error is a text stream on Windows: CRLF.
-    return (result.returncode, result.stdout.decode("utf-8", "replace"),
-            result.stderr.decode("utf-8", "replace").replace("\r\n", "\n"))
 
 
 def point_json(*args):
@@ -69,7 +54,7 @@ def standard_of(name, text, point):
     return float(text)
 
 
-class Case(unittest.TestCase):
+class Case(harness.ToolTest):
     def assertClose(self, got, expected, what, tolerance=CLOSE, absolute=1e-300):
         self.assertTrue(math.isclose(got, expected, rel_tol=tolerance, abs_tol=absolute),
                         f"{what}: got {got!r}, expected {expected!r}")
@@ -244,15 +229,9 @@ class Log(Case):
          "humidity": "2", "density": "0.1%", "cp": "0.001"}
 
     def summary(self, log, *args):
-        with tempfile.TemporaryDirectory() as tmp:
-            path = os.path.join(tmp, "run.csv")
-            with open(path, "w") as f:
-                f.write(log)
-            summary = os.path.join(tmp, "summary.json")
-            code, out, err = run("--csv", path, "--summary", summary, *args)
-            self.assertEqual(code, 0, err)
-            with open(summary) as f:
-                return json.load(f)
+        code, out, err = run("--csv", self.ws.write("run.csv", log), "--summary", self.ws.path("summary.json"), *args)
+        self.assertEqual(code, 0, err)
+        return self.ws.json("summary.json")
 
     def check_against_model(self, log, r, u=None, args=(), rated_log=None):
         """rated_log: the rows the tool is to rate of log (all by default)."""
@@ -330,11 +309,7 @@ class Log(Case):
         self.assertEqual([line["input"] for line in got["budget"]], [line["input"] for line in single["budget"]])
 
     def test_summary_text_carries_the_budget(self):
-        with tempfile.TemporaryDirectory() as tmp:
-            path = os.path.join(tmp, "run.csv")
-            with open(path, "w") as f:
-                f.write(LOG)
-            code, out, err = run("--csv", path, "--u-airflow", "2%", "--u-inlet", "0.1")
+        code, out, err = run("--csv", self.ws.write("run.csv", LOG), "--u-airflow", "2%", "--u-inlet", "0.1")
         self.assertEqual(code, 0, err)
         self.assertRegex(err, r"\n  overall COP +\d\.\d+ \u00b1 0\.\d+\n")
         self.assertRegex(err, r"\n  heat energy +\d\.\d+ \u00b1 0\.\d+ kWh\n")
@@ -381,19 +356,18 @@ class NotFiniteCop(Case):
 
 
 class FullOutput(unittest.TestCase):
+    @harness.full_device
     def test_a_full_standard_output_is_reported(self):
-        if EMULATOR or not os.path.exists("/dev/full"):
-            self.skipTest("needs /dev/full and a native program")
         for args in (["--json", "--u-inlet", "0.1"], ["--u-inlet", "0.1", "--u-airflow", "2%"]):
             with self.subTest(args=args), open("/dev/full", "wb") as full:
-                result = subprocess.run([RATE, *args], stdout=full, stderr=subprocess.PIPE)
-                self.assertEqual(result.returncode, 1)
-                self.assertIn("No space left on device", result.stderr.decode())
+                code, _, err = run(*args, stdout=full)
+                self.assertEqual(code, 1)
+                self.assertIn("No space left on device", err)
 
 
 # --- Bad input ------------------------------------------------------------------
 
-class BadInput(unittest.TestCase):
+class BadInput(harness.ToolTest):
     CASES = [
         # arguments, texts the message must contain
         (["--u-inlet", "-0.1"], ["--u-inlet", "'-0.1'", "negative"]),
@@ -402,7 +376,7 @@ class BadInput(unittest.TestCase):
         (["--u-airflow", "-2%"], ["--u-airflow", "negative"]),
         (["--u-voltage", "nan"], ["--u-voltage", "not a finite number"]),
         (["--u-current=inf%"], ["--u-current", "not a finite number"]),
-        (["--u-speed", "1"], ["unknown option", "--u-speed"]),
+        (["--u-speed", "1"], ["option '--u-speed' is unknown"]),
         (["--r-inlet-outlet", "1.5"], ["--r-inlet-outlet", "'1.5'", "outside [-1, 1]"]),
         (["--r-inlet-outlet", "-1.01"], ["--r-inlet-outlet", "outside [-1, 1]"]),
         (["--r-inlet-outlet", "high"], ["--r-inlet-outlet", "not a number"]),
@@ -411,7 +385,7 @@ class BadInput(unittest.TestCase):
         (["--u-altitude", "1%"], ["--u-altitude", "relative uncertainty of a value of 0"]),
         (["--inlet", "0", "--u-inlet", "0.5%"], ["--u-inlet", "relative uncertainty of a value of 0"]),
         (["--json=yes"], ["--json", "takes no value"]),
-        (["--u-pressure", "0.5"], ["--u-pressure", "the pressure is not measured"]),
+        (["--u-pressure", "0.5"], ["option '--u-pressure' needs a measured pressure"]),
         # Options that would act on nothing are refused, not ignored.
         (["--coverage-factor", "3"], ["--coverage-factor", "needs an uncertainty"]),
         (["--csv", "run.csv", "--coverage-factor", "3"], ["--coverage-factor", "needs an uncertainty"]),
@@ -431,34 +405,25 @@ class BadInput(unittest.TestCase):
                     self.assertIn(text, err)
 
     def test_relative_uncertainty_of_a_zero_value_in_a_log(self):
-        with tempfile.TemporaryDirectory() as tmp:
-            path = os.path.join(tmp, "run.csv")
-            with open(path, "w") as f:
-                f.write("inlet,outlet,airflow,voltage,current,altitude\n7,30,1000,230,6,100\n7,30,1000,230,6,0\n")
-            code, _, err = run("--csv", path, "--u-altitude", "1%")
-            self.assertEqual(code, 2, err)
-            self.assertIn("--u-altitude", err)
-            self.assertIn("relative uncertainty of a value of 0 (line 3)", err)
-            code, _, err = run("--csv", path, "--u-pressure", "1")
-            self.assertEqual(code, 2, err)
-            self.assertIn("--u-pressure': the pressure is not measured", err)
-            code, _, err = run("--csv", path, "--json")
-            self.assertEqual(code, 2, err)
-            self.assertIn("--summary FILE", err)
+        path = self.ws.write("run.csv", "inlet,outlet,airflow,voltage,current,altitude\n7,30,1000,230,6,100\n"
+                             "7,30,1000,230,6,0\n")
+        code, _, err = run("--csv", path, "--u-altitude", "1%")
+        self.assertEqual(code, 2, err)
+        self.assertIn("--u-altitude", err)
+        self.assertIn("relative uncertainty of a value of 0 (line 3)", err)
+        code, _, err = run("--csv", path, "--u-pressure", "1")
+        self.assertEqual(code, 2, err)
+        self.assertIn("--u-pressure' needs a measured pressure", err)
+        code, _, err = run("--csv", path, "--json")
+        self.assertEqual(code, 2, err)
+        self.assertIn("--summary FILE", err)
 
 
-class LogRefusal(unittest.TestCase):
+class LogRefusal(harness.ToolTest):
     """Refusals of a log's uncertainty options: the run's own facts before any row, a row's at that row."""
 
-    def setUp(self):
-        self.tmp = tempfile.TemporaryDirectory()
-        self.addCleanup(self.tmp.cleanup)
-
     def log(self, text):
-        path = os.path.join(self.tmp.name, "run.csv")
-        with open(path, "w", newline="") as f:
-            f.write(text)
-        return path
+        return self.ws.write("run.csv", text)
 
     def test_an_unmeasured_pressure_is_refused_by_the_header_alone(self):
         for header in ["inlet,outlet,airflow,voltage,current\n", "inlet,outlet,airflow,voltage,current\n7,30,1000,230,6\n"]:
@@ -466,7 +431,7 @@ class LogRefusal(unittest.TestCase):
                 code, out, err = run("--csv", self.log(header), "--u-pressure", "1")
                 self.assertEqual(code, 2, err)
                 self.assertEqual(out, "")
-                self.assertIn("option '--u-pressure': the pressure is not measured", err)
+                self.assertIn("option '--u-pressure' needs a measured pressure", err)
         # A pressure column, or a given pressure, is measured: a header-only log is rated.
         for log, extra in [("inlet,outlet,airflow,voltage,current,pressure\n", []),
                            ("inlet,outlet,airflow,voltage,current\n", ["--pressure", "1000"])]:
@@ -485,11 +450,9 @@ class LogRefusal(unittest.TestCase):
             with self.subTest(extra=extra):
                 code, out, err = run("--csv", path, "--u-altitude", "1%", *extra)
                 self.assertEqual(code, 2, err)
-                self.assertIn("option '--u-altitude': a relative uncertainty of a value of 0 (line 3002)", err)
+                self.assertIn("option '--u-altitude' is a relative uncertainty of a value of 0 (line 3002)", err)
                 self.assertEqual(out, rated)
 
 
 if __name__ == "__main__":
-    RATE = sys.argv[1]
-    EMULATOR = sys.argv[2:]
-    unittest.main(argv=[sys.argv[0]], verbosity=2)
+    harness.main()

@@ -35,6 +35,7 @@ public:
           point_(options.standIns.values), rater_(rater), decimalComma_(reader.separator() == ';'),
           gaps_(options.maxGapSeconds), window_(options.from, options.to), summary_(layout_.time >= 0, UsedQuantities(layout_, options.standIns))
     {
+        header_ = std::string(reader.record());
         const auto &header = reader.fields();
         for (std::size_t i = 0; i < header.size(); ++i) {
             names_.emplace_back(Shown(Reader::Value(header[i], &scratch_)));
@@ -61,30 +62,23 @@ public:
 
     SummaryFigures Run(Writer &writer)
     {
-        if (reader_.byteOrderMark()) writer.Text("\xEF\xBB\xBF");
-        writer.Text(reader_.record());
-        for (const auto &figure : kFigures) {
-            writer.Separator();
-            writer.Text(figure.name);
-        }
-        writer.EndRow();
-
-        const bool timed = layout_.time >= 0;
-        while (NextRecord(writer)) {
-            double time = 0.0;
-            if (!ReadRow(&time, writer)) continue;
-            const Rating r = rater_.Rate(point_);
-            RatedRow row = RowAt(time, r);
-            CheckRow(row, writer);
-            writer.Text(reader_.record());
-            for (const auto &figure : kFigures) {
-                writer.Separator();
-                writer.Number(r.*figure.field);
+        try {
+            while (reader_.Next()) RateRow(writer);
+        } catch (const InputError &) {
+            /*
+             * A direct output (standard output, a pipe, a device) keeps
+             * exactly the rows before a record that stops the run, each one
+             * whole, rather than what happened to fill the buffer.
+             */
+            try {
+                WriteHeader(writer);
+                writer.Flush();
+            } catch (const OutputError &) {
+                /* the input error is the one to report */
             }
-            writer.EndRow();
-            if (timed) row.interval = gaps_.Next(time);
-            for (RowObserver *observer : observers_) observer->Row(row);
+            throw;
         }
+        WriteHeader(writer);
         writer.Flush();
         for (RowObserver *observer : observers_) observer->Finish();
         RunDescription what = Describe(layout_, options_);
@@ -99,49 +93,45 @@ public:
 
 private:
     /*
-     * A direct output (standard output, a pipe, a device) keeps exactly the
-     * rows before a record that stops the run, each one whole, rather than
-     * what happened to fill the buffer.
+     * The header with the figures' columns, written with the first rated
+     * row (or at the end): by then the first time has been read, and a
+     * --from or --to in another time form than the log's has stopped the
+     * run (OptionError) before any of its output.
      */
-    [[noreturn]] static void StopAfterWritten(Writer &writer)
+    void WriteHeader(Writer &writer)
     {
-        try {
-            writer.Flush();
-        } catch (const OutputError &) {
-            /* the input error is the one to report */
+        if (headerWritten_) return;
+        headerWritten_ = true;
+        if (reader_.byteOrderMark()) writer.Text("\xEF\xBB\xBF");
+        writer.Text(header_);
+        for (const auto &figure : kFigures) {
+            writer.Separator();
+            writer.Text(figure.name);
         }
-        throw;
+        writer.EndRow();
     }
 
-    bool NextRecord(Writer &writer)
+    /* Reads, rates and writes the current record; throws InputError to stop the run there. */
+    void RateRow(Writer &writer)
     {
-        try {
-            return reader_.Next();
-        } catch (const InputError &) {
-            StopAfterWritten(writer);
+        double time = 0.0;
+        if (!ReadRow(&time)) return;
+        const Rating r = rater_.Rate(point_);
+        RatedRow row = RowAt(time, r);
+        /* An observer's refusal of a rated row stops the run as a bad row does, the row not written. */
+        for (RowObserver *observer : observers_) observer->Check(row);
+        WriteHeader(writer);
+        writer.Text(reader_.record());
+        for (const auto &figure : kFigures) {
+            writer.Separator();
+            writer.Number(r.*figure.field);
         }
-    }
-
-    /* An observer's refusal of a rated row stops the run as a bad row does, the row not written. */
-    void CheckRow(const RatedRow &row, Writer &writer)
-    {
-        try {
-            for (RowObserver *observer : observers_) observer->Check(row);
-        } catch (const InputError &) {
-            StopAfterWritten(writer);
-        }
+        writer.EndRow();
+        if (row.timed) row.interval = gaps_.Next(time);
+        for (RowObserver *observer : observers_) observer->Row(row);
     }
 
     /* False for a row that is not rated: outside the window, or skipped as bad. */
-    bool ReadRow(double *time, Writer &writer)
-    {
-        try {
-            return ReadRow(time);
-        } catch (const InputError &) {
-            StopAfterWritten(writer);
-        }
-    }
-
     bool ReadRow(double *time)
     {
         try {
@@ -221,7 +211,7 @@ private:
         if (!std::isfinite(*time)) FieldError(c, text, "is not a finite time");
         if (haveTime_ && *time < lastTime_) FieldError(c, text, "is earlier than the time on the row before");
         if (!haveTime_) {
-            scale_.iso = times_.iso();
+            scale_.form = times_.iso() ? TimeScale::Form::kClock : TimeScale::Form::kSeconds;
             scale_.originUnixSeconds = times_.originUnixSeconds();
             scale_.offsetSeconds = times_.originOffsetSeconds();
         }
@@ -270,6 +260,8 @@ private:
     double lastTime_ = 0.0;
     std::uint64_t skipped_ = 0, outside_ = 0;
     std::vector<std::string> names_;
+    std::string header_; /* the header record, as it came */
+    bool headerWritten_ = false;
     std::string scratch_;
 };
 
@@ -360,14 +352,6 @@ SummaryFigures RateLog(std::FILE *in, const std::string &inputName, std::FILE *o
     LogRater log(reader, options, rater);
     Writer writer(out, reader.separator(), reader.lineEnd());
     return log.Run(writer);
-}
-
-SummaryFigures RateLog(std::FILE *in, const std::string &inputName, std::FILE *out, Rater &rater,
-                       const StandIns &standIns)
-{
-    RunOptions options;
-    options.standIns = standIns;
-    return RateLog(in, inputName, out, rater, options);
 }
 
 } // namespace tovrane::csv

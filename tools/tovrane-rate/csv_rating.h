@@ -18,6 +18,7 @@
 
 #include "csv_reader.h"
 #include "csv_writer.h"
+#include "option_problem.h"
 #include "periods.h"
 #include "quantities.h"
 #include "rating.h"
@@ -97,15 +98,12 @@ RunDescription Describe(const Layout &layout, const RunOptions &options);
  * Reads the header and every row of in, writes the rated log to out.
  * Every rated row goes, in order, to the summary's accountings and then to
  * options.observers, with its interval and the gap rule's decision on it.
- * Throws InputError for bad input, OutputError when out fails
- * (PeriodsOutputError when options.periods does).
+ * Throws InputError for bad input, OptionError for a --from or --to not in
+ * the log's time form (before anything is written to out), OutputError
+ * when out fails (PeriodsOutputError when options.periods does).
  */
 SummaryFigures RateLog(std::FILE *in, const std::string &inputName, std::FILE *out, Rater &rater,
                        const RunOptions &options);
-
-/* With the default rules. */
-SummaryFigures RateLog(std::FILE *in, const std::string &inputName, std::FILE *out, Rater &rater,
-                       const StandIns &standIns);
 
 } // namespace tovrane::csv
 

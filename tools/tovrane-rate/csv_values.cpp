@@ -129,7 +129,7 @@ bool ParseIsoTime(std::string_view text, std::int64_t *wholeSeconds, double *fra
     *wholeSeconds = DaysFromCivil(year, month, day) * 86400 + hour * 3600 + minute * 60 + second - offset +
                     fractionSeconds;
     *fraction = frac;
-    if (offsetSeconds != nullptr) *offsetSeconds = static_cast<std::int32_t>(offset);
+    *offsetSeconds = static_cast<std::int32_t>(offset);
     return true;
 }
 

@@ -42,9 +42,8 @@ private:
 /* The proleptic Gregorian date of a day count from 1970-01-01. */
 void CivilFromDays(std::int64_t days, std::int64_t *year, int *month, int *day);
 
-/* Parses an ISO 8601 date-time into whole UTC seconds since 1970 and a fraction, and (when asked) its UTC offset, s. */
-bool ParseIsoTime(std::string_view text, std::int64_t *wholeSeconds, double *fraction,
-                  std::int32_t *offsetSeconds = nullptr);
+/* Parses an ISO 8601 date-time into whole UTC seconds since 1970, a fraction, and its UTC offset, s. */
+bool ParseIsoTime(std::string_view text, std::int64_t *wholeSeconds, double *fraction, std::int32_t *offsetSeconds);
 
 } // namespace tovrane::csv
 

@@ -61,7 +61,7 @@ void PeriodAccounting::Row(const RatedRow &row)
     if (!open_) {
         scale_ = *row.scale;
         offsetSeconds_ = 0.0;
-        if (scale_.iso) {
+        if (scale_.iso()) {
             offsetSeconds_ = std::fmod(static_cast<double>(scale_.originUnixSeconds), periodSeconds_);
             if (offsetSeconds_ < 0.0) offsetSeconds_ += periodSeconds_;
         }
@@ -130,7 +130,7 @@ void PeriodCsvWriter::Period(const PeriodFigures &p)
 {
     Guarded([&] {
         const auto time = [&](double seconds) {
-            if (p.scale->iso) writer_.Text(FormatTime(*p.scale, seconds));
+            if (p.scale->iso()) writer_.Text(FormatTime(*p.scale, seconds));
             else writer_.Number(seconds);
         };
         time(p.startSeconds);

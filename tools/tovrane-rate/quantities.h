@@ -1,7 +1,9 @@
 /*
  * quantities.h - the measured quantities of an operating point, as options
- * (--inlet 7) and as columns of a measurement log (inlet), in one table so
- * that both modes agree on names, units and defaults.
+ * (--inlet 7), as columns of a measurement log (inlet) and as inputs of an
+ * uncertainty (--u-inlet), in one table so that every mode agrees on names,
+ * units and defaults. A new quantity is a row here (and a field of
+ * OperatingPoint); uncertainty.h places it in the budget's order.
  */
 #ifndef TOVRANE_RATE_QUANTITIES_H
 #define TOVRANE_RATE_QUANTITIES_H
@@ -25,18 +27,25 @@ struct Quantity {
      * must be given, or the log is refused.
      */
     bool siteCondition;
+    const char *uncertaintyUnit; /* of --u-NAME: K for a temperature in degC */
+    /* Step of an uncertainty's difference quotient, in the unit: 2^-17 times this (or |value|). */
+    double stepScale;
 };
 
 inline constexpr Quantity kQuantities[] = {
-    {"altitude", "Altitude", "m", "altitude above sea level", &OperatingPoint::altitude, true},
-    {"humidity", "Relative humidity", "%", "relative humidity of the inlet air", &OperatingPoint::humidity, true},
-    {"inlet", "Inlet temperature", "\xC2\xB0" "C", "air temperature at the inlet", &OperatingPoint::inlet, false},
-    {"outlet", "Outlet temperature", "\xC2\xB0" "C", "air temperature at the outlet", &OperatingPoint::outlet, false},
-    {"airflow", "Air flow", "m\xC2\xB3/h", "volumetric air flow at the inlet", &OperatingPoint::airflow, false},
-    {"voltage", "Voltage", "V", "supply voltage", &OperatingPoint::voltage, false},
-    {"current", "Current", "A", "supply current", &OperatingPoint::current, false},
+    {"altitude", "Altitude", "m", "altitude above sea level", &OperatingPoint::altitude, true, "m", 1000.0},
+    {"humidity", "Relative humidity", "%", "relative humidity of the inlet air", &OperatingPoint::humidity, true, "%",
+     100.0},
+    {"inlet", "Inlet temperature", "\xC2\xB0" "C", "air temperature at the inlet", &OperatingPoint::inlet, false, "K",
+     100.0},
+    {"outlet", "Outlet temperature", "\xC2\xB0" "C", "air temperature at the outlet", &OperatingPoint::outlet, false,
+     "K", 100.0},
+    {"airflow", "Air flow", "m\xC2\xB3/h", "volumetric air flow at the inlet", &OperatingPoint::airflow, false,
+     "m\xC2\xB3/h", 1000.0},
+    {"voltage", "Voltage", "V", "supply voltage", &OperatingPoint::voltage, false, "V", 100.0},
+    {"current", "Current", "A", "supply current", &OperatingPoint::current, false, "A", 10.0},
     /* Measured, it replaces the altitude (barometric.h); absent, it is modelled from it. */
-    {"pressure", "Air pressure", "hPa", "measured air pressure", &OperatingPoint::pressure, true},
+    {"pressure", "Air pressure", "hPa", "measured air pressure", &OperatingPoint::pressure, true, "hPa", 1000.0},
 };
 
 inline constexpr std::size_t kQuantityCount = sizeof kQuantities / sizeof kQuantities[0];

@@ -9,13 +9,18 @@ double DensityAltitude(const OperatingPoint &point)
     return point.pressureMeasured ? AltitudeAtPressure(point.pressure) : point.altitude;
 }
 
-Rating RateFrom(const Api &api, const OperatingPoint &point, double density, double cp)
+double MassFlow(const OperatingPoint &point, double density)
 {
     const double secondsPerHour = 3600.0; /* s/h */
+    return (point.airflow / secondsPerHour) * density;
+}
+
+Rating RateFrom(const Api &api, const OperatingPoint &point, double density, double cp)
+{
     Rating r;
     r.density = density;
     r.cp = cp;
-    r.massFlow = (point.airflow / secondsPerHour) * r.density;
+    r.massFlow = MassFlow(point, r.density);
     r.heatPower = api.CalculatePhe4(r.massFlow, r.cp, point.outlet, point.inlet);
     r.electricalPower = api.CalculatePe(point.voltage, point.current);
     r.cop = api.CalculateCOP(r.heatPower, r.electricalPower);

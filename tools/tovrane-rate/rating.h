@@ -49,6 +49,9 @@ struct Rating {
  */
 Rating Rate(const Api &api, const OperatingPoint &point);
 
+/* massFlow = (airflow / 3600) * density, kg/s. */
+double MassFlow(const OperatingPoint &point, double density);
+
 /*
  * The same composition from a given density and cp instead of the
  * module's: what an uncertainty evaluation shifts when it asks how much

@@ -4,8 +4,7 @@
 
 #include "numbers.h"
 #include "report_axis.h"
-#include "report_plots.h"
-#include "utf8.h"
+#include "report_svg.h"
 
 namespace tovrane::report {
 
@@ -114,9 +113,7 @@ void ReportBuilder::Row(const csv::RatedRow &row)
 {
     ++rowNumber_;
     if (row.timed && row.scale != nullptr && time_.form == TimeAxis::Form::kRows) {
-        time_.form = row.scale->iso ? TimeAxis::Form::kClock : TimeAxis::Form::kSeconds;
-        time_.originEpochSeconds = row.scale->originUnixSeconds;
-        time_.offsetSeconds = row.scale->offsetSeconds;
+        time_ = *row.scale;
     }
     Sample s;
     s.time = row.timed ? row.timeSeconds : static_cast<double>(rowNumber_);
@@ -148,40 +145,6 @@ void ReportBuilder::Period(const csv::PeriodFigures &period)
     else lastStepPeriods_ += periodsPerStep_;
     periods_ = std::move(merged);
     periodsPerStep_ *= 2;
-}
-
-std::string EscapeHtml(const std::string &text)
-{
-    static const char kReplacement[] = "\xEF\xBF\xBD"; /* U+FFFD */
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size();) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        switch (c) {
-        case '&': out += "&amp;"; ++i; continue;
-        case '<': out += "&lt;"; ++i; continue;
-        case '>': out += "&gt;"; ++i; continue;
-        case '"': out += "&quot;"; ++i; continue;
-        case '\'': out += "&#39;"; ++i; continue;
-        default: break;
-        }
-        /* Control characters are not allowed in HTML text, nor bytes that are not UTF-8. */
-        if (c < 0x80) {
-            if (c < 0x20 && c != '\t' && c != '\n') out += kReplacement;
-            else out += static_cast<char>(c);
-            ++i;
-            continue;
-        }
-        const std::size_t length = Utf8SequenceAt(text, i);
-        if (length == 0) {
-            out += kReplacement;
-            ++i;
-        } else {
-            out.append(text, i, length);
-            i += length;
-        }
-    }
-    return out;
 }
 
 std::string RenderReport(const ColumnBinner &plots, const ReportInputs &in)

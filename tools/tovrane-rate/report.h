@@ -13,42 +13,16 @@
 #ifndef TOVRANE_RATE_REPORT_H
 #define TOVRANE_RATE_REPORT_H
 
-#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "csv_rating.h"
 #include "periods.h"
 #include "report_columns.h"
+#include "report_plots.h"
 #include "run_model.h"
 
 namespace tovrane::report {
-
-/* How the log writes its times, for the axis labels. */
-struct TimeAxis {
-    enum class Form { kRows, kSeconds, kClock } form = Form::kRows;
-    std::int64_t originEpochSeconds = 0; /* kClock: time 0 is this UTC instant */
-    std::int32_t offsetSeconds = 0;      /* kClock: clock times are shown at this UTC offset, s (the log's) */
-    /* time 0 on the shown clock, as if that clock were UTC */
-    std::int64_t ClockOrigin() const { return originEpochSeconds + offsetSeconds; }
-};
-
-/* A stretch of the log's time axis, in seconds on that axis. */
-struct TimeSpan {
-    double from = 0.0, to = 0.0;
-};
-
-/*
- * One period's COP, drawn as a step over its span; or, once a run has more
- * periods than kMostPeriodSteps, neighbouring periods merged in pairs, the
- * lowest and the highest of their COPs (two steps, the periods' band).
- */
-struct PeriodStep {
-    TimeSpan span;
-    double low = 0.0, high = 0.0;
-};
-
-inline constexpr std::size_t kMostPeriodSteps = 2048;
 
 /* One line of the rating beside the plots. */
 struct RatingLine {
@@ -67,14 +41,10 @@ struct Table {
     std::vector<std::vector<std::string>> rows;
 };
 
-struct ReportInputs {
+/* The page: the plots' inputs, and the rating and notes beside them. */
+struct ReportInputs : PlotInputs {
     std::string logName;          /* as given on the command line */
     std::string headline;         /* under the title: the run in one line (RunReport forms it) */
-    TimeAxis time;
-    bool haveWindow = false;      /* --from/--to: the rated stretch */
-    TimeSpan window;
-    std::vector<PeriodStep> periods;
-    double overallCop = 0.0;      /* the line across the COP plot */
     std::vector<RatingSection> rating;
     std::vector<Table> tables;    /* spread, uncertainty budget, ... */
     std::string moduleFile, toolVersion, commandLine;
@@ -113,12 +83,9 @@ std::string RunReport(const ReportBuilder &plots, const csv::SummaryFigures &sum
                       const std::string &logName, const std::string &moduleFile, const std::string &toolVersion,
                       const std::string &commandLine);
 
-/* Text made safe for HTML element content and attribute values. */
-std::string EscapeHtml(const std::string &text);
-
 /* The rating beside the plots and the tables below them: the model's sections and tables, for a person. */
-std::vector<RatingSection> RatingSections(const run::Model &model, const TimeAxis &time);
-std::vector<Table> RatingTables(const run::Model &model, const TimeAxis &time);
+std::vector<RatingSection> RatingSections(const run::Model &model);
+std::vector<Table> RatingTables(const run::Model &model);
 
 } // namespace tovrane::report
 

@@ -1,7 +1,6 @@
 #include "report_axis.h"
 
 #include <cmath>
-#include <cstdio>
 
 #include "clock_time.h"
 #include "numbers.h"
@@ -158,7 +157,7 @@ std::vector<Tick> SecondsTicks(double from, double to, int maxTicks)
     return ticks;
 }
 
-std::vector<Tick> ClockTicks(std::int64_t originEpochSeconds, double from, double to, int maxTicks)
+std::vector<Tick> ClockTicks(std::int64_t clockOrigin, double from, double to, int maxTicks)
 {
     static constexpr std::int64_t kSteps[] = {1,    2,    5,    10,    15,    30,    60,    120,    300,
                                               600,  900,  1800, 3600,  7200,  10800, 21600, 43200,  86400,
@@ -171,24 +170,16 @@ std::vector<Tick> ClockTicks(std::int64_t originEpochSeconds, double from, doubl
             break;
         }
     }
-    const std::int64_t first = originEpochSeconds + static_cast<std::int64_t>(std::ceil(from));
-    const std::int64_t last = originEpochSeconds + static_cast<std::int64_t>(std::floor(to));
+    const std::int64_t first = clockOrigin + static_cast<std::int64_t>(std::ceil(from));
+    const std::int64_t last = clockOrigin + static_cast<std::int64_t>(std::floor(to));
+    const csv::TickDetail detail = span >= 86400.0 ? csv::TickDetail::kDayAndMinute
+                                   : step < 60     ? csv::TickDetail::kSecond
+                                                   : csv::TickDetail::kMinute;
     std::vector<Tick> ticks;
     for (std::int64_t t = FloorDiv(first + step - 1, step) * step; t <= last; t += step) {
-        const csv::CivilTime c = csv::CivilFromSeconds(t);
-        char label[32];
-        if (span >= 86400.0) {
-            std::snprintf(label, sizeof label, "%02d-%02d %02d:%02d", c.month, c.day, c.hour, c.minute);
-        } else if (step < 60) {
-            std::snprintf(label, sizeof label, "%02d:%02d:%02d", c.hour, c.minute, c.second);
-        } else {
-            std::snprintf(label, sizeof label, "%02d:%02d", c.hour, c.minute);
-        }
-        ticks.push_back({static_cast<double>(t - originEpochSeconds), label});
+        ticks.push_back({static_cast<double>(t - clockOrigin), csv::TickText(t, detail)});
     }
     return ticks;
 }
-
-std::string ClockText(std::int64_t epochSeconds) { return csv::CivilText(epochSeconds, ' '); }
 
 } // namespace tovrane::report

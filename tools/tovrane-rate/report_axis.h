@@ -37,14 +37,11 @@ Scale ValueScale(double lo, double hi, bool includeZero, int maxTicks);
 std::vector<Tick> SecondsTicks(double from, double to, int maxTicks);
 
 /*
- * Ticks at round clock times inside from..to, seconds after the UTC
- * instant originEpochSeconds; labelled hh:mm:ss, hh:mm, or with the day
- * (MM-DD hh:mm) when the span reaches a day.
+ * Ticks at round clock times inside from..to, seconds after clockOrigin
+ * (whole seconds on the clock shown, TimeScale::ClockOrigin); labelled
+ * hh:mm:ss, hh:mm, or with the day (MM-DD hh:mm) when the span reaches a day.
  */
-std::vector<Tick> ClockTicks(std::int64_t originEpochSeconds, double from, double to, int maxTicks);
-
-/* "2026-03-14 09:30:00" for seconds since 1970 (UTC). */
-std::string ClockText(std::int64_t epochSeconds);
+std::vector<Tick> ClockTicks(std::int64_t clockOrigin, double from, double to, int maxTicks);
 
 /* mantissa * 10^exponent in plain decimal ("-0.25", "1500"). */
 std::string Decimal(std::int64_t mantissa, int exponent);

@@ -2,9 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 
-#include "clock_time.h"
 #include "numbers.h"
 #include "report_axis.h"
 #include "report_labels.h"
@@ -20,6 +18,8 @@ constexpr std::size_t kMostMarkedRows = 120;
 constexpr double kWattsPerKilowatt = 1000.0;
 constexpr const char *kOutsideFill = "#e4e4e4"; /* outside the window */
 
+enum class MarkerShape { kCircle, kSquare };
+
 /* Colours from the Okabe-Ito palette (told apart with any colour vision), and
  * dash patterns and markers as well so that a grey print keeps them apart. */
 struct Style {
@@ -27,34 +27,47 @@ struct Style {
     const char *name;
     const char *colour;
     const char *dash; /* "" solid */
-    const char *marker;
+    MarkerShape marker;
+};
+
+/* What a plot draws beyond its series. */
+enum class Overlay {
+    kNone,
+    kDefrost,    /* the spells of heat power below 0, shaded under the zero line */
+    kCopLevels,  /* the overall COP and the periods' COP, and the axis reaching them */
 };
 
 struct PlotSpec {
     const char *id;
     const char *title;
     const char *axisName;
-    const char *unit;      /* of the series; power may be shown in kW */
+    const char *unit;      /* of the series */
     std::vector<Style> styles;
     bool includeZero;
+    Overlay overlay;
+    bool kilowatts;        /* W shown as kW from 1000 W on */
 };
 
 const std::vector<PlotSpec> &Plots()
 {
+    constexpr MarkerShape kCircle = MarkerShape::kCircle, kSquare = MarkerShape::kSquare;
     static const std::vector<PlotSpec> plots = {
         {"power", "Heat and electrical power", "power", "W",
-         {{kHeat, "heat power", "#D55E00", "", "circle"}, {kElectrical, "electrical power", "#0072B2", "7 3", "square"}},
-         true},
-        {"cop", "Coefficient of performance", "COP", "", {{kCop, "COP", "#009E73", "", "circle"}}, true},
+         {{kHeat, "heat power", "#D55E00", "", kCircle}, {kElectrical, "electrical power", "#0072B2", "7 3", kSquare}},
+         true, Overlay::kDefrost, true},
+        {"cop", "Coefficient of performance", "COP", "", {{kCop, "COP", "#009E73", "", kCircle}}, true,
+         Overlay::kCopLevels, false},
         {"temperatures", "Air temperatures", "temperature", "\xC2\xB0" "C",
-         {{kInlet, "inlet", "#0072B2", "", "circle"}, {kOutlet, "outlet", "#D55E00", "7 3", "square"}}, false},
-        {"airflow", "Air flow", "air flow", "m\xC2\xB3/h", {{kAirflow, "air flow", "#000000", "", "circle"}}, false},
+         {{kInlet, "inlet", "#0072B2", "", kCircle}, {kOutlet, "outlet", "#D55E00", "7 3", kSquare}}, false,
+         Overlay::kNone, false},
+        {"airflow", "Air flow", "air flow", "m\xC2\xB3/h", {{kAirflow, "air flow", "#000000", "", kCircle}}, false,
+         Overlay::kNone, false},
     };
     return plots;
 }
 
 struct Frame {
-    const ReportInputs &in;
+    const PlotInputs &in;
     const ColumnBinner &binner;
     std::vector<Column> columns;
     double timeFrom = 0.0, timeTo = 1.0; /* s */
@@ -88,7 +101,7 @@ std::string StyleAttrs(const Style &s, const char *width)
 std::string Marker(const Style &s, double x, double y)
 {
     const std::string px = Pixels(x), py = Pixels(y);
-    if (std::string(s.marker) == "square") {
+    if (s.marker == MarkerShape::kSquare) {
         return "<rect x=\"" + Pixels(x - 3) + "\" y=\"" + Pixels(y - 3) + "\" width=\"6\" height=\"6\" fill=\"" +
                s.colour + "\"/>";
     }
@@ -107,7 +120,7 @@ ValueAxis MakeValueAxis(const Frame &f, const PlotSpec &spec)
             hi = std::max(hi, e.max);
         }
     }
-    if (std::string(spec.id) == "cop") {
+    if (spec.overlay == Overlay::kCopLevels) {
         const auto include = [&](double v) {
             if (!std::isfinite(v)) return;
             lo = std::min(lo, v);
@@ -121,7 +134,7 @@ ValueAxis MakeValueAxis(const Frame &f, const PlotSpec &spec)
     }
     ValueAxis axis;
     axis.unit = spec.unit;
-    if (axis.unit == "W" && std::max(std::fabs(lo), std::fabs(hi)) >= kWattsPerKilowatt && lo <= hi) {
+    if (spec.kilowatts && std::max(std::fabs(lo), std::fabs(hi)) >= kWattsPerKilowatt && lo <= hi) {
         axis.factor = 1.0 / kWattsPerKilowatt;
         axis.unit = "kW";
         lo *= axis.factor;
@@ -271,7 +284,7 @@ void BackgroundMarks(const Frame &f, const PlotSpec &spec, const ValueAxis &axis
     }
     l->gaps = GapBands(f, "url(#" + id + "-gap)", &l->background);
     if (l->gaps > 0) l->legend.push_back({SwatchSample("url(#" + id + "-gap)"), "gap"});
-    if (std::string(spec.id) != "power") return;
+    if (spec.overlay != Overlay::kDefrost) return;
     const double zeroY = axis.Y(0.0);
     const auto spans = DefrostSpans(f);
     for (const auto &s : spans) {
@@ -349,7 +362,7 @@ std::vector<LabelPlace> OverallLabelPlaces(double y)
 void ReferenceLines(const Frame &f, const PlotSpec &spec, const ValueAxis &axis, Layers *l)
 {
     const double right = kLeft + kPlotColumns, bottom = kTop + kPlotHeight;
-    const bool cop = std::string(spec.id) == "cop";
+    const bool cop = spec.overlay == Overlay::kCopLevels;
     std::string overall, periods, edges;
     const bool withOverall = cop && f.binner.rows() > 0 && std::isfinite(f.in.overallCop);
     const double overallY = withOverall ? axis.Y(f.in.overallCop) : 0.0;
@@ -523,7 +536,7 @@ std::string RenderPlot(const Frame &f, const PlotSpec &spec, int number)
         f.in.time.form == TimeAxis::Form::kRows      ? "row"
         : f.in.time.form == TimeAxis::Form::kSeconds ? "time, s"
                                                      : "time (" + ZoneText(f.in.time) + ") from " +
-                                                           ClockText(f.in.time.ClockOrigin());
+                                                           TimeText(f.in.time, 0.0);
     const std::string valueAxisName = axis.unit.empty() ? spec.axisName : std::string(spec.axisName) + ", " + axis.unit;
 
     std::string svg = "<figure class=\"plot\" id=\"" + id + "\">\n<figcaption>" + std::to_string(number) + ". " +
@@ -544,32 +557,7 @@ std::string RenderPlot(const Frame &f, const PlotSpec &spec, int number)
 
 } // namespace
 
-std::string TimeText(const TimeAxis &axis, double seconds)
-{
-    switch (axis.form) {
-    case TimeAxis::Form::kRows: return "row " + Shortest(seconds);
-    case TimeAxis::Form::kSeconds: return Shortest(seconds) + " s";
-    case TimeAxis::Form::kClock: break;
-    }
-    /* Rounded to the millisecond before the clock is formed, so that .9996 carries into the next second. */
-    constexpr int kDecimals = 3;
-    const csv::RoundedSeconds rounded = csv::RoundSeconds(seconds, kDecimals);
-    std::string text = ClockText(axis.ClockOrigin() + static_cast<std::int64_t>(rounded.wholeSeconds));
-    if (seconds != std::floor(seconds)) text += csv::FractionText(rounded.fractionUnits, kDecimals);
-    return text;
-}
-
-std::string ZoneText(const TimeAxis &axis)
-{
-    if (axis.offsetSeconds == 0) return "UTC";
-    const std::int32_t minutes = (axis.offsetSeconds < 0 ? -axis.offsetSeconds : axis.offsetSeconds) / 60;
-    char text[16];
-    std::snprintf(text, sizeof text, "UTC%c%02d:%02d", axis.offsetSeconds < 0 ? '-' : '+',
-                  static_cast<int>(minutes / 60), static_cast<int>(minutes % 60));
-    return text;
-}
-
-std::string RenderPlots(const ColumnBinner &plots, const ReportInputs &inputs)
+std::string RenderPlots(const ColumnBinner &plots, const PlotInputs &inputs)
 {
     Frame f{inputs, plots, plots.Columns(kPlotColumns), 0.0, 1.0, {}, false};
     if (plots.rows() > 0) {

@@ -15,23 +15,46 @@
 #ifndef TOVRANE_RATE_REPORT_PLOTS_H
 #define TOVRANE_RATE_REPORT_PLOTS_H
 
+#include <cstddef>
 #include <string>
+#include <vector>
 
-#include "report.h"
+#include "clock_time.h"
+#include "report_columns.h"
 
 namespace tovrane::report {
 
-/* Width of a plot's drawing area, in pixel columns. */
-inline constexpr int kPlotColumns = 680;
+/* The plots' time axis is the log's time scale (its texts: clock_time.h). */
+using TimeAxis = csv::TimeScale;
+
+/* A stretch of the log's time axis, in seconds on that axis. */
+struct TimeSpan {
+    double from = 0.0, to = 0.0;
+};
+
+/*
+ * One period's COP, drawn as a step over its span; or, once a run has more
+ * periods than kMostPeriodSteps, neighbouring periods merged in pairs, the
+ * lowest and the highest of their COPs (two steps, the periods' band).
+ */
+struct PeriodStep {
+    TimeSpan span;
+    double low = 0.0, high = 0.0;
+};
+
+inline constexpr std::size_t kMostPeriodSteps = 2048;
+
+/* What is drawn over the rows: the time axis, the window, the periods' and the overall COP. */
+struct PlotInputs {
+    TimeAxis time;
+    bool haveWindow = false;      /* --from/--to: the rated stretch */
+    TimeSpan window;
+    std::vector<PeriodStep> periods;
+    double overallCop = 0.0;      /* the line across the COP plot */
+};
 
 /* The figures, one after the other. */
-std::string RenderPlots(const ColumnBinner &plots, const ReportInputs &inputs);
-
-/* A time on the log's own axis, for text ("2026-03-14 09:30:10", "12.5 s", "row 3"). */
-std::string TimeText(const TimeAxis &axis, double seconds);
-
-/* The zone a clock axis shows its times in: "UTC", "UTC+01:00", "UTC-05:30". */
-std::string ZoneText(const TimeAxis &axis);
+std::string RenderPlots(const ColumnBinner &plots, const PlotInputs &inputs);
 
 } // namespace tovrane::report
 

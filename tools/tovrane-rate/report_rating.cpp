@@ -5,40 +5,35 @@
  */
 #include "report.h"
 
+#include "clock_time.h"
 #include "numbers.h"
-#include "report_plots.h"
 
 namespace tovrane::report {
 
-std::vector<RatingSection> RatingSections(const run::Model &model, const TimeAxis &time)
+std::vector<RatingSection> RatingSections(const run::Model &model)
 {
-    const std::function<std::string(double)> timeText = [&](double seconds) { return TimeText(time, seconds); };
-    const std::string zone = time.form == TimeAxis::Form::kClock ? ZoneText(time) : "";
     std::vector<RatingSection> sections;
     for (const run::Section &section : model.sections) {
         RatingSection shown{section.title, {}};
         for (const run::Line &line : section.lines) {
             /* The page names the log and the module where it says how it was made. */
             if (!run::ShownToPeople(line) || line.key == "input" || line.key == "module") continue;
-            const bool isTime = line.value.kind == run::Value::Kind::kTime;
-            shown.lines.push_back({line.label, run::PersonText(line.value, timeText),
-                                   isTime ? zone : run::UnitShown(line) ? line.unit : ""});
+            shown.lines.push_back({line.label, run::PersonText(model, line.value), run::UnitShown(line) ? line.unit : ""});
         }
         if (!shown.lines.empty()) sections.push_back(shown);
     }
     return sections;
 }
 
-std::vector<Table> RatingTables(const run::Model &model, const TimeAxis &time)
+std::vector<Table> RatingTables(const run::Model &model)
 {
-    const std::function<std::string(double)> timeText = [&](double seconds) { return TimeText(time, seconds); };
     std::vector<Table> tables;
     for (const run::Table &table : model.tables) {
         if (!table.forPeople) continue;
         Table shown{table.title, table.header, {}};
         for (const auto &cells : table.rows) {
             std::vector<std::string> row;
-            for (const run::Line &cell : cells) row.push_back(run::PersonText(cell.value, timeText));
+            for (const run::Line &cell : cells) row.push_back(run::PersonText(model, cell.value));
             shown.rows.push_back(row);
         }
         tables.push_back(shown);
@@ -58,20 +53,20 @@ std::string RunReport(const ReportBuilder &plots, const csv::SummaryFigures &sum
     inputs.window = {what.windowFromSeconds, what.windowToSeconds};
     inputs.periods = plots.periods();
     inputs.overallCop = summary.overallCop;
-    inputs.rating = RatingSections(model, inputs.time);
-    inputs.tables = RatingTables(model, inputs.time);
+    inputs.rating = RatingSections(model);
+    inputs.tables = RatingTables(model);
     inputs.headline = std::to_string(summary.rows) + (summary.rows == 1 ? " row rated" : " rows rated");
     if (summary.timed && summary.rows > 0) {
-        inputs.headline += ", " + TimeText(inputs.time, summary.run.firstSeconds) + " to " +
-                           TimeText(inputs.time, summary.run.lastSeconds) +
-                           (inputs.time.form == TimeAxis::Form::kClock ? " " + ZoneText(inputs.time) : "");
+        inputs.headline += ", " + csv::TimeText(inputs.time, summary.run.firstSeconds) + " to " +
+                           csv::TimeText(inputs.time, summary.run.lastSeconds) +
+                           (inputs.time.iso() ? " " + csv::ZoneText(inputs.time) : "");
     }
     if (what.rowsOutsideWindow > 0) {
         inputs.headline += " (" + std::to_string(what.rowsOutsideWindow) + " more outside the window, shaded)";
     }
     const run::Line *cop = run::Find(model, "overall_cop");
     if (summary.rows > 0 && cop != nullptr) {
-        inputs.headline += "; overall COP " + run::PersonText(cop->value, nullptr);
+        inputs.headline += "; overall COP " + run::PersonText(model, cop->value);
         if (cop->value.expanded && model.budget) inputs.headline += " (k = " + ForPerson(model.budget->coverageFactor) + ")";
     }
     inputs.moduleFile = moduleFile;

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "report.h"
 #include "report_axis.h"
+#include "utf8.h"
 
 namespace tovrane::report {
 
@@ -51,6 +51,40 @@ std::string LineSample(const std::string &attrs) { return "<path d=\"M0 0H24\" f
 std::string SwatchSample(const std::string &fill)
 {
     return "<rect x=\"4\" y=\"-6\" width=\"16\" height=\"12\" fill=\"" + fill + "\" stroke=\"#777\" stroke-width=\"0.5\"/>";
+}
+
+std::string EscapeHtml(const std::string &text)
+{
+    static const char kReplacement[] = "\xEF\xBF\xBD"; /* U+FFFD */
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size();) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        switch (c) {
+        case '&': out += "&amp;"; ++i; continue;
+        case '<': out += "&lt;"; ++i; continue;
+        case '>': out += "&gt;"; ++i; continue;
+        case '"': out += "&quot;"; ++i; continue;
+        case '\'': out += "&#39;"; ++i; continue;
+        default: break;
+        }
+        /* Control characters are not allowed in HTML text, nor bytes that are not UTF-8. */
+        if (c < 0x80) {
+            if (c < 0x20 && c != '\t' && c != '\n') out += kReplacement;
+            else out += static_cast<char>(c);
+            ++i;
+            continue;
+        }
+        const std::size_t length = Utf8SequenceAt(text, i);
+        if (length == 0) {
+            out += kReplacement;
+            ++i;
+        } else {
+            out.append(text, i, length);
+            i += length;
+        }
+    }
+    return out;
 }
 
 } // namespace tovrane::report

@@ -10,14 +10,16 @@
 #include <string>
 #include <vector>
 
-#include "report_plots.h"
-
 namespace tovrane::report {
 
-/* The SVG's own size and the plot area inside it, in px. */
+/* The SVG's own size and the plot area inside it, in px: kPlotColumns pixel columns for the rows. */
+inline constexpr int kPlotColumns = 680;
 inline constexpr int kLeft = 64, kRight = 34, kTop = 30, kPlotHeight = 150, kBottom = 42;
 inline constexpr int kWidth = kLeft + kPlotColumns + kRight;
 inline constexpr int kHeight = kTop + kPlotHeight + kBottom;
+
+/* Text made safe for HTML element content and attribute values. */
+std::string EscapeHtml(const std::string &text);
 
 /* ' name="value"' (value already safe for an attribute). */
 std::string Attr(const char *name, const std::string &value);

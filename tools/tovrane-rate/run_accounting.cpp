@@ -1,39 +1,8 @@
 #include "run_accounting.h"
 
-#include <cmath>
 #include <limits>
 
-#include "clock_time.h"
-#include "numbers.h"
-
 namespace tovrane::csv {
-
-namespace {
-
-/* The years an ISO time's four digits hold: 0000-01-01T00:00:00Z to 9999-12-31T23:59:59Z, s since 1970. */
-constexpr double kFirstIsoUnixSeconds = -62167219200.0;
-constexpr double kLastIsoUnixSeconds = 253402300799.0;
-
-} // namespace
-
-std::string FormatTime(const TimeScale &scale, double seconds)
-{
-    if (!scale.iso || !std::isfinite(seconds)) return Shortest(seconds);
-    constexpr int kDecimals = 9; /* ns: finer than any logged time */
-    const RoundedSeconds rounded = RoundSeconds(seconds, kDecimals);
-    /* Beyond the four-digit years (the end of a period of millennia): the seconds since 1970. */
-    const double unixWhole = static_cast<double>(scale.originUnixSeconds) + rounded.wholeSeconds;
-    if (!(unixWhole >= kFirstIsoUnixSeconds && unixWhole <= kLastIsoUnixSeconds)) {
-        return Shortest(static_cast<double>(scale.originUnixSeconds) + seconds);
-    }
-    std::string out = CivilText(scale.originUnixSeconds + static_cast<std::int64_t>(rounded.wholeSeconds), 'T');
-    if (rounded.fractionUnits > 0) {
-        std::string digits = FractionText(rounded.fractionUnits, kDecimals);
-        while (digits.back() == '0') digits.pop_back();
-        out += digits;
-    }
-    return out + "Z";
-}
 
 Interval GapRule::Next(double timeSeconds)
 {
@@ -69,9 +38,9 @@ void RunAccounting::Row(const RatedRow &row)
         f_.haveInterval = true;
         if (in.integrated) {
             const double dt = in.seconds;
-            const double heatPart = ((lastHeat_ + heat) / 2.0) * dt;
+            const double heatPart = Trapezoid(lastHeat_, heat, dt);
             f_.heatEnergyJoules += heatPart;
-            f_.electricalEnergyJoules += ((lastElectrical_ + electrical) / 2.0) * dt;
+            f_.electricalEnergyJoules += Trapezoid(lastElectrical_, electrical, dt);
             f_.coveredSeconds += dt;
             if (lastHeat_ >= 0.0 && heat >= 0.0) {
                 f_.heatPositiveJoules += heatPart;

@@ -12,22 +12,11 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <string>
 
+#include "clock_time.h"
 #include "rating.h"
 
 namespace tovrane::csv {
-
-/* What a log's time column counts from. */
-struct TimeScale {
-    bool iso = false;                   /* ISO 8601 times, else plain seconds */
-    std::int64_t originUnixSeconds = 0; /* ISO: the time 0 of the rows, seconds since 1970 UTC */
-    std::int32_t offsetSeconds = 0;     /* ISO: the first row's UTC offset, s (its clock; outputs stay UTC) */
-};
-
-/* "2026-03-14T09:30:00Z" (ISO, with a fraction only when there is one), or the seconds (for an ISO
- * time beyond the years 0000 to 9999, the seconds since 1970). */
-std::string FormatTime(const TimeScale &scale, double seconds);
 
 /* The interval from the previous rated row to this one. */
 struct Interval {
@@ -97,9 +86,12 @@ struct RunFigures {
     double electricalEnergyJoules = 0.0;
 };
 
+/* The energy of a power over one interval by the trapezoidal rule, J: ((p0 + p1) / 2) * dt. */
+inline double Trapezoid(double p0, double p1, double dt) { return ((p0 + p1) / 2.0) * dt; }
+
 /*
  * Energies by the trapezoidal rule over the integrated intervals:
- *   E += ((P[i-1] + P[i]) / 2) * dt.
+ *   E += Trapezoid(P[i-1], P[i], dt).
  * The heat's positive and negative parts: an interval whose powers have one
  * sign (zero counting as either) goes whole to that part; one whose power
  * changes sign is split at the zero of the trapezoid's line,

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "clock_time.h"
 #include "numbers.h"
 #include "uncertainty_report.h"
 
@@ -67,8 +68,9 @@ Section RunSection(const csv::SummaryFigures &s, const std::string &input)
     const auto timed = [&](double number) { return s.timed ? NumberValue(number) : AbsentValue(); };
     Section run{"Run", {{"input", "log", TextValue(input), ""}, {"rows", "rows rated", CountValue(s.rows), ""}}};
     if (s.timed && s.rows > 0) {
-        run.lines.push_back({"", "first row", TimeValue(r.firstSeconds), ""});
-        run.lines.push_back({"", "last row", TimeValue(r.lastSeconds), ""});
+        const std::string zone = r.scale.iso() ? csv::ZoneText(r.scale) : "";
+        run.lines.push_back({"", "first row", TimeValue(r.firstSeconds), zone});
+        run.lines.push_back({"", "last row", TimeValue(r.lastSeconds), zone});
     }
     const bool haveCoverage = std::isfinite(r.coverage);
     run.lines.insert(
@@ -283,7 +285,7 @@ Model BuildModel(const csv::SummaryFigures &s, const std::string &input, bool un
     return m;
 }
 
-std::string PersonText(const Value &v, const std::function<std::string(double)> &time)
+std::string PersonText(const Model &m, const Value &v)
 {
     if (!v.forPerson.empty()) return v.forPerson;
     switch (v.kind) {
@@ -291,7 +293,7 @@ std::string PersonText(const Value &v, const std::function<std::string(double)> 
     case Value::Kind::kNumber: return v.expanded ? WithExpanded(v.number, *v.expanded) : ForPerson(v.number);
     case Value::Kind::kCount: return std::to_string(v.count);
     case Value::Kind::kText: return v.text;
-    case Value::Kind::kTime: return time(v.number);
+    case Value::Kind::kTime: return csv::TimeText(m.scale, v.number);
     }
     return "";
 }
@@ -310,20 +312,19 @@ bool UnitShown(const Line &line)
 {
     const Value::Kind kind = line.value.kind;
     return !line.unit.empty() && line.value.forPerson.empty() &&
-           (kind == Value::Kind::kNumber || kind == Value::Kind::kCount);
+           (kind == Value::Kind::kNumber || kind == Value::Kind::kCount || kind == Value::Kind::kTime);
 }
 
 bool ShownToPeople(const Line &line) { return line.value.kind != Value::Kind::kAbsent || !line.value.forPerson.empty(); }
 
 std::string Text(const Model &m)
 {
-    const std::function<std::string(double)> time = [&](double seconds) { return csv::FormatTime(m.scale, seconds); };
     std::string t = "tovrane-rate: " + m.heading + "\n";
     for (const Section &section : m.sections) {
         std::string lines;
         for (const Line &line : section.lines) {
             if (!ShownToPeople(line)) continue;
-            lines += TextLine(line, PersonText(line.value, time) + (UnitShown(line) ? " " + line.unit : ""));
+            lines += TextLine(line, PersonText(m, line.value) + (UnitShown(line) ? " " + line.unit : ""));
         }
         if (!lines.empty()) t += section.title + "\n" + lines;
     }
@@ -332,7 +333,7 @@ std::string Text(const Model &m)
         std::vector<uncertainty::Row> rows{table.header};
         for (const auto &cells : table.rows) {
             uncertainty::Row row;
-            for (const Line &cell : cells) row.push_back(PersonText(cell.value, time));
+            for (const Line &cell : cells) row.push_back(PersonText(m, cell.value));
             rows.push_back(row);
         }
         t += table.title + "\n" + uncertainty::TextTable(rows, "  ");

@@ -18,7 +18,6 @@
 #define TOVRANE_RATE_RUN_MODEL_H
 
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -35,7 +34,7 @@ struct Value {
         kNumber, /* a double: shortest in JSON (null when not finite), ForPerson (or with its U) for a person */
         kCount,  /* a whole number, exact in both */
         kText,   /* a string, the same in both unless forPerson says it in words */
-        kTime,   /* seconds on the log's time scale, for a person only (each view writes times its way) */
+        kTime,   /* seconds on the log's time scale, for a person only (clock_time.h's TimeText) */
     };
     Kind kind = Kind::kAbsent;
     double number = 0.0;
@@ -71,7 +70,7 @@ struct Model {
     std::string heading;   /* "rated 12 rows of run.csv" */
     std::vector<Section> sections;
     std::vector<Table> tables;
-    csv::TimeScale scale;  /* the rows' times, for the text's kTime values */
+    csv::TimeScale scale;  /* the rows' times, for the kTime values */
     /* The budget written as the JSON's "uncertainty" (its lines and tables here are the people's view of it). */
     std::optional<uncertainty::Budget> budget;
 };
@@ -87,11 +86,11 @@ Model BuildModel(const csv::SummaryFigures &summary, const std::string &input, b
 /* The line (of a section) at key, or nullptr. */
 const Line *Find(const Model &model, const std::string &key);
 
-/* Whether a line's unit follows its value for a person (a number or count, not words). */
+/* Whether a line's unit follows its value for a person (a number, a count or a time's zone; not words). */
 bool UnitShown(const Line &line);
 
-/* A value as a person reads it; times through time (seconds on the log's scale to text). */
-std::string PersonText(const Value &value, const std::function<std::string(double)> &time);
+/* A value as a person reads it (numbers.h's rule; times on the log's own clock). */
+std::string PersonText(const Model &model, const Value &value);
 
 /* Whether a person sees the line at all (an absent value without words is left out). */
 bool ShownToPeople(const Line &line);

@@ -10,8 +10,8 @@ SummaryFigures Summary::Result(CopFunction cop, const RunDescription &what)
     s.run = accounting_.figures();
     s.spread = spread_.Result();
     s.copFromEnergy = CopFromEnergy(timed_, s.run);
-    s.overallCop = OverallCop(cop, s.copFromEnergy, s.run, s.spread.figure[kHeatPowerFigure].sum,
-                              s.spread.figure[kElectricalPowerFigure].sum);
+    s.overallCop = OverallCop(cop, s.copFromEnergy, s.run.heatEnergyJoules, s.run.electricalEnergyJoules,
+                              s.spread.figure[kHeatPowerFigure].sum, s.spread.figure[kElectricalPowerFigure].sum);
     s.what = what;
     return s;
 }

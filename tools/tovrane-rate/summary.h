@@ -42,11 +42,11 @@ struct SummaryFigures {
 /* Whether the overall COP comes from the energies: a time column that covers some time. */
 inline bool CopFromEnergy(bool timed, const RunFigures &run) { return timed && run.coveredSeconds > 0.0; }
 
-/* The overall COP by that rule, from a run's energies or its rows' sums of heat and electrical power (W). */
-inline double OverallCop(CopFunction cop, bool fromEnergy, const RunFigures &run, double heatSum,
-                         double electricalSum)
+/* The overall COP by that rule: from a run's energies (J), or its rows' sums of heat and electrical power (W). */
+inline double OverallCop(CopFunction cop, bool fromEnergy, double heatJoules, double electricalJoules,
+                         double heatSum, double electricalSum)
 {
-    return fromEnergy ? cop(run.heatEnergyJoules, run.electricalEnergyJoules) : cop(heatSum, electricalSum);
+    return fromEnergy ? cop(heatJoules, electricalJoules) : cop(heatSum, electricalSum);
 }
 
 /* The run's accounting and the spread, for Result. */

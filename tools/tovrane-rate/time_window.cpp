@@ -2,7 +2,7 @@
 
 #include <limits>
 
-#include "csv_reader.h"
+#include "option_problem.h"
 
 namespace tovrane::csv {
 
@@ -12,7 +12,8 @@ bool TimeWindow::Contains(double timeSeconds, TimeParser &times)
         fromSeconds_ = Bound(fromText_, "--from", -std::numeric_limits<double>::infinity(), times);
         toSeconds_ = Bound(toText_, "--to", std::numeric_limits<double>::infinity(), times);
         if (fromSeconds_ > toSeconds_) {
-            throw InputError("--from " + fromText_ + " is later than --to " + toText_);
+            /* The options' own check refuses this before the log is read; kept for a caller without it. */
+            throw OptionError({"--from", fromText_, true, "is later than the --to value '" + toText_ + "'"});
         }
         resolved_ = true;
     }
@@ -26,7 +27,7 @@ double TimeWindow::Bound(const std::string &text, const char *option, double ope
     const char *why = nullptr;
     /* Once the form is known, Parse only reads: the origin stays the first row's. */
     if (!times.Parse(text, false, &seconds, &why)) {
-        throw InputError(std::string("option '") + option + "': '" + text + "' " + why);
+        throw OptionError({option, text, true, why});
     }
     return seconds;
 }

@@ -22,7 +22,7 @@ public:
     /*
      * Whether a row at timeSeconds (as times read it) is in the window. The
      * bounds are read, on the first call, by times, which has read the
-     * log's first time and so knows its form and origin. Throws InputError
+     * log's first time and so knows its form and origin. Throws OptionError
      * for a bound in another form, or --from after --to.
      */
     bool Contains(double timeSeconds, TimeParser &times);

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "numbers.h"
+#include "option_problem.h"
 
 namespace tovrane::uncertainty {
 
@@ -70,75 +71,6 @@ bool ParseCoverageFactor(std::string_view text, double *k, const char **why)
     return true;
 }
 
-namespace {
-
-constexpr std::string_view kPrefix = "u-";
-constexpr std::string_view kCorrelationOption = "r-inlet-outlet";
-constexpr std::string_view kCoverageOption = "coverage-factor";
-
-std::size_t InputNamed(std::string_view name)
-{
-    if (name.substr(0, kPrefix.size()) != kPrefix) return kInputCount;
-    name.remove_prefix(kPrefix.size());
-    for (std::size_t i = 0; i < kInputCount; ++i) {
-        if (name == kInputs[i].name) return i;
-    }
-    return kInputCount;
-}
-
-} // namespace
-
-bool IsOption(std::string_view name)
-{
-    return InputNamed(name) < kInputCount || name == kCorrelationOption || name == kCoverageOption;
-}
-
-bool SetOption(std::string_view name, std::string_view value, Settings *settings, std::string *message)
-{
-    const char *why = nullptr;
-    const std::size_t input = InputNamed(name);
-    const bool ok = input < kInputCount          ? ParseGiven(value, &settings->u[input], &why)
-                    : name == kCorrelationOption ? ParseCorrelation(value, &settings->inletOutletCorrelation, &why)
-                                                 : ParseCoverageFactor(value, &settings->coverageFactor, &why);
-    if (!ok) *message = "option '--" + std::string(name) + "': value '" + std::string(value) + "' " + why;
-    if (name == kCorrelationOption) settings->correlationGiven = true;
-    if (name == kCoverageOption) settings->coverageGiven = true;
-    return ok;
-}
-
-bool CheckTogether(const Settings &settings, std::string *message)
-{
-    if (settings.coverageGiven && !settings.Any()) {
-        *message = "option '--" + std::string(kCoverageOption) +
-                   "' needs an uncertainty to expand (a --u-NAME option, e.g. --u-inlet 0.1)";
-        return false;
-    }
-    if (settings.correlationGiven && !(settings.u[kInlet].set && settings.u[kOutlet].set)) {
-        *message = "option '--" + std::string(kCorrelationOption) +
-                   "' needs both '--u-inlet' and '--u-outlet' (it correlates their errors)";
-        return false;
-    }
-    return true;
-}
-
-std::string OptionsHelp()
-{
-    std::string help = "Uncertainty (docs/uncertainty.md), for a single point or a log:\n";
-    for (const Input &input : kInputs) {
-        const std::string lead = std::string("--u-") + input.name + " U";
-        char line[160];
-        std::snprintf(line, sizeof line, "  %-18s standard uncertainty of %s, %s (or with '%%': of the value)\n",
-                      lead.c_str(), input.what, input.uncertaintyUnit);
-        help += line;
-    }
-    help += "  --r-inlet-outlet R correlation of the inlet and outlet sensors, -1..1 (default 0;\n"
-            "                     with both --u-inlet and --u-outlet)\n"
-            "  --coverage-factor K\n"
-            "                     U = K u_c (default 2; with a --u-NAME)\n"
-            "  --json             single point: print the rating, its uncertainty and budget as JSON\n";
-    return help;
-}
-
 void Combine(Budget *budget)
 {
     const double percent = 100.0;
@@ -191,19 +123,21 @@ void Combine(Budget *budget)
                      [](const Line &a, const Line &b) { return a.contribution > b.contribution; });
 }
 
-std::string RunProblem(const Settings &settings, const OperatingPoint &point)
+OptionProblem RunProblem(const Settings &settings, const OperatingPoint &point)
 {
     if (settings.u[kPressure].set && !point.pressureMeasured) {
-        return std::string("option '--u-") + kInputs[kPressure].name +
-               "': the pressure is not measured (give --pressure, or a pressure column)";
+        return {std::string("--u-") + kInputs[kPressure].name, "", false,
+                "needs a measured pressure (give --pressure, or a pressure column)"};
     }
-    return "";
+    return {};
 }
 
 std::string ValueProblem(std::size_t input, bool relative, double value)
 {
     if (relative && value == 0.0) {
-        return std::string("option '--u-") + kInputs[input].name + "': a relative uncertainty of a value of 0";
+        return OptionProblem{std::string("--u-") + kInputs[input].name, "", false,
+                             "is a relative uncertainty of a value of 0"}
+            .Message();
     }
     return "";
 }
@@ -225,19 +159,37 @@ double Shifted(std::size_t input, double value, double delta, bool relative)
     return x;
 }
 
-Rating RateWith(const Api &api, const OperatingPoint &point, const Rating &nominal, std::size_t input, double x)
+Powers PowersWith(const Api &api, const OperatingPoint &point, const Rating &nominal, double densityAltitude,
+                  std::size_t input, double x)
 {
-    if (input == kDensity) return RateFrom(api, point, x, nominal.cp);
-    if (input == kCp) return RateFrom(api, point, nominal.density, x);
+    Powers powers{nominal.heatPower, nominal.electricalPower};
     OperatingPoint shifted = point;
-    shifted.*kInputs[input].field = x;
-    return Rate(api, shifted);
+    if (input == kVoltage || input == kCurrent) {
+        shifted.*kInputs[input].field = x;
+        powers.electrical = api.CalculatePe(shifted.voltage, shifted.current);
+        return powers;
+    }
+    double density = nominal.density, cp = nominal.cp;
+    switch (input) {
+    case kDensity: density = x; break;
+    case kCp: cp = x; break;
+    default: shifted.*kInputs[input].field = x; break;
+    }
+    /* The altitude stands for the pressure only when none is measured. */
+    const std::size_t altitudeInput = point.pressureMeasured ? kPressure : kAltitude;
+    if (input == altitudeInput) density = api.GetAirRho(DensityAltitude(shifted), point.humidity, point.inlet);
+    if (input == kHumidity) density = api.GetAirRho(densityAltitude, x, point.inlet);
+    if (input == kInlet) density = api.GetAirRho(densityAltitude, point.humidity, x);
+    if (input == kInlet || input == kOutlet) cp = api.GetAirCp((shifted.inlet + shifted.outlet) / 2.0);
+    powers.heat = api.CalculatePhe4(MassFlow(shifted, density), cp, shifted.outlet, shifted.inlet);
+    return powers;
 }
 
 bool EvaluatePoint(const Api &api, const OperatingPoint &point, const Settings &settings, Budget *budget,
                    std::string *why)
 {
     const Rating nominal = Rate(api, point);
+    const double densityAltitude = DensityAltitude(point);
     Budget b;
     b.coverageFactor = settings.coverageFactor;
     b.correlation = settings.inletOutletCorrelation;
@@ -245,8 +197,11 @@ bool EvaluatePoint(const Api &api, const OperatingPoint &point, const Settings &
     b.outputs[0] = {"heat_power", "Heat power", "W", nominal.heatPower};
     b.outputs[1] = {"cop", "COP", "", nominal.cop};
     b.budgetOutput = 1;
-    *why = RunProblem(settings, point);
-    if (!why->empty()) return false;
+    const OptionProblem problem = RunProblem(settings, point);
+    if (!problem.reason.empty()) {
+        *why = problem.Message();
+        return false;
+    }
     for (std::size_t i = 0; i < kInputCount; ++i) {
         const Given &given = settings.u[i];
         if (!given.set) continue;
@@ -261,11 +216,12 @@ bool EvaluatePoint(const Api &api, const OperatingPoint &point, const Settings &
         const double h = kStepFactor * std::max(std::fabs(line.value), kInputs[i].stepScale);
         const double up = Shifted(i, line.value, h, false);
         const double down = Shifted(i, line.value, -h, false);
-        const Rating rUp = RateWith(api, point, nominal, i, up);
-        const Rating rDown = RateWith(api, point, nominal, i, down);
+        const Powers pUp = PowersWith(api, point, nominal, densityAltitude, i, up);
+        const Powers pDown = PowersWith(api, point, nominal, densityAltitude, i, down);
         const double span = up - down;
-        line.sensitivity[0] = (rUp.heatPower - rDown.heatPower) / span;
-        line.sensitivity[1] = (rUp.cop - rDown.cop) / span;
+        line.sensitivity[0] = (pUp.heat - pDown.heat) / span;
+        line.sensitivity[1] =
+            (api.CalculateCOP(pUp.heat, pUp.electrical) - api.CalculateCOP(pDown.heat, pDown.electrical)) / span;
         b.lines.push_back(line);
     }
     Combine(&b);

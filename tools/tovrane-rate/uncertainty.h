@@ -14,7 +14,10 @@
 #include <string_view>
 #include <vector>
 
+#include "option_problem.h"
+#include "quantities.h"
 #include "rating.h"
+#include "table_index.h"
 
 namespace tovrane::uncertainty {
 
@@ -29,7 +32,7 @@ struct Input {
     double stepScale;
 };
 
-/* Index of each input in kInputs. */
+/* Index of each input in kInputs: the budget's order, which is also the order of its sum. */
 enum InputIndex : std::size_t {
     kAltitude,
     kPressure, /* a measured pressure only: it then stands for the altitude */
@@ -44,19 +47,44 @@ enum InputIndex : std::size_t {
     kInputCount
 };
 
+/* A measured quantity as an input: its name, units and step from quantities.h. */
+constexpr Input Measured(double OperatingPoint::*field, const char *what)
+{
+    const Quantity &q = kQuantities[IndexOfField(kQuantities, field)];
+    return {q.name, what, q.unit, q.uncertaintyUnit, q.field, q.stepScale};
+}
+
 inline constexpr Input kInputs[] = {
-    {"altitude", "the altitude", "m", "m", &OperatingPoint::altitude, 1000.0},
-    {"pressure", "the measured pressure", "hPa", "hPa", &OperatingPoint::pressure, 1000.0},
-    {"humidity", "the relative humidity", "%", "%", &OperatingPoint::humidity, 100.0},
-    {"inlet", "the inlet temperature", "\xC2\xB0" "C", "K", &OperatingPoint::inlet, 100.0},
-    {"outlet", "the outlet temperature", "\xC2\xB0" "C", "K", &OperatingPoint::outlet, 100.0},
-    {"airflow", "the air flow", "m\xC2\xB3/h", "m\xC2\xB3/h", &OperatingPoint::airflow, 1000.0},
-    {"voltage", "the voltage", "V", "V", &OperatingPoint::voltage, 100.0},
-    {"current", "the current", "A", "A", &OperatingPoint::current, 10.0},
+    Measured(&OperatingPoint::altitude, "the altitude"),
+    Measured(&OperatingPoint::pressure, "the measured pressure"),
+    Measured(&OperatingPoint::humidity, "the relative humidity"),
+    Measured(&OperatingPoint::inlet, "the inlet temperature"),
+    Measured(&OperatingPoint::outlet, "the outlet temperature"),
+    Measured(&OperatingPoint::airflow, "the air flow"),
+    Measured(&OperatingPoint::voltage, "the voltage"),
+    Measured(&OperatingPoint::current, "the current"),
     {"density", "the density model (GetAirRho)", "kg/m\xC2\xB3", "kg/m\xC2\xB3", nullptr, 1.0},
     {"cp", "the cp model (GetAirCp)", "J/(kg\xC2\xB7K)", "J/(kg\xC2\xB7K)", nullptr, 1000.0},
 };
 static_assert(sizeof kInputs / sizeof kInputs[0] == kInputCount, "one row per InputIndex");
+static_assert(kInputs[kAltitude].field == &OperatingPoint::altitude &&
+                  kInputs[kPressure].field == &OperatingPoint::pressure &&
+                  kInputs[kHumidity].field == &OperatingPoint::humidity &&
+                  kInputs[kInlet].field == &OperatingPoint::inlet && kInputs[kOutlet].field == &OperatingPoint::outlet &&
+                  kInputs[kAirflow].field == &OperatingPoint::airflow &&
+                  kInputs[kVoltage].field == &OperatingPoint::voltage &&
+                  kInputs[kCurrent].field == &OperatingPoint::current,
+              "each InputIndex names its quantity's row");
+
+/* Whether every measured quantity can be given an uncertainty. */
+constexpr bool EveryQuantityIsAnInput()
+{
+    for (const Quantity &q : kQuantities) {
+        if (IndexOfField(kInputs, q.field) == kInputCount) return false;
+    }
+    return true;
+}
+static_assert(EveryQuantityIsAnInput(), "a measured quantity without its row in kInputs");
 
 /* The factor of a difference step: a power of two near cbrt(DBL_EPSILON). */
 inline constexpr double kStepFactor = 0x1p-17;
@@ -85,22 +113,6 @@ bool ParseGiven(std::string_view text, Given *given, const char **why);
 /* r(inlet, outlet): a number in [-1, 1]; k: a finite number > 0. */
 bool ParseCorrelation(std::string_view text, double *r, const char **why);
 bool ParseCoverageFactor(std::string_view text, double *k, const char **why);
-
-/* Whether name (an option without its "--") is one of --u-NAME, --r-inlet-outlet, --coverage-factor. */
-bool IsOption(std::string_view name);
-
-/* Sets that option from its value; false and *message for a bad value. */
-bool SetOption(std::string_view name, std::string_view value, Settings *settings, std::string *message);
-
-/*
- * Whether the options given act at all; false and *message for one that
- * would be ignored: --coverage-factor without a --u-NAME, --r-inlet-outlet
- * without both --u-inlet and --u-outlet (it correlates the two).
- */
-bool CheckTogether(const Settings &settings, std::string *message);
-
-/* The options' lines for --help. */
-std::string OptionsHelp();
 
 /* An output of the evaluation: a rating figure with its uncertainty. */
 struct Output {
@@ -159,9 +171,10 @@ void Combine(Budget *budget);
 /*
  * Why the settings cannot be applied to a run whose point (a single one, or
  * a log's as its header binds it) has or lacks a measured pressure: an
- * uncertainty of a pressure that is not measured. "" when they can.
+ * uncertainty of a pressure that is not measured. An empty reason when they
+ * can.
  */
-std::string RunProblem(const Settings &settings, const OperatingPoint &point);
+OptionProblem RunProblem(const Settings &settings, const OperatingPoint &point);
 
 /* Why input i, given relative, cannot be uncertain at value ("" when it can): a value of 0. */
 std::string ValueProblem(std::size_t input, bool relative, double value);
@@ -176,11 +189,24 @@ double ValueOf(std::size_t input, const OperatingPoint &point, const Rating &rat
  */
 double Shifted(std::size_t input, double value, double delta, bool relative);
 
+/* What a shifted input changes of a rating: its two powers, W (the COP follows from them). */
+struct Powers {
+    double heat = 0.0;
+    double electrical = 0.0;
+};
+
 /*
- * The rating with input i set to x; nominal is the point's own rating
- * (its density and cp stand for themselves unless i is one of them).
+ * The heat and electrical power with input i set to x, from nominal, the
+ * point's own rating: only the steps that i enters are evaluated again (the
+ * density for the altitude or the measured pressure, the humidity and the
+ * inlet; cp for the inlet and the outlet; the heat power unless i is the
+ * voltage or the current, the electrical power only then), by the same
+ * calls on the same values as Rate, so that the powers are Rate's for the
+ * shifted point to the bit. densityAltitude is DensityAltitude(point),
+ * worked out once for all of a point's shifts.
  */
-Rating RateWith(const Api &api, const OperatingPoint &point, const Rating &nominal, std::size_t input, double x);
+Powers PowersWith(const Api &api, const OperatingPoint &point, const Rating &nominal, double densityAltitude,
+                  std::size_t input, double x);
 
 /*
  * The single point's evaluation: heat power and COP. For each given input,

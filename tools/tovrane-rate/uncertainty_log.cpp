@@ -2,6 +2,7 @@
 
 #include <limits>
 #include <string>
+#include <utility>
 
 #include "csv_reader.h"
 
@@ -9,13 +10,16 @@ namespace tovrane::uncertainty {
 
 using csv::kJoulesPerKilowattHour;
 
-void LogEvaluation::Totals::Add(const csv::RatedRow &row, const Rating &shifted)
+void LogEvaluation::Totals::Add(const csv::RatedRow &row, const Powers &shifted)
 {
-    heatSum += shifted.heatPower;
-    electricalSum += shifted.electricalPower;
-    csv::RatedRow copy = row;
-    copy.rating = &shifted;
-    accounting.Row(copy);
+    heatSum += shifted.heat;
+    electricalSum += shifted.electrical;
+    if (row.interval.integrated) {
+        heatJoules += csv::Trapezoid(lastHeat, shifted.heat, row.interval.seconds);
+        electricalJoules += csv::Trapezoid(lastElectrical, shifted.electrical, row.interval.seconds);
+    }
+    lastHeat = shifted.heat;
+    lastElectrical = shifted.electrical;
 }
 
 LogEvaluation::LogEvaluation(const Api &api, const Settings &settings) : api_(api), settings_(settings)
@@ -25,18 +29,20 @@ LogEvaluation::LogEvaluation(const Api &api, const Settings &settings) : api_(ap
         if (!given.set) continue;
         const double step = given.relative ? kStepFactor : kStepFactor * kInputs[i].stepScale;
         shifts_.push_back({i, given.relative, step, {}, {}});
+        needsDensityAltitude_ = needsDensityAltitude_ || i == kHumidity || i == kInlet;
     }
 }
 
 void LogEvaluation::Start(const OperatingPoint &point)
 {
-    const std::string problem = RunProblem(settings_, point);
-    if (!problem.empty()) throw csv::InputError(problem);
+    OptionProblem problem = RunProblem(settings_, point);
+    if (!problem.reason.empty()) throw OptionError(std::move(problem));
 }
 
 void LogEvaluation::Check(const csv::RatedRow &row)
 {
     for (const Shift &shift : shifts_) {
+        if (!shift.relative) continue; /* only a relative uncertainty depends on the row's value */
         const std::string problem =
             ValueProblem(shift.input, shift.relative, ValueOf(shift.input, *row.point, *row.rating));
         if (!problem.empty()) throw csv::InputError(problem + " (line " + std::to_string(row.line) + ")");
@@ -45,12 +51,14 @@ void LogEvaluation::Check(const csv::RatedRow &row)
 
 void LogEvaluation::Row(const csv::RatedRow &row)
 {
-    ++rows_;
     const OperatingPoint &point = *row.point;
+    /* The log of a measured pressure once a row, for every shift that keeps it. */
+    const double densityAltitude = needsDensityAltitude_ ? DensityAltitude(point) : 0.0;
     for (Shift &shift : shifts_) {
         const double x = ValueOf(shift.input, point, *row.rating);
         const auto rated = [&](double delta) {
-            return RateWith(api_, point, *row.rating, shift.input, Shifted(shift.input, x, delta, shift.relative));
+            return PowersWith(api_, point, *row.rating, densityAltitude, shift.input,
+                              Shifted(shift.input, x, delta, shift.relative));
         };
         shift.up.Add(row, rated(shift.step));
         shift.down.Add(row, rated(-shift.step));
@@ -72,10 +80,9 @@ Budget LogEvaluation::Result(const csv::SummaryFigures &nominal, csv::CopFunctio
         b.outputCount = 3;
     }
     b.budgetOutput = 0;
-    /* Totals are read through a copy: RunAccounting::figures() completes its figures. */
-    const auto energies = [](Totals t) { return t.accounting.figures(); };
     const auto overallCop = [&](const Totals &t) {
-        return csv::OverallCop(cop, nominal.copFromEnergy, energies(t), t.heatSum, t.electricalSum);
+        return csv::OverallCop(cop, nominal.copFromEnergy, t.heatJoules, t.electricalJoules, t.heatSum,
+                               t.electricalSum);
     };
     for (const Shift &shift : shifts_) {
         Line line;
@@ -88,10 +95,9 @@ Budget LogEvaluation::Result(const csv::SummaryFigures &nominal, csv::CopFunctio
         const double span = 2.0 * shift.step;
         line.sensitivity[0] = (overallCop(shift.up) - overallCop(shift.down)) / span;
         if (nominal.timed) {
-            const csv::RunFigures up = energies(shift.up), down = energies(shift.down);
-            line.sensitivity[1] = ((up.heatEnergyJoules - down.heatEnergyJoules) / span) / kJoulesPerKilowattHour;
-            line.sensitivity[2] =
-                ((up.electricalEnergyJoules - down.electricalEnergyJoules) / span) / kJoulesPerKilowattHour;
+            const Totals &up = shift.up, &down = shift.down;
+            line.sensitivity[1] = ((up.heatJoules - down.heatJoules) / span) / kJoulesPerKilowattHour;
+            line.sensitivity[2] = ((up.electricalJoules - down.electricalJoules) / span) / kJoulesPerKilowattHour;
         }
         b.lines.push_back(line);
     }

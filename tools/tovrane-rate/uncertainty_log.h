@@ -7,15 +7,14 @@
  * The sensitivity to one bias is exact for that model: the whole run is
  * rated again, in the same streaming pass, with the input shifted by +h
  * and by -h on every row (x +- h, or x (1 +- h) for a relative bias), and
- * accounted by the summary's own RunAccounting (the same intervals, the
- * same gap rule) and row sums; then
+ * its energies and row sums taken as the summary takes the run's (the
+ * rows' own intervals and gap rule, the same trapezoids); then
  *   c = (Y(+h) - Y(-h)) / (2 h),
  * h = 2^-17 stepScale (absolute) or 2^-17 (relative).
  */
 #ifndef TOVRANE_RATE_UNCERTAINTY_LOG_H
 #define TOVRANE_RATE_UNCERTAINTY_LOG_H
 
-#include <cstdint>
 #include <vector>
 
 #include "run_accounting.h"
@@ -42,11 +41,12 @@ public:
     Budget Result(const csv::SummaryFigures &nominal, csv::CopFunction cop) const;
 
 private:
-    /* A shifted run's totals, as the summary takes the nominal run's. */
+    /* A shifted run's totals, as RunAccounting and the summary take the nominal run's. */
     struct Totals {
-        double heatSum = 0.0, electricalSum = 0.0; /* W */
-        csv::RunAccounting accounting;
-        void Add(const csv::RatedRow &row, const Rating &shifted);
+        double heatSum = 0.0, electricalSum = 0.0;       /* W */
+        double heatJoules = 0.0, electricalJoules = 0.0; /* over the integrated intervals */
+        double lastHeat = 0.0, lastElectrical = 0.0;     /* W, on the row before */
+        void Add(const csv::RatedRow &row, const Powers &shifted);
     };
     struct Shift {
         std::size_t input;
@@ -58,7 +58,7 @@ private:
     const Api &api_;
     Settings settings_;
     std::vector<Shift> shifts_;
-    std::uint64_t rows_ = 0;
+    bool needsDensityAltitude_ = false; /* a shift that re-evaluates the density at the row's own altitude */
 };
 
 } // namespace tovrane::uncertainty

@@ -1,0 +1,295 @@
+"""What every end-to-end test of tovrane-rate shares: how the tool is run,
+where a test keeps its files, and the constants the tests take from the code.
+
+A test script ends with `harness.main()`. CMake's tovrane_rate_script
+(tests/CMakeLists.txt) starts every script with the same command line:
+
+  SCRIPT --rate TOOL --logs EXAMPLE_LOG_DIR --module MODULE
+         [--fixture NAME=PATH]... --emulator [EMULATOR...]
+
+The emulator (Wine for the Windows builds, nothing for a native one) is
+handled here alone: run() and command() put it in front of the tool, and
+the decorators below skip what cannot run under it.
+"""
+import argparse
+import collections
+import csv
+import functools
+import io
+import json
+import os
+import pathlib
+import re
+import subprocess
+import sys
+import tempfile
+import unittest
+
+HERE = pathlib.Path(__file__).resolve().parent
+SOURCE = HERE.parents[1]
+sys.path.insert(0, str(SOURCE / "tests" / "model"))
+
+# Set by main() from the command line.
+RATE = None       # the tool, an absolute path
+LOGS = None       # examples/logs
+MODULE = None     # the built module the tool loads by default
+FIXTURES = {}     # target name -> path of a test module (tests/fixtures)
+EMULATOR = []     # the cross build's emulator; empty for a native run
+WINDOWS = False   # the tool is a Windows program (under the emulator)
+POSIX = os.name == "posix"
+
+# The tool's exit statuses.
+REFUSED = 2       # bad options or input: nothing written
+FAILED = 1        # an output could not be written
+
+
+class Result(collections.namedtuple("Result", "code out err")):
+    """A run's exit status, standard output and standard error as text
+    (UTF-8, undecodable bytes replaced; standard error's CRLF, a Windows
+    text stream's, as LF; standard output's too when run with text=True).
+    stdout_bytes: standard output as written."""
+    stdout_bytes = b""
+
+
+def command(*args, program=None):
+    """The command line that runs the tool (or a copy of it, program) with args."""
+    return EMULATOR + [program or RATE, *args]
+
+
+def run(*args, stdin=None, stdout=subprocess.PIPE, stderr=subprocess.PIPE, cwd=None, env=None,
+        preexec_fn=None, pass_fds=(), program=None, text=False):
+    """Runs the tool with args; stdin is text, bytes or None. Returns a Result.
+    text: standard output is text for people (CRLF read as LF), not a file's bytes."""
+    if isinstance(stdin, str):
+        stdin = stdin.encode("utf-8")
+    result = subprocess.run(command(*args, program=program), input=stdin, stdout=stdout, stderr=stderr,
+                            cwd=cwd, env=env, preexec_fn=preexec_fn, pass_fds=pass_fds)
+    raw = result.stdout or b""
+    err = (result.stderr or b"").decode("utf-8", "replace").replace("\r\n", "\n")
+    out = raw.decode("utf-8", "replace")
+    done = Result(result.returncode, out.replace("\r\n", "\n") if text else out, err)
+    done.stdout_bytes = raw
+    return done
+
+
+def example(name):
+    """The path of a file in examples/logs."""
+    return os.path.join(LOGS, name)
+
+
+def fixture(name):
+    """The path of a test module built by tests/CMakeLists.txt, or None where the platform has none."""
+    return FIXTURES.get(name)
+
+
+def rated(log, *options):
+    """The rated log of a plain run (the log on standard input, the rating on standard output)."""
+    code, out, err = run("--csv", "-", *options, stdin=log)
+    if code != 0:
+        raise AssertionError(f"the plain run failed with {code}: {err}")
+    return out
+
+
+def parse_output(text, separator=","):
+    """A rated log (or periods file) as its header and its rows as dicts."""
+    rows = list(csv.reader(io.StringIO(text, newline=""), delimiter=separator))
+    return rows[0], [dict(zip(rows[0], r)) for r in rows[1:]]
+
+
+def to_float(text, decimal_comma=False):
+    """A number of the tool's CSV output, in a log's dialect."""
+    return float(text.replace(",", ".") if decimal_comma else text)
+
+
+# --- Files -----------------------------------------------------------------------
+
+class Workspace:
+    """A temporary folder for a test's logs and outputs, removed afterwards."""
+
+    def __init__(self, prefix="tovrane-rate-"):
+        self._dir = tempfile.TemporaryDirectory(prefix=prefix)
+        self.dir = self._dir.name
+
+    def path(self, name):
+        return os.path.join(self.dir, name)
+
+    def write(self, name, content):
+        """Writes content (text as UTF-8, or bytes) to name, making its folder; returns its path."""
+        path = self.path(name)
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "wb") as f:
+            f.write(content.encode("utf-8") if isinstance(content, str) else content)
+        return path
+
+    def read(self, name):
+        """The file's text as written (UTF-8, strictly; line ends kept)."""
+        with open(self.path(name), "rb") as f:
+            return f.read().decode("utf-8")
+
+    def json(self, name):
+        return json.loads(self.read(name))
+
+    def names(self):
+        return sorted(os.listdir(self.dir))
+
+    def contents(self):
+        """{name: text} of every file directly in the folder."""
+        return {n: self.read(n) for n in self.names() if os.path.isfile(self.path(n))}
+
+    def discard(self):
+        """Where an unwanted output goes: the null device, or a file for a Windows program under the emulator."""
+        return self.path("discarded.out") if WINDOWS else os.devnull
+
+    def cleanup(self):
+        self._dir.cleanup()
+
+
+class ToolTest(unittest.TestCase):
+    """A test case with a workspace of its own (self.ws, made on first use)."""
+
+    @property
+    def ws(self):
+        if "_ws" not in self.__dict__:
+            self._ws = Workspace()
+            self.addCleanup(self._ws.cleanup)
+        return self._ws
+
+    def assert_refused(self, *args, texts=(), status=REFUSED, stdin=None, cwd=None):
+        """The run is refused with status and a message holding every text; nothing on standard output.
+        Returns the message."""
+        code, out, err = run(*args, stdin=stdin, cwd=cwd)
+        self.assertEqual(code, status, f"{args}: {out}{err}")
+        self.assertEqual(out, "", args)
+        for text in texts:
+            self.assertIn(text, err, args)
+        return err
+
+
+# --- Where a test can run ---------------------------------------------------------
+
+def native(test):
+    """Skips where the tool runs under the emulator (its files, signals and devices are not the host's)."""
+    @functools.wraps(test)
+    def checked(self, *args, **kwargs):
+        if EMULATOR:  # known only once the arguments are read
+            self.skipTest("runs natively only")
+        return test(self, *args, **kwargs)
+    return checked
+
+
+def posix(test):
+    """A native run on a POSIX system (its files, signals and resource limits)."""
+    return unittest.skipUnless(POSIX, "POSIX files and signals")(native(test))
+
+
+def full_device(test):
+    """A native run that writes to /dev/full."""
+    return unittest.skipUnless(os.path.exists("/dev/full"), "needs /dev/full")(native(test))
+
+
+def windows_only(test):
+    """A Windows program's behaviour (device names, consoles)."""
+    @functools.wraps(test)
+    def checked(self, *args, **kwargs):
+        if not WINDOWS:
+            self.skipTest("a Windows program's behaviour")
+        return test(self, *args, **kwargs)
+    return checked
+
+
+def not_on_windows(reason):
+    """Skips a test for the reason where the tool is a Windows program."""
+    def decorate(test):
+        @functools.wraps(test)
+        def checked(self, *args, **kwargs):
+            if WINDOWS:
+                self.skipTest(reason)
+            return test(self, *args, **kwargs)
+        return checked
+    return decorate
+
+
+# --- Constants of the code ----------------------------------------------------------
+
+_CONSTANT = re.compile(r"\bconstexpr\s+[\w:\s]+?\s(k\w+)\s*=\s*([^,;{}]+)")
+
+
+def code_constants():
+    """{name: value} of the tool's `constexpr ... kName = expression` constants (numbers and
+    arithmetic of other constants), from its headers, so that a test never restates them."""
+    expressions = {}
+    for header in sorted((SOURCE / "tools" / "tovrane-rate").rglob("*.h")):
+        text = re.sub(r"/\*.*?\*/|//[^\n]*", " ", header.read_text(encoding="utf-8"), flags=re.S)
+        for declaration in re.findall(r"\bconstexpr\b[^;{]*;", text):
+            first = _CONSTANT.search(declaration)
+            if not first:
+                continue
+            # `constexpr int kA = 1, kB = 2;` declares both.
+            for name, expression in [first.groups()] + re.findall(r",\s*(k\w+)\s*=\s*([^,;]+)",
+                                                                  declaration[first.end():]):
+                expressions[name] = expression.strip()
+    values = {}
+
+    def value(name, seen=()):
+        if name not in values:
+            if name in seen or name not in expressions:
+                raise KeyError(f"no constant {name} in the tool's headers")
+            text = re.sub(r"\b(k\w+)\b", lambda m: repr(value(m.group(1), seen + (name,))), expressions[name])
+            text = re.sub(r"(?<=[\d.])(?:[uU][lL]{0,2}|[fF]|[lL]{1,2})\b", "", text)  # C suffixes
+            text = re.sub(r"\bstatic_cast<[^>]+>", "", text)
+            if not re.fullmatch(r"[\d\s.eE+\-*/()x]+", text):
+                raise ValueError(f"{name} = {expressions[name]} is not plain arithmetic")
+            values[name] = eval(text, {"__builtins__": {}})  # digits and operators only, checked above
+        return values[name]
+
+    return {name: value(name) for name in expressions if _plain(name, value)}
+
+
+def _plain(name, value):
+    try:
+        value(name)
+        return True
+    except (KeyError, ValueError, SyntaxError):
+        return False
+
+
+@functools.lru_cache(maxsize=None)
+def _constants():
+    return code_constants()
+
+
+def constant(name):
+    """One constant of the tool's code by name, e.g. constant("kFineBins")."""
+    values = _constants()
+    if name not in values:
+        raise KeyError(f"no plain constant {name} in tools/tovrane-rate/*.h")
+    return values[name]
+
+
+# --- Entry point ------------------------------------------------------------------------
+
+def read_arguments(argv=None):
+    """Sets RATE, LOGS, MODULE, FIXTURES, EMULATOR and WINDOWS from the command line."""
+    global RATE, LOGS, MODULE, FIXTURES, EMULATOR, WINDOWS
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("--rate", required=True, help="the tool")
+    parser.add_argument("--logs", help="examples/logs")
+    parser.add_argument("--module", help="the built module")
+    parser.add_argument("--fixture", action="append", default=[], metavar="NAME=PATH", help="a test module")
+    parser.add_argument("--emulator", nargs=argparse.REMAINDER, default=[], help="the rest: the emulator")
+    options = parser.parse_args(sys.argv[1:] if argv is None else argv)
+    RATE = os.path.abspath(options.rate)
+    LOGS = options.logs and os.path.abspath(options.logs)
+    MODULE = options.module and os.path.abspath(options.module)
+    FIXTURES = dict((name, os.path.abspath(path)) for name, path in (f.split("=", 1) for f in options.fixture))
+    EMULATOR = list(options.emulator)
+    WINDOWS = RATE.lower().endswith(".exe")
+
+
+def run_tests():
+    unittest.main(argv=[sys.argv[0]], verbosity=2)
+
+
+def main():
+    read_arguments()
+    run_tests()

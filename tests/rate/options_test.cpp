@@ -1,0 +1,241 @@
+// The option table of tovrane-rate: every option in the help and the manual
+// page, both ways of giving a value, each option once, the checks of options
+// that go together, and the one shape of an option error.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "options.h"
+
+namespace {
+
+using tovrane::OptionProblem;
+using tovrane::options::Needs;
+using tovrane::options::Option;
+using tovrane::options::Parse;
+using tovrane::options::Request;
+using tovrane::options::Table;
+using Args = std::vector<std::string>;
+
+// A value each option with one accepts. An option added to the table without
+// a value here fails EveryValuedOptionHasASample, so that it is tested too.
+const std::map<std::string, std::string> kSamples = {
+    {"altitude", "420"},       {"humidity", "35"},        {"inlet", "7"},          {"outlet", "29.5"},
+    {"airflow", "1850"},       {"voltage", "400"},        {"current", "9.5"},      {"pressure", "963.4"},
+    {"library", "libx.so"},    {"csv", "log.csv"},        {"output", "out.csv"},   {"summary", "s.json"},
+    {"from", "10"},            {"to", "20"},              {"max-gap", "0"},        {"periods", "p.csv"},
+    {"period", "60"},          {"report", "r.html"},      {"u-altitude", "5"},     {"u-pressure", "0.5"},
+    {"u-humidity", "3"},       {"u-inlet", "0.1"},        {"u-outlet", "0.1"},     {"u-airflow", "2%"},
+    {"u-voltage", "0.2%"},     {"u-current", "0.5%"},     {"u-density", "0.06%"},  {"u-cp", "0.1%"},
+    {"r-inlet-outlet", "0.5"}, {"coverage-factor", "3"},
+};
+
+// What the option needs beside it for the command line to be accepted.
+Args Context(const Option &option)
+{
+    Args context;
+    switch (option.needs) {
+    case Needs::kNothing:
+    case Needs::kSinglePoint:
+        break;
+    case Needs::kLog:
+        context.insert(context.end(), {"--csv", "log.csv"});
+        break;
+    case Needs::kPeriods:
+        context.insert(context.end(), {"--csv", "log.csv", "--periods", "p.csv"});
+        break;
+    case Needs::kUncertainty:
+        context.insert(context.end(), {"--u-voltage", "0.1"});
+        break;
+    case Needs::kInletAndOutletUncertainty:
+        context.insert(context.end(), {"--u-inlet", "0.1", "--u-outlet", "0.1"});
+        break;
+    }
+    return context;
+}
+
+Args With(Args args, const Args &more)
+{
+    args.insert(args.end(), more.begin(), more.end());
+    return args;
+}
+
+// The message for args, or "accepted".
+std::string Outcome(const Args &args)
+{
+    Request request;
+    OptionProblem problem;
+    return Parse(args, &request, &problem) ? "accepted" : problem.Message();
+}
+
+std::string Shown(const Option &option) { return "--" + option.name; }
+
+TEST(OptionTable, EveryValuedOptionHasASample)
+{
+    for (const Option &option : Table()) {
+        if (option.value.empty()) continue;
+        EXPECT_EQ(kSamples.count(option.name), 1U) << option.name;
+    }
+}
+
+TEST(OptionTable, EveryOptionIsInTheHelpAndTheManualPage)
+{
+    const std::string help = tovrane::options::HelpText();
+    const std::string manual = tovrane::options::ManualPage("0.0.0");
+    for (const Option &option : Table()) {
+        std::string lead = "--" + option.name + (option.value.empty() ? "" : " " + option.value);
+        if (option.shortName != '\0') lead = std::string("-") + option.shortName + ", " + lead;
+        // Its text beside it, or below it when the lead is too long.
+        EXPECT_TRUE(help.find("\n  " + lead + " ") != std::string::npos ||
+                    help.find("\n  " + lead + "\n") != std::string::npos)
+            << lead;
+        std::string roffName;
+        for (const char c : option.name) roffName += c == '-' ? std::string("\\-") : std::string(1, c);
+        std::string roffLead = "\\fB\\-\\-" + roffName + "\\fR";
+        if (!option.value.empty()) roffLead += " \\fI" + option.value + "\\fR";
+        if (option.shortName != '\0') roffLead = "\\fB\\-" + std::string(1, option.shortName) + "\\fR, " + roffLead;
+        EXPECT_NE(manual.find(".TP\n" + roffLead + "\n"), std::string::npos) << roffLead;
+        // The option's own text, in both (the manual page's as roff).
+        const std::string firstWords = option.help.substr(0, option.help.find(' ', 10));
+        EXPECT_NE(help.find(firstWords), std::string::npos) << option.name;
+    }
+}
+
+TEST(OptionTable, ManualPageIsRoffOfPlainAscii)
+{
+    const std::string manual = tovrane::options::ManualPage("1.2.3");
+    EXPECT_EQ(manual.rfind(".\\\"", 0), 0U);
+    EXPECT_NE(manual.find("\n.TH TOVRANE\\-RATE 1 \"\" \"tovrane\\-rate 1.2.3\""), std::string::npos);
+    for (const char c : manual) EXPECT_LT(static_cast<unsigned char>(c), 0x80U);
+    EXPECT_NE(manual.find("m\\[u00B3]/h"), std::string::npos); // the air flow's unit
+    // A line that begins with a dot or a quote is a request, so text never does.
+    std::size_t line = 0;
+    while ((line = manual.find('\n', line)) != std::string::npos) {
+        ++line;
+        if (line < manual.size() && manual[line] == '\'') ADD_FAILURE() << manual.substr(line, 40);
+    }
+}
+
+TEST(OptionTable, EachOptionTakesItsValueBothWaysAndOnlyOnce)
+{
+    for (const Option &option : Table()) {
+        SCOPED_TRACE(option.name);
+        const Args context = Context(option);
+        const std::string name = Shown(option);
+        if (option.flag != nullptr) {
+            if (option.name == "help") continue; // the help stops the reading
+            EXPECT_EQ(Outcome(With(context, {name})), "accepted");
+            EXPECT_EQ(Outcome(With(context, {name, name})), "option '" + name + "' is given more than once");
+            EXPECT_EQ(Outcome(With(context, {name + "=1"})),
+                      "option '" + name + "': value '1' is not allowed: the option takes no value");
+            continue;
+        }
+        const std::string value = kSamples.at(option.name);
+        EXPECT_EQ(Outcome(With(context, {name, value})), "accepted");
+        EXPECT_EQ(Outcome(With(context, {name + "=" + value})), "accepted");
+        EXPECT_EQ(Outcome(With(context, {name, value, name + "=" + value})),
+                  "option '" + name + "' is given more than once");
+        EXPECT_EQ(Outcome(With(context, {name})), "option '" + name + "' needs a value");
+        for (const std::string other : {"--version", "-h"}) {
+            EXPECT_EQ(Outcome(With(context, {name, other})), "option '" + name + "': value '" + other +
+                                                                  "' is an option, not a value (write " + name +
+                                                                  "=" + other + " if that is meant)");
+        }
+    }
+}
+
+TEST(OptionTable, WhatAnOptionNeedsIsCheckedForEach)
+{
+    const std::map<Needs, std::vector<std::pair<Args, std::string>>> refusals = {
+        {Needs::kLog, {{{}, "needs '--csv FILE'"}}},
+        {Needs::kPeriods, {{{}, "needs '--csv FILE'"}, {{"--csv", "log.csv"}, "needs '--periods FILE'"}}},
+        {Needs::kSinglePoint,
+         {{{"--csv", "log.csv"}, "is for a single point, not a log (a log's JSON: '--summary FILE')"}}},
+        {Needs::kUncertainty, {{{}, "needs an uncertainty to act on (a --u-NAME option, e.g. --u-inlet 0.1)"}}},
+        {Needs::kInletAndOutletUncertainty,
+         {{{"--u-inlet", "0.1"}, "needs both '--u-inlet' and '--u-outlet' (it correlates their errors)"},
+          {{"--u-outlet", "0.1", "--u-airflow", "2%"},
+           "needs both '--u-inlet' and '--u-outlet' (it correlates their errors)"}}},
+    };
+    for (const Option &option : Table()) {
+        if (option.needs == Needs::kNothing) continue;
+        SCOPED_TRACE(option.name);
+        const Args given = option.flag != nullptr ? Args{Shown(option)} : Args{Shown(option), kSamples.at(option.name)};
+        ASSERT_EQ(refusals.count(option.needs), 1U);
+        for (const auto &[without, reason] : refusals.at(option.needs)) {
+            EXPECT_EQ(Outcome(With(without, given)), "option '" + Shown(option) + "' " + reason);
+        }
+    }
+}
+
+TEST(OptionTable, EveryErrorHasTheOneShape)
+{
+    const std::vector<std::pair<Args, std::string>> cases = {
+        {{"--inlet", "warm"}, "option '--inlet': value 'warm' is not a number"},
+        {{"--airflow=12x"}, "option '--airflow': value '12x' is not a number"},
+        {{"--voltage", ""}, "option '--voltage': value '' is empty"},
+        {{"--csv="}, "option '--csv': value '' is empty"},
+        {{"--speed", "3"}, "option '--speed' is unknown"},
+        {{"stray"}, "argument 'stray' is not an option (an option begins with '--'; see the list in --help)"},
+        {{"-x"}, "argument '-x' is not an option (an option begins with '--'; see the list in --help)"},
+        {{"--csv", "l", "--max-gap", "-1"}, "option '--max-gap': value '-1' is not 0 or a positive number of seconds"},
+        {{"--csv", "l", "--periods", "p", "--period", "0"},
+         "option '--period': value '0' is not a positive number of seconds"},
+        {{"--csv", "l", "--from", "soon"}, "option '--from': value 'soon' is not a number"},
+        {{"--csv", "l", "--to", "2026-13-01T00:00:00Z"},
+         "option '--to': value '2026-13-01T00:00:00Z' is not an ISO 8601 date and time "
+         "(YYYY-MM-DDThh:mm:ss[.fff][Z|+hh:mm])"},
+        {{"--u-inlet", "-0.1"}, "option '--u-inlet': value '-0.1' is negative (a standard uncertainty is >= 0)"},
+        {{"--r-inlet-outlet", "1.5"}, "option '--r-inlet-outlet': value '1.5' is outside [-1, 1]"},
+        {{"--coverage-factor", "0"}, "option '--coverage-factor': value '0' is not > 0"},
+        // A value is read as it comes: its error before what the option needs.
+        {{"--max-gap", "x"}, "option '--max-gap': value 'x' is not a number"},
+        // The window's bounds against each other, before any log is read.
+        {{"--csv", "l", "--from", "30", "--to", "10"}, "option '--from': value '30' is later than the --to value '10'"},
+        {{"--csv", "l", "--from", "10", "--to", "2026-03-14T10:00:00Z"},
+         "option '--to': value '2026-03-14T10:00:00Z' is not in the time form of the --from value '10' (seconds)"},
+        {{"--csv", "l", "--from", "2026-03-14T10:00:00.75Z", "--to", "2026-03-14T10:00:00.5Z"},
+         "option '--from': value '2026-03-14T10:00:00.75Z' is later than the --to value '2026-03-14T10:00:00.5Z'"},
+        {{"--csv", "l", "--from", "2026-03-14T11:00:01+01:00", "--to", "2026-03-14T10:00:00Z"},
+         "option '--from': value '2026-03-14T11:00:01+01:00' is later than the --to value '2026-03-14T10:00:00Z'"},
+        {{"--csv", "l", "--from", "2026-03-14T11:00:00+01:00", "--to", "2026-03-14T10:00:00Z"}, "accepted"},
+        {{"--csv", "l", "--from", "20", "--to", "20"}, "accepted"},
+        // Only the help is read once it is asked for; what came before it is checked.
+        {{"--help", "--speed"}, "accepted"},
+        {{"--speed", "--help"}, "option '--speed' is unknown"},
+    };
+    for (const auto &[args, message] : cases) {
+        SCOPED_TRACE(args.empty() ? "" : args[0]);
+        EXPECT_EQ(Outcome(args), message);
+    }
+}
+
+TEST(OptionTable, ValuesArriveInTheRequest)
+{
+    Request request;
+    OptionProblem problem;
+    ASSERT_TRUE(Parse({"--csv", "log.csv", "--pressure=963.4", "--u-pressure", "1%", "--from", "5", "--max-gap", "0",
+                       "--periods", "p.csv", "--period", "900", "--skip-bad-rows", "--coverage-factor", "3"},
+                      &request, &problem))
+        << problem.Message();
+    EXPECT_TRUE(request.logMode());
+    EXPECT_EQ(request.csv, "log.csv");
+    EXPECT_EQ(request.periods, "p.csv");
+    EXPECT_EQ(request.run.standIns.values.pressure, 963.4);
+    EXPECT_TRUE(request.run.standIns.values.pressureMeasured);
+    EXPECT_EQ(request.run.from, "5");
+    EXPECT_EQ(request.run.maxGapSeconds, 0.0);
+    EXPECT_EQ(request.run.periodSeconds, 900.0);
+    EXPECT_TRUE(request.run.skipBadRows);
+    EXPECT_TRUE(request.uncertainty.u[tovrane::uncertainty::kPressure].relative);
+    EXPECT_EQ(request.uncertainty.u[tovrane::uncertainty::kPressure].amount, 0.01);
+    EXPECT_EQ(request.uncertainty.coverageFactor, 3.0);
+    ASSERT_TRUE(Parse({"--inlet", "-5"}, &request, &problem)) << problem.Message();
+    EXPECT_FALSE(request.logMode());
+    EXPECT_EQ(request.run.standIns.values.inlet, -5.0);
+    EXPECT_FALSE(request.run.standIns.values.pressureMeasured);
+}
+
+} // namespace

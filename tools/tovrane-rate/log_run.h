@@ -1,0 +1,71 @@
+/*
+ * log_run.h - one rated log as the tool rates it: the log streamed
+ * through the rating loop with the accountings asked for (the report's
+ * plots, the uncertainty's shifted runs), then its summary as JSON or text
+ * and its report page. The tool's --csv mode and the Python package both
+ * rate a log through this, so that they give the same figures and texts.
+ */
+#ifndef TOVRANE_RATE_LOG_RUN_H
+#define TOVRANE_RATE_LOG_RUN_H
+
+#include <cstdio>
+#include <string>
+
+#include "csv_rating.h"
+#include "report.h"
+#include "run_model.h"
+#include "uncertainty.h"
+#include "uncertainty_log.h"
+
+namespace tovrane::csv {
+
+class LogRun {
+public:
+    /*
+     * withReport: feed the report's plots as the rows stream past (and the
+     * periods, when options.periods is set). The Api must outlive the run.
+     */
+    LogRun(const Api &api, RunOptions options, const uncertainty::Settings &uncertainty, bool withReport);
+    LogRun(const LogRun &) = delete;
+    LogRun &operator=(const LogRun &) = delete;
+
+    /*
+     * Reads the log from in and writes the rated log to out (and the
+     * periods to options.periods). Throws InputError for bad input,
+     * OutputError (PeriodsOutputError) when an output fails.
+     */
+    void Rate(std::FILE *in, const std::string &inputName, std::FILE *out);
+
+    const SummaryFigures &summary() const { return summary_; }
+    /* An uncertainty was asked for and there are rows to propagate it over. */
+    bool withBudget() const { return withBudget_; }
+    const uncertainty::Budget &budget() const { return budget_; }
+
+    /* The run's one model, which the JSON, the text and the page show. */
+    const run::Model &model() const { return model_; }
+
+    /* The summary as the tool's --summary FILE writes it. */
+    std::string SummaryJson() const { return run::Json(model_); }
+    /* The summary as the tool writes it for a person on standard error. */
+    std::string SummaryText() const { return run::Text(model_); }
+    /* The --report page (needs withReport). */
+    std::string ReportPage(const std::string &moduleFile, const std::string &toolVersion,
+                           const std::string &commandLine) const;
+
+private:
+    const Api &api_;
+    RunOptions options_;
+    uncertainty::Settings uncertainty_;
+    bool withReport_;
+    report::ReportBuilder plots_;
+    uncertainty::LogEvaluation evaluation_;
+    std::string inputName_;
+    SummaryFigures summary_;
+    bool withBudget_ = false;
+    uncertainty::Budget budget_;
+    run::Model model_;
+};
+
+} // namespace tovrane::csv
+
+#endif

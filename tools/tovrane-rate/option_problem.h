@@ -1,0 +1,44 @@
+/*
+ * option_problem.h - the one shape of an option error, for every part of
+ * the tool that can find one: the option, the value given (when there was
+ * one), then why it is refused.
+ */
+#ifndef TOVRANE_RATE_OPTION_PROBLEM_H
+#define TOVRANE_RATE_OPTION_PROBLEM_H
+
+#include <stdexcept>
+#include <string>
+#include <utility>
+
+namespace tovrane {
+
+struct OptionProblem {
+    std::string option;   /* as written: "--inlet"; or an argument that is no option */
+    std::string value;
+    bool hasValue = false;
+    std::string reason;   /* "is not a number", "needs '--csv FILE'" */
+
+    /* "option '--inlet': value 'warm' is not a number", "option '--report' needs '--csv FILE'" */
+    std::string Message() const
+    {
+        const std::string what = option.rfind("--", 0) == 0 ? "option '" : "argument '";
+        return what + option + "'" + (hasValue ? ": value '" + value + "'" : std::string()) + " " + reason;
+    }
+};
+
+/* An option refused once the run has begun (by the log it is read against): stops the run before any output. */
+class OptionError : public std::runtime_error {
+public:
+    explicit OptionError(OptionProblem problem)
+        : std::runtime_error(problem.Message()), problem_(std::move(problem))
+    {
+    }
+    const OptionProblem &problem() const { return problem_; }
+
+private:
+    OptionProblem problem_;
+};
+
+} // namespace tovrane
+
+#endif

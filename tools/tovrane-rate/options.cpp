@@ -1,0 +1,664 @@
+#include "options.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <utility>
+
+#include "csv_values.h"
+#include "numbers.h"
+#include "platform_paths.h"
+#include "quantities.h"
+
+namespace tovrane::options {
+
+namespace {
+
+using uncertainty::kInputs;
+
+constexpr std::size_t kNoIndex = 0;
+
+/* Where an option's help starts on its line, and how wide a line of the help may be. */
+constexpr std::size_t kHelpColumn = 21;
+constexpr std::size_t kHelpWidth = 80;
+
+bool ReadQuantity(const Option &option, std::string_view value, Request *request, std::string *why)
+{
+    const char *reason = nullptr;
+    csv::StandIns &standIns = request->run.standIns;
+    if (!ParseNumber(value, false, &(standIns.values.*kQuantities[option.index].field), &reason)) {
+        *why = reason;
+        return false;
+    }
+    standIns.given[option.index] = true;
+    return true;
+}
+
+/* A file or module name: anything but nothing. */
+bool ReadName(const Option &option, std::string_view value, Request *request, std::string *why)
+{
+    if (value.empty()) {
+        *why = "is empty";
+        return false;
+    }
+    request->*option.file = std::string(value);
+    return true;
+}
+
+/* --max-gap and --period: a finite number of seconds, at least 0 or above 0. */
+bool ReadSeconds(std::string_view value, bool zeroAllowed, double *seconds, std::string *why)
+{
+    const char *reason = nullptr;
+    if (!ParseNumber(value, false, seconds, &reason)) {
+        *why = reason;
+        return false;
+    }
+    if (!std::isfinite(*seconds) || *seconds < 0.0 || (!zeroAllowed && *seconds == 0.0)) {
+        *why = zeroAllowed ? "is not 0 or a positive number of seconds" : "is not a positive number of seconds";
+        return false;
+    }
+    return true;
+}
+
+/* --from and --to: a time in one of a log's forms; the log's own form is checked against it as it is read. */
+bool ReadTime(std::string_view value, std::string *time, std::string *why)
+{
+    csv::TimeParser times;
+    double seconds = 0.0;
+    const char *reason = nullptr;
+    if (!times.Parse(value, false, &seconds, &reason)) {
+        *why = reason;
+        return false;
+    }
+    *time = std::string(value);
+    return true;
+}
+
+bool ReadUncertainty(const Option &option, std::string_view value, Request *request, std::string *why)
+{
+    const char *reason = nullptr;
+    if (!uncertainty::ParseGiven(value, &request->uncertainty.u[option.index], &reason)) {
+        *why = reason;
+        return false;
+    }
+    return true;
+}
+
+/* Reads with a parser of the uncertainty module, whose reasons are C strings. */
+template <typename Parser>
+bool ReadWith(Parser parser, std::string_view value, double *target, std::string *why)
+{
+    const char *reason = nullptr;
+    if (!parser(value, target, &reason)) {
+        *why = reason;
+        return false;
+    }
+    return true;
+}
+
+Option Flag(std::string name, char shortName, std::string help, Needs needs, bool *(*flag)(Request *))
+{
+    return Option{std::move(name), shortName, "", std::move(help), needs, Group::kGeneral, nullptr, flag, kNoIndex,
+                  nullptr};
+}
+
+Option Valued(std::string name, std::string value, std::string help, Needs needs, Group group, ValueReader read,
+              std::size_t index = kNoIndex)
+{
+    return Option{std::move(name), '\0', std::move(value), std::move(help), needs, group, read, nullptr, index,
+                  nullptr};
+}
+
+/* An option whose value names a file (or the module): kept as it is, in the request's field. */
+Option Named(std::string name, std::string value, std::string help, Needs needs, std::string Request::*file)
+{
+    Option option = Valued(std::move(name), std::move(value), std::move(help), needs, Group::kGeneral, ReadName);
+    option.file = file;
+    return option;
+}
+
+std::vector<Option> MakeTable()
+{
+    const Request defaults;
+    std::vector<Option> table;
+    for (std::size_t q = 0; q < kQuantityCount; ++q) {
+        const Quantity &quantity = kQuantities[q];
+        const std::string byDefault = q == kPressureQuantity
+            ? std::string("modelled from the altitude")
+            : Shortest(defaults.run.standIns.values.*quantity.field);
+        table.push_back(Valued(quantity.name, "VALUE",
+                               std::string(quantity.help) + ", " + quantity.unit + " (default " + byDefault + ")",
+                               Needs::kNothing, Group::kGeneral, ReadQuantity, q));
+    }
+#if defined(_WIN32)
+    const std::string libraryHelp = std::string("module file to load (default: ") + kModuleFileName +
+                                    " beside this program; never searched for in the current directory or PATH)";
+#else
+    const std::string libraryHelp = std::string("module file to load (default: ") + kModuleFileName +
+                                    " beside this program, then ../lib/, then the library folder it was "
+                                    "installed for; the first that exists is used, or the run stops with the "
+                                    "reason; never searched for by name)";
+#endif
+    table.push_back(Named("library", "PATH", libraryHelp, Needs::kNothing, &Request::library));
+    table.push_back(
+        Named("csv", "FILE", "rate every row of the CSV log FILE ('-': standard input)", Needs::kNothing, &Request::csv));
+    table.push_back(Named("output", "FILE",
+                          "write the rated log to FILE (default, or '-': standard output); written in full or not "
+                          "at all",
+                          Needs::kLog, &Request::output));
+    table.push_back(Named("summary", "FILE",
+                          "write the summary to FILE as JSON ('-': standard output; default: as text on standard "
+                          "error)",
+                          Needs::kLog, &Request::summary));
+    table.push_back(Valued("from", "TIME",
+                           "rate only rows at TIME or later (the log's time form: seconds, or ISO 8601)", Needs::kLog,
+                           Group::kGeneral, [](const Option &, std::string_view v, Request *r, std::string *why) {
+                               return ReadTime(v, &r->run.from, why);
+                           }));
+    table.push_back(Valued("to", "TIME", "rate only rows at TIME or earlier", Needs::kLog, Group::kGeneral,
+                           [](const Option &, std::string_view v, Request *r, std::string *why) {
+                               return ReadTime(v, &r->run.to, why);
+                           }));
+    table.push_back(Valued("max-gap", "SECONDS",
+                           "do not integrate across an interval between rated rows longer than this (default " +
+                               Shortest(defaults.run.maxGapSeconds) + "; 0: integrate every one)",
+                           Needs::kLog, Group::kGeneral,
+                           [](const Option &, std::string_view v, Request *r, std::string *why) {
+                               return ReadSeconds(v, true, &r->run.maxGapSeconds, why);
+                           }));
+    table.push_back(Named("periods", "FILE",
+                          "write energies, COP and mean temperatures per clock-aligned period to FILE as CSV; "
+                          "written in full or not",
+                          Needs::kLog, &Request::periods));
+    table.push_back(Valued("period", "SECONDS",
+                           "the periods' length (default " + Shortest(defaults.run.periodSeconds) + ")",
+                           Needs::kPeriods, Group::kGeneral,
+                           [](const Option &, std::string_view v, Request *r, std::string *why) {
+                               return ReadSeconds(v, false, &r->run.periodSeconds, why);
+                           }));
+    table.push_back(Named("report", "FILE",
+                          "also write FILE, one HTML page with the run's plots and its rating (self-contained, "
+                          "opens offline)",
+                          Needs::kLog, &Request::report));
+    table.push_back(Flag("skip-bad-rows", '\0',
+                         "report a row that cannot be rated on standard error and go on (default: stop at it)",
+                         Needs::kLog, [](Request *r) { return &r->run.skipBadRows; }));
+    table.push_back(Flag("json", '\0',
+                         "print the rating as JSON, with a --u-NAME also its uncertainty and budget (a log's "
+                         "JSON: --summary FILE)",
+                         Needs::kSinglePoint, [](Request *r) { return &r->json; }));
+    table.push_back(Flag("version", '\0', "show the version and the module file it would load, and exit",
+                         Needs::kNothing, [](Request *r) { return &r->version; }));
+    table.push_back(Flag("help", 'h', "show this help and exit", Needs::kNothing, [](Request *r) { return &r->help; }));
+
+    for (std::size_t i = 0; i < uncertainty::kInputCount; ++i) {
+        const uncertainty::Input &input = kInputs[i];
+        table.push_back(Valued(std::string("u-") + input.name, "U",
+                               std::string("standard uncertainty of ") + input.what + ", " + input.uncertaintyUnit +
+                                   " (or with '%': of the value)",
+                               Needs::kNothing, Group::kUncertainty, ReadUncertainty, i));
+    }
+    table.push_back(Valued("r-inlet-outlet", "R",
+                           "correlation of the inlet and outlet sensors, -1..1 (default " +
+                               Shortest(defaults.uncertainty.inletOutletCorrelation) + ")",
+                           Needs::kInletAndOutletUncertainty, Group::kUncertainty,
+                           [](const Option &, std::string_view v, Request *r, std::string *why) {
+                               r->uncertainty.correlationGiven = true;
+                               return ReadWith(uncertainty::ParseCorrelation, v,
+                                               &r->uncertainty.inletOutletCorrelation, why);
+                           }));
+    table.push_back(Valued("coverage-factor", "K",
+                           "U = K u_c (default " + Shortest(defaults.uncertainty.coverageFactor) + ")",
+                           Needs::kUncertainty, Group::kUncertainty,
+                           [](const Option &, std::string_view v, Request *r, std::string *why) {
+                               r->uncertainty.coverageGiven = true;
+                               return ReadWith(uncertainty::ParseCoverageFactor, v, &r->uncertainty.coverageFactor,
+                                               why);
+                           }));
+    return table;
+}
+
+/* Whether what option needs is there; else *why says what it needs. */
+bool Satisfied(const Option &option, const Request &request, std::string *why)
+{
+    const uncertainty::Settings &u = request.uncertainty;
+    switch (option.needs) {
+    case Needs::kNothing:
+        return true;
+    case Needs::kLog:
+    case Needs::kPeriods:
+        if (!request.logMode()) {
+            *why = "needs '--csv FILE'";
+            return false;
+        }
+        if (option.needs == Needs::kPeriods && request.periods.empty()) {
+            *why = "needs '--periods FILE'";
+            return false;
+        }
+        return true;
+    case Needs::kSinglePoint:
+        if (request.logMode()) {
+            *why = "is for a single point, not a log (a log's JSON: '--summary FILE')";
+            return false;
+        }
+        return true;
+    case Needs::kUncertainty:
+        if (!u.Any()) {
+            *why = "needs an uncertainty to act on (a --u-NAME option, e.g. --u-inlet 0.1)";
+            return false;
+        }
+        return true;
+    case Needs::kInletAndOutletUncertainty:
+        if (!(u.u[uncertainty::kInlet].set && u.u[uncertainty::kOutlet].set)) {
+            *why = "needs both '--u-inlet' and '--u-outlet' (it correlates their errors)";
+            return false;
+        }
+        return true;
+    }
+    return true;
+}
+
+/* What the help says an option needs, before its own text. */
+std::string NeedsNote(Needs needs)
+{
+    switch (needs) {
+    case Needs::kNothing: return "";
+    case Needs::kLog: return "with --csv: ";
+    case Needs::kPeriods: return "with --periods: ";
+    case Needs::kSinglePoint: return "single point: ";
+    case Needs::kUncertainty: return "with a --u-NAME: ";
+    case Needs::kInletAndOutletUncertainty: return "with both --u-inlet and --u-outlet: ";
+    }
+    return "";
+}
+
+std::string Lead(const Option &option)
+{
+    std::string lead = option.shortName != '\0' ? std::string("-") + option.shortName + ", " : std::string();
+    lead += "--" + option.name;
+    if (!option.value.empty()) lead += " " + option.value;
+    return lead;
+}
+
+/* Whether the argument looks like an option rather than a value: "--x", or a short option. */
+bool IsOptionName(std::string_view text)
+{
+    if (text.rfind("--", 0) == 0) return true;
+    for (const Option &option : Table()) {
+        if (option.shortName != '\0' && text.size() == 2 && text[0] == '-' && text[1] == option.shortName) return true;
+    }
+    return false;
+}
+
+/*
+ * --from later than --to, or the two in different time forms: refused
+ * before any log is read (a log has one form, so mixed bounds fit none).
+ * Compared exactly, as whole seconds and a fraction for ISO times.
+ */
+bool CheckWindow(const csv::RunOptions &run, OptionProblem *problem)
+{
+    if (run.from.empty() || run.to.empty()) return true;
+    const auto iso = [](const std::string &text) {
+        csv::TimeParser times;
+        double seconds = 0.0;
+        const char *why = nullptr;
+        return times.Parse(text, false, &seconds, &why) && times.iso();
+    };
+    const bool fromIso = iso(run.from), toIso = iso(run.to);
+    if (fromIso != toIso) {
+        *problem = {"--to", run.to, true,
+                    std::string("is not in the time form of the --from value '") + run.from + "' (" +
+                        (fromIso ? "ISO 8601" : "seconds") + ")"};
+        return false;
+    }
+    bool later = false;
+    if (fromIso) {
+        std::int64_t fromWhole = 0, toWhole = 0;
+        double fromFraction = 0.0, toFraction = 0.0;
+        std::int32_t offset = 0;
+        csv::ParseIsoTime(TrimBlanks(run.from), &fromWhole, &fromFraction, &offset);
+        csv::ParseIsoTime(TrimBlanks(run.to), &toWhole, &toFraction, &offset);
+        later = fromWhole > toWhole || (fromWhole == toWhole && fromFraction > toFraction);
+    } else {
+        double from = 0.0, to = 0.0;
+        const char *why = nullptr;
+        ParseNumber(run.from, false, &from, &why);
+        ParseNumber(run.to, false, &to, &why);
+        later = from > to;
+    }
+    if (later) {
+        *problem = {"--from", run.from, true, "is later than the --to value '" + run.to + "'"};
+        return false;
+    }
+    return true;
+}
+
+/* Characters as a terminal shows them: UTF-8 continuation bytes take no column. */
+std::size_t Columns(std::string_view text)
+{
+    std::size_t columns = 0;
+    for (const char c : text) columns += (static_cast<unsigned char>(c) & 0xC0u) != 0x80u;
+    return columns;
+}
+
+/* text broken into lines of at most room columns (a longer word stays whole). */
+std::vector<std::string> Broken(std::string_view text, std::size_t room)
+{
+    std::vector<std::string> lines;
+    std::string line;
+    while (!text.empty()) {
+        const std::size_t space = text.find(' ');
+        const std::string_view word = text.substr(0, space);
+        if (!line.empty() && Columns(line) + 1 + Columns(word) > room) {
+            lines.push_back(line);
+            line.clear();
+        }
+        if (!line.empty()) line += ' ';
+        line += word;
+        text = space == std::string_view::npos ? std::string_view() : text.substr(space + 1);
+    }
+    if (!line.empty()) lines.push_back(line);
+    return lines;
+}
+
+std::string OptionHelp(const Option &option)
+{
+    std::string lead = "  " + Lead(option);
+    const std::vector<std::string> lines = Broken(NeedsNote(option.needs) + option.help, kHelpWidth - kHelpColumn);
+    std::string text;
+    if (lead.size() + 1 > kHelpColumn) {
+        text = lead + "\n";
+        lead.clear();
+    }
+    for (const std::string &line : lines) {
+        lead.resize(kHelpColumn, ' ');
+        text += lead + line + "\n";
+        lead.clear();
+    }
+    return text;
+}
+
+/* The second usage line: the log mode and the options that need it. */
+std::string LogUsage()
+{
+    std::vector<std::string> words = {"--csv FILE"};
+    for (const Option &option : Table()) {
+        if (option.needs == Needs::kLog || option.needs == Needs::kPeriods) words.push_back("[" + Lead(option) + "]");
+    }
+    words.push_back("[OPTION VALUE]...");
+    std::string text;
+    std::string line = "       tovrane-rate";
+    const std::size_t indent = line.size() + 1;
+    for (const std::string &word : words) {
+        if (line.size() + 1 + word.size() > kHelpWidth - 1) {
+            text += line + "\n";
+            line = std::string(indent - 1, ' ');
+        }
+        line += " " + word;
+    }
+    return text + line + "\n";
+}
+
+struct Section {
+    const char *heading;  /* the manual page's section */
+    std::string text;     /* as the help prints it: lines of at most 80 characters */
+    bool verbatim;        /* kept as it is in the manual page (an example) */
+};
+
+constexpr const char *kSummaryLine = "rate heat-pump operating points and measurement logs";
+constexpr const char *kAbout = "Rate one operating point of an air-heating heat pump with the Tovrane module,\n"
+                               "or every row of a measurement log.\n";
+
+std::vector<Section> Sections()
+{
+    char limits[160];
+    std::snprintf(limits, sizeof limits, "(kept in the output). A record holds at most %lu MiB and %lu fields.\n",
+                  static_cast<unsigned long>(csv::kMaxRecordBytes >> 20),
+                  static_cast<unsigned long>(csv::kMaxRecordFields));
+    return {
+        {"OUTPUT FILES",
+         "Output files: a symbolic link is followed and its target replaced (the link\n"
+         "stays); a character device, a FIFO or /dev/fd/N (on Windows a device such as\n"
+         "NUL or CON, or a named pipe) is written directly; any other file is written\n"
+         "beside itself and renamed into place, keeping its permissions, only once\n"
+         "every output is complete and on disk. No output may be another one or the\n"
+         "input (only --output may replace the input log).\n",
+         false},
+        {"CSV LOG",
+         std::string("CSV log: a header row, then one row per measurement. Columns are found by name\n"
+                     "in any order: altitude, pressure, humidity, inlet, outlet, airflow, voltage,\n"
+                     "current (units as above) and optionally time (seconds, or ISO 8601 like\n"
+                     "2026-03-14T09:30:00Z). An absent column takes its option's value; altitude and\n"
+                     "humidity fall back to their defaults, the others must be a column or an option.\n"
+                     "A measured pressure (column or option) wins over the altitude. Other columns are\n"
+                     "carried through unchanged. Separator ',' or ';' (whichever the header uses; a\n"
+                     "';' log may use a decimal comma), RFC 4180 quoting, LF, CRLF or CR line ends\n") +
+             limits +
+             "ISO times: a fraction belongs to the last component given (09:30.5 is\n"
+             "09:30:30); second 60 only at 23:59:60 UTC (a leap second).\n",
+         false},
+        {"OUTPUT",
+         "Output: the input columns, then density (kg/m\xC2\xB3), cp (J/(kg\xC2\xB7K)),\n"
+         "mass_flow (kg/s), heat_power (W), electrical_power (W) and cop, each number in\n"
+         "its shortest form that reads back to the same double (decimal comma in ';' logs).\n"
+         "Summary: rows, the mean of each figure, with a time column the duration and the\n"
+         "heat and electrical energy (trapezoidal rule, kWh), and the overall COP: heat\n"
+         "energy / electrical energy, or without time, sum of heat / sum of electrical power;\n"
+         "also the gaps and coverage, the heat delivered and drawn from the air, the spread\n"
+         "of every quantity and figure, and where each quantity came from (docs/csv.md).\n",
+         false},
+        {"EXAMPLE",
+         "Example:\n"
+         "  $ cat run.csv\n"
+         "  time,inlet,outlet,airflow,voltage,current\n"
+         "  0,7,29.5,1850,400,9.5\n"
+         "  60,7,35,1000,230,6.5\n"
+         "  $ tovrane-rate --csv run.csv --altitude 420 --humidity 35\n"
+         "  time,inlet,outlet,airflow,voltage,current,density,cp,mass_flow,heat_power,\\\n"
+         "  electrical_power,cop\n"
+         "  0,7,29.5,1850,400,9.5,1.1965362462361724,1004.5699999999999,0.6148866820935885,\\\n"
+         "  13898.176070192016,3800,3.657414755313688\n"
+         "  60,7,35,1000,230,6.5,1.1965362462361724,1004.7074999999999,0.3323711795100479,\\\n"
+         "  9350.202871452559,1495,6.2543163019749555\n"
+         "  (summary on standard error; '\\' marks a line broken here only)\n",
+         true},
+        {"EXIT STATUS",
+         "Exit status: 0 rated, 1 output not written, 2 bad input (option, value, log\n"
+         "or module). A log row that cannot be rated stops the run with its file, line,\n"
+         "column and text.\n",
+         false},
+    };
+}
+
+/* Text for roff: escapes, and every character beyond ASCII by its code point. */
+std::string Roff(std::string_view text)
+{
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c == '\\') {
+            out += "\\e";
+        } else if (c == '-') {
+            out += "\\-";
+        } else if ((c == '.' || c == '\'') && (out.empty() || out.back() == '\n')) {
+            out += "\\&";
+            out += static_cast<char>(c);
+        } else if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else {
+            /* The tool's texts are UTF-8 of its own making: a lead byte and its continuations. */
+            const int extra = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : 1;
+            std::uint32_t code = c & (0x3Fu >> extra);
+            for (int k = 0; k < extra && i + 1 < text.size(); ++k) code = (code << 6) | (text[++i] & 0x3Fu);
+            char escape[16];
+            std::snprintf(escape, sizeof escape, "\\[u%04X]", static_cast<unsigned>(code));
+            out += escape;
+        }
+    }
+    return out;
+}
+
+/* A paragraph of the help as one line of the manual page (roff fills it). */
+std::string Joined(std::string_view text)
+{
+    std::string line(text);
+    while (!line.empty() && line.back() == '\n') line.pop_back();
+    for (char &c : line) {
+        if (c == '\n') c = ' ';
+    }
+    return line;
+}
+
+} // namespace
+
+const std::vector<Option> &Table()
+{
+    static const std::vector<Option> table = MakeTable();
+    return table;
+}
+
+const Option *Find(std::string_view name)
+{
+    for (const Option &option : Table()) {
+        if (option.name == name) return &option;
+    }
+    return nullptr;
+}
+
+bool Parse(const std::vector<std::string> &args, Request *request, OptionProblem *problem)
+{
+    *request = Request{};
+    const std::vector<Option> &table = Table();
+    std::vector<bool> given(table.size(), false);
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string &arg = args[i];
+        std::string name, value;
+        bool haveValue = false;
+        if (arg.rfind("--", 0) == 0) {
+            name = arg.substr(2);
+            const auto equals = name.find('=');
+            if (equals != std::string::npos) {
+                value = name.substr(equals + 1);
+                name.resize(equals);
+                haveValue = true;
+            }
+        } else if (IsOptionName(arg)) {
+            for (const Option &option : table) {
+                if (option.shortName == arg[1]) name = option.name;
+            }
+        } else {
+            *problem = {arg, "", false, "is not an option (an option begins with '--'; see the list in --help)"};
+            return false;
+        }
+        const Option *option = Find(name);
+        if (option == nullptr) {
+            *problem = {"--" + name, "", false, "is unknown"};
+            return false;
+        }
+        const std::string shown = "--" + option->name;
+        const auto index = static_cast<std::size_t>(option - table.data());
+        if (given[index]) {
+            *problem = {shown, "", false, "is given more than once"};
+            return false;
+        }
+        given[index] = true;
+        if (option->flag != nullptr) {
+            if (haveValue) {
+                *problem = {shown, value, true, "is not allowed: the option takes no value"};
+                return false;
+            }
+            *option->flag(request) = true;
+            /* The help stops the reading: it is all that is printed. */
+            if (request->help) return true;
+            continue;
+        }
+        if (!haveValue) {
+            if (i + 1 >= args.size()) {
+                *problem = {shown, "", false, "needs a value"};
+                return false;
+            }
+            value = args[++i];
+            if (IsOptionName(value)) {
+                *problem = {shown, value, true,
+                            "is an option, not a value (write " + shown + "=" + value + " if that is meant)"};
+                return false;
+            }
+        }
+        std::string why;
+        if (!option->read(*option, value, request, &why)) {
+            *problem = {shown, value, true, why};
+            return false;
+        }
+    }
+    csv::StandIns &standIns = request->run.standIns;
+    standIns.values.pressureMeasured = standIns.given[kPressureQuantity];
+    for (std::size_t i = 0; i < table.size(); ++i) {
+        std::string why;
+        if (given[i] && !Satisfied(table[i], *request, &why)) {
+            *problem = {"--" + table[i].name, "", false, why};
+            return false;
+        }
+    }
+    return CheckWindow(request->run, problem);
+}
+
+std::string HelpText()
+{
+    std::string text = "Usage: tovrane-rate [OPTION VALUE]...\n" + LogUsage() + kAbout + "\n";
+    text += "Options (each also as --name=VALUE):\n";
+    for (const Option &option : Table()) {
+        if (option.group == Group::kGeneral) text += OptionHelp(option);
+    }
+    text += "Each option is given at most once.\n\n";
+    text += "Uncertainty (docs/uncertainty.md), for a single point or a log:\n";
+    for (const Option &option : Table()) {
+        if (option.group == Group::kUncertainty) text += OptionHelp(option);
+    }
+    for (const Section &section : Sections()) text += "\n" + section.text;
+    return text;
+}
+
+std::string ManualPage(std::string_view version)
+{
+    std::string page = ".\\\" Made from the option table of tovrane-rate (options.cpp); not to be edited.\n";
+    page += ".TH TOVRANE\\-RATE 1 \"\" \"tovrane\\-rate " + Roff(version) + "\" \"User Commands\"\n";
+    page += ".SH NAME\ntovrane\\-rate \\- " + Roff(kSummaryLine) + "\n";
+    page += ".SH SYNOPSIS\n.B tovrane\\-rate\n[\\fIOPTION VALUE\\fR]...\n.br\n.B tovrane\\-rate\n";
+    std::string usage = LogUsage();
+    usage = usage.substr(usage.find("--csv"));
+    page += Roff(Joined(usage)) + "\n";
+    page += ".SH DESCRIPTION\n" + Roff(Joined(kAbout)) + "\n";
+    page += ".PP\nEach option is given at most once, as \\fB\\-\\-name\\fR \\fIVALUE\\fR or "
+            "\\fB\\-\\-name\\fR=\\fIVALUE\\fR.\n";
+    const auto list = [&page](Group group) {
+        for (const Option &option : Table()) {
+            if (option.group != group) continue;
+            page += ".TP\n";
+            if (option.shortName != '\0') page += "\\fB\\-" + std::string(1, option.shortName) + "\\fR, ";
+            page += "\\fB\\-\\-" + Roff(option.name) + "\\fR";
+            if (!option.value.empty()) page += " \\fI" + Roff(option.value) + "\\fR";
+            page += "\n" + Roff(NeedsNote(option.needs) + option.help) + "\n";
+        }
+    };
+    page += ".SH OPTIONS\n";
+    list(Group::kGeneral);
+    page += ".SS Uncertainty\nFor a single point or a log (docs/uncertainty.md).\n";
+    list(Group::kUncertainty);
+    for (const Section &section : Sections()) {
+        page += ".SH " + Roff(section.heading) + "\n";
+        std::string text = section.text;
+        /* The help's own heading ("Output files: ...") is the section's heading here. */
+        text = text.substr(text.find(':') + 1);
+        if (section.verbatim) {
+            page += ".nf\n" + Roff(text.substr(text.find('\n') + 1)) + ".fi\n";
+        } else {
+            std::string_view body = text;
+            while (!body.empty() && body.front() == ' ') body.remove_prefix(1);
+            page += Roff(Joined(body)) + "\n";
+        }
+    }
+    page += ".SH SEE ALSO\nThe documentation of Tovrane: docs/csv.md and docs/uncertainty.md.\n";
+    return page;
+}
+
+} // namespace tovrane::options
