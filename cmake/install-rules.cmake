@@ -8,7 +8,7 @@
 #   development  tovrane.h, tovrane_module.h (the run-time loader), namelink
 #                libTovrane.so, CMake package (Tovrane::Tovrane,
 #                Tovrane::loader), tovrane.pc
-#   tools        the tool tovrane-rate
+#   tools        the tool tovrane-rate and its manual page tovrane-rate(1)
 #
 # Everything installed is relative to the prefix, so an installed tree (or
 # an unpacked .tar.gz) may be moved anywhere.
@@ -61,6 +61,12 @@ if(TARGET tovrane-rate)
   endif()
   install(TARGETS tovrane-rate
     RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT tools)
+  # tovrane-rate(1), made from the option table (tools/tovrane-rate/CMakeLists.txt).
+  get_target_property(tovrane_manual_page tovrane-rate TOVRANE_MANUAL_PAGE)
+  if(tovrane_manual_page)
+    install(FILES ${tovrane_manual_page}
+      DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT tools)
+  endif()
 endif()
 
 # --- CMake package: find_package(Tovrane 1.0) -> Tovrane::Tovrane ----------

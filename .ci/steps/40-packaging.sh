@@ -15,7 +15,7 @@ set -euo pipefail
 cd "$(dirname "$0")/../.."
 source .ci/lib/common.sh
 
-need_packages pkg-config dpkg-dev file python3 git lintian mono-mcs mono-runtime
+need_packages pkg-config dpkg-dev file python3 git lintian man-db mono-mcs mono-runtime
 
 build=build/default
 fail() { printf 'FAIL: %s\n' "$*" >&2; exit 1; }
@@ -116,7 +116,8 @@ case " $development_files " in *libTovrane.so.1*|*bin/*) fail "development holds
 for f in ./include/tovrane.h ./include/tovrane_module.h ./lib/libTovrane.so; do
   case " $development_files " in *" $f "*) ;; *) fail "development lacks $f: $development_files";; esac
 done
-[ "$tools_files" = "./bin/tovrane-rate " ] || fail "tools is not tovrane-rate alone: $tools_files"
+[ "$tools_files" = "./bin/tovrane-rate ./share/man/man1/tovrane-rate.1.gz " ] \
+  || fail "tools is not tovrane-rate and its manual page alone: $tools_files"
 pass "runtime: $runtime_files"
 pass "development: $development_files"
 pass "tools: $tools_files"
@@ -233,6 +234,7 @@ for f in /usr/include/tovrane.h /usr/include/tovrane_module.h "/usr/lib/$multiar
   has "$dev_files" "$f" || fail "libtovrane-dev lacks $f"
 done
 has "$tool_files" /usr/bin/tovrane-rate || fail "tovrane-rate lacks /usr/bin/tovrane-rate"
+has "$tool_files" /usr/share/man/man1/tovrane-rate.1.gz || fail "tovrane-rate lacks its manual page"
 for package in libtovrane1:library libtovrane-dev:dev tovrane-rate:tool; do
   listing=${package#*:}_files
   has "${!listing}" "/usr/share/doc/${package%%:*}/copyright" || fail "${package%%:*} has no copyright file"
@@ -250,6 +252,13 @@ lintian --fail-on error --tag-display-limit 0 "$deb_library" "$deb_dev" "$deb_to
   | grep -v 'running with root privileges' || true
 lintian --fail-on error "$deb_library" "$deb_dev" "$deb_tool" >/dev/null 2>&1 || fail "lintian reports errors"
 pass "lintian: no errors"
+# The manual page is made from the option table at build time: it must
+# render without a warning and satisfy lintian's manual-page checks.
+page_tags=$(lintian --tag-display-limit 0 "$deb_tool" 2>&1 | grep -E 'manual-page|manpage|groff' || true)
+[ -z "$page_tags" ] || fail "lintian on tovrane-rate's manual page: $page_tags"
+page_warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l "$work/unpacked/usr/share/man/man1/tovrane-rate.1.gz" 2>&1 >/dev/null)
+[ -z "$page_warnings" ] || fail "man --warnings on tovrane-rate.1: $page_warnings"
+pass "tovrane-rate(1): no lintian tag and no groff warning"
 
 banner "consumers against the unpacked .tar.gz"
 mkdir -p "$work/unpacked-tgz"

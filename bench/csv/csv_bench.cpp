@@ -32,6 +32,7 @@
 #include <cstring>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #if !defined(_WIN32)
@@ -235,13 +236,12 @@ int main(int argc, char **argv)
     everything.periods = periodsOut;
     everything.periodSeconds = 3600.0;
     tovrane::uncertainty::Settings fiveUncertain;
-    for (const char *option : {"u-inlet=0.1", "u-outlet=0.1", "u-airflow=2%", "u-voltage=0.2%", "u-current=0.5%"}) {
-        const std::string text = option;
-        const std::size_t equals = text.find('=');
-        std::string message;
-        if (!tovrane::uncertainty::SetOption(text.substr(0, equals), text.substr(equals + 1), &fiveUncertain,
-                                             &message)) {
-            std::fprintf(stderr, "csv_bench: %s\n", message.c_str());
+    using namespace tovrane::uncertainty;
+    for (const auto &[input, amount] : {std::pair{kInlet, "0.1"}, {kOutlet, "0.1"}, {kAirflow, "2%"},
+                                        {kVoltage, "0.2%"}, {kCurrent, "0.5%"}}) {
+        const char *why = nullptr;
+        if (!ParseGiven(amount, &fiveUncertain.u[input], &why)) {
+            std::fprintf(stderr, "csv_bench: --u-%s %s %s\n", kInputs[input].name, amount, why);
             return 2;
         }
     }

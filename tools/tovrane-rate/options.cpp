@@ -378,18 +378,24 @@ std::string OptionHelp(const Option &option)
     return text;
 }
 
-/* The second usage line: the log mode and the options that need it. */
-std::string LogUsage()
+/* The log mode's usage: --csv and the options that need it. */
+std::vector<std::string> LogUsageWords()
 {
     std::vector<std::string> words = {"--csv FILE"};
     for (const Option &option : Table()) {
         if (option.needs == Needs::kLog || option.needs == Needs::kPeriods) words.push_back("[" + Lead(option) + "]");
     }
     words.push_back("[OPTION VALUE]...");
+    return words;
+}
+
+/* The second usage line of the help, broken under its start. */
+std::string LogUsage()
+{
     std::string text;
     std::string line = "       tovrane-rate";
     const std::size_t indent = line.size() + 1;
-    for (const std::string &word : words) {
+    for (const std::string &word : LogUsageWords()) {
         if (line.size() + 1 + word.size() > kHelpWidth - 1) {
             text += line + "\n";
             line = std::string(indent - 1, ' ');
@@ -624,9 +630,16 @@ std::string ManualPage(std::string_view version)
     page += ".TH TOVRANE\\-RATE 1 \"\" \"tovrane\\-rate " + Roff(version) + "\" \"User Commands\"\n";
     page += ".SH NAME\ntovrane\\-rate \\- " + Roff(kSummaryLine) + "\n";
     page += ".SH SYNOPSIS\n.B tovrane\\-rate\n[\\fIOPTION VALUE\\fR]...\n.br\n.B tovrane\\-rate\n";
-    std::string usage = LogUsage();
-    usage = usage.substr(usage.find("--csv"));
-    page += Roff(Joined(usage)) + "\n";
+    /* Each option with its value kept on one line: an unpaddable space between them. */
+    std::string usage;
+    for (const std::string &word : LogUsageWords()) {
+        std::string kept = Roff(word);
+        for (std::size_t at = kept.find(' '); at != std::string::npos; at = kept.find(' ', at + 2)) {
+            kept.replace(at, 1, "\\ ");
+        }
+        usage += (usage.empty() ? "" : " ") + kept;
+    }
+    page += usage + "\n";
     page += ".SH DESCRIPTION\n" + Roff(Joined(kAbout)) + "\n";
     page += ".PP\nEach option is given at most once, as \\fB\\-\\-name\\fR \\fIVALUE\\fR or "
             "\\fB\\-\\-name\\fR=\\fIVALUE\\fR.\n";
@@ -654,7 +667,9 @@ std::string ManualPage(std::string_view version)
         } else {
             std::string_view body = text;
             while (!body.empty() && body.front() == ' ') body.remove_prefix(1);
-            page += Roff(Joined(body)) + "\n";
+            std::string paragraph = Joined(body);
+            if (!paragraph.empty() && paragraph[0] >= 'a' && paragraph[0] <= 'z') paragraph[0] = static_cast<char>(paragraph[0] - 'a' + 'A');
+            page += Roff(paragraph) + "\n";
         }
     }
     page += ".SH SEE ALSO\nThe documentation of Tovrane: docs/csv.md and docs/uncertainty.md.\n";

@@ -1,0 +1,450 @@
+/*
+ * extension.cpp - tovrane._tovrane: the module's six exports over numpy
+ * arrays, and a log rated by the tool's own rating code (LogRun), for the
+ * Python package. Nothing here computes a figure: the elements go to the
+ * loaded module's exports, the rows to the tool's core.
+ */
+#include <array>
+#include <cerrno>
+#include <optional>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <pybind11/numpy.h>
+#include <pybind11/pybind11.h>
+#include <pybind11/stl.h>
+
+#include "csv_reader.h"
+#include "log_run.h"
+#include "numbers.h"
+#include "platform_paths.h"
+#include "tovrane_module.h"
+#include "option_problem.h"
+#include "options.h"
+
+namespace py = pybind11;
+
+namespace {
+
+using ModulePtr = std::shared_ptr<tovrane::Module>;
+
+/* The module the six functions call; set by tovrane.load() or the default search. */
+ModulePtr g_current;
+
+struct ModuleErrorTag {};
+struct RatingErrorTag {};
+PyObject *g_moduleError = nullptr;  /* tovrane.ModuleError (an OSError) */
+PyObject *g_ratingError = nullptr;  /* tovrane.RatingError (a ValueError) */
+
+[[noreturn]] void RaiseModuleError(const std::string &message)
+{
+    PyErr_SetString(g_moduleError, message.c_str());
+    throw py::error_already_set();
+}
+
+/* The tool's message, and its line where it names one ("LOG:LINE: ..."). */
+[[noreturn]] void RaiseRatingError(const std::string &message, const std::string &inputName)
+{
+    py::object line = py::none();
+    const std::string lead = inputName + ":";
+    if (message.compare(0, lead.size(), lead) == 0) {
+        const std::size_t digits = message.find_first_not_of("0123456789", lead.size());
+        if (digits != std::string::npos && digits > lead.size() && message[digits] == ':') {
+            line = py::int_(std::stoull(message.substr(lead.size(), digits - lead.size())));
+        }
+    }
+    py::object error = py::reinterpret_borrow<py::object>(g_ratingError)(message);
+    error.attr("line") = line;
+    PyErr_SetObject(g_ratingError, error.ptr());
+    throw py::error_already_set();
+}
+
+const tovrane::Api &CurrentApi()
+{
+    if (!g_current) RaiseModuleError("no module loaded: tovrane.load(PATH) names one");
+    return g_current->api();
+}
+
+/* --- The six exports, element by element ------------------------------------- */
+
+/*
+ * Python floats straight to the export; anything else as float64 arrays,
+ * broadcast by numpy's rules, the loop over them in here (pybind11's
+ * vectorize: contiguous inputs of one shape, or of size 1, take its plain
+ * loop). All inputs scalars: a Python float.
+ */
+template <typename... Args, std::size_t... I>
+py::object ApplyTo(double (*fn)(Args...), const std::array<py::handle, sizeof...(Args)> &args,
+                   std::index_sequence<I...>)
+{
+    bool allFloats = true;
+    for (const py::handle &arg : args) allFloats = allFloats && PyFloat_CheckExact(arg.ptr());
+    if (allFloats) return py::reinterpret_steal<py::object>(PyFloat_FromDouble(fn(PyFloat_AS_DOUBLE(args[I].ptr())...)));
+    using Array = py::array_t<double, py::array::forcecast>;
+    const std::array<Array, sizeof...(Args)> arrays = {Array(py::reinterpret_borrow<py::object>(args[I]))...};
+    try {
+        return py::vectorize(fn)(arrays[I]...);
+    } catch (const std::runtime_error &) {
+        /* The one failure of vectorize on float64 arrays: shapes that do not broadcast. Said as numpy says it. */
+        std::string shapes;
+        for (const Array &a : arrays) shapes += " " + py::str(py::tuple(a.attr("shape"))).cast<std::string>();
+        PyErr_SetString(PyExc_ValueError, ("operands could not be broadcast together with shapes" + shapes).c_str());
+        throw py::error_already_set();
+    }
+}
+
+template <typename... Args> py::object Apply(double (*fn)(Args...), const std::array<py::handle, sizeof...(Args)> &args)
+{
+    return ApplyTo(fn, args, std::index_sequence_for<Args...>{});
+}
+
+/* What help(tovrane.NAME) shows: the units of every parameter and of the result. */
+constexpr const char *kAirDensityDoc = R"doc(air_density(altitude, humidity, temperature) -> float or numpy.ndarray
+
+Density of moist air, kg/m^3 (the module's GetAirRho).
+
+altitude     m above sea level
+humidity     % relative humidity (below 1.0 %: dry air)
+temperature  degC, of the air
+
+Barometric pressure at the altitude, Magnus saturation pressure over water,
+ideal-gas mixture; docs/reference.md gives every step. Floats or arrays,
+broadcast by numpy's rules; each element is the module's result, bit for
+bit. Nothing is validated: IEEE-754 results (NaN in, NaN out), never an
+exception or a numpy warning. air_density(0, 50, 20) is about 1.1988.)doc";
+
+constexpr const char *kAirCpDoc = R"doc(air_cp(temperature) -> float or numpy.ndarray
+
+Specific heat capacity of air, J/(kg*K) (the module's GetAirCp).
+
+temperature  degC
+
+((((t + 273.15) - 300.0) * 0.00005) + 1.005) * 1000.0, one rounding a step.
+Floats or arrays, broadcast; IEEE-754 results. air_cp(20) is 1004.6575.)doc";
+
+constexpr const char *kHeatPowerDoc = R"doc(heat_power(factor1, factor2, factor3) -> float or numpy.ndarray
+
+Heat power, (factor1 * factor2) * factor3, in the product of the factors'
+units: W for mass flow kg/s, cp J/(kg*K) and a temperature difference K
+(the module's three-parameter CalculatePhe).
+
+Floats or arrays, broadcast; IEEE-754 results.)doc";
+
+constexpr const char *kHeatPowerDifferenceDoc = R"doc(heat_power_difference(factor1, factor2, minuend, subtrahend) -> float or numpy.ndarray
+
+Heat power, (factor1 * factor2) * (minuend - subtrahend): W for mass flow
+kg/s, cp J/(kg*K), outlet and inlet temperature degC (the module's
+four-parameter CalculatePhe).
+
+Floats or arrays, broadcast; IEEE-754 results.)doc";
+
+constexpr const char *kElectricalPowerDoc = R"doc(electrical_power(factor1, factor2) -> float or numpy.ndarray
+
+Electrical power, factor1 * factor2: W for voltage V and current A (the
+module's CalculatePe).
+
+Floats or arrays, broadcast; IEEE-754 results.)doc";
+
+constexpr const char *kCopDoc = R"doc(cop(heat_power, electrical_power) -> float or numpy.ndarray
+
+Coefficient of performance, heat_power / electrical_power, dimensionless
+(the module's CalculateCOP). A zero electrical power gives +-inf or NaN.
+
+Floats or arrays, broadcast; IEEE-754 results.)doc";
+
+/* --- A rated log ------------------------------------------------------------- */
+
+/* A stream into memory, its text taken when it is done. */
+class MemoryOutput {
+public:
+    MemoryOutput() : stream_(open_memstream(&data_, &size_))
+    {
+        if (stream_ == nullptr) throw std::bad_alloc();
+    }
+    MemoryOutput(const MemoryOutput &) = delete;
+    MemoryOutput &operator=(const MemoryOutput &) = delete;
+    ~MemoryOutput()
+    {
+        if (stream_ != nullptr) std::fclose(stream_);
+        std::free(data_);
+    }
+    std::FILE *stream() const { return stream_; }
+    std::string Take()
+    {
+        std::fflush(stream_);
+        std::string text(data_ != nullptr ? data_ : "", size_);
+        std::fclose(stream_);
+        stream_ = nullptr;
+        return text;
+    }
+
+private:
+    char *data_ = nullptr;
+    std::size_t size_ = 0;
+    std::FILE *stream_;
+};
+
+/* A CSV text the tool wrote, column by column: numbers as float64 where every field is one, else text. */
+py::list Columns(const std::string &text, const std::string &name)
+{
+    py::list columns;
+    if (text.empty()) return columns;
+    std::FILE *in = fmemopen(const_cast<char *>(text.data()), text.size(), "rb");
+    if (in == nullptr) throw std::bad_alloc();
+    std::unique_ptr<std::FILE, int (*)(std::FILE *)> closer(in, std::fclose);
+    tovrane::csv::Reader reader(in, name);
+    if (!reader.ReadHeader()) return columns;
+    std::string scratch;
+    std::vector<std::string> names;
+    for (const auto &field : reader.fields()) names.emplace_back(tovrane::csv::Reader::Value(field, &scratch));
+    std::vector<std::vector<std::string>> cells(names.size());
+    while (reader.Next()) {
+        const auto &fields = reader.fields();
+        for (std::size_t c = 0; c < names.size(); ++c) {
+            cells[c].emplace_back(c < fields.size() ? tovrane::csv::Reader::Value(fields[c], &scratch) : "");
+        }
+    }
+    const bool decimalComma = reader.separator() == ';';
+    for (std::size_t c = 0; c < names.size(); ++c) {
+        std::vector<double> numbers(cells[c].size());
+        bool numeric = true;
+        for (std::size_t r = 0; r < cells[c].size() && numeric; ++r) {
+            const char *why = nullptr;
+            numeric = tovrane::ParseNumber(cells[c][r], decimalComma, &numbers[r], &why);
+        }
+        py::object column;
+        if (numeric) {
+            py::array_t<double> array(static_cast<py::ssize_t>(numbers.size()));
+            std::copy(numbers.begin(), numbers.end(), array.mutable_data());
+            column = std::move(array);
+        } else {
+            py::list texts;
+            for (const auto &cell : cells[c]) texts.append(py::str(cell));
+            column = std::move(texts);
+        }
+        columns.append(py::make_tuple(names[c], column));
+    }
+    return columns;
+}
+
+/* --- The tool's options, given as keywords ------------------------------------- */
+
+using Keywords = std::vector<std::pair<std::string, std::optional<std::string>>>;
+
+[[noreturn]] void RaiseTypeError(const std::string &message)
+{
+    PyErr_SetString(PyExc_TypeError, message.c_str());
+    throw py::error_already_set();
+}
+
+/*
+ * The tool's log options by their names (without "--"), each value as the
+ * command line gives it, read by the tool's option table as a command
+ * line "--csv LOG --NAME=VALUE ..." is: the same readers, checks and
+ * messages. ("periods", no value): the periods are asked for. An option
+ * that names a file or the module, or acts on the program rather than on
+ * a log, is a TypeError here: the package has its own ways for those.
+ */
+tovrane::options::Request ReadKeywords(const Keywords &keywords, const std::string &inputName)
+{
+    std::vector<std::string> args = {"--csv", "-"};
+    for (const auto &[name, value] : keywords) {
+        const tovrane::options::Option *option = tovrane::options::Find(name);
+        if (option == nullptr) {
+            RaiseTypeError("rate_log() got an unexpected keyword argument '" + name + "' (tovrane-rate has no --" +
+                           name + ")");
+        }
+        if (name == "periods") {
+            if (value) RaiseRatingError("option '--periods': rate_log takes periods=True or periods=SECONDS", inputName);
+            args.push_back("--periods=<memory>");
+            continue;
+        }
+        const bool forLogs = option->needs != tovrane::options::Needs::kSinglePoint && option->file == nullptr &&
+                             name != "version" && name != "help";
+        if (!forLogs) RaiseTypeError("rate_log() does not take the tool's option --" + name);
+        args.push_back("--" + name + (value ? "=" + *value : std::string()));
+    }
+    tovrane::options::Request request;
+    tovrane::OptionProblem problem;
+    if (!tovrane::options::Parse(args, &request, &problem)) RaiseRatingError(problem.Message(), inputName);
+    return request;
+}
+
+/* What a rated log leaves: the run (for its summary and page) and the texts of its outputs. */
+struct RatedLog {
+    ModulePtr module;
+    std::unique_ptr<tovrane::csv::LogRun> run;
+    std::string inputName;
+    std::string rated, periods, messages;
+    bool periodsAsked = false;
+};
+
+/*
+ * Rates the log read from in with the tool's options as keywords: the
+ * rated log, the periods and the messages of skipped rows kept in memory.
+ */
+std::shared_ptr<RatedLog> RateLog(const ModulePtr &module, std::FILE *in, const std::string &inputName,
+                                  const Keywords &keywords)
+{
+    tovrane::options::Request request = ReadKeywords(keywords, inputName);
+
+    auto result = std::make_shared<RatedLog>();
+    result->module = module;
+    result->inputName = inputName;
+    result->periodsAsked = !request.periods.empty();
+    MemoryOutput rated, periods, messages;
+    request.run.modulePath = module->FilePath();
+    request.run.diagnostics = messages.stream();
+    if (result->periodsAsked) request.run.periods = periods.stream();
+    result->run = std::make_unique<tovrane::csv::LogRun>(module->api(), std::move(request.run), request.uncertainty,
+                                                         true);
+    std::string error;
+    {
+        py::gil_scoped_release unlocked;
+        try {
+            result->run->Rate(in, inputName, rated.stream());
+        } catch (const tovrane::csv::InputError &e) {
+            error = e.what();
+        } catch (const tovrane::OptionError &e) {
+            error = e.what(); /* an option read against the log (--from in another time form) */
+        }
+    }
+    if (!error.empty()) RaiseRatingError(error, inputName);
+    result->rated = rated.Take();
+    result->periods = periods.Take();
+    result->messages = messages.Take();
+    return result;
+}
+
+ModulePtr Loaded(tovrane::Module module)
+{
+    return std::make_shared<tovrane::Module>(std::move(module));
+}
+
+} // namespace
+
+PYBIND11_MODULE(_tovrane, m)
+{
+    py::options signatures;
+    signatures.disable_function_signatures(); /* each docstring starts with its own, in Python's terms */
+    m.doc() = "The compiled part of the tovrane package (use the package, not this module).";
+    m.attr("__version__") = TOVRANE_PYTHON_VERSION;
+    m.attr("MODULE_FILE_NAME") = tovrane::kModuleFileName;
+
+    static py::exception<ModuleErrorTag> moduleError(m, "ModuleError", PyExc_OSError);
+    static py::exception<RatingErrorTag> ratingError(m, "RatingError", PyExc_ValueError);
+    g_moduleError = moduleError.ptr();
+    g_ratingError = ratingError.ptr();
+
+    py::class_<tovrane::Module, ModulePtr>(m, "Module")
+        .def_property_readonly("path", &tovrane::Module::FilePath, "The file the module was loaded from.");
+
+    m.def(
+        "open_module",
+        [](const std::string &path) {
+            tovrane::Module module;
+            std::string error;
+            if (!module.Open(tovrane::AsFilePath(path), &error)) RaiseModuleError(error);
+            return Loaded(std::move(module));
+        },
+        py::arg("path"));
+    m.def(
+        "open_first",
+        [](const std::vector<std::string> &candidates) {
+            tovrane::Module module;
+            std::string error;
+            if (!module.OpenFirst(candidates, &error)) RaiseModuleError(error);
+            return Loaded(std::move(module));
+        },
+        py::arg("candidates"));
+    m.def("use", [](ModulePtr module) { g_current = std::move(module); }, py::arg("module"));
+    m.def("current", []() -> py::object { return g_current ? py::cast(g_current) : py::none(); });
+
+    m.def(
+        "air_density",
+        [](py::handle altitude, py::handle humidity, py::handle temperature) {
+            return Apply(CurrentApi().GetAirRho, {altitude, humidity, temperature});
+        },
+        kAirDensityDoc, py::arg("altitude"), py::arg("humidity"), py::arg("temperature"));
+    m.def(
+        "air_cp", [](py::handle temperature) { return Apply(CurrentApi().GetAirCp, {temperature}); },
+        kAirCpDoc, py::arg("temperature"));
+    m.def(
+        "heat_power",
+        [](py::handle factor1, py::handle factor2, py::handle factor3) {
+            return Apply(CurrentApi().CalculatePhe3, {factor1, factor2, factor3});
+        },
+        kHeatPowerDoc, py::arg("factor1"), py::arg("factor2"), py::arg("factor3"));
+    m.def(
+        "heat_power_difference",
+        [](py::handle factor1, py::handle factor2, py::handle minuend, py::handle subtrahend) {
+            return Apply(CurrentApi().CalculatePhe4, {factor1, factor2, minuend, subtrahend});
+        },
+        kHeatPowerDifferenceDoc, py::arg("factor1"), py::arg("factor2"), py::arg("minuend"), py::arg("subtrahend"));
+    m.def(
+        "electrical_power",
+        [](py::handle factor1, py::handle factor2) { return Apply(CurrentApi().CalculatePe, {factor1, factor2}); },
+        kElectricalPowerDoc, py::arg("factor1"), py::arg("factor2"));
+    m.def(
+        "cop",
+        [](py::handle heatPower, py::handle electricalPower) {
+            return Apply(CurrentApi().CalculateCOP, {heatPower, electricalPower});
+        },
+        kCopDoc, py::arg("heat_power"), py::arg("electrical_power"));
+
+    py::class_<RatedLog, std::shared_ptr<RatedLog>>(m, "RatedLog")
+        .def("summary_json", [](const RatedLog &r) { return r.run->SummaryJson(); })
+        .def("summary_text", [](const RatedLog &r) { return r.run->SummaryText(); })
+        .def(
+            "report_html",
+            [](const RatedLog &r, const std::string &commandLine) {
+                return r.run->ReportPage(r.module->FilePath(), TOVRANE_PYTHON_VERSION, commandLine);
+            },
+            py::arg("command_line"))
+        .def("rows", [](const RatedLog &r) { return Columns(r.rated, r.inputName); })
+        .def("periods", [](const RatedLog &r) -> py::object {
+            if (!r.periodsAsked) return py::none();
+            return Columns(r.periods, r.inputName);
+        })
+        .def_property_readonly("messages", [](const RatedLog &r) { return r.messages; })
+        .def_property_readonly("rated_csv", [](const RatedLog &r) { return py::bytes(r.rated); })
+        .def_property_readonly("periods_csv", [](const RatedLog &r) { return py::bytes(r.periods); });
+
+    m.def(
+        "rate_path",
+        [](ModulePtr module, const std::string &path, const std::string &name,
+           const Keywords &options) {
+            if (tovrane::IsFolder(path)) {
+                errno = EISDIR;
+                PyErr_SetFromErrnoWithFilename(PyExc_OSError, path.c_str());
+                throw py::error_already_set();
+            }
+            std::FILE *in = tovrane::OpenFile(path, "rb");
+            if (in == nullptr) {
+                PyErr_SetFromErrnoWithFilename(PyExc_OSError, path.c_str());
+                throw py::error_already_set();
+            }
+            std::unique_ptr<std::FILE, int (*)(std::FILE *)> closer(in, std::fclose);
+            return RateLog(module, in, name, options);
+        },
+        py::arg("module"), py::arg("path"), py::arg("name"), py::arg("options"));
+    m.def(
+        "rate_bytes",
+        [](ModulePtr module, const py::bytes &data, const std::string &name,
+           const Keywords &options) {
+            char *buffer = nullptr;
+            py::ssize_t size = 0;
+            if (PyBytes_AsStringAndSize(data.ptr(), &buffer, &size) != 0) throw py::error_already_set();
+            /* fmemopen takes no empty buffer: an empty log is read from an empty file. */
+            std::FILE *in = size > 0 ? fmemopen(buffer, static_cast<std::size_t>(size), "rb") : std::tmpfile();
+            if (in == nullptr) throw std::bad_alloc();
+            std::unique_ptr<std::FILE, int (*)(std::FILE *)> closer(in, std::fclose);
+            return RateLog(module, in, name, options);
+        },
+        py::arg("module"), py::arg("data"), py::arg("name"), py::arg("options"));
+}

@@ -1,0 +1,92 @@
+"""Which module the package calls: the build's by default, another by
+tovrane.load, never one whose exports are not the six functions."""
+import os
+import subprocess
+import sys
+
+import numpy as np
+import pytest
+
+from conftest import given
+
+
+def test_the_default_is_the_module_built_beside_the_package(tovrane):
+    assert tovrane.module_path() == given("MODULE")
+
+
+def test_load_switches_every_function_and_rate_log_to_that_module(tovrane):
+    marker = given("MARKER_MODULE")
+    assert tovrane.load(marker) == marker
+    assert tovrane.module_path() == marker
+    assert tovrane.air_density(1.0, 2.0, 3.0) == 6001.0
+    assert tovrane.air_cp(1.0) == 5001.0
+    assert tovrane.heat_power(1.0, 2.0, 3.0) == 1001.0
+    assert tovrane.heat_power_difference(1.0, 2.0, 3.0, 4.0) == 2001.0
+    assert tovrane.electrical_power(1.0, 2.0) == 3001.0
+    assert list(tovrane.cop(np.array([1.0, 2.0]), 5.0)) == [4001.0, 4002.0]
+    rated = tovrane.rate_log(os.path.join(given("EXAMPLES"), "bench-run.csv"))
+    assert rated.rows["cp"][0] == (7.0 + 29.5) / 2 + 5000.0
+    assert rated.summary["module"] == marker
+    tovrane.load(given("MODULE"))
+    assert tovrane.air_cp(20.0) == 1004.6575
+
+
+@pytest.mark.parametrize("fixture,reason", [
+    ("INCOMPLETE_MODULE", "missing export GetAirRho"),
+    ("DATA_EXPORT_MODULE", "export GetAirRho is not a function"),
+])
+def test_a_module_without_the_six_functions_is_refused_and_the_one_in_use_stays(tovrane, fixture, reason):
+    before = tovrane.module_path()
+    with pytest.raises(tovrane.ModuleError) as refused:
+        tovrane.load(given(fixture))
+    assert str(refused.value) == f"cannot use {given(fixture)}: {reason}"
+    assert isinstance(refused.value, OSError)
+    assert tovrane.module_path() == before
+    assert tovrane.air_cp(20.0) == 1004.6575
+
+
+def test_a_missing_file_is_the_loaders_reason(tovrane, tmp_path):
+    missing = str(tmp_path / "libTovrane.so.1")
+    with pytest.raises(tovrane.ModuleError, match="cannot load .*libTovrane.so.1"):
+        tovrane.load(missing)
+
+
+def run_python(code, folder):
+    """code in a fresh interpreter that imports the package from folder."""
+    return subprocess.run([sys.executable, "-c", code], capture_output=True, text=True, cwd=folder,
+                          env={**os.environ, "PYTHONPATH": str(folder)})
+
+
+def test_without_a_module_import_works_and_a_call_says_where_it_looked(tmp_path):
+    """A copy of the package with no module in any of its places."""
+    import shutil
+    import tovrane
+    copy = tmp_path / "tovrane"
+    shutil.copytree(os.path.dirname(tovrane.__file__), copy)
+    (copy / "_module_places.py").write_text('PLACES = ["libTovrane.so.1", "../nowhere/libTovrane.so.1"]\n')
+    done = run_python("import tovrane\n"
+                      "try:\n    tovrane.air_cp(20.0)\nexcept tovrane.ModuleError as e:\n    print(e)\n"
+                      "try:\n    tovrane.module_path()\nexcept tovrane.ModuleError as e:\n    print(e)\n"
+                      f"tovrane.load({given('MODULE')!r})\nprint(tovrane.air_cp(20.0))\n",
+                      tmp_path)
+    assert done.returncode == 0, done.stderr
+    lines = done.stdout.splitlines()
+    assert lines[0] == "no module loaded: tovrane.load(PATH) names one"
+    assert lines[1] == "no usable module; places tried in turn:"
+    assert lines[2].endswith(f"{copy}/libTovrane.so.1: No such file or directory")
+    assert lines[3].endswith(f"{tmp_path}/nowhere/libTovrane.so.1: No such file or directory")
+    assert lines[-1] == "1004.6575"
+
+
+def test_a_broken_module_in_the_first_place_is_not_passed_over(tmp_path):
+    """The first place that holds a file decides, as for the tool: no silent fallback."""
+    import shutil
+    import tovrane
+    copy = tmp_path / "tovrane"
+    shutil.copytree(os.path.dirname(tovrane.__file__), copy)
+    shutil.copy(given("INCOMPLETE_MODULE"), copy / "libTovrane.so.1")
+    (copy / "_module_places.py").write_text(f'PLACES = ["libTovrane.so.1", {given("MODULE")!r}]\n')
+    done = run_python("import tovrane\ntry:\n    tovrane.module_path()\nexcept tovrane.ModuleError as e:\n"
+                      "    print(e)\n", tmp_path)
+    assert done.returncode == 0, done.stderr
+    assert "missing export GetAirRho" in done.stdout

@@ -1,0 +1,274 @@
+"""rate_log: the tool's own rating of a log, from Python. Every output equals
+tovrane-rate's for the same log and options, byte for byte and bit for bit."""
+import csv
+import io
+import json
+import math
+import os
+import re
+import subprocess
+import sys
+
+import numpy as np
+import pytest
+
+from conftest import given
+
+FIGURES = ["density", "cp", "mass_flow", "heat_power", "electrical_power", "cop"]
+
+
+def bits(value):
+    value = float(value)
+    return "nan" if math.isnan(value) else value.hex()
+
+
+def tool_run(tool, log, options):
+    """The tool on log with the options of rate_log's keywords (periods: its file named by the tool runner)."""
+    args = []
+    for key, value in options.items():
+        name = "--" + key.rstrip("_").replace("_", "-")
+        if key == "periods":
+            args += [] if value is True else ["--period", str(value)]
+        elif value is True:
+            args.append(name)
+        else:
+            args += [name, repr(value) if isinstance(value, float) else str(value)]
+    return tool.run(log, *args, periods="periods" in options)
+
+
+def write_log(path, rows, columns, separator=",", decimal_comma=False):
+    def text(v):
+        s = repr(v) if isinstance(v, float) else str(v)
+        return s.replace(".", ",") if decimal_comma and isinstance(v, float) else s
+    with open(path, "w", newline="") as f:
+        f.write(separator.join(columns) + "\r\n")
+        for row in rows:
+            f.write(separator.join(text(row[c]) for c in columns) + "\r\n")
+
+
+def generated_log(path, separator=",", decimal_comma=False, iso=True, seed=7):
+    """A timed run with uneven sampling, gaps beyond the limit, a defrost spell
+    (outlet below inlet: heat drawn from the air) and a measured pressure."""
+    rng = np.random.default_rng(seed)
+    rows, t = [], 0.0
+    for i in range(400):
+        t += float(rng.choice([10.0, 10.0, 15.0, 700.0 if i % 97 == 50 else 10.0]))
+        defrost = 200 <= i < 230
+        inlet = float(np.round(rng.uniform(2, 8), 2))
+        outlet = inlet - float(np.round(rng.uniform(1, 4), 2)) if defrost else float(np.round(rng.uniform(25, 35), 2))
+        stamp = (f"2026-01-{1 + int(t // 86400):02d}T{int(t % 86400 // 3600):02d}:{int(t % 3600 // 60):02d}:"
+                 f"{int(t % 60):02d}+01:00") if iso else t
+        rows.append({"time": stamp, "inlet": inlet, "outlet": outlet,
+                     "airflow": float(np.round(rng.uniform(1700, 1900), 1)), "voltage": 400.0,
+                     "current": float(np.round(rng.uniform(3, 10), 3)), "humidity": float(np.round(rng.uniform(20, 90), 1)),
+                     "pressure": float(np.round(rng.uniform(950, 1010), 2)), "note": "defrost" if defrost else ""})
+    write_log(path, rows, ["time", "inlet", "outlet", "airflow", "voltage", "current", "humidity", "pressure", "note"],
+              separator, decimal_comma)
+    return path
+
+
+@pytest.fixture(scope="module")
+def logs(tmp_path_factory, examples):
+    work = tmp_path_factory.mktemp("logs")
+    untimed = work / "untimed.csv"
+    write_log(untimed, [{"inlet": 7.0 + i / 10, "outlet": 30.0 - i, "airflow": 1850.0, "voltage": 400.0,
+                         "current": 9.5} for i in range(20)], ["inlet", "outlet", "airflow", "voltage", "current"])
+    return {"example": os.path.join(examples, "bench-run.csv"),
+            "generated": str(generated_log(work / "generated.csv")),
+            "semicolon": str(generated_log(work / "semicolon.csv", ";", True, iso=False, seed=8)),
+            "untimed": str(untimed)}
+
+
+# (log, rate_log's keywords): gaps, a window, periods, a defrost spell, uncertainties
+RUNS = [
+    ("example", {"altitude": 420}),
+    ("example", {"altitude": 420.0, "periods": 60, "from_": "2026-03-14T09:30:20Z", "to": "2026-03-14T09:31:40Z",
+                 "u_airflow": "2%", "u_inlet": 0.1, "u_outlet": 0.1, "r_inlet_outlet": 0.5, "coverage_factor": 2}),
+    ("generated", {"periods": 900, "max_gap": 600, "u_current": "0.5%", "u_pressure": 0.5}),
+    ("generated", {"max_gap": 0, "periods": True, "from_": "2026-01-01T00:20:00+01:00", "u_humidity": 2}),
+    ("semicolon", {"periods": 3600.0, "from_": 1000, "to": "40000", "max_gap": 30, "u_density": "0.06%"}),
+    ("untimed", {"humidity": 35, "altitude": 420, "u_voltage": 1.5, "u_cp": "0.1%"}),
+]
+
+
+@pytest.mark.parametrize("log,options", RUNS, ids=[f"{log}-{i}" for i, (log, _) in enumerate(RUNS)])
+def test_every_output_equals_the_tools(tovrane, tool, logs, log, options):
+    pytest.importorskip("pandas")
+    rated = tovrane.rate_log(logs[log], **options)
+    expected = tool_run(tool, logs[log], options)
+    assert expected.status == 0, expected.stderr
+    assert rated.rated_csv() == expected.rated
+    assert rated.summary == json.loads(expected.summary)
+    assert (rated.periods_csv() is None) == (expected.periods is None)
+    if expected.periods is not None:
+        assert rated.periods_csv() == expected.periods
+
+    separator = ";" if log == "semicolon" else ","
+    table = list(csv.reader(io.StringIO(expected.rated.decode("utf-8"), newline=""), delimiter=separator))
+    header, body = table[0], table[1:]
+    rows = rated.rows
+    assert list(rows.columns) == header and len(rows) == len(body)
+    for c, name in enumerate(header):
+        texts = [record[c] for record in body]
+        column = rows[name]
+        if name in FIGURES or column.dtype == np.float64:
+            assert column.dtype == np.float64, name
+            assert [bits(v) for v in column] == [bits(t.replace(",", ".")) for t in texts], name
+        else:
+            assert list(column) == texts, name
+
+    if expected.periods is not None:
+        table = list(csv.reader(io.StringIO(expected.periods.decode("utf-8")), delimiter=separator))
+        periods = rated.periods
+        assert list(periods.columns) == table[0] and len(periods) == len(table) - 1
+        for c, name in enumerate(table[0]):
+            if periods[name].dtype == np.float64:
+                assert [bits(v) for v in periods[name]] == [bits(r[c].replace(",", ".")) for r in table[1:]]
+            else:
+                assert list(periods[name]) == [r[c] for r in table[1:]]
+    else:
+        assert rated.periods is None
+
+    command_row = re.compile(r'<tr><th scope="row">command</th>.*</tr>\n')
+    assert command_row.sub("", rated.report_html()) == command_row.sub("", expected.page)
+    assert "tovrane.rate_log(" in rated.report_html()
+
+
+def test_the_example_summary_equals_the_tools_summary_to_standard_output(tovrane, examples):
+    """As docs/python.md says: the figures of `tovrane-rate --summary -`."""
+    done = subprocess.run([given("RATE"), "--csv", "bench-run.csv", "--altitude", "420", "--summary", "-",
+                           "--output", os.devnull], cwd=examples, capture_output=True, check=True)
+    here = os.getcwd()
+    os.chdir(examples)
+    try:
+        summary = tovrane.rate_log("bench-run.csv", altitude=420).summary
+    finally:
+        os.chdir(here)
+    assert summary == json.loads(done.stdout)
+
+
+def test_a_dataframe_and_a_file_object_rate_as_the_file_does(tovrane, logs):
+    pandas = pytest.importorskip("pandas")
+    path = logs["generated"]
+    from_path = tovrane.rate_log(path, periods=900)
+    frame = pandas.read_csv(path, float_precision="round_trip", keep_default_na=False)
+    from_frame = tovrane.rate_log(frame, periods=900)
+    with open(path, "rb") as binary:
+        from_binary = tovrane.rate_log(binary, periods=900)
+    with open(path, newline="") as text:
+        from_text = tovrane.rate_log(io.StringIO(text.read()), periods=900)
+    for other in (from_frame, from_binary, from_text):
+        for name in FIGURES:
+            assert [bits(v) for v in other.rows[name]] == [bits(v) for v in from_path.rows[name]], name
+        assert other.periods_csv().replace(b"\r\n", b"\n") == from_path.periods_csv().replace(b"\r\n", b"\n")
+        assert {k: v for k, v in other.summary.items() if k != "input"} == \
+               {k: v for k, v in from_path.summary.items() if k != "input"}
+    assert from_frame.summary["input"] == "<DataFrame>"
+    assert from_binary.summary["input"] == path
+    assert from_text.summary["input"] == "<stream>"
+
+
+def test_a_dataframe_of_any_doubles_keeps_their_bits(tovrane):
+    """pandas writes each double in a form that reads back to it, so the module sees the frame's values."""
+    pandas = pytest.importorskip("pandas")
+    import tovrane_model as model
+    rng = np.random.default_rng(3)
+    n = 300
+    frame = pandas.DataFrame({"inlet": rng.uniform(-10, 10, n), "outlet": rng.uniform(20, 40, n),
+                              "airflow": rng.uniform(100, 3000, n), "voltage": rng.uniform(200, 420, n),
+                              "current": rng.uniform(0.1, 12, n), "humidity": rng.uniform(0, 100, n)})
+    rows = tovrane.rate_log(frame, altitude=123.4).rows
+    for i in range(n):
+        point = {q: float(frame[q][i]) for q in ("inlet", "outlet", "airflow", "voltage", "current", "humidity")}
+        point["altitude"] = 123.4
+        figures = model.rate(point)
+        assert [bits(rows[f][i]) for f in FIGURES] == [bits(figures[f]) for f in FIGURES], i
+
+
+BAD = "time,inlet,outlet,airflow,voltage,current\n0,7,29.5,1850,400,9.5\n10,7,warm,1850,400,9.5\n"
+
+# (log text, keywords): refused by the tool; rate_log raises its message
+REFUSED = [
+    (BAD, {}),
+    ("time,inlet,outlet,voltage,current\n0,7,29.5,400,9.5\n", {}),
+    ("time,inlet,outlet,airflow,voltage,current\n0,7,29.5,1850,400,9.5\n", {"max_gap": "soon"}),
+    ("time,inlet,outlet,airflow,voltage,current\n0,7,29.5,1850,400,9.5\n", {"period": 60}),
+    ("time,inlet,outlet,airflow,voltage,current\n0,7,29.5,1850,400,9.5\n", {"periods": -5}),
+    ("time,inlet,outlet,airflow,voltage,current\n0,7,29.5,1850,400,9.5\n", {"u_airflow": "lots"}),
+    ("time,inlet,outlet,airflow,voltage,current\n0,7,29.5,1850,400,9.5\n", {"coverage_factor": 3}),
+    ("time,inlet,outlet,airflow,voltage,current\n0,7,29.5,1850,400,9.5\n", {"u_pressure": 0.5}),
+    ("time,inlet,outlet,airflow,voltage,current\n0,7,29.5,1850,400,9.5\n", {"from_": "2026-03-14T09:30:00Z"}),
+    ("time,inlet,outlet,airflow,voltage,current\n10,7,29.5,1850,400,9.5\n0,7,29.5,1850,400,9.5\n", {}),
+    ("inlet,outlet,airflow,voltage,current\n7,29.5,1850,400,9.5\n", {"periods": True}),
+    ("", {}),
+]
+
+
+@pytest.mark.parametrize("text,options", REFUSED, ids=[str(i) for i in range(len(REFUSED))])
+def test_bad_input_raises_the_tools_message_and_prints_nothing(tovrane, tool, tmp_path, capfd, text, options):
+    log = tmp_path / "refused.csv"
+    log.write_text(text)
+    expected = tool_run(tool, str(log), options)
+    assert expected.status == 2
+    capfd.readouterr()
+    with pytest.raises(tovrane.RatingError) as refused:
+        tovrane.rate_log(str(log), **options)
+    assert str(refused.value) == expected.message
+    assert isinstance(refused.value, ValueError)
+    line = re.match(re.escape(str(log)) + r":(\d+):", expected.message)
+    assert refused.value.line == (int(line.group(1)) if line else None)
+    assert capfd.readouterr() == ("", "")
+
+
+def test_a_bad_row_names_its_line(tovrane):
+    with pytest.raises(tovrane.RatingError) as refused:
+        tovrane.rate_log(io.StringIO(BAD))
+    assert refused.value.line == 3
+    assert str(refused.value) == "<stream>:3: column 3 (outlet): 'warm' is not a number"
+
+
+def test_skipped_rows_are_kept_as_messages_not_printed(tovrane, tool, tmp_path, capfd):
+    log = tmp_path / "skip.csv"
+    log.write_text(BAD + "20,7,30,1850,400,9.5\n")
+    expected = tool.run(str(log), "--skip-bad-rows")
+    capfd.readouterr()
+    rated = tovrane.rate_log(str(log), skip_bad_rows=True)
+    assert capfd.readouterr() == ("", "")
+    assert rated.rated_csv() == expected.rated
+    assert rated.summary == json.loads(expected.summary)
+    assert rated.skipped == [line.removeprefix("tovrane-rate: ")
+                             for line in expected.stderr.decode().splitlines()]
+    assert rated.skipped == [f"{log}:3: column 3 (outlet): 'warm' is not a number; row skipped"]
+
+
+@pytest.mark.parametrize("options,word", [
+    ({"output": "x.csv"}, "--output"), ({"library": "x.so"}, "--library"), ({"summary": "-"}, "--summary"),
+    ({"report": "r.html"}, "--report"), ({"json": True}, "--json"), ({"warmth": 3}, "warmth"),
+])
+def test_keywords_that_are_no_log_option_are_a_type_error(tovrane, logs, options, word):
+    with pytest.raises(TypeError, match=word):
+        tovrane.rate_log(logs["example"], **options)
+
+
+def test_a_path_that_cannot_be_read_is_an_os_error(tovrane, tmp_path):
+    with pytest.raises(FileNotFoundError):
+        tovrane.rate_log(tmp_path / "missing.csv")
+    with pytest.raises(IsADirectoryError):
+        tovrane.rate_log(tmp_path)
+    with pytest.raises(TypeError):
+        tovrane.rate_log(42)
+
+
+def test_without_pandas_rows_and_periods_are_dicts_of_numpy_arrays(logs):
+    code = ("import sys, json\nsys.modules['pandas'] = None\nimport numpy, tovrane\n"
+            f"r = tovrane.rate_log({logs['example']!r}, altitude=420, periods=60)\n"
+            "assert isinstance(r.rows, dict) and isinstance(r.periods, dict)\n"
+            "assert r.rows['heat_power'].dtype == numpy.float64 and r.rows['time'].dtype == object\n"
+            "print(json.dumps([list(r.rows), r.rows['heat_power'].tolist(), list(r.periods)]))\n")
+    done = subprocess.run([sys.executable, "-c", code], capture_output=True, text=True,
+                          env={**os.environ, "PYTHONPATH": os.pathsep.join(sys.path)})
+    assert done.returncode == 0, done.stderr
+    names, heat, periods = json.loads(done.stdout)
+    assert names[-6:] == FIGURES and names[0] == "time"
+    assert periods[0] == "start"
+    assert len(heat) == 12

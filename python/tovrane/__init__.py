@@ -1,0 +1,244 @@
+"""Tovrane from Python: the module's six functions over numpy arrays, and a
+measurement log rated by tovrane-rate's own rating code.
+
+The package calls the Tovrane module (libTovrane.so.1) it loads at import:
+the one beside the package, else the one built or installed with it
+(``tovrane.load(path)`` names another). Every figure is the module's or
+the tool's, bit for bit; nothing is computed again in Python.
+
+    >>> import tovrane
+    >>> tovrane.air_cp(20.0)
+    1004.6575
+"""
+from __future__ import annotations
+
+import json
+import os
+from typing import Any, Dict, List, Optional, Tuple, Union
+
+from . import _tovrane
+from ._module_places import PLACES as _PLACES
+
+__all__ = [
+    "air_density", "air_cp", "heat_power", "heat_power_difference", "electrical_power", "cop",
+    "rate_log", "RatedLog", "RatingError", "ModuleError", "load", "module_path", "__version__",
+]
+
+__version__: str = _tovrane.__version__
+
+RatingError = _tovrane.RatingError
+RatingError.__module__ = __name__
+RatingError.__doc__ = """A log or an option the tool refuses (a ValueError).
+
+str(error) is the tool's message ("LOG:LINE: column 5 (outlet): 'warm' is
+not a number"); error.line is the line it names, or None."""
+ModuleError = _tovrane.ModuleError
+ModuleError.__module__ = __name__
+ModuleError.__doc__ = """A module that cannot be loaded or used (an OSError): the loader's reason."""
+
+air_density = _tovrane.air_density
+air_cp = _tovrane.air_cp
+heat_power = _tovrane.heat_power
+heat_power_difference = _tovrane.heat_power_difference
+electrical_power = _tovrane.electrical_power
+cop = _tovrane.cop
+
+_default_error: Optional[str] = None
+
+
+def load(path: Union[str, "os.PathLike[str]"]) -> str:
+    """Load the module file at path and use it from now on; returns its file.
+
+    As tovrane-rate's --library PATH: a path is loaded as it is, a bare
+    name goes through the system's library search path. The module must
+    export the six functions, each a function; else ModuleError says what
+    is missing, and the module in use stays.
+    """
+    module = _tovrane.open_module(os.fspath(path))
+    _tovrane.use(module)
+    return module.path
+
+
+def module_path() -> str:
+    """The file of the module in use (ModuleError when none could be loaded)."""
+    module = _tovrane.current()
+    if module is None:
+        raise ModuleError(_default_error or "no module loaded: tovrane.load(PATH) names one")
+    return module.path
+
+
+def _load_default() -> None:
+    """The first of the package's places that exists decides, as for the tool."""
+    global _default_error
+    here = os.path.dirname(os.path.abspath(__file__))
+    try:
+        _tovrane.use(_tovrane.open_first([os.path.normpath(os.path.join(here, p)) for p in _PLACES]))
+    except ModuleError as e:
+        _default_error = str(e) + "\n(tovrane.load(PATH) names a module)"
+
+
+_load_default()
+
+# --- A rated log ---------------------------------------------------------------
+
+Columns = List[Tuple[str, Any]]
+
+
+def _unique_names(names: List[str]) -> List[str]:
+    """Names as pandas' read_csv makes them: a repeated name gets .1, .2, ..."""
+    seen: Dict[str, int] = {}
+    out = []
+    for name in names:
+        if name in seen:
+            seen[name] += 1
+            candidate = f"{name}.{seen[name]}"
+            while candidate in seen:
+                seen[name] += 1
+                candidate = f"{name}.{seen[name]}"
+            seen[candidate] = 0
+            out.append(candidate)
+        else:
+            seen[name] = 0
+            out.append(name)
+    return out
+
+
+def _table(columns: Columns) -> Any:
+    import numpy
+
+    names = _unique_names([name for name, _ in columns])
+    arrays = [values if isinstance(values, numpy.ndarray) else numpy.array(values, dtype=object)
+              for _, values in columns]
+    try:
+        import pandas
+    except ImportError:
+        return dict(zip(names, arrays))
+    return pandas.DataFrame(dict(zip(names, arrays)), columns=names)
+
+
+class RatedLog:
+    """A log as tovrane-rate rates it (returned by rate_log).
+
+    rows       the rated rows: a pandas DataFrame of the input columns and
+               the six figures density (kg/m^3), cp (J/(kg*K)), mass_flow
+               (kg/s), heat_power (W), electrical_power (W) and cop; a dict
+               of numpy arrays without pandas. A column whose every field
+               is a number is float64, any other holds the fields' text.
+    summary    the tool's JSON summary (--summary FILE) as a dict
+    periods    the periods (--periods FILE) as rows, when asked for; else None
+    skipped    the tool's message for each row skipped (skip_bad_rows=True)
+    """
+
+    def __init__(self, rated: Any, command_line: str) -> None:
+        self._rated = rated
+        self._command_line = command_line
+        self._rows: Any = None
+        self._periods: Any = None
+        self.summary: Dict[str, Any] = json.loads(rated.summary_json())
+        self.skipped: List[str] = [line.removeprefix("tovrane-rate: ")
+                                   for line in rated.messages.splitlines() if line]
+
+    @property
+    def rows(self) -> Any:
+        if self._rows is None:
+            self._rows = _table(self._rated.rows())
+        return self._rows
+
+    @property
+    def periods(self) -> Any:
+        if self._periods is None:
+            columns = self._rated.periods()
+            if columns is None:
+                return None
+            self._periods = _table(columns)
+        return self._periods
+
+    def summary_text(self) -> str:
+        """The summary as the tool writes it for a person (on standard error without --summary)."""
+        return self._rated.summary_text()
+
+    def report_html(self) -> str:
+        """The tool's --report page of this run: one self-contained HTML page, as a string."""
+        return self._rated.report_html(self._command_line)
+
+    def rated_csv(self) -> bytes:
+        """The rated log as the tool writes it (--output FILE), bytes for bytes."""
+        return self._rated.rated_csv
+
+    def periods_csv(self) -> Optional[bytes]:
+        """The periods as the tool writes them (--periods FILE), or None when not asked for."""
+        return self._rated.periods_csv if self._rated.periods() is not None else None
+
+
+def _option_text(value: Any) -> Optional[str]:
+    """An option's value as the command line gives it: numbers in their shortest exact form."""
+    if isinstance(value, float):
+        return repr(value)
+    if isinstance(value, (int, str)):
+        return str(value)
+    if isinstance(value, os.PathLike):
+        return os.fspath(value)
+    raise TypeError(f"an option's value is a number or a string, not {type(value).__name__}")
+
+
+def rate_log(source: Any, **options: Any) -> RatedLog:
+    """Rate a measurement log as ``tovrane-rate --csv`` does, with the tool's own code.
+
+    source    a path, a file object (text or binary, read to its end), or a
+              pandas DataFrame (written out as CSV, without its index)
+    options   the tool's log options, with '_' for '-' and ``from_`` for
+              --from: the stand-ins altitude (m), humidity (%), inlet and
+              outlet (degC), airflow (m^3/h), voltage (V), current (A),
+              pressure (hPa); from_ and to (the log's time form); max_gap
+              (s); periods=True or periods=SECONDS (the periods' length,
+              default 3600 s); skip_bad_rows=True; the uncertainties
+              u_NAME (a number in the unit, or "2%"), r_inlet_outlet,
+              coverage_factor. Numbers may be given as numbers or as text.
+
+    Returns a RatedLog (rows, summary, periods, report_html()). A log or an
+    option the tool refuses raises RatingError with the tool's message;
+    nothing is printed.
+    """
+    keywords: List[Tuple[str, Optional[str]]] = []
+    for key, value in options.items():
+        name = key[:-1] if key.endswith("_") else key
+        name = name.replace("_", "-")
+        if name == "periods":
+            if value is False or value is None:
+                continue
+            keywords.append(("periods", None))
+            if value is not True:
+                keywords.append(("period", _option_text(value)))
+        elif value is True:
+            keywords.append((name, None))
+        elif value is False or value is None:
+            continue
+        else:
+            keywords.append((name, _option_text(value)))
+
+    module = _tovrane.current()
+    if module is None:
+        module_path()  # raises with the reason
+    shown = ", ".join([_describe(source)] + [f"{k}={v!r}" for k, v in options.items()])
+    command_line = f"tovrane.rate_log({shown})"
+    if isinstance(source, (str, os.PathLike)):
+        path = os.fspath(source)
+        rated = _tovrane.rate_path(module, path, path, keywords)
+    elif hasattr(source, "to_csv") and hasattr(source, "columns"):
+        data = source.to_csv(index=False).encode("utf-8")
+        rated = _tovrane.rate_bytes(module, data, "<DataFrame>", keywords)
+    elif hasattr(source, "read"):
+        data = source.read()
+        if isinstance(data, str):
+            data = data.encode("utf-8")
+        name = getattr(source, "name", None)
+        rated = _tovrane.rate_bytes(module, bytes(data), name if isinstance(name, str) else "<stream>", keywords)
+    else:
+        raise TypeError(f"rate_log() takes a path, a file object or a DataFrame, not {type(source).__name__}")
+    return RatedLog(rated, command_line)
+
+
+def _describe(source: Any) -> str:
+    if isinstance(source, (str, os.PathLike)):
+        return repr(os.fspath(source))
+    return f"<{type(source).__name__}>"

@@ -1,0 +1,166 @@
+#!/usr/bin/env python3
+"""End-to-end tests of tovrane-rate's options as the program gives them.
+
+Run by tests/CMakeLists.txt through harness.py; the environment's
+TOVRANE_MANUAL_PAGE names the built manual page (.1 or .1.gz) where the
+build makes one.
+
+The help and the built manual page list the same options; an option that
+needs another one is refused with nothing on standard output, in the one
+shape of an option error; the window's bounds are checked against each
+other and against the log's time form before the rated log's header is
+written. Which options need what is read from the help itself (its "with
+--csv:" notes), so that an option added to the table is tested here too.
+"""
+import gzip
+import os
+import re
+import unittest
+
+import harness
+
+HINT = "Try 'tovrane-rate --help'."
+HEADER = "time,inlet,outlet,airflow,voltage,current\n"
+# A value of each placeholder the help uses.
+SAMPLE = {"VALUE": "1", "PATH": "libx.so", "FILE": "out.txt", "TIME": "0", "SECONDS": "60",
+          "U": "0.1", "R": "0.5", "K": "2"}
+
+
+def run(*args, stdin=None):
+    return tuple(harness.run(*args, stdin=stdin))
+
+
+def help_options():
+    """[(name, placeholder or None, needs note or None)] of every option line of --help."""
+    code, out, _ = run("--help")
+    assert code == 0
+    options = []
+    lines = out.replace("\r\n", "\n").splitlines()
+    for i, line in enumerate(lines):
+        m = re.match(r"^  (?:-\w, )?--([a-z][a-z-]*)(?: ([A-Z]+))?(?: +(.*))?$", line)
+        if not m:
+            continue
+        text = m.group(3) if m.group(3) is not None else lines[i + 1].strip()
+        note = re.match(r"^(with [^:]+|single point):", text)
+        options.append((m.group(1), m.group(2), note.group(1) if note else None))
+    return options
+
+
+def refused(test, args, message, stdin=None):
+    """args are refused with status 2, nothing on standard output, and exactly message and the hint."""
+    code, out, err = run(*args, stdin=stdin)
+    test.assertEqual(code, harness.REFUSED, err)
+    test.assertEqual(out, "")
+    test.assertEqual(err, f"tovrane-rate: {message}\n{HINT}\n")
+
+
+class HelpAndManualPage(unittest.TestCase):
+    def test_the_help_lists_every_option(self):
+        names = [name for name, _, _ in help_options()]
+        for expected in ["csv", "json", "help", "u-inlet", "coverage-factor", "period", "skip-bad-rows"]:
+            self.assertIn(expected, names)
+        self.assertEqual(len(names), len(set(names)), names)
+
+    def test_the_manual_page_lists_the_options_of_the_help(self):
+        manual = os.environ.get("TOVRANE_MANUAL_PAGE")
+        if not manual:
+            self.skipTest("no manual page in this build")
+        with (gzip.open if manual.endswith(".gz") else open)(manual, "rt", encoding="ascii") as f:
+            page = f.read()
+        roff = lambda text: text.replace("-", "\\-")  # noqa: E731
+        in_page = re.findall(r"^\.TP\n(?:\\fB\\-\w\\fR, )?\\fB\\-\\-([a-z\\-]+)\\fR(?: \\fI([A-Z]+)\\fR)?$",
+                             page, re.M)
+        in_page = [(name.replace("\\-", "-"), value or None) for name, value in in_page]
+        in_help = [(name, value) for name, value, _ in help_options()]
+        self.assertEqual(in_page, in_help)
+        # What each option needs, in the page's words as in the help's.
+        for name, _, note in help_options():
+            if note:
+                self.assertIn(f".TP\n\\fB{roff('--' + name)}\\fR", page)
+                self.assertIn(roff(note) + ":", page, name)
+
+
+class RefusedBeforeAnyOutput(harness.ToolTest):
+    def log(self, text, name="run.csv"):
+        return self.ws.write(name, text)
+
+    def given(self, name, value):
+        return [f"--{name}"] + ([SAMPLE[value]] if value else [])
+
+    def test_what_an_option_needs_is_checked_for_each(self):
+        log = self.log(HEADER + "0,7,30,1850,400,9\n")
+        notes = {}
+        for name, value, note in help_options():
+            if note is None:
+                continue
+            notes.setdefault(note, []).append(name)
+            option = self.given(name, value)
+            with self.subTest(option=option):
+                if note == "with --csv":
+                    refused(self, option, f"option '--{name}' needs '--csv FILE'")
+                elif note == "with --periods":
+                    refused(self, option, f"option '--{name}' needs '--csv FILE'")
+                    refused(self, ["--csv", log] + option, f"option '--{name}' needs '--periods FILE'")
+                elif note == "single point":
+                    refused(self, ["--csv", log] + option,
+                            f"option '--{name}' is for a single point, not a log (a log's JSON: '--summary FILE')")
+                elif note == "with a --u-NAME":
+                    refused(self, option, f"option '--{name}' needs an uncertainty to act on "
+                                          "(a --u-NAME option, e.g. --u-inlet 0.1)")
+                elif note == "with both --u-inlet and --u-outlet":
+                    refused(self, ["--u-inlet", "0.1"] + option,
+                            f"option '--{name}' needs both '--u-inlet' and '--u-outlet' (it correlates their errors)")
+                else:
+                    self.fail(f"a note the test does not know: {note}")
+        self.assertGreaterEqual(len(notes.get("with --csv", [])), 8, notes)
+
+    def test_the_window_against_the_log_and_itself(self):
+        iso = self.log(HEADER + "2026-03-14T10:00:00Z,7,30,1850,400,9\n2026-03-14T10:00:10Z,7,31,1850,400,9\n",
+                       "iso.csv")
+        seconds = self.log(HEADER + "0,7,30,1850,400,9\n10,7,31,1850,400,9\n")
+        for args, message in [
+                (["--csv", iso, "--from", "10"],
+                 "option '--from': value '10' is not an ISO 8601 date and time like the first row's"),
+                (["--csv", iso, "--to", "15", "--output", "-"],
+                 "option '--to': value '15' is not an ISO 8601 date and time like the first row's"),
+                (["--csv", seconds, "--from", "2026-03-14T10:00:00Z"],
+                 "option '--from': value '2026-03-14T10:00:00Z' is not in seconds like the first row's"),
+                (["--csv", seconds, "--from", "30", "--to", "10"],
+                 "option '--from': value '30' is later than the --to value '10'"),
+                (["--csv", iso, "--from", "2026-03-14T10:00:05Z", "--to", "2026-03-14T11:00:04+01:00"],
+                 "option '--from': value '2026-03-14T10:00:05Z' is later than the --to value "
+                 "'2026-03-14T11:00:04+01:00'"),
+                (["--csv", seconds, "--from", "0", "--to", "2026-03-14T10:00:00Z"],
+                 "option '--to': value '2026-03-14T10:00:00Z' is not in the time form of the --from value '0' "
+                 "(seconds)"),
+                (["--csv", seconds, "--u-pressure", "1"],
+                 "option '--u-pressure' needs a measured pressure (give --pressure, or a pressure column)")]:
+            with self.subTest(args=args[2:]):
+                refused(self, args, message)
+        # A first row whose time cannot be read is the log's error, not the option's: the header is kept.
+        code, out, err = run("--csv", "-", "--from", "10", stdin=(HEADER + "soon,7,30,1850,400,9\n").encode())
+        self.assertEqual(code, 2, err)
+        self.assertEqual(out.replace("\r\n", "\n"), HEADER.rstrip("\n") +
+                         ",density,cp,mass_flow,heat_power,electrical_power,cop\n")
+        self.assertNotIn(HINT, err)
+
+    def test_every_option_error_has_the_one_shape(self):
+        for args, message in [
+                (["--inlet", "warm"], "option '--inlet': value 'warm' is not a number"),
+                (["--speed"], "option '--speed' is unknown"),
+                (["stray"], "argument 'stray' is not an option (an option begins with '--'; see the list in --help)"),
+                (["--outlet"], "option '--outlet' needs a value"),
+                (["--inlet", "7", "--inlet=8"], "option '--inlet' is given more than once"),
+                (["--version=1"], "option '--version': value '1' is not allowed: the option takes no value"),
+                (["--csv", "run.csv", "--output", "--summary"],
+                 "option '--output': value '--summary' is an option, not a value "
+                 "(write --output=--summary if that is meant)"),
+                (["--u-inlet", "-1"], "option '--u-inlet': value '-1' is negative (a standard uncertainty is >= 0)"),
+                (["--u-pressure", "1"],
+                 "option '--u-pressure' needs a measured pressure (give --pressure, or a pressure column)")]:
+            with self.subTest(args=args):
+                refused(self, args, message)
+
+
+if __name__ == "__main__":
+    harness.main()

@@ -1,0 +1,255 @@
+#include "command.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <utility>
+
+#include "atomic_file.h"
+#include "barometric.h"
+#include "log_run.h"
+#include "numbers.h"
+#include "platform_paths.h"
+#include "quantities.h"
+#include "rating.h"
+#include "tovrane_module.h"
+#include "uncertainty.h"
+#include "uncertainty_report.h"
+
+namespace tovrane {
+
+/* The whole message, NUL bytes and all (printf's %s would stop at the first). */
+void Say(const std::string &message)
+{
+    WriteMessage(stderr, "tovrane-rate: " + message + "\n");
+}
+
+int BadInput(const std::string &message)
+{
+    Say(message);
+    WriteMessage(stderr, "Try 'tovrane-rate --help'.\n");
+    return kExitBadInput;
+}
+
+namespace {
+
+using tovrane::kQuantities;
+using tovrane::Shortest;
+
+int OutputFailed(const std::string &message)
+{
+    Say(message);
+    return kExitOutputFailed;
+}
+
+void PrintLine(const char *label, const std::string &value, const char *unit)
+{
+    std::printf("%-20s %s %s\n", label, value.c_str(), unit);
+}
+
+/* As many digits as the value has: 1e300 has 301 before the point. */
+std::string Fixed(double value, int decimals)
+{
+    const int length = std::snprintf(nullptr, 0, "%.*f", decimals, value);
+    if (length <= 0) return Shortest(value);
+    std::string text(static_cast<std::size_t>(length), '\0');
+    std::snprintf(text.data(), text.size() + 1, "%.*f", decimals, value);
+    return text;
+}
+
+int FolderAsLog(const std::string &name) { return BadInput("cannot read " + name + ": it is a folder, not a log"); }
+
+/* --report: where the page goes and what it says about how it was made. */
+struct ReportRequest {
+    std::string path;
+    std::string moduleFile;
+    std::string commandLine;
+    const char *toolVersion = "";
+};
+
+/* The module file as the page names it: beside the program by its name, else its path. */
+std::string ModuleDescription(const tovrane::Module &module, bool given)
+{
+    const std::string dir = tovrane::ExecutableDirectory();
+    if (!given && !dir.empty() && module.path() == dir + tovrane::kModuleFileName) {
+        return std::string(tovrane::kModuleFileName) + " (beside tovrane-rate)";
+    }
+    return module.FilePath();
+}
+
+/* --csv: rate the log, write the rated log, its periods, its summary and its report. */
+int RateCsv(const tovrane::Api &api, const std::string &inputPath, const std::string &output,
+            const std::string &summaryPath, const std::string &periodsPath, tovrane::csv::RunOptions options,
+            const tovrane::uncertainty::Settings &uncertainty, const ReportRequest &report)
+{
+    tovrane::UseBinaryStandardStreams();
+    const bool fromStdin = inputPath == "-";
+    const std::string inputName = fromStdin ? "<stdin>" : inputPath;
+    std::FILE *in = fromStdin ? stdin : tovrane::OpenFile(inputPath, "rb");
+    if (in == nullptr) {
+        const int why = errno;
+        if (tovrane::IsFolder(inputPath)) {
+            return FolderAsLog(inputPath);
+        }
+        return BadInput("cannot open " + inputPath + ": " + std::strerror(why));
+    }
+    /* Closed before the output is renamed: Windows cannot replace an open file. */
+    struct Input {
+        std::FILE *f;
+        void Close()
+        {
+            if (f != nullptr && f != stdin) std::fclose(f);
+            f = nullptr;
+        }
+        ~Input() { Close(); }
+    } input{in};
+    const tovrane::FileIdentity inputIdentity = tovrane::IdentityOfStream(in);
+    if (inputIdentity.directory) return FolderAsLog(inputName);
+
+    /* Every output is resolved, checked and opened before the first row is read. */
+    tovrane::OutputSet outputs;
+    tovrane::OutputFile &ratedLog = outputs.Add("--output", output.empty() ? "-" : output, true);
+    tovrane::OutputFile *summaryFile = summaryPath.empty() ? nullptr : &outputs.Add("--summary", summaryPath);
+    tovrane::OutputFile *periodsFile = periodsPath.empty() ? nullptr : &outputs.Add("--periods", periodsPath);
+    tovrane::OutputFile *reportFile = report.path.empty() ? nullptr : &outputs.Add("--report", report.path);
+    std::string error;
+    bool refused = false;
+    if (!outputs.Open(inputIdentity, &error, &refused)) {
+        return refused ? BadInput(error) : OutputFailed(error);
+    }
+    if (periodsFile != nullptr) options.periods = periodsFile->stream();
+
+    tovrane::csv::LogRun run(api, std::move(options), uncertainty, reportFile != nullptr);
+    try {
+        run.Rate(in, inputName, ratedLog.stream());
+    } catch (const tovrane::OptionError &e) {
+        return BadInput(e.what());
+    } catch (const tovrane::csv::InputError &e) {
+        Say(e.what());
+        return kExitBadInput;
+    } catch (const tovrane::csv::PeriodsOutputError &e) {
+        return OutputFailed("cannot write " + periodsPath + ": " + e.what());
+    } catch (const tovrane::csv::OutputError &e) {
+        return OutputFailed("cannot write " + (output.empty() ? std::string("standard output") : output) + ": " +
+                            e.what());
+    }
+    input.Close();
+
+    if (summaryFile != nullptr) summaryFile->Write(run.SummaryJson()); /* checked by the commit */
+    if (reportFile != nullptr) {
+        /* checked by the commit */
+        reportFile->Write(run.ReportPage(report.moduleFile, report.toolVersion, report.commandLine));
+    }
+    if (!outputs.Commit(&error)) return OutputFailed(error);
+    if (summaryFile == nullptr) {
+        errno = 0;
+        tovrane::WriteMessage(stderr, run.SummaryText());
+        if (std::ferror(stderr)) {
+            /* The rating itself is lost: a failure, though its message can only try the same stream. */
+            const int why = errno;
+            return OutputFailed(std::string("cannot write the summary to standard error: ") +
+                                (why != 0 ? std::strerror(why) : "write error"));
+        }
+    }
+    return 0;
+}
+
+/* --version: this program's version and the module file the options select
+ * (standard output is checked on the way out, as for every command). */
+int PrintVersion(const tovrane::Module &module, bool loaded, const std::string &error, const char *toolVersion)
+{
+    std::printf("tovrane-rate %s\n", toolVersion);
+    std::printf("module: %s\n", loaded ? module.FilePath().c_str() : "none loadable");
+    if (!loaded) {
+        std::fflush(stdout); /* the two lines first, then why; a write error is reported on exit */
+        Say(error);
+        return kExitBadInput;
+    }
+    return 0;
+}
+
+} // namespace
+
+int RunRequest(const options::Request &request, const Invocation &invocation)
+{
+    if (request.help) {
+        /* Held whole until the checked flush on the way out, so that its error is the one reported. */
+        static char helpBuffer[1 << 14]; /* the C library ignores the size without a buffer */
+        std::setvbuf(stdout, helpBuffer, _IOFBF, sizeof helpBuffer);
+        const std::string help = tovrane::options::HelpText();
+        std::fwrite(help.data(), 1, help.size(), stdout);
+        return 0; /* standard output is checked on the way out */
+    }
+    tovrane::csv::RunOptions run = request.run;
+    const tovrane::OperatingPoint &point = run.standIns.values;
+    const std::string &libraryPath = request.library;
+    const tovrane::uncertainty::Settings &uncertainty = request.uncertainty;
+    const bool json = request.json;
+    ReportRequest report;
+    report.path = request.report;
+
+    tovrane::Module module;
+    std::string error;
+    const bool loaded = libraryPath.empty()
+        ? module.OpenFirst(tovrane::DefaultModuleCandidates(), &error)
+        : module.Open(tovrane::AsFilePath(libraryPath), &error);
+    if (request.version) {
+        return PrintVersion(module, loaded, error, invocation.toolVersion);
+    }
+    if (!loaded) {
+        return BadInput(error);
+    }
+
+    if (request.logMode()) {
+        run.modulePath = module.FilePath();
+        report.moduleFile = ModuleDescription(module, !libraryPath.empty());
+        report.toolVersion = invocation.toolVersion;
+        report.commandLine = invocation.commandLine;
+        return RateCsv(module.api(), request.csv, request.output, request.summary, request.periods, run, uncertainty,
+                       report);
+    }
+
+    const tovrane::Rating r = tovrane::Rate(module.api(), point);
+    tovrane::uncertainty::Budget budget;
+    if (uncertainty.Any() && !tovrane::uncertainty::EvaluatePoint(module.api(), point, uncertainty, &budget, &error)) {
+        return BadInput(error);
+    }
+    if (json) {
+        const std::string text =
+            tovrane::uncertainty::PointJson(module.FilePath(), point, r, uncertainty.Any() ? &budget : nullptr);
+        std::fwrite(text.data(), 1, text.size(), stdout); /* checked on the way out */
+        return 0;
+    }
+
+    std::printf("Tovrane rating (module %s)\n", module.FilePath().c_str());
+    for (const auto &option : kQuantities) {
+        if (&option == &kQuantities[tovrane::kAltitudeQuantity] && point.pressureMeasured) {
+            std::printf("%-20s %s %s (at the measured pressure)\n", option.label,
+                        Shortest(tovrane::DensityAltitude(point)).c_str(), option.unit);
+        } else if (&option == &kQuantities[tovrane::kPressureQuantity]) {
+            const double pressure = point.pressureMeasured ? point.pressure : tovrane::ModelledPressure(point.altitude);
+            std::printf("%-20s %s %s (%s)\n", option.label, Shortest(pressure).c_str(), option.unit,
+                        point.pressureMeasured ? "measured" : "modelled from the altitude");
+        } else {
+            PrintLine(option.label, Shortest(point.*option.field), option.unit);
+        }
+    }
+    PrintLine("Air density", Fixed(r.density, 4), "kg/m\xC2\xB3");
+    PrintLine("Specific heat", Fixed(r.cp, 4), "J/(kg\xC2\xB7K)");
+    PrintLine("Mass flow", Fixed(r.massFlow, 4), "kg/s");
+    if (!uncertainty.Any()) {
+        PrintLine("Heat power", Fixed(r.heatPower, 1), "W");
+        PrintLine("Electrical power", Fixed(r.electricalPower, 1), "W");
+        std::printf("%-20s %s\n", "COP", Fixed(r.cop, 2).c_str());
+        return 0;
+    }
+    const std::string k = "(k = " + Shortest(budget.coverageFactor) + ")";
+    PrintLine("Heat power", WithExpanded(r.heatPower, budget.outputs[0].expanded, 1), ("W " + k).c_str());
+    PrintLine("Electrical power", Fixed(r.electricalPower, 1), "W");
+    PrintLine("COP", WithExpanded(r.cop, budget.outputs[1].expanded, 2), k.c_str());
+    std::fputs(tovrane::uncertainty::PointBudgetText(budget).c_str(), stdout);
+    return 0;
+}
+
+} // namespace tovrane
