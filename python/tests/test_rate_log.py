@@ -272,3 +272,21 @@ def test_without_pandas_rows_and_periods_are_dicts_of_numpy_arrays(logs):
     assert names[-6:] == FIGURES and names[0] == "time"
     assert periods[0] == "start"
     assert len(heat) == 12
+
+
+def test_the_worked_example_of_docs_python_md_runs_as_written(tool, examples, tmp_path):
+    """docs/snippets/python/rate_log_example.py, from the repository's root: the reference's
+    worked values, and the example log's overall COP as tovrane-rate gives it."""
+    pytest.importorskip("pandas")
+    import tovrane_model as model
+    root = os.path.dirname(os.path.dirname(examples))
+    snippet = os.path.join(root, "docs", "snippets", "python", "rate_log_example.py")
+    (tmp_path / "examples").mkdir()
+    os.symlink(examples, tmp_path / "examples" / "logs")  # the root's examples/logs, and the plot in tmp_path
+    done = subprocess.run([sys.executable, snippet], cwd=tmp_path, capture_output=True, text=True,
+                          env={**os.environ, "PYTHONPATH": os.pathsep.join(sys.path), "MPLCONFIGDIR": str(tmp_path)})
+    assert done.returncode == 0, done.stderr
+    lines = done.stdout.splitlines()
+    assert lines[0] == repr(model.air_rho(0.0, 50.0, 20.0))
+    expected = json.loads(tool.run(os.path.join(examples, "bench-run.csv"), "--altitude", "420").summary)
+    assert f"overall COP {expected['overall_cop']!r} from energy" in lines
