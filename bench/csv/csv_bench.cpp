@@ -41,6 +41,7 @@
 #include "atomic_file.h"
 #include "csv_rating.h"
 #include "csv_writer.h"
+#include "options.h"
 #include "report.h"
 #include "tovrane_module.h"
 #include "uncertainty_log.h"
@@ -233,17 +234,16 @@ int main(int argc, char **argv)
     everything.skipBadRows = true;
     everything.periods = periodsOut;
     everything.periodSeconds = 3600.0;
-    tovrane::uncertainty::Settings fiveUncertain;
-    for (const char *option : {"u-inlet=0.1", "u-outlet=0.1", "u-airflow=2%", "u-voltage=0.2%", "u-current=0.5%"}) {
-        const std::string text = option;
-        const std::size_t equals = text.find('=');
-        std::string message;
-        if (!tovrane::uncertainty::SetOption(text.substr(0, equals), text.substr(equals + 1), &fiveUncertain,
-                                             &message)) {
-            std::fprintf(stderr, "csv_bench: %s\n", message.c_str());
-            return 2;
-        }
+    /* Read as the tool reads them, through its table of options. */
+    tovrane::options::Request uncertain;
+    tovrane::OptionProblem problem;
+    if (!tovrane::options::Parse({"--u-inlet", "0.1", "--u-outlet", "0.1", "--u-airflow", "2%", "--u-voltage", "0.2%",
+                                  "--u-current", "0.5%"},
+                                 &uncertain, &problem)) {
+        std::fprintf(stderr, "csv_bench: %s\n", problem.Message().c_str());
+        return 2;
     }
+    const tovrane::uncertainty::Settings &fiveUncertain = uncertain.uncertainty;
     const tovrane::csv::RunOptions plainOptions;
     std::FILE *plainOut = std::tmpfile();
     std::FILE *uncertainOut = std::tmpfile();
