@@ -32,7 +32,6 @@
 #include <cstring>
 #include <stdexcept>
 #include <string>
-#include <utility>
 #include <vector>
 
 #if !defined(_WIN32)
@@ -42,6 +41,7 @@
 #include "atomic_file.h"
 #include "csv_rating.h"
 #include "csv_writer.h"
+#include "options.h"
 #include "report.h"
 #include "tovrane_module.h"
 #include "uncertainty_log.h"
@@ -235,16 +235,16 @@ int main(int argc, char **argv)
     everything.skipBadRows = true;
     everything.periods = periodsOut;
     everything.periodSeconds = 3600.0;
-    tovrane::uncertainty::Settings fiveUncertain;
-    using namespace tovrane::uncertainty;
-    for (const auto &[input, amount] : {std::pair{kInlet, "0.1"}, {kOutlet, "0.1"}, {kAirflow, "2%"},
-                                        {kVoltage, "0.2%"}, {kCurrent, "0.5%"}}) {
-        const char *why = nullptr;
-        if (!ParseGiven(amount, &fiveUncertain.u[input], &why)) {
-            std::fprintf(stderr, "csv_bench: --u-%s %s %s\n", kInputs[input].name, amount, why);
-            return 2;
-        }
+    /* Read as the tool reads them, through its table of options. */
+    tovrane::options::Request uncertain;
+    tovrane::OptionProblem problem;
+    if (!tovrane::options::Parse({"--u-inlet", "0.1", "--u-outlet", "0.1", "--u-airflow", "2%", "--u-voltage", "0.2%",
+                                  "--u-current", "0.5%"},
+                                 &uncertain, &problem)) {
+        std::fprintf(stderr, "csv_bench: %s\n", problem.Message().c_str());
+        return 2;
     }
+    const tovrane::uncertainty::Settings &fiveUncertain = uncertain.uncertainty;
     const tovrane::csv::RunOptions plainOptions;
     std::FILE *plainOut = std::tmpfile();
     std::FILE *uncertainOut = std::tmpfile();
