@@ -151,13 +151,18 @@ if(TARGET _tovrane)
     "${PROJECT_SOURCE_DIR}/cmake/debian/python/postinst"
     "${PROJECT_SOURCE_DIR}/cmake/debian/python/prerm")
 endif()
-# shlibs for packages built against the library, and the ldconfig trigger.
-# (CPack also writes ldconfig calls into postinst and postrm; redundant with
-# the trigger, and harmless.)
+# shlibs for packages built against the library, and the ldconfig trigger,
+# which alone updates the linker cache when the library comes and goes.
+# CPack would write a postinst and a postrm calling ldconfig as well (lintian:
+# maintscript-calls-ldconfig) unless the control files name scripts of those
+# names; the two names below are of files that do not exist, so the package
+# has neither script (CPack adds only the control files that exist).
 configure_file(${PROJECT_SOURCE_DIR}/cmake/debian/shlibs.in ${tovrane_deb_doc}/shlibs @ONLY)
 set(CPACK_DEBIAN_LIBRARY_PACKAGE_CONTROL_EXTRA
   "${tovrane_deb_doc}/shlibs"
-  "${PROJECT_SOURCE_DIR}/cmake/debian/triggers")
+  "${PROJECT_SOURCE_DIR}/cmake/debian/triggers"
+  "${tovrane_deb_doc}/no-maintainer-scripts/postinst"
+  "${tovrane_deb_doc}/no-maintainer-scripts/postrm")
 
 include(CPack)
 

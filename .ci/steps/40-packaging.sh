@@ -196,21 +196,27 @@ banner "consumer: add_subdirectory of the source tree"
 consumers subdirectory -DTOVRANE_SOURCE_DIR="$PWD"
 pass "add_subdirectory consumers (tests and tool stay off)"
 
-banner "FetchContent snippet, from a local git repository: at a commit, then at the release tag"
+banner "FetchContent snippet, from a local git repository without tags: as written, at a commit, at the release tag"
+# The repository as published: the branch main at this commit, no tags.
 git clone -q --bare . "$work/tovrane.git"
-git -C "$work/tovrane.git" tag -d "v$version" >/dev/null 2>&1 || true
 commit=$(git rev-parse HEAD)
-configure -S docs/snippets/fetchcontent -B "$work/snippet-fetchcontent-commit" \
-  -DTOVRANE_GIT_REPOSITORY="file://$work/tovrane.git" -DTOVRANE_GIT_TAG="$commit"
-cmake --build "$work/snippet-fetchcontent-commit" >/dev/null
-compare docs/snippets/expected-output.txt "$work/snippet-fetchcontent-commit/rating"
-pass "C++ with FetchContent (TOVRANE_GIT_TAG=$commit, no tag in the repository)"
-git -C "$work/tovrane.git" tag -f "v$version" HEAD >/dev/null
-configure -S docs/snippets/fetchcontent -B "$work/snippet-fetchcontent" \
-  -DTOVRANE_GIT_REPOSITORY="file://$work/tovrane.git"
-cmake --build "$work/snippet-fetchcontent" >/dev/null
-compare docs/snippets/expected-output.txt "$work/snippet-fetchcontent/rating"
-pass "C++ with FetchContent (default GIT_TAG v$version)"
+git -C "$work/tovrane.git" update-ref refs/heads/main "$commit"
+git -C "$work/tovrane.git" tag -l | while read -r tag; do git -C "$work/tovrane.git" tag -d "$tag" >/dev/null; done
+[ -z "$(git -C "$work/tovrane.git" tag -l)" ] || fail "the clone still holds tags"
+# fetched NAME [CMAKE-ARGS...] : configure, build and run the snippet
+fetched() {
+  local dir=$work/snippet-fetchcontent-$1; shift
+  configure -S docs/snippets/fetchcontent -B "$dir" -DTOVRANE_GIT_REPOSITORY="file://$work/tovrane.git" "$@"
+  cmake --build "$dir" >/dev/null
+  compare docs/snippets/expected-output.txt "$dir/rating"
+}
+fetched default
+pass "C++ with FetchContent as written (default TOVRANE_GIT_TAG, a repository without tags)"
+fetched commit -DTOVRANE_GIT_TAG="$commit"
+pass "C++ with FetchContent (TOVRANE_GIT_TAG=$commit)"
+git -C "$work/tovrane.git" tag "v$version" "$commit"
+fetched release -DTOVRANE_GIT_TAG="v$version"
+pass "C++ with FetchContent (TOVRANE_GIT_TAG=v$version, once the clone is tagged)"
 
 # --- Documentation snippets against the installed tree --------------------------
 banner "documentation snippets against the installed tree"
@@ -270,6 +276,9 @@ python_next=$("$python" -c 'import sys; print(f"{sys.version_info[0]}.{sys.versi
 [[ $(dpkg-deb -f "$deb_python" Depends) == "libtovrane1 (= ${version}-1), python3 (>= $python_version~), python3 (<< $python_next), python3-numpy, libc6"* ]] \
   || fail "python3-tovrane Depends: $(dpkg-deb -f "$deb_python" Depends)"
 [ "$(dpkg-deb -f "$deb_python" Recommends)" = python3-pandas ] || fail "python3-tovrane Recommends: $(dpkg-deb -f "$deb_python" Recommends)"
+# The ldconfig trigger alone updates the linker cache: no maintainer scripts.
+control_files=$(dpkg-deb --ctrl-tarfile "$deb_library" | tar -t | sed 's|^\./||' | grep -v '^$' | sort | tr '\n' ' ')
+[ "$control_files" = "control md5sums shlibs triggers " ] || fail "libtovrane1's control files: $control_files"
 shlibs=$(dpkg-deb --ctrl-tarfile "$deb_library" | tar -xO ./shlibs)
 [ "$shlibs" = "libTovrane 1 libtovrane1 (>= $version)" ] || fail "libtovrane1's shlibs: '$shlibs'"
 # (Listings in variables: grep -q on a pipe could stop its writer, and
@@ -311,7 +320,13 @@ banner "lintian"
 lintian --fail-on error --tag-display-limit 0 "$deb_library" "$deb_dev" "$deb_tool" "$deb_python" 2>&1 \
   | grep -v 'running with root privileges' || true
 lintian --fail-on error "$deb_library" "$deb_dev" "$deb_tool" "$deb_python" >/dev/null 2>&1 || fail "lintian reports errors"
-pass "lintian: no errors"
+# Warnings too, but for the one that does not apply: these packages are not
+# uploaded to Debian's archive, so their first changelog entry closes no
+# "intent to package" bug.
+lintian_tags=$(lintian --tag-display-limit 0 --suppress-tags initial-upload-closes-no-bugs \
+  "$deb_library" "$deb_dev" "$deb_tool" "$deb_python" 2>&1 | grep -v 'running with root privileges' || true)
+[ -z "$lintian_tags" ] || fail "lintian: $lintian_tags"
+pass "lintian: no errors, no warnings that apply (the library's ldconfig trigger alone, no maintainer scripts)"
 # The manual page is made from the option table at build time: it must
 # render without a warning and satisfy lintian's manual-page checks.
 page_tags=$(lintian --tag-display-limit 0 "$deb_tool" 2>&1 | grep -E 'manual-page|manpage|groff' || true)

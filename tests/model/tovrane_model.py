@@ -289,6 +289,19 @@ UNCERTAINTY_INPUTS = ["altitude", "pressure", "humidity", "inlet", "outlet", "ai
 STEP_SCALES = {"altitude": 1000.0, "pressure": 1000.0, "humidity": 100.0, "inlet": 100.0, "outlet": 100.0,
                "airflow": 1000.0, "voltage": 100.0, "current": 10.0, "density": 1.0, "cp": 1000.0}
 STEP_FACTOR = 2.0 ** -17
+LINEAR_STEP_FACTOR = 2.0 ** -7   # for an input the outputs are linear in
+STEP_ON_VALUE = {"voltage", "current"}   # 1/U, 1/I: the step on the value's own scale
+LINEAR = {"humidity"}
+
+
+def step_of(name, value, relative):
+    """The tool's difference step (StepOf): a fraction when relative, else in the unit."""
+    factor = LINEAR_STEP_FACTOR if name in LINEAR else STEP_FACTOR
+    if relative:
+        return factor
+    if name in STEP_ON_VALUE:
+        return factor * (abs(value) if abs(value) > 0.0 else STEP_SCALES[name])
+    return factor * max(abs(value), STEP_SCALES[name])
 
 
 def input_value(name, point, figures):
@@ -296,15 +309,19 @@ def input_value(name, point, figures):
     return figures[name] if name in ("density", "cp") else point[name]
 
 
-def shifted_input(name, value, delta, relative):
-    """value + delta, or value * (1 + delta); humidity stays on its side of the dry threshold."""
-    x = value * (1.0 + delta) if relative else value + delta
+def shifted_pair(name, value, delta, relative):
+    """(value - delta, value + delta), or value (1 -+ delta); a humidity pair that would cross
+    the dry threshold from the value's side is moved whole: that end on the threshold (just
+    below it from the dry side), the other by as much."""
+    down = value * (1.0 - delta) if relative else value - delta
+    up = value * (1.0 + delta) if relative else value + delta
     if name == "humidity":
-        if value >= DRY_BELOW and x < DRY_BELOW:
-            return DRY_BELOW
-        if value < DRY_BELOW and x >= DRY_BELOW:
-            return math.nextafter(DRY_BELOW, 0.0)
-    return x
+        if value >= DRY_BELOW and down < DRY_BELOW:
+            up, down = up + (DRY_BELOW - down), DRY_BELOW
+        elif value < DRY_BELOW and up >= DRY_BELOW:
+            below = math.nextafter(DRY_BELOW, 0.0)
+            up, down = below, down - (up - below)
+    return down, up
 
 
 def rate_with(point, name, x, nominal=None):
@@ -319,12 +336,10 @@ def rate_with(point, name, x, nominal=None):
 
 def point_sensitivity(point, name, outputs=("heat_power", "cop")):
     """The single point's coefficients dY/dx, by the tool's central difference:
-    h = 2^-17 max(|x|, scale), c = (Y(x+) - Y(x-)) / (x+ - x-)."""
+    (x-, x+) = shifted_pair(x, step_of(x)), c = (Y(x+) - Y(x-)) / (x+ - x-)."""
     nominal = rate(point)
     x = input_value(name, point, nominal)
-    h = STEP_FACTOR * max(abs(x), STEP_SCALES[name])
-    up = shifted_input(name, x, h, False)
-    down = shifted_input(name, x, -h, False)
+    down, up = shifted_pair(name, x, step_of(name, x, False), False)
     f_up, f_down = rate_with(point, name, up, nominal), rate_with(point, name, down, nominal)
     return [(f_up[y] - f_down[y]) / (up - down) for y in outputs]
 
@@ -360,20 +375,20 @@ def overall_cop(rows, figures, from_energy, max_gap=600.0):
 
 def log_sensitivity(points, times, name, relative, from_energy, max_gap=600.0):
     """A log's coefficients under the systematic model: the whole run rated with input
-    name biased by +h and -h on every row (h = 2^-17 scale, or 2^-17 relative), then
-    c = (Y(+h) - Y(-h)) / (2 h) for the overall COP, heat and electrical energy (kWh)."""
-    h = STEP_FACTOR if relative else STEP_FACTOR * STEP_SCALES[name]
+    name biased by +h and -h on every row (shifted_pair; h = step_of the first row's value),
+    then c = (Y(+h) - Y(-h)) / (2 h) for the overall COP, heat and electrical energy (kWh)."""
+    h = step_of(name, input_value(name, points[0], rate(points[0])), relative)
     rows = [(t, line) for line, t in enumerate(times, start=2)]
 
-    def run(delta):
+    def run(end):
         figures = []
         for p in points:
             nominal = rate(p)
-            x = shifted_input(name, input_value(name, p, nominal), delta, relative)
+            x = shifted_pair(name, input_value(name, p, nominal), h, relative)[end]
             figures.append(rate_with(p, name, x, nominal))
         return overall_cop(rows, figures, True, max_gap)[1], overall_cop(rows, figures, from_energy, max_gap)[0]
 
-    (up, cop_up), (down, cop_down) = run(h), run(-h)
+    (up, cop_up), (down, cop_down) = run(1), run(0)
     span = 2.0 * h
     return [(cop_up - cop_down) / span,
             ((up["heat"] - down["heat"]) / span) / JOULES_PER_KWH,

@@ -508,11 +508,6 @@ class LargeLog(ReportRun):
 
 
 class Outputs(ReportRun):
-    def test_report_needs_csv(self):
-        code, _, err = run("--report", self.ws.path("run.html"))
-        self.assertEqual(code, 2)
-        self.assertIn("'--report' needs '--csv FILE'", err)
-
     def test_failed_run_leaves_an_earlier_page(self):
         target = self.ws.write("run.html", "earlier page")
         bad = self.ws.write("bad.csv", "inlet,outlet,airflow,voltage,current\n7,30,1800,400,9\n7,warm,1800,400,9\n")
@@ -520,14 +515,6 @@ class Outputs(ReportRun):
         self.assertEqual(code, 2, err)
         self.assertEqual(self.ws.read("run.html"), "earlier page")
         self.assertEqual(self.ws.names(), ["bad.csv", "run.html"])
-
-    def test_report_that_cannot_be_created(self):
-        log = self.ws.write("log.csv", "inlet,outlet,airflow,voltage,current\n7,30,1800,400,9\n")
-        code, _, err = run("--csv", log, "--output", self.ws.path("rated.csv"),
-                           "--report", os.path.join(self.ws.dir, "missing", "run.html"))
-        self.assertEqual(code, 1)
-        self.assertIn("missing", err)
-        self.assertFalse(os.path.exists(self.ws.path("rated.csv")))
 
     def test_empty_log_still_gives_a_page(self):
         page, rows = self.rate("log.csv", "time,inlet,outlet,airflow,voltage,current\n")

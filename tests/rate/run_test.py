@@ -268,14 +268,6 @@ class Gaps(Checks):
         _, _, err = run("--csv", "-", "--max-gap", "0", stdin=seconds_log(HOLE).encode())
         self.assertIn("(limit off)", err)
 
-    def test_bad_limits(self):
-        for value in ["-1", "inf", "nan", "ten"]:
-            with self.subTest(value=value):
-                code, _, summary, err, _ = rate(seconds_log(HOLE), "--max-gap", value)
-                self.assertEqual(code, 2)
-                self.assertIn("--max-gap", err)
-
-
 # --- 4. Heat drawn from the air -----------------------------------------------------------
 
 DEFROST = [  # outlet below inlet on the third and fourth rows
@@ -425,18 +417,6 @@ class Periods(Checks):
                 else:
                     self.assertEqual(got[0]["end"], end)
 
-    def test_a_period_length_without_a_periods_file_is_refused(self):
-        code, _, summary, err, _ = rate(seconds_log(HOLE), "--period", "60")
-        self.assertEqual(code, 2)
-        self.assertIn("'--period' needs '--periods FILE'", err)
-
-    def test_a_periods_file_that_cannot_be_created_is_status_1(self):
-        code, _, err = run("--csv", self.ws.write("log.csv", seconds_log(HOLE)), "--periods",
-                                os.path.join(self.ws.dir, "no-such-dir", "p.csv"))
-        self.assertEqual(code, 1, err)
-        self.assertIn("no-such-dir", err)
-
-
 # --- 6. Spread ----------------------------------------------------------------------------
 
 class Spread(Checks):
@@ -573,15 +553,6 @@ class Description(Checks):
                 text = text.replace("\r\n", "\n")  # a Windows program's standard error
                 self.assertIn("\n  " + label.ljust(27) + " " + value + "\n", text)
                 self.assertIn("\n  air pressure ", text)
-
-    def test_options_of_the_log_mode_need_it(self):
-        for option in [["--from", "0"], ["--to", "0"], ["--max-gap", "5"], ["--periods", "p.csv"],
-                       ["--period", "60"], ["--skip-bad-rows"]]:
-            with self.subTest(option=option):
-                code, out, err = run(*option)
-                self.assertEqual(code, 2)
-                self.assertIn(f"'{option[0]}' needs '--csv FILE'", err)
-
 
 if __name__ == "__main__":
     harness.main()

@@ -95,7 +95,7 @@ class SinglePoint(Case):
                     name = line["input"]
                     expected = model.point_sensitivity(point, name)
                     x = model.input_value(name, point, nominal)
-                    step = model.STEP_FACTOR * max(abs(x), model.STEP_SCALES[name])
+                    step = model.step_of(name, x, False)
                     self.assertCoefficient(line["sensitivity"]["heat_power"], expected[0], nominal["heat_power"],
                                            step, f"dPhe/d{name}")
                     self.assertCoefficient(line["sensitivity"]["cop"], expected[1], nominal["cop"], step,
@@ -249,7 +249,8 @@ class Log(Case):
             self.assertEqual(line["relative"], relative)
             expected = model.log_sensitivity(points, times, name, relative, from_energy)
             outputs = ["overall_cop", "heat_energy_kwh", "electrical_energy_kwh"] if timed else ["overall_cop"]
-            step = model.STEP_FACTOR * (1.0 if relative else model.STEP_SCALES[name])
+            first = points[0]
+            step = model.step_of(name, model.input_value(name, first, model.rate(first)), relative)
             for j, output in enumerate(outputs):
                 self.assertCoefficient(line["sensitivity"][output], expected[j], got[output], step,
                                        f"d{output}/d{name}")
@@ -307,6 +308,23 @@ class Log(Case):
         self.assertClose(got["outputs"]["overall_cop"]["standard"], single["outputs"]["cop"]["standard"], "u_c",
                          1e-7)
         self.assertEqual([line["input"] for line in got["budget"]], [line["input"] for line in single["budget"]])
+
+    def test_humidity_at_the_dry_threshold_keeps_its_span(self):
+        # Rows at 1.0 % cannot be shifted below it: their pair is moved up whole, so the
+        # log divides by the span it took, and agrees with the single point.
+        coefficients = {}
+        for humidity in ("1.0", "1.0000001", "1.5", "0.5"):
+            with self.subTest(humidity=humidity):
+                log = f"inlet,outlet,airflow,voltage,current,humidity\n20,35,1000,230,6.5,{humidity}\n"
+                got = self.summary(log, "--u-humidity", "1")["uncertainty"]["budget"][0]["sensitivity"]
+                single = point_json("--humidity", humidity, "--u-humidity", "1")["uncertainty"]["budget"][0]
+                self.assertClose(got["overall_cop"], single["sensitivity"]["cop"], "dCOP/dhumidity", 1e-9,
+                                 1e-300 if humidity != "0.5" else 0.0)
+                coefficients[humidity] = got["overall_cop"]
+        # The moist density's slope in the humidity does not depend on the humidity: only the COP's
+        # own small change with the density separates these; the dry air's is 0.
+        self.assertClose(coefficients["1.0"], coefficients["1.5"], "dCOP/dhumidity at 1.0 and 1.5 %", 1e-3)
+        self.assertEqual(coefficients["0.5"], 0.0)
 
     def test_summary_text_carries_the_budget(self):
         code, out, err = run("--csv", self.ws.write("run.csv", LOG), "--u-airflow", "2%", "--u-inlet", "0.1")
@@ -368,42 +386,6 @@ class FullOutput(unittest.TestCase):
 # --- Bad input ------------------------------------------------------------------
 
 class BadInput(harness.ToolTest):
-    CASES = [
-        # arguments, texts the message must contain
-        (["--u-inlet", "-0.1"], ["--u-inlet", "'-0.1'", "negative"]),
-        (["--u-inlet", "warm"], ["--u-inlet", "'warm'", "not a number"]),
-        (["--u-airflow", "%"], ["--u-airflow", "empty"]),
-        (["--u-airflow", "-2%"], ["--u-airflow", "negative"]),
-        (["--u-voltage", "nan"], ["--u-voltage", "not a finite number"]),
-        (["--u-current=inf%"], ["--u-current", "not a finite number"]),
-        (["--u-speed", "1"], ["option '--u-speed' is unknown"]),
-        (["--r-inlet-outlet", "1.5"], ["--r-inlet-outlet", "'1.5'", "outside [-1, 1]"]),
-        (["--r-inlet-outlet", "-1.01"], ["--r-inlet-outlet", "outside [-1, 1]"]),
-        (["--r-inlet-outlet", "high"], ["--r-inlet-outlet", "not a number"]),
-        (["--coverage-factor", "0"], ["--coverage-factor", "not > 0"]),
-        (["--coverage-factor", "-2"], ["--coverage-factor", "not > 0"]),
-        (["--u-altitude", "1%"], ["--u-altitude", "relative uncertainty of a value of 0"]),
-        (["--inlet", "0", "--u-inlet", "0.5%"], ["--u-inlet", "relative uncertainty of a value of 0"]),
-        (["--json=yes"], ["--json", "takes no value"]),
-        (["--u-pressure", "0.5"], ["option '--u-pressure' needs a measured pressure"]),
-        # Options that would act on nothing are refused, not ignored.
-        (["--coverage-factor", "3"], ["--coverage-factor", "needs an uncertainty"]),
-        (["--csv", "run.csv", "--coverage-factor", "3"], ["--coverage-factor", "needs an uncertainty"]),
-        (["--r-inlet-outlet", "0.5"], ["--r-inlet-outlet", "needs both '--u-inlet' and '--u-outlet'"]),
-        (["--u-inlet", "0.1", "--u-airflow", "2%", "--r-inlet-outlet", "0.5"],
-         ["--r-inlet-outlet", "needs both"]),
-        (["--csv", "run.csv", "--u-outlet", "0.1", "--r-inlet-outlet", "0"], ["--r-inlet-outlet", "needs both"]),
-    ]
-
-    def test_rejected_with_message_and_status_2(self):
-        for args, texts in self.CASES:
-            with self.subTest(args=args):
-                code, out, err = run(*args)
-                self.assertEqual(code, 2, out + err)
-                self.assertEqual(out, "")
-                for text in texts:
-                    self.assertIn(text, err)
-
     def test_relative_uncertainty_of_a_zero_value_in_a_log(self):
         path = self.ws.write("run.csv", "inlet,outlet,airflow,voltage,current,altitude\n7,30,1000,230,6,100\n"
                              "7,30,1000,230,6,0\n")

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <utility>
 
+#include "option_problem.h"
 #include "temporary_cleanup.h"
 
 #if defined(_WIN32)
@@ -94,7 +95,7 @@ FileIdentity IdentityOfHandle(HANDLE handle)
     return id;
 }
 
-std::FILE *CreateNew(const std::string &path)
+std::FILE *CreateNew(const std::string &path, int /* mode: Windows keeps no POSIX modes */)
 {
     const int fd = _wopen(WidePath(path).c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
     if (fd < 0) return nullptr;
@@ -207,9 +208,10 @@ bool DescriptorPath(const std::string &path, int *descriptor)
     return false;
 }
 
-std::FILE *CreateNew(const std::string &path)
+/* mode as open() takes it (the umask narrows it further). */
+std::FILE *CreateNew(const std::string &path, int mode)
 {
-    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, static_cast<mode_t>(mode));
     if (fd < 0) return nullptr;
     std::FILE *f = fdopen(fd, "wb");
     if (f == nullptr) close(fd);
@@ -246,16 +248,35 @@ bool SyncDirectory(const std::string &directory, std::string *error)
     return synced;
 }
 
-/* A replaced file keeps its permissions, and for root its owner. */
-void CopyPermissions(const std::string &from, std::FILE *to)
+/*
+ * The mode a temporary is created with: a new file's own (0666, narrowed by
+ * the umask), or, where it replaces a file, at most the owner's part of
+ * that file's, so that nobody reads it before it has the file's permissions.
+ */
+int CreationMode(const std::string &target)
 {
     struct stat existing;
-    if (stat(from.c_str(), &existing) != 0) return;
+    if (stat(target.c_str(), &existing) != 0) return 0666;
+    return static_cast<int>(existing.st_mode & 0600);
+}
+
+/* A replaced file keeps its permissions, and for root its owner; false with *error. */
+bool CopyPermissions(const std::string &from, std::FILE *to, const std::string &toName, std::string *error)
+{
+    struct stat existing;
+    if (stat(from.c_str(), &existing) != 0) return true; /* a new file: created with its mode */
     const int fd = fileno(to);
     if (geteuid() == 0 && fchown(fd, existing.st_uid, existing.st_gid) != 0) {
-        /* kept as root's: the data is what matters */
+        /* kept as root's: the data is what matters, and the mode below is still the file's */
     }
-    fchmod(fd, existing.st_mode & 07777);
+    const mode_t wanted = existing.st_mode & 07777;
+    struct stat created;
+    if (fstat(fd, &created) == 0 && (created.st_mode & 07777) == wanted) return true;
+    if (fchmod(fd, wanted) == 0) return true;
+    char octal[8];
+    std::snprintf(octal, sizeof octal, "%04o", static_cast<unsigned>(wanted));
+    *error = "cannot give " + toName + " the permissions of " + from + " (" + octal + "): " + std::strerror(errno);
+    return false;
 }
 
 #endif
@@ -412,10 +433,16 @@ bool OutputFile::Open(std::string *error)
         break;
 #endif
     case Kind::kReplace:
+    {
+#if defined(_WIN32)
+        const int mode = 0;
+#else
+        const int mode = CreationMode(target_);
+#endif
         for (int attempt = 0; attempt < 100 && stream_ == nullptr; ++attempt) {
             temporary_ = TemporaryName(target_, CurrentProcessId(), attempt);
             errno = 0;
-            stream_ = CreateNew(temporary_);
+            stream_ = CreateNew(temporary_, mode);
             if (stream_ == nullptr && errno != EEXIST) break;
         }
         if (stream_ == nullptr) {
@@ -423,11 +450,21 @@ bool OutputFile::Open(std::string *error)
             temporary_.clear();
             return false;
         }
-        cleanupSlot_ = RegisterTemporary(temporary_);
+        std::string why;
+        cleanupSlot_ = RegisterTemporary(temporary_, &why);
+        if (cleanupSlot_ < 0) {
+            *error = "cannot create " + temporary_ + ": " + why;
+            Discard();
+            return false;
+        }
 #if !defined(_WIN32)
-        CopyPermissions(target_, stream_);
+        if (!CopyPermissions(target_, stream_, temporary_, error)) {
+            Discard();
+            return false;
+        }
 #endif
         return true;
+    }
     }
     if (stream_ == nullptr) {
         *error = "cannot open " + path_ + ": " + std::strerror(errno);
@@ -519,13 +556,15 @@ bool OutputSet::Open(const FileIdentity &input, std::string *error, bool *refuse
             const OutputFile &b = *outputs_[j];
             const bool bothStandardOutput = a.path() == "-" && b.path() == "-";
             if (bothStandardOutput || a.identity().SameAs(b.identity())) {
-                *error = a.option() + " " + Describe(a.path()) + " is the same file as " + b.option() + " " +
-                         Describe(b.path()) + ": give each output a file of its own";
+                *error = OptionProblem{a.option(), a.path(), true,
+                                       "is the same file as " + b.option() + " (" + Describe(b.path()) +
+                                           "): give each output a file of its own"}
+                             .Message();
                 return false;
             }
         }
         if (a.identity().SameAs(input) && (!a.mayReplaceInput() || a.direct())) {
-            *error = a.option() + " " + Describe(a.path()) + " is the input log: it would be overwritten";
+            *error = OptionProblem{a.option(), a.path(), true, "is the input log: it would be overwritten"}.Message();
             return false;
         }
     }
@@ -548,14 +587,18 @@ bool OutputSet::Commit(std::string *error)
         }
     }
     /* A signal now would leave some outputs new and the others old. */
-    const SignalsHeld held;
+    SignalsHeld held;
+    if (!held.Held(error)) {
+        Discard();
+        return false;
+    }
     for (auto &output : outputs_) {
         if (!output->Publish(error)) {
             Discard();
             return false;
         }
     }
-    return true;
+    return held.Release(error);
 }
 
 void OutputSet::Discard()

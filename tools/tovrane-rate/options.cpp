@@ -140,8 +140,8 @@ std::vector<Option> MakeTable()
                                     "reason; never searched for by name)";
 #endif
     table.push_back(Named("library", "PATH", libraryHelp, Needs::kNothing, &Request::library));
-    table.push_back(
-        Named("csv", "FILE", "rate every row of the CSV log FILE ('-': standard input)", Needs::kNothing, &Request::csv));
+    table.push_back(Named("csv", "FILE", "rate every row of the CSV log FILE ('-': standard input)",
+                          Needs::kNothing, &Request::csv));
     table.push_back(Named("output", "FILE",
                           "write the rated log to FILE (default, or '-': standard output); written in full or not "
                           "at all",
@@ -495,7 +495,9 @@ std::string Roff(std::string_view text)
             /* The tool's texts are UTF-8 of its own making: a lead byte and its continuations. */
             const int extra = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : 1;
             std::uint32_t code = c & (0x3Fu >> extra);
-            for (int k = 0; k < extra && i + 1 < text.size(); ++k) code = (code << 6) | (text[++i] & 0x3Fu);
+            for (int k = 0; k < extra && i + 1 < text.size(); ++k) {
+                code = (code << 6) | (static_cast<unsigned char>(text[++i]) & 0x3Fu);
+            }
             char escape[16];
             std::snprintf(escape, sizeof escape, "\\[u%04X]", static_cast<unsigned>(code));
             out += escape;
@@ -668,7 +670,9 @@ std::string ManualPage(std::string_view version)
             std::string_view body = text;
             while (!body.empty() && body.front() == ' ') body.remove_prefix(1);
             std::string paragraph = Joined(body);
-            if (!paragraph.empty() && paragraph[0] >= 'a' && paragraph[0] <= 'z') paragraph[0] = static_cast<char>(paragraph[0] - 'a' + 'A');
+            if (!paragraph.empty() && paragraph[0] >= 'a' && paragraph[0] <= 'z') {
+                paragraph[0] = static_cast<char>(paragraph[0] - 'a' + 'A'); /* a sentence of its own here */
+            }
             page += Roff(paragraph) + "\n";
         }
     }

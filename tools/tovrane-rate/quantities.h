@@ -15,6 +15,13 @@
 
 namespace tovrane {
 
+/* How an uncertainty's difference step is sized (uncertainty.h, StepOf). */
+enum class StepRule {
+    kScale,  /* on the larger of |value| and stepScale */
+    kValue,  /* on |value|: the outputs curve on the scale of the value itself (1/U, 1/I in the COP) */
+    kLinear, /* a long step: the outputs are linear in it, so only the rounding limits the step */
+};
+
 struct Quantity {
     const char *name;   /* option without the leading "--", and column name */
     const char *label;  /* on the single-point rating's line */
@@ -28,22 +35,23 @@ struct Quantity {
      */
     bool siteCondition;
     const char *uncertaintyUnit; /* of --u-NAME: K for a temperature in degC */
-    /* Step of an uncertainty's difference quotient, in the unit: 2^-17 times this (or |value|). */
+    /* The scale of an uncertainty's difference step, in the unit, and how the step is sized. */
     double stepScale;
+    StepRule stepRule = StepRule::kScale;
 };
 
 inline constexpr Quantity kQuantities[] = {
     {"altitude", "Altitude", "m", "altitude above sea level", &OperatingPoint::altitude, true, "m", 1000.0},
     {"humidity", "Relative humidity", "%", "relative humidity of the inlet air", &OperatingPoint::humidity, true, "%",
-     100.0},
+     100.0, StepRule::kLinear},
     {"inlet", "Inlet temperature", "\xC2\xB0" "C", "air temperature at the inlet", &OperatingPoint::inlet, false, "K",
      100.0},
     {"outlet", "Outlet temperature", "\xC2\xB0" "C", "air temperature at the outlet", &OperatingPoint::outlet, false,
      "K", 100.0},
     {"airflow", "Air flow", "m\xC2\xB3/h", "volumetric air flow at the inlet", &OperatingPoint::airflow, false,
      "m\xC2\xB3/h", 1000.0},
-    {"voltage", "Voltage", "V", "supply voltage", &OperatingPoint::voltage, false, "V", 100.0},
-    {"current", "Current", "A", "supply current", &OperatingPoint::current, false, "A", 10.0},
+    {"voltage", "Voltage", "V", "supply voltage", &OperatingPoint::voltage, false, "V", 100.0, StepRule::kValue},
+    {"current", "Current", "A", "supply current", &OperatingPoint::current, false, "A", 10.0, StepRule::kValue},
     /* Measured, it replaces the altitude (barometric.h); absent, it is modelled from it. */
     {"pressure", "Air pressure", "hPa", "measured air pressure", &OperatingPoint::pressure, true, "hPa", 1000.0},
 };

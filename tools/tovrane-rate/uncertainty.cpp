@@ -149,14 +149,29 @@ double ValueOf(std::size_t input, const OperatingPoint &point, const Rating &rat
     return point.*kInputs[input].field;
 }
 
-double Shifted(std::size_t input, double value, double delta, bool relative)
+double StepOf(std::size_t input, double value, bool relative)
 {
-    const double x = relative ? value * (1.0 + delta) : value + delta;
-    if (input == kHumidity) {
-        if (value >= kDryBelowPercent && x < kDryBelowPercent) return kDryBelowPercent;
-        if (value < kDryBelowPercent && x >= kDryBelowPercent) return std::nextafter(kDryBelowPercent, 0.0);
+    const Input &in = kInputs[input];
+    const double factor = in.stepRule == StepRule::kLinear ? kLinearStepFactor : kStepFactor;
+    if (relative) return factor;
+    const double size = std::fabs(value);
+    if (in.stepRule == StepRule::kValue) return factor * (size > 0.0 ? size : in.stepScale);
+    return factor * std::max(size, in.stepScale);
+}
+
+Pair ShiftedPair(std::size_t input, double value, double delta, bool relative)
+{
+    Pair pair{relative ? value * (1.0 - delta) : value - delta, relative ? value * (1.0 + delta) : value + delta};
+    if (input != kHumidity) return pair;
+    if (value >= kDryBelowPercent && pair.down < kDryBelowPercent) {
+        pair.up += kDryBelowPercent - pair.down;
+        pair.down = kDryBelowPercent;
+    } else if (value < kDryBelowPercent && pair.up >= kDryBelowPercent) {
+        const double below = std::nextafter(kDryBelowPercent, 0.0);
+        pair.down -= pair.up - below;
+        pair.up = below;
     }
-    return x;
+    return pair;
 }
 
 Powers PowersWith(const Api &api, const OperatingPoint &point, const Rating &nominal, double densityAltitude,
@@ -213,12 +228,10 @@ bool EvaluatePoint(const Api &api, const OperatingPoint &point, const Settings &
         *why = ValueProblem(i, given.relative, line.value);
         if (!why->empty()) return false;
         line.standard = given.relative ? std::fabs(line.value) * given.amount : given.amount;
-        const double h = kStepFactor * std::max(std::fabs(line.value), kInputs[i].stepScale);
-        const double up = Shifted(i, line.value, h, false);
-        const double down = Shifted(i, line.value, -h, false);
-        const Powers pUp = PowersWith(api, point, nominal, densityAltitude, i, up);
-        const Powers pDown = PowersWith(api, point, nominal, densityAltitude, i, down);
-        const double span = up - down;
+        const Pair x = ShiftedPair(i, line.value, StepOf(i, line.value, false), false);
+        const Powers pUp = PowersWith(api, point, nominal, densityAltitude, i, x.up);
+        const Powers pDown = PowersWith(api, point, nominal, densityAltitude, i, x.down);
+        const double span = x.up - x.down;
         line.sensitivity[0] = (pUp.heat - pDown.heat) / span;
         line.sensitivity[1] =
             (api.CalculateCOP(pUp.heat, pUp.electrical) - api.CalculateCOP(pDown.heat, pDown.electrical)) / span;

@@ -28,8 +28,9 @@ struct Input {
     const char *valueUnit;
     const char *uncertaintyUnit;     /* K for a temperature in degC */
     double OperatingPoint::*field;   /* nullptr for the two model relations */
-    /* Step of a difference quotient, in the unit: 2^-17 times this (or |value|). */
+    /* The scale of a difference step, in the unit, and how the step is sized (StepOf). */
     double stepScale;
+    StepRule stepRule = StepRule::kScale;
 };
 
 /* Index of each input in kInputs: the budget's order, which is also the order of its sum. */
@@ -51,7 +52,7 @@ enum InputIndex : std::size_t {
 constexpr Input Measured(double OperatingPoint::*field, const char *what)
 {
     const Quantity &q = kQuantities[IndexOfField(kQuantities, field)];
-    return {q.name, what, q.unit, q.uncertaintyUnit, q.field, q.stepScale};
+    return {q.name, what, q.unit, q.uncertaintyUnit, q.field, q.stepScale, q.stepRule};
 }
 
 inline constexpr Input kInputs[] = {
@@ -88,6 +89,19 @@ static_assert(EveryQuantityIsAnInput(), "a measured quantity without its row in 
 
 /* The factor of a difference step: a power of two near cbrt(DBL_EPSILON). */
 inline constexpr double kStepFactor = 0x1p-17;
+/* The factor for an input the outputs are linear in: long, yet well inside the unit's scale. */
+inline constexpr double kLinearStepFactor = 0x1p-7;
+
+/*
+ * The step of input i's difference quotient at value, in the unit (a
+ * fraction for a relative one):
+ *   relative           factor
+ *   StepRule::kValue   factor |value| (factor stepScale for a value of 0)
+ *   otherwise          factor max(|value|, stepScale)
+ * with factor kLinearStepFactor for StepRule::kLinear, else kStepFactor. A log
+ * passes its first rated row's value: one step for every row, a bias.
+ */
+double StepOf(std::size_t input, double value, bool relative);
 
 /* One --u-NAME: a standard uncertainty in the unit, or a fraction of the value. */
 struct Given {
@@ -183,11 +197,17 @@ std::string ValueProblem(std::size_t input, bool relative, double value);
 double ValueOf(std::size_t input, const OperatingPoint &point, const Rating &rating);
 
 /*
- * Input i's value shifted by delta, absolute or as (1 + delta) times
- * value. Humidity never crosses the module's dry-air threshold (1.0 %)
- * from the value's side, where the density model switches branch.
+ * The two values a difference quotient of input i is taken between: value
+ * -+ delta, or value (1 -+ delta) when relative. A humidity never crosses
+ * the module's dry-air threshold (1.0 %) from the value's side, where the
+ * density model switches branch: the end that would is put on the threshold
+ * (just below it from the dry side), and the other end moved by as much, so
+ * that the pair keeps its span.
  */
-double Shifted(std::size_t input, double value, double delta, bool relative);
+struct Pair {
+    double down, up;
+};
+Pair ShiftedPair(std::size_t input, double value, double delta, bool relative);
 
 /* What a shifted input changes of a rating: its two powers, W (the COP follows from them). */
 struct Powers {
@@ -210,7 +230,7 @@ Powers PowersWith(const Api &api, const OperatingPoint &point, const Rating &nom
 
 /*
  * The single point's evaluation: heat power and COP. For each given input,
- * c = (Y(x+) - Y(x-)) / (x+ - x-), x+- = x +- 2^-17 max(|x|, stepScale).
+ * c = (Y(x+) - Y(x-)) / (x+ - x-), (x-, x+) = ShiftedPair(x, StepOf(x)).
  * Returns false and *why for a relative uncertainty of a zero value, or
  * for an uncertainty of a pressure that is not measured.
  */

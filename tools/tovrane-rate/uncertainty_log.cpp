@@ -27,8 +27,7 @@ LogEvaluation::LogEvaluation(const Api &api, const Settings &settings) : api_(ap
     for (std::size_t i = 0; i < kInputCount; ++i) {
         const Given &given = settings.u[i];
         if (!given.set) continue;
-        const double step = given.relative ? kStepFactor : kStepFactor * kInputs[i].stepScale;
-        shifts_.push_back({i, given.relative, step, {}, {}});
+        shifts_.push_back({i, given.relative, 0.0, {}, {}});
         needsDensityAltitude_ = needsDensityAltitude_ || i == kHumidity || i == kInlet;
     }
 }
@@ -54,14 +53,14 @@ void LogEvaluation::Row(const csv::RatedRow &row)
     const OperatingPoint &point = *row.point;
     /* The log of a measured pressure once a row, for every shift that keeps it. */
     const double densityAltitude = needsDensityAltitude_ ? DensityAltitude(point) : 0.0;
+    const bool first = !stepsSized_;
+    stepsSized_ = true;
     for (Shift &shift : shifts_) {
-        const double x = ValueOf(shift.input, point, *row.rating);
-        const auto rated = [&](double delta) {
-            return PowersWith(api_, point, *row.rating, densityAltitude, shift.input,
-                              Shifted(shift.input, x, delta, shift.relative));
-        };
-        shift.up.Add(row, rated(shift.step));
-        shift.down.Add(row, rated(-shift.step));
+        const double value = ValueOf(shift.input, point, *row.rating);
+        if (first) shift.step = StepOf(shift.input, value, shift.relative);
+        const Pair x = ShiftedPair(shift.input, value, shift.step, shift.relative);
+        shift.up.Add(row, PowersWith(api_, point, *row.rating, densityAltitude, shift.input, x.up));
+        shift.down.Add(row, PowersWith(api_, point, *row.rating, densityAltitude, shift.input, x.down));
     }
 }
 

@@ -6,11 +6,12 @@
  *
  * The sensitivity to one bias is exact for that model: the whole run is
  * rated again, in the same streaming pass, with the input shifted by +h
- * and by -h on every row (x +- h, or x (1 +- h) for a relative bias), and
+ * and by -h on every row (x +- h, or x (1 +- h) for a relative bias; a
+ * humidity's pair moved whole off the dry-air threshold, ShiftedPair), and
  * its energies and row sums taken as the summary takes the run's (the
  * rows' own intervals and gap rule, the same trapezoids); then
  *   c = (Y(+h) - Y(-h)) / (2 h),
- * h = 2^-17 stepScale (absolute) or 2^-17 (relative).
+ * h = StepOf(the first rated row's value), the same on every row.
  */
 #ifndef TOVRANE_RATE_UNCERTAINTY_LOG_H
 #define TOVRANE_RATE_UNCERTAINTY_LOG_H
@@ -51,7 +52,7 @@ private:
     struct Shift {
         std::size_t input;
         bool relative;
-        double step;
+        double step; /* sized on the first rated row */
         Totals up, down;
     };
 
@@ -59,6 +60,7 @@ private:
     Settings settings_;
     std::vector<Shift> shifts_;
     bool needsDensityAltitude_ = false; /* a shift that re-evaluates the density at the row's own altitude */
+    bool stepsSized_ = false;           /* on the first rated row */
 };
 
 } // namespace tovrane::uncertainty

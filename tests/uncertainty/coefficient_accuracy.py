@@ -1,0 +1,205 @@
+#!/usr/bin/env python3
+"""How close tovrane-rate's sensitivity coefficients come to the derivatives
+they estimate.
+
+The reference is the model (tests/model/tovrane_model.py) evaluated in
+40-digit arithmetic (mpmath): the real function of the module's binary64
+constants, with exact exp, pow and log, differentiated at high precision
+(one-sided on the moist side at the dry-air threshold). Against it, the
+tool's coefficients (--json for a point, --summary for a log) over a table
+of points chosen where a step is hardest to size: small currents and
+voltages, humidities at and above the threshold, cold and warm air, a
+measured pressure, a small temperature difference.
+
+Prints, for each input, the largest relative error seen, for a point and
+for a log; exits 1 if one exceeds the bound docs/uncertainty.md states.
+
+usage: coefficient_accuracy.py TOVRANE_RATE [EMULATOR...]
+Exit status 77 (skipped) without mpmath (Debian: python3-mpmath).
+"""
+import json
+import math
+import os
+import pathlib
+import subprocess
+import sys
+import tempfile
+
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "model"))
+import tovrane_model as model  # noqa: E402
+
+try:
+    import mpmath
+except ImportError:
+    print("coefficient_accuracy: skipped, needs mpmath (Debian: python3-mpmath)")
+    sys.exit(77)
+
+mpmath.mp.dps = 40
+
+# The bound docs/uncertainty.md states for every coefficient, relative.
+BOUND = 1e-9
+
+POINTS = [
+    {},
+    {"current": 0.5},
+    {"current": 0.05, "voltage": 12.0},
+    {"humidity": 1.0},
+    {"humidity": 1.5, "inlet": -10.0, "outlet": 5.0},
+    {"humidity": 35.0, "inlet": 7.0, "outlet": 29.5, "airflow": 1850.0, "voltage": 400.0, "current": 9.5,
+     "altitude": 420.0},
+    {"humidity": 90.0, "inlet": 35.0, "outlet": 50.0},
+    {"humidity": 5.0, "inlet": -25.0, "outlet": -20.0},
+    {"pressure": 965.0, "humidity": 35.0, "inlet": 0.0, "outlet": 0.5},
+    {"altitude": 2500.0, "humidity": 20.0, "airflow": 50.0},
+]
+INPUTS = ["altitude", "pressure", "humidity", "inlet", "outlet", "airflow", "voltage", "current", "density", "cp"]
+OUTPUTS = ["heat_power", "cop"]
+
+
+def exact_figures(point, name=None, x=None):
+    """The rating of point with input name set to x, in mpmath's arithmetic."""
+    point = dict(point)
+    if name is not None and name not in ("density", "cp"):
+        point[name] = x
+    if "pressure" in point:
+        altitude = model.altitude_at_pressure(mpmath.mpf(point["pressure"]), log=mpmath.log)
+    else:
+        altitude = mpmath.mpf(point["altitude"])
+    density = model.air_rho(altitude, mpmath.mpf(point["humidity"]), mpmath.mpf(point["inlet"]), exp=mpmath.exp,
+                            pow10=lambda y: mpmath.power(10, y))
+    cp = model.air_cp((mpmath.mpf(point["inlet"]) + point["outlet"]) / 2)
+    if name == "density":
+        density = x
+    if name == "cp":
+        cp = x
+    return model.figures_from(point, density, cp)
+
+
+def at_threshold(name, value):
+    return name == "humidity" and value == model.DRY_BELOW
+
+
+def exact_point_derivative(point, name, output):
+    x0 = mpmath.mpf(model.input_value(name, point, exact_figures(point)))
+    return mpmath.diff(lambda x: exact_figures(point, name, x)[output], x0,
+                       direction=1 if at_threshold(name, x0) else 0)
+
+
+def relative_error(got, exact):
+    if exact == 0:
+        return abs(got)
+    return float(abs((mpmath.mpf(got) - exact) / exact))
+
+
+def run(command, *args):
+    result = subprocess.run(command + list(args), capture_output=True, text=True)
+    if result.returncode != 0:
+        raise SystemExit(f"coefficient_accuracy: {' '.join(args)}: exit {result.returncode}: {result.stderr}")
+    return result.stdout
+
+
+def point_errors(command):
+    worst = {}
+    for quantities in POINTS:
+        point = dict(model.DEFAULTS, **quantities)
+        names = [n for n in INPUTS if n != "pressure" or "pressure" in point]
+        args = [f"--{k}={v}" for k, v in quantities.items()]
+        for n in names:
+            args += [f"--u-{n}", "1"]
+        budget = json.loads(run(command, "--json", *args))["uncertainty"]["budget"]
+        for line in budget:
+            name = line["input"]
+            if name == "altitude" and "pressure" in point:
+                continue  # a measured pressure stands for it: 0, exactly
+            for output in OUTPUTS:
+                error = relative_error(line["sensitivity"][output], exact_point_derivative(point, name, output))
+                key = (name, output)
+                if error > worst.get(key, (0.0, None))[0]:
+                    worst[key] = (error, quantities)
+    return worst
+
+
+def log_rows(point, times):
+    """A log of len(times) rows around point, each quantity varied a little row to row."""
+    rows = []
+    for i, t in enumerate(times):
+        row = dict(point)
+        for k, v in point.items():
+            if k in ("humidity",) and v <= 1.5:
+                continue  # keep a humidity at the threshold on it
+            row[k] = v * (1.0 + 0.01 * ((i * 7) % 5 - 2))
+        rows.append(row)
+    return rows
+
+
+def exact_overall_cop(rows, times, name, bias, relative):
+    heat, electrical = [], []
+    for row in rows:
+        x0 = mpmath.mpf(model.input_value(name, row, exact_figures(row)))
+        x = x0 * (1 + bias) if relative else x0 + bias
+        f = exact_figures(row, name, x)
+        heat.append(f["heat_power"])
+        electrical.append(f["electrical_power"])
+    e_heat = sum(((heat[i] + heat[i + 1]) / 2) * (times[i + 1] - times[i]) for i in range(len(rows) - 1))
+    e_el = sum(((electrical[i] + electrical[i + 1]) / 2) * (times[i + 1] - times[i]) for i in range(len(rows) - 1))
+    return e_heat / e_el
+
+
+def log_errors(command):
+    worst = {}
+    times = [0.0, 10.0, 20.0, 35.0, 45.0, 60.0]
+    with tempfile.TemporaryDirectory() as tmp:
+        for quantities in POINTS:
+            point = dict(model.DEFAULTS, **quantities)
+            rows = log_rows(point, times)
+            columns = list(point)
+            path = os.path.join(tmp, "run.csv")
+            with open(path, "w") as f:
+                f.write(",".join(["time"] + columns) + "\n")
+                for t, row in zip(times, rows):
+                    f.write(",".join([repr(t)] + [repr(row[c]) for c in columns]) + "\n")
+            names = [n for n in INPUTS if n != "pressure" or "pressure" in point]
+            for relative in (False, True):
+                if relative and any(r[n] == 0 for r in rows for n in names if n not in ("density", "cp")):
+                    continue
+                args = []
+                for n in names:
+                    args += [f"--u-{n}", "1%" if relative else "1"]
+                summary = os.path.join(tmp, "summary.json")
+                run(command, "--csv", path, "--output", os.path.join(tmp, "rated.csv"), "--summary", summary, *args)
+                with open(summary) as f:
+                    budget = json.load(f)["uncertainty"]["budget"]
+                for line in budget:
+                    name = line["input"]
+                    if name == "altitude" and "pressure" in point:
+                        continue
+                    at_one = name == "humidity" and any(r["humidity"] == model.DRY_BELOW for r in rows)
+                    exact = mpmath.diff(lambda b: exact_overall_cop(rows, times, name, b, relative), 0,
+                                        direction=1 if at_one else 0)
+                    got = line["sensitivity"]["overall_cop"]  # per unit of the fraction when relative
+                    error = relative_error(got, exact)
+                    key = (name, "relative" if relative else "absolute")
+                    if error > worst.get(key, (0.0, None))[0]:
+                        worst[key] = (error, quantities)
+    return worst
+
+
+def main():
+    if len(sys.argv) < 2:
+        print(__doc__, file=sys.stderr)
+        return 2
+    command = sys.argv[2:] + [sys.argv[1]]
+    failed = False
+    for what, worst in (("point (heat power, COP)", point_errors(command)),
+                        ("log (overall COP, offset and gain)", log_errors(command))):
+        print(f"largest relative error of a coefficient, {what}:")
+        for (name, kind), (error, where) in sorted(worst.items(), key=lambda item: -item[1][0]):
+            flag = "  over the bound" if error > BOUND else ""
+            print(f"  {name:9} {kind:10} {error:9.2e}  at {where}{flag}")
+            failed = failed or error > BOUND
+    print(f"bound: {BOUND:.0e}")
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
