@@ -567,8 +567,10 @@ JSON_KEY = {
     "heat drawn from the air": "heat_energy_negative_kwh", "electrical energy": "electrical_energy_kwh",
     "overall COP": "overall_cop", "overall COP from": "overall_cop_from", "model": "uncertainty.model",
     "coverage factor k": "uncertainty.coverage_factor", "r(inlet, outlet)": "uncertainty.r_inlet_outlet",
-    "budget of": "uncertainty.budget_of", "air pressure": "pressure_from",
+    "budget of": "uncertainty.budget_of", "air pressure": "pressure_from", "uncertainty": "uncertainty",
 }
+IN_WORDS_FOR_NONE = {"window from": "the start", "window to": "the end", "coverage": "none",
+                     "overall COP": "none (no rows)", "uncertainty": "none (no rows rated)"}
 IN_WORDS = {"energy": "heat energy / electrical energy", "rows": "sum of heat / sum of electrical power",
             "measurement": "measured", "altitude": "modelled from the altitude",
             "systematic": "each input's uncertainty a bias common to every row", "overall_cop": "overall COP"}
@@ -599,25 +601,20 @@ class OneModelThreeViews(harness.ToolTest):
                 sections.append((html.unescape(title), [tuple(row) for row in rows]))
         return sections, tables
 
-    def test_text_json_and_page_show_the_same_lines(self):
-        log = self.ws.write("run.csv", self.LOG)
+    def views(self, log_text, options):
+        """The run's text (after any messages about skipped rows), its JSON and its page's sections and tables."""
+        log = self.ws.write("run.csv", log_text)
         code, _, err = run("--csv", log, "--output", self.ws.discard(), "--summary", self.ws.path("summary.json"),
-                           "--report", self.ws.path("run.html"), *self.OPTIONS)
+                           "--report", self.ws.path("run.html"), *options)
         self.assertEqual(code, 0, err)
-        page = self.ws.read("run.html")
-        summary = self.ws.json("summary.json")
-        code, _, text = run("--csv", log, "--output", self.ws.discard(), *self.OPTIONS)
+        sections, tables = self.page_sections(self.ws.read("run.html"))
+        code, _, text = run("--csv", log, "--output", self.ws.discard(), *options)
         self.assertEqual(code, 0, text)
-        text = text.splitlines()
-        self.assertTrue(text[0].startswith(f"tovrane-rate: {log}:9: "), text[0])  # the skipped row
-        sections, tables = self.page_sections(page)
-        titles = [title for title, _ in sections]
-        self.assertEqual(titles, ["Run", "Energy (trapezoidal rule, covered time)", "Overall COP", "Uncertainty",
-                                  "Means over the rows", "Where each quantity came from"])
-        self.assertEqual([title for title, _ in tables], ["Uncertainty budget of the overall COP",
-                                                          "Spread over the rated rows"])
-        self.assertEqual(text[1], f"tovrane-rate: rated {summary['rows']} rows of {log}")
+        heading = next(i for i, line in enumerate(text.splitlines()) if line.startswith("tovrane-rate: rated "))
+        return log, text.splitlines()[heading:], self.ws.json("summary.json"), sections, tables
 
+    def assert_same_lines(self, log, text, summary, sections, tables):
+        self.assertEqual(text[0], f"tovrane-rate: rated {summary['rows']} row{'' if summary['rows'] == 1 else 's'} of {log}")
         # The text: the page's sections line by line, then its tables (a text row leaves its empty cells
         # out); the page names the log and the module in its footer.
         expected = []
@@ -634,7 +631,7 @@ class OneModelThreeViews(harness.ToolTest):
             expected += [list(row) for row in rows]
         table_rows = [[c for c in row if c] for _, rows in tables for row in rows]
         got = [re.split(r" {2,}", line.strip()) if re.split(r" {2,}", line.strip()) in table_rows else line
-               for line in text[2:]]
+               for line in text[1:]]
         expected = [[c for c in row if c] if isinstance(row, list) else row for row in expected]
         self.assertEqual(got, expected)
 
@@ -647,7 +644,7 @@ class OneModelThreeViews(harness.ToolTest):
                 else:
                     flat[prefix + key] = value
         flatten(summary)
-        outputs = summary["uncertainty"]["outputs"]
+        outputs = (summary.get("uncertainty") or {}).get("outputs", {})
         shown_keys = set()
         for title, lines in sections:
             for label, shown in lines:
@@ -664,26 +661,52 @@ class OneModelThreeViews(harness.ToolTest):
                     elif isinstance(value, str):
                         self.assertEqual(shown, IN_WORDS.get(value, value))
                     elif value is None:
-                        self.assertIn(shown, ("the start", "the end"))
+                        self.assertEqual(shown, IN_WORDS_FOR_NONE[label])
                     elif key == "max_gap_s" and value == 0:
                         self.assertEqual(shown, "off")
                     else:
                         self.assertEqual(shown.split(" ")[0], str(value) if isinstance(value, int) else for_person(value))
-        spread = next(rows for title, rows in tables if title.startswith("Spread"))
-        self.assertEqual(spread[0], ["quantity", "unit", "min", "max", "mean", "std. dev."])
-        self.assertEqual([row[0] for row in spread[1:]], list(summary["spread"]))
-        for row in spread[1:]:
-            got = summary["spread"][row[0]]
-            self.assertEqual(row[2:], [for_person(got[k]) for k in ("min", "max", "mean", "stddev")], row[0])
-            shown_keys.update(f"spread.{row[0]}.{k}" for k in got)
-        # Every member a program reads has its line for a person (the log and the module in the page's footer).
-        members = {k for k in flat if not k.startswith("uncertainty.") or k.count(".") == 1}
+        spread = next((rows for title, rows in tables if title.startswith("Spread")), None)
+        if summary["rows"] > 0:
+            self.assertEqual(spread[0], ["quantity", "unit", "min", "max", "mean", "std. dev."])
+            self.assertEqual([row[0] for row in spread[1:]], list(summary["spread"]))
+            for row in spread[1:]:
+                got = summary["spread"][row[0]]
+                self.assertEqual(row[2:], [for_person(got[k]) for k in ("min", "max", "mean", "stddev")], row[0])
+                shown_keys.update(f"spread.{row[0]}.{k}" for k in got)
+        else:
+            self.assertIsNone(spread)  # a spread over no rows: in the JSON only, all null
+        # Every member a program reads has its line for a person (the log and the module in the page's
+        # footer; a null without words, such as the duration of a log without times, has none).
+        members = {k for k, v in flat.items() if v is not None and (not k.startswith("uncertainty.") or k.count(".") == 1)}
         members -= {"uncertainty.outputs", "uncertainty.budget", "uncertainty.correlation"}
         self.assertEqual(members - shown_keys, {"input", "module"})
+        return flat
+
+    def test_text_json_and_page_show_the_same_lines(self):
+        log, text, summary, sections, tables = self.views(self.LOG, self.OPTIONS)
+        self.assertEqual([title for title, _ in sections],
+                         ["Run", "Energy (trapezoidal rule, covered time)", "Overall COP", "Uncertainty",
+                          "Means over the rows", "Where each quantity came from"])
+        self.assertEqual([title for title, _ in tables], ["Uncertainty budget of the overall COP",
+                                                          "Spread over the rated rows"])
+        flat = self.assert_same_lines(log, text, summary, sections, tables)
         # The checks above saw each section: a gap, the window, the skipped row, the defrost, the pressure.
         self.assertEqual((flat["gaps"], flat["rows_outside_window"], flat["skipped_rows"]), (1, 2, 1))
         self.assertLess(flat["heat_energy_negative_kwh"], 0)
         self.assertEqual(flat["pressure_from"], "measurement")
+
+    def test_a_log_without_times_and_a_log_without_rows(self):
+        cases = [("inlet,outlet,airflow,voltage,current\n7,30,1850,400,9\n7.2,31,1840,400,9.5\n", (),
+                  ["Run", "Overall COP", "Means over the rows", "Where each quantity came from"]),
+                 ("time,inlet,outlet,airflow,voltage,current\n", ("--u-inlet", "0.1", "--max-gap", "0"),
+                  ["Run", "Energy (trapezoidal rule, covered time)", "Overall COP", "Uncertainty",
+                   "Where each quantity came from"])]
+        for log_text, options, titles in cases:
+            with self.subTest(log=log_text.splitlines()[0]):
+                log, text, summary, sections, tables = self.views(log_text, options)
+                self.assertEqual([title for title, _ in sections], titles)
+                self.assert_same_lines(log, text, summary, sections, tables)
 
 
 if __name__ == "__main__":
