@@ -307,7 +307,10 @@ class Commit(harness.ToolTest):
         renamed = [i for i, c in enumerate(calls) if c.startswith("rename")]
         self.assertEqual((len(synced), len(renamed)), (2, 2), calls)
         self.assertLess(max(synced), min(renamed), calls)
-        self.assertTrue(any(c.startswith("fsync") and f"<{self.ws.dir}>" in c for c in calls[min(renamed):]), calls)
+        # The folder is synced once, after the last rename: the window a kill can hit is the renames alone.
+        folder = [i for i, c in enumerate(calls) if c.startswith("fsync") and f"<{self.ws.dir}>" in c]
+        self.assertEqual(len(folder), 1, calls)
+        self.assertGreater(folder[0], max(renamed), calls)
 
     @traced
     def test_a_signal_between_the_renames_leaves_the_outputs_all_new_or_all_old(self):
@@ -315,9 +318,9 @@ class Commit(harness.ToolTest):
         self.ws.write("rated.csv", "old log\n")
         self.ws.write("summary.json", "{}\n")
         env = traced_environment()
-        # The third fsync is the folder's, after the first rename: held there for 2 s, the run gets SIGTERM.
-        child = subprocess.Popen(["strace", "-o", os.devnull, "-e", "trace=fsync", "-e",
-                                  "inject=fsync:delay_exit=2000000:when=3",
+        # The first rename is held for 2 s once done; meanwhile the run gets SIGTERM.
+        child = subprocess.Popen(["strace", "-o", os.devnull, "-e", "trace=rename", "-e",
+                                  "inject=rename:delay_exit=2000000:when=1",
                                   *harness.command("--csv", log, "--output", "rated.csv", "--summary", "summary.json")],
                                  cwd=self.ws.dir, stderr=subprocess.DEVNULL, env=env)
         self.addCleanup(lambda: child.poll() is None and child.kill())
@@ -338,6 +341,55 @@ class Commit(harness.ToolTest):
         self.assertEqual(self.ws.read("rated.csv"), rated(LOG))
         self.assertEqual(json.loads(self.ws.read("summary.json")).get("rows"), 2, "a new log beside the old summary")
         self.assertEqual(self.ws.names(), ["log.csv", "rated.csv", "summary.json"])
+
+    @traced
+    def test_a_failing_rename_puts_back_what_the_renames_before_it_replaced(self):
+        log = self.ws.write("log.csv", LOG)
+        args = ["--csv", log, "--output", "rated.csv", "--summary", "s.json", "--periods", "p.csv"]
+        old = {"rated.csv": "old log\n", "s.json": "{}\n"}  # p.csv is new
+        cases = [
+            # injected faults (renames counted in the order the outputs are given), texts of the message
+            (["rename:error=EACCES:when=1"], ["cannot rename", "no output replaced"]),
+            (["rename:error=EACCES:when=2"], ["to s.json: " + os.strerror(errno.EACCES), "rated.csv put back as it was"]),
+            (["rename:error=EBUSY:when=3"], ["to p.csv: " + os.strerror(errno.EBUSY), "s.json put back as it was",
+                                             "rated.csv put back as it was"]),
+            # Without links (a file system that has none) each old file is moved aside just before its rename.
+            (["link:error=EPERM", "rename:error=EACCES:when=3"], ["s.json", "rated.csv put back as it was"]),
+            (["link:error=EPERM", "rename:error=EACCES:when=4"], ["to s.json", "rated.csv put back as it was"]),
+            (["link:error=ENOSPC"], ["cannot keep rated.csv", "no output replaced"]),
+        ]
+        for injected, texts in cases:
+            with self.subTest(injected=injected):
+                for name in self.ws.names():
+                    if name != "log.csv":
+                        os.remove(self.ws.path(name))
+                for name, text in old.items():
+                    self.ws.write(name, text)
+                result = subprocess.run(["strace", "-o", os.devnull, *(a for i in injected for a in ("-e", "inject=" + i)),
+                                         harness.RATE, *args], cwd=self.ws.dir, capture_output=True,
+                                        env=traced_environment())
+                err = result.stderr.decode("utf-8", "replace")
+                self.assertEqual(result.returncode, 1, err)
+                for text in texts:
+                    self.assertIn(text, err)
+                self.assertEqual(self.ws.names(), ["log.csv", "rated.csv", "s.json"])
+                self.assertEqual({name: self.ws.read(name) for name in old}, old)
+
+    @traced
+    def test_an_output_that_cannot_be_put_back_is_named_with_where_its_old_contents_are(self):
+        log = self.ws.write("log.csv", LOG)
+        self.ws.write("rated.csv", "old log\n")
+        self.ws.write("s.json", "{}\n")
+        # The summary's rename fails, and so does the rename that would put the old log back.
+        code, err = run_injected(["--csv", log, "--output", "rated.csv", "--summary", "s.json"],
+                                 "rename:error=EACCES:when=2..3", self.ws.dir)
+        self.assertEqual(code, 1, err)
+        kept = [n for n in self.ws.names() if n.startswith("rated.csv.old-")]
+        self.assertEqual(len(kept), 1, self.ws.names())
+        self.assertIn(f"rated.csv is the new one", err)
+        self.assertIn(f"its old contents are in {kept[0]}", err)
+        self.assertEqual((self.ws.read(kept[0]), self.ws.read("rated.csv"), self.ws.read("s.json")),
+                         ("old log\n", rated(LOG), "{}\n"))
 
     @posix
     def test_signals_remove_the_temporaries_and_keep_the_old_outputs(self):
