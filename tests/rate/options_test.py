@@ -144,6 +144,20 @@ class RefusedBeforeAnyOutput(harness.ToolTest):
                          ",density,cp,mass_flow,heat_power,electrical_power,cop\n")
         self.assertNotIn(HINT, err)
 
+    def test_outputs_that_collide_are_option_errors_too(self):
+        log = self.log(HEADER + "0,7,30,1850,400,9\n")
+        same = self.ws.path("same.out")
+        for args, message in [
+                (["--summary", "-"], "option '--summary': value '-' is the same file as --output (standard output): "
+                                     "give each output a file of its own"),
+                (["--summary", same, "--report", same],
+                 f"option '--report': value '{same}' is the same file as --summary ({same}): "
+                 "give each output a file of its own"),
+                (["--periods", log], f"option '--periods': value '{log}' is the input log: it would be overwritten")]:
+            with self.subTest(args=args):
+                refused(self, ["--csv", log] + args, message)
+        self.assertEqual(self.ws.names(), ["run.csv"])
+
     def test_every_option_error_has_the_one_shape(self):
         for args, message in [
                 (["--inlet", "warm"], "option '--inlet': value 'warm' is not a number"),

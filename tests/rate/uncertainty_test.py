@@ -331,10 +331,10 @@ class Log(Case):
         self.assertEqual(code, 0, err)
         self.assertRegex(err, r"\n  overall COP +\d\.\d+ \u00b1 0\.\d+\n")
         self.assertRegex(err, r"\n  heat energy +\d\.\d+ \u00b1 0\.\d+ kWh\n")
-        self.assertIn("budget of the overall COP:", err)
-        self.assertRegex(err, r"\n    airflow +2 % of value +[\d.]+ per % of value")
-        # The electrical energy does not depend on these inputs: U = 0, the value in full.
-        self.assertRegex(err, r"\n  electrical energy +0\.05368472222222222\d* \u00b1 0 kWh\n")
+        self.assertIn("\nUncertainty budget of the overall COP\n", err)
+        self.assertRegex(err, r"\n  airflow +2 % of value +[\d.]+ per % of value")
+        # The electrical energy does not depend on these inputs: U = 0, the value to five digits.
+        self.assertRegex(err, r"\n  electrical energy +0\.053685 \u00b1 0 kWh\n")
 
     def test_without_options_the_summary_has_no_uncertainty(self):
         self.assertNotIn("uncertainty", self.summary(LOG))

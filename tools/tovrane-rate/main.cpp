@@ -9,7 +9,6 @@
  * log or module).
  */
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -19,6 +18,7 @@
 #include "command.h"
 #include "options.h"
 #include "platform_paths.h"
+#include "temporary_cleanup.h"
 
 namespace {
 
@@ -28,6 +28,12 @@ using tovrane::Say;
 /* Every mode ends here: what standard output could not take is an error too. */
 int FinishStandardOutput(int status)
 {
+    /*
+     * A --csv run checks every write to standard output and reports the
+     * first failure where it happens: the flush here would fail again and
+     * say the same a second time.
+     */
+    if (status == kExitOutputFailed && std::ferror(stdout)) return status;
     /* Output longer than the stream's buffer fails in an earlier write: keep its reason. */
     const int earlier = std::ferror(stdout) ? errno : 0;
     errno = 0;
@@ -72,11 +78,12 @@ int Run(int argc, char **argv)
 
 int main(int argc, char **argv)
 {
+    std::string startError;
+    if (!tovrane::StartSafely(&startError)) {
+        Say(startError);
+        return kExitOutputFailed;
+    }
     tovrane::UseUtf8Console();
-#if defined(SIGPIPE)
-    /* A closed pipe is a write error like a full disk: a message and status 1, not a silent death. */
-    std::signal(SIGPIPE, SIG_IGN);
-#endif
     int status = kExitOutputFailed;
     /* Nothing ends in an abort: unwinding removes the temporaries, a message says why. */
     try {

@@ -165,7 +165,7 @@ std::string RenderReport(const ColumnBinner &plots, const ReportInputs &in)
     page += "<tr><th scope=\"row\">command</th><td><code>" + Unbroken(in.commandLine) + "</code></td></tr>\n";
     page += "</table>\n<p class=\"note\">Each pixel column of a plot spans the smallest to the largest value of "
             "the rows that fall in it, so a single-row spike still shows. Numbers beside the plots are "
-            "the rating's own, in full; tick labels are rounded.</p>\n</section>\n";
+            "rounded for reading (the JSON summary has them in full); tick labels are rounded further.</p>\n</section>\n";
     page += "</aside>\n</main>\n";
     if (!in.tables.empty()) {
         page += "<div class=\"tables\">\n";
