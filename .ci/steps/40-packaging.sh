@@ -110,7 +110,9 @@ pass "installed tovrane-rate: --version names $prefix/lib/libTovrane.so.1; a poi
 banner "the installed Python package, from the moved prefix"
 python=$(sed -n 's/^Python3_EXECUTABLE:FILEPATH=//p' "$build/CMakeCache.txt")
 pythondir=$(sed -n 's/^TOVRANE_INSTALL_PYTHONDIR:STRING=//p' "$build/CMakeCache.txt")
-[ -n "$python" ] && [ -n "$pythondir" ] || fail "$build has no Python package (TOVRANE_BUILD_PYTHON: $(grep TOVRANE_BUILD_PYTHON: "$build/CMakeCache.txt"))"
+if [ -z "$python" ] || [ -z "$pythondir" ]; then
+  fail "$build has no Python package (TOVRANE_BUILD_PYTHON: $(grep TOVRANE_BUILD_PYTHON: "$build/CMakeCache.txt"))"
+fi
 [ -f "$prefix/$pythondir/tovrane/__init__.py" ] || fail "install lacks $pythondir/tovrane"
 # python_rates PYTHON MODULE [VAR=VALUE...] : the package PYTHON imports uses MODULE and
 # rates the example log as the build's tovrane-rate does (the summary but for the module line)
