@@ -9,6 +9,7 @@
 #include "numbers.h"
 #include "platform_paths.h"
 #include "quantities.h"
+#include "time_window.h"
 
 namespace tovrane::options {
 
@@ -327,7 +328,7 @@ bool CheckWindow(const csv::RunOptions &run, OptionProblem *problem)
         later = from > to;
     }
     if (later) {
-        *problem = {"--from", run.from, true, "is later than the --to value '" + run.to + "'"};
+        *problem = csv::FromAfterTo(run.from, run.to);
         return false;
     }
     return true;
