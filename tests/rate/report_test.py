@@ -551,9 +551,10 @@ def with_expanded(x, u):
     """value \u00b1 U, both to the decimal of U's second significant digit."""
     if u is None or not (math.isfinite(u) and u > 0):
         return for_person(x) + " \u00b1 " + for_person(u)
-    decimals = min(max(1 - decimal.Decimal(u).adjusted(), 0), 12)
+    decimals = min(1 - decimal.Decimal(u).adjusted(), 12)
     step = decimal.Decimal(1).scaleb(-decimals)
-    return " \u00b1 ".join(f"{decimal.Decimal(v).quantize(step, decimal.ROUND_HALF_EVEN):f}" for v in (x, u))
+    return " \u00b1 ".join(f"{(decimal.Decimal(v) / step).quantize(1, decimal.ROUND_HALF_EVEN) * step:f}"
+                              for v in (x, u))
 
 
 # The page's label of each line and the JSON member it shows; the lines a person reads only (the first and

@@ -48,13 +48,16 @@ inline constexpr int kPersonDigits = 5;
  */
 std::string ForPerson(double value);
 
+/* No lower bound on WithExpanded's decimals: a U of 1234 rounds to hundreds. */
+inline constexpr int kAnyDecimals = -300;
+
 /*
- * "2.77 ± 0.13": value with an expanded uncertainty U, both to the
+ * "2.77 \u00b1 0.13": value with an expanded uncertainty U, both to the
  * decimal of U's second significant digit (at least minDecimals, at most
- * 12), as the GUM recommends; U of 1234 rounds both to hundreds. Without a
- * finite, positive U, both ForPerson.
+ * 12), as the GUM recommends: "10100 \u00b1 1200" for a U of 1234. Without
+ * a finite, positive U, both ForPerson.
  */
-std::string WithExpanded(double value, double expanded, int minDecimals = 0);
+std::string WithExpanded(double value, double expanded, int minDecimals = kAnyDecimals);
 
 } // namespace tovrane
 
