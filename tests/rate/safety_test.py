@@ -649,11 +649,17 @@ class Messages(harness.ToolTest):
 
 
 def c_maths_library():
-    """The path of the C maths library, as loaded into this process."""
-    import ctypes
-    ctypes.CDLL("libm.so.6")
-    with open("/proc/self/maps") as maps:
-        return next(line.split()[-1] for line in maps if os.path.basename(line.split()[-1]).startswith("libm"))
+    """The path of the C maths library of the tool's word size, as the system's linker cache lists it
+    ("libm.so.6 (libc6,x86-64) => /lib/x86_64-linux-gnu/libm.so.6"; a 32-bit one's tag names no 64)."""
+    with open(harness.RATE, "rb") as tool:
+        wide = tool.read(5)[4] == 2  # ELFCLASS64
+    listing = subprocess.run(["ldconfig", "-p"], capture_output=True, text=True, check=True).stdout
+    for line in listing.splitlines():
+        name, _, path = line.strip().partition(" => ")
+        tag = name.partition("(")[2]
+        if name.startswith("libm.so.6 (") and ("64" in tag) == wide and "x32" not in tag:
+            return path
+    raise unittest.SkipTest("no C maths library of the tool's word size in the linker cache")
 
 
 # --- Times, line ends, dialect, JSON and options ---------------------------------
