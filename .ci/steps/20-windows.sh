@@ -78,8 +78,12 @@ step "Windows x64 (x86_64-w64-mingw32)" windows windows-x64 x64 x86_64-w64-mingw
 compare_platforms() {
   local work=build/x87-comparison
   mkdir -p "$work"
-  cmake --preset default >/dev/null  # finds MPFR, installed above
-  cmake --build --preset default --target correctly_rounded x87_precision_host
+  # Built by the quick start (.ci/run installs MPFR first) and step 10; here
+  # only when this step runs alone.
+  if [[ ! -x build/default/bin/correctly_rounded ]]; then
+    cmake --preset default >/dev/null  # finds MPFR, installed above
+    cmake --build --preset default --target correctly_rounded x87_precision_host
+  fi
   if [[ ! -x build/linux-x86/bin/x87_precision_host ]]; then
     cmake --preset linux-x86 >/dev/null
     cmake --build --preset linux-x86 --target Tovrane x87_precision_host

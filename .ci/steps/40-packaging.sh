@@ -102,14 +102,17 @@ rate_log() {
 }
 rate_log "$PWD/$build/bin/tovrane-rate" "$work/rated-build"
 rate_log "$rate" "$work/rated-installed"
-cmp "$work/rated-build.csv" "$work/rated-installed.csv" && cmp "$work/rated-build.json" "$work/rated-installed.json" \
-  || fail "the installed tovrane-rate rates the example log otherwise than the build's"
+if ! cmp "$work/rated-build.csv" "$work/rated-installed.csv" || ! cmp "$work/rated-build.json" "$work/rated-installed.json"; then
+  fail "the installed tovrane-rate rates the example log otherwise than the build's"
+fi
 pass "installed tovrane-rate: --version names $prefix/lib/libTovrane.so.1; a point and the example log rated as by the build"
 
 banner "the installed Python package, from the moved prefix"
 python=$(sed -n 's/^Python3_EXECUTABLE:FILEPATH=//p' "$build/CMakeCache.txt")
 pythondir=$(sed -n 's/^TOVRANE_INSTALL_PYTHONDIR:STRING=//p' "$build/CMakeCache.txt")
-[ -n "$python" ] && [ -n "$pythondir" ] || fail "$build has no Python package (TOVRANE_BUILD_PYTHON: $(grep TOVRANE_BUILD_PYTHON: "$build/CMakeCache.txt"))"
+if [ -z "$python" ] || [ -z "$pythondir" ]; then
+  fail "$build has no Python package (TOVRANE_BUILD_PYTHON: $(grep TOVRANE_BUILD_PYTHON: "$build/CMakeCache.txt"))"
+fi
 [ -f "$prefix/$pythondir/tovrane/__init__.py" ] || fail "install lacks $pythondir/tovrane"
 # python_rates PYTHON MODULE [VAR=VALUE...] : the package PYTHON imports uses MODULE and
 # rates the example log as the build's tovrane-rate does (the summary but for the module line)
@@ -247,7 +250,8 @@ pass "documentation blocks, worked values and entry points"
 
 # --- cpack: .tar.gz and the .deb packages, from the /usr build -------------------
 banner "the package preset: configure for /usr, build, package"
-cmake --preset package -DTOVRANE_WARNINGS_AS_ERRORS=ON >/dev/null
+# What is packaged only: the tests ran on the same sources in the quick start.
+cmake --preset package -DTOVRANE_WARNINGS_AS_ERRORS=ON -DTOVRANE_BUILD_TESTS=OFF >/dev/null
 cmake --build --preset package >/dev/null
 multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
 libdir_cache=$(sed -n 's/^CMAKE_INSTALL_LIBDIR:PATH=//p' build/package/CMakeCache.txt)
@@ -377,8 +381,9 @@ pass "libtovrane1 alone: Python and C# find libTovrane.so.1 on the system search
 printf 'tovrane-rate %s\nmodule: %s\n' "$version" "/usr/lib/$multiarch/libTovrane.so.1" \
   | diff - <(env -u LD_LIBRARY_PATH tovrane-rate --version) || fail "installed /usr/bin/tovrane-rate --version"
 rate_log /usr/bin/tovrane-rate "$work/rated-deb"
-cmp "$work/rated-build.csv" "$work/rated-deb.csv" && cmp "$work/rated-build.json" "$work/rated-deb.json" \
-  || fail "/usr/bin/tovrane-rate rates the example log otherwise than the build's"
+if ! cmp "$work/rated-build.csv" "$work/rated-deb.csv" || ! cmp "$work/rated-build.json" "$work/rated-deb.json"; then
+  fail "/usr/bin/tovrane-rate rates the example log otherwise than the build's"
+fi
 pass "/usr/bin/tovrane-rate: --version, the example log rated as by the build"
 "${as_root[@]}" dpkg -i "$deb_python" >/dev/null
 python_rates /usr/bin/python3 "/usr/lib/$multiarch/libTovrane.so.1"

@@ -386,7 +386,7 @@ class Commit(harness.ToolTest):
         self.assertEqual(code, 1, err)
         kept = [n for n in self.ws.names() if n.startswith("rated.csv.old-")]
         self.assertEqual(len(kept), 1, self.ws.names())
-        self.assertIn(f"rated.csv is the new one", err)
+        self.assertIn("rated.csv is the new one", err)
         self.assertIn(f"its old contents are in {kept[0]}", err)
         self.assertEqual((self.ws.read(kept[0]), self.ws.read("rated.csv"), self.ws.read("s.json")),
                          ("old log\n", rated(LOG), "{}\n"))

@@ -18,7 +18,6 @@ usage: coefficient_accuracy.py TOVRANE_RATE [EMULATOR...]
 Exit status 77 (skipped) without mpmath (Debian: python3-mpmath).
 """
 import json
-import math
 import os
 import pathlib
 import subprocess

@@ -44,6 +44,7 @@ cp "$package/bin/Tovrane.dll" "$work/cmake-consumer/"
 "$run" "$work/cmake-consumer/loader_consumer.exe"
 
 echo "-- the README's g++ line, as written"
+# shellcheck disable=SC2016 # the backquotes are the README's code span, matched as they are
 recipe=$(sed -n 's/^ *`\(g++ app\.cpp [^`]*\)`$/\1/p' "$package/README.md")
 [ -n "$recipe" ] || { echo "package_consumers.sh: no g++ line in README.md" >&2; exit 1; }
 recipe=$(printf '%s\n' "$recipe" | sed "s|<this folder>|$package|g")
