@@ -216,6 +216,37 @@ class WellFormed(ReportRun):
         self.assertIn(escaped, page)
         self.assertEqual(len(svgs_of(page)), 4)
 
+    def test_outside_text_can_neither_reorder_nor_swell_the_page(self):
+        # A bidirectional control in the log's name would show "FAILED-\u202elsx.csv" as
+        # "FAILED-vsc.xsl": each of them reaches the page as U+FFFD. Blanks padding an option's
+        # number or a time are not shown (the value is read without them), and any outside text,
+        # here the long folder the log is in, is cut to the page's longest text: its start and
+        # its end, an ellipsis between.
+        longest = harness.constant("kLongestText")
+        controls = "\u202a\u202b\u202c\u202d\u202e\u2066\u2067\u2068\u2069\u200e\u200f\u061c"
+        folder = self.ws.path("d" * 200)
+        os.makedirs(os.path.join(folder, "e" * 200), exist_ok=True)
+        log = os.path.join(folder, "e" * 200, "FAILED-\u202elsx" + controls + ".csv")
+        with open(log, "w", encoding="utf-8") as f:
+            f.write("time,inlet,outlet,airflow,voltage,current\n0,7,30,1800,400,9\n10,7,31,1800,400,9\n")
+        padding = " " * 5000  # (a Windows command line holds at most 32767 characters)
+        target = self.ws.path("run.html")
+        code, _, err = run("--csv", log, "--output", self.ws.discard(), "--report", target,
+                           "--altitude", padding + "420" + padding, "--from=" + padding + "0" + padding)
+        self.assertEqual(code, 0, err)
+        page = self.ws.read("run.html")
+        self.assertEqual(parse_page(page).problems, [])
+        for control in controls:
+            self.assertNotIn(control, page)
+        self.assertIn("FAILED-\ufffdlsx" + "\ufffd" * len(controls) + ".csv", page)
+        text = re.sub(r"<[^>]*>", "", page.split("<body>", 1)[1])
+        self.assertIn("--altitude 420 --from=0", text)
+        self.assertIn("option --altitude 420", text)
+        self.assertNotIn("   ", text)
+        self.assertIn("d" * 100 + "\u2026" + "e" * 100, page)  # the log's full name, cut
+        self.assertNotIn("d" * longest, page)
+        self.assertLess(len(page), 60000)
+
     @harness.not_on_windows("Windows file names are UTF-16: they cannot hold bytes that are not UTF-8")
     def test_bytes_that_are_not_utf8_are_replaced(self):
         # A file name that is not UTF-8 reaches the page as U+FFFD; "caf\u00e9" stays as it is.
@@ -540,7 +571,8 @@ def for_person(x):
     if x == 0:
         return "0"
     exact = decimal.Decimal(x)
-    rounded = exact.quantize(decimal.Decimal(1).scaleb(-max(0, 4 - exact.adjusted())), decimal.ROUND_HALF_EVEN)
+    exponent = int(f"{x:.4e}".split("e")[1])  # of x rounded to five digits: 99999.5 has 5
+    rounded = exact.quantize(decimal.Decimal(1).scaleb(-max(0, 4 - exponent)), decimal.ROUND_HALF_EVEN)
     text = f"{rounded:f}"
     if "." in text:
         text = text.rstrip("0").rstrip(".")
@@ -551,7 +583,7 @@ def with_expanded(x, u):
     """value \u00b1 U, both to the decimal of U's second significant digit."""
     if u is None or not (math.isfinite(u) and u > 0):
         return for_person(x) + " \u00b1 " + for_person(u)
-    decimals = min(1 - decimal.Decimal(u).adjusted(), 12)
+    decimals = min(1 - int(f"{u:.1e}".split("e")[1]), 12)  # U's second digit, after rounding U to two
     step = decimal.Decimal(1).scaleb(-decimals)
     return " \u00b1 ".join(f"{(decimal.Decimal(v) / step).quantize(1, decimal.ROUND_HALF_EVEN) * step:f}"
                               for v in (x, u))

@@ -337,8 +337,9 @@ RunDescription Describe(const Layout &layout, const RunOptions &options)
         if (q == kAltitudeQuantity && d.pressureMeasured) source += ", unused";
     }
     d.module = options.modulePath;
-    d.windowFrom = options.from;
-    d.windowTo = options.to;
+    /* As given, but for the blanks around them, which the reading of a time ignores. */
+    d.windowFrom = TrimBlanks(options.from);
+    d.windowTo = TrimBlanks(options.to);
     d.maxGapSeconds = options.maxGapSeconds;
     d.skipBadRows = options.skipBadRows;
     return d;

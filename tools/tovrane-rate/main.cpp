@@ -45,25 +45,6 @@ int FinishStandardOutput(int status)
     return status;
 }
 
-/* The command line as a shell would take it back: the program by its name, arguments quoted where needed. */
-std::string CommandLine(int argc, char **argv)
-{
-    std::string line = "tovrane-rate";
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        const bool plain = !arg.empty() && arg.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"
-                                                                 "0123456789-_=+,./:@%") == std::string::npos;
-        if (plain) {
-            line += " " + arg;
-            continue;
-        }
-        line += " '";
-        for (const char c : arg) line += c == '\'' ? std::string("'\\''") : std::string(1, c);
-        line += "'";
-    }
-    return line;
-}
-
 int Run(int argc, char **argv)
 {
     tovrane::options::Request request;
@@ -71,7 +52,7 @@ int Run(int argc, char **argv)
     if (!tovrane::options::Parse(tovrane::CommandLineArguments(argc, argv), &request, &problem)) {
         return tovrane::BadInput(problem.Message());
     }
-    return tovrane::RunRequest(request, {CommandLine(argc, argv), TOVRANE_RATE_VERSION});
+    return tovrane::RunRequest(request, {request.commandLine, TOVRANE_RATE_VERSION});
 }
 
 } // namespace

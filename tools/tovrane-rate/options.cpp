@@ -526,6 +526,27 @@ const std::vector<Option> &Table()
     return table;
 }
 
+namespace {
+
+/* An argument as a shell takes it back: as it is, or in single quotes. */
+std::string ShellWord(const std::string &arg)
+{
+    const bool plain = !arg.empty() && arg.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"
+                                                             "0123456789-_=+,./:@%") == std::string::npos;
+    if (plain) return arg;
+    std::string word = "'";
+    for (const char c : arg) word += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return word + "'";
+}
+
+/* A value as the option reads it: a file's name as given, a number's or a time's without its blanks. */
+std::string ValueAsRead(const Option &option, const std::string &value)
+{
+    return option.file == nullptr ? std::string(TrimBlanks(value)) : value;
+}
+
+} // namespace
+
 const Option *Find(std::string_view name)
 {
     for (const Option &option : Table()) {
@@ -539,6 +560,7 @@ bool Parse(const std::vector<std::string> &args, Request *request, OptionProblem
     *request = Request{};
     const std::vector<Option> &table = Table();
     std::vector<bool> given(table.size(), false);
+    request->commandLine = "tovrane-rate";
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string &arg = args[i];
         std::string name, value;
@@ -577,6 +599,7 @@ bool Parse(const std::vector<std::string> &args, Request *request, OptionProblem
                 return false;
             }
             *option->flag(request) = true;
+            request->commandLine += " " + ShellWord(arg);
             /* The help stops the reading: it is all that is printed. */
             if (request->help) return true;
             continue;
@@ -592,6 +615,9 @@ bool Parse(const std::vector<std::string> &args, Request *request, OptionProblem
                             "is an option, not a value (write " + shown + "=" + value + " if that is meant)"};
                 return false;
             }
+            request->commandLine += " " + ShellWord(arg) + " " + ShellWord(ValueAsRead(*option, value));
+        } else {
+            request->commandLine += " " + ShellWord("--" + name + "=" + ValueAsRead(*option, value));
         }
         std::string why;
         if (!option->read(*option, value, request, &why)) {

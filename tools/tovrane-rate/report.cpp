@@ -85,11 +85,13 @@ std::string TableHtml(const Table &table)
 /*
  * Text that wraps between its words (a command line breaks at its
  * arguments, not at a "--"); a word too long for a line (a long path) may
- * still break anywhere rather than widen the page.
+ * still break anywhere rather than widen the page. Each word is one text
+ * for EscapeHtml, and the whole at most 4 * kLongestText characters.
  */
-std::string Unbroken(const std::string &text)
+std::string Unbroken(const std::string &full)
 {
     constexpr std::size_t kLongestKept = 32; /* characters */
+    const std::string text = Shortened(full, 4 * kLongestText);
     std::string out;
     std::size_t at = 0;
     while (at <= text.size()) {

@@ -27,7 +27,7 @@ struct RunDescription {
     std::string source[kQuantityCount];
     bool pressureMeasured = false;     /* the density is rated at the measured pressure */
     std::string module;                /* the module file that was loaded */
-    std::string windowFrom, windowTo;  /* as given; empty: open */
+    std::string windowFrom, windowTo;  /* as given, without blanks around; empty: open */
     /* The window on the log's time scale (s), once a row has resolved it; infinite: open. */
     double windowFromSeconds = -HUGE_VAL, windowToSeconds = HUGE_VAL;
     double maxGapSeconds = 600.0;      /* 0: no gap rule */
