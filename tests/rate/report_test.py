@@ -571,7 +571,8 @@ def for_person(x):
     if x == 0:
         return "0"
     exact = decimal.Decimal(x)
-    rounded = exact.quantize(decimal.Decimal(1).scaleb(-max(0, 4 - exact.adjusted())), decimal.ROUND_HALF_EVEN)
+    exponent = int(f"{x:.4e}".split("e")[1])  # of x rounded to five digits: 99999.5 has 5
+    rounded = exact.quantize(decimal.Decimal(1).scaleb(-max(0, 4 - exponent)), decimal.ROUND_HALF_EVEN)
     text = f"{rounded:f}"
     if "." in text:
         text = text.rstrip("0").rstrip(".")
@@ -582,7 +583,7 @@ def with_expanded(x, u):
     """value \u00b1 U, both to the decimal of U's second significant digit."""
     if u is None or not (math.isfinite(u) and u > 0):
         return for_person(x) + " \u00b1 " + for_person(u)
-    decimals = min(1 - decimal.Decimal(u).adjusted(), 12)
+    decimals = min(1 - int(f"{u:.1e}".split("e")[1]), 12)  # U's second digit, after rounding U to two
     step = decimal.Decimal(1).scaleb(-decimals)
     return " \u00b1 ".join(f"{(decimal.Decimal(v) / step).quantize(1, decimal.ROUND_HALF_EVEN) * step:f}"
                               for v in (x, u))
