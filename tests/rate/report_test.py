@@ -705,7 +705,8 @@ class OneModelThreeViews(harness.ToolTest):
             self.assertEqual([row[0] for row in spread[1:]], list(summary["spread"]))
             for row in spread[1:]:
                 got = summary["spread"][row[0]]
-                self.assertEqual(row[2:], [for_person(got[k]) for k in ("min", "max", "mean", "stddev")], row[0])
+                deviation = "none" if summary["rows"] < 2 else for_person(got["stddev"])  # needs two rows
+                self.assertEqual(row[2:], [for_person(got[k]) for k in ("min", "max", "mean")] + [deviation], row[0])
                 shown_keys.update(f"spread.{row[0]}.{k}" for k in got)
         else:
             self.assertIsNone(spread)  # a spread over no rows: in the JSON only, all null
@@ -730,7 +731,7 @@ class OneModelThreeViews(harness.ToolTest):
         self.assertEqual(flat["pressure_from"], "measurement")
 
     def test_a_log_without_times_and_a_log_without_rows(self):
-        cases = [("inlet,outlet,airflow,voltage,current\n7,30,1850,400,9\n7.2,31,1840,400,9.5\n", (),
+        cases = [("inlet,outlet,airflow,voltage,current\n7,30,1850,400,9\n", (),
                   ["Run", "Overall COP", "Means over the rows", "Where each quantity came from"]),
                  ("time,inlet,outlet,airflow,voltage,current\n", ("--u-inlet", "0.1", "--max-gap", "0"),
                   ["Run", "Energy (trapezoidal rule, covered time)", "Overall COP", "Uncertainty",
