@@ -60,6 +60,9 @@ else()
   set(CPACK_SYSTEM_NAME win32)
 endif()
 set(TOVRANE_ZIP_PLATFORM ${CPACK_SYSTEM_NAME})
+# The overload's decorated name goes in as @TOVRANE_OVERLOAD_EXPORT@
+# (cmake/Windows.cmake): written out, its own "@YANNNNN@" would be read as
+# a variable reference and dropped.
 configure_file(${CMAKE_CURRENT_LIST_DIR}/windows-package/README.md.in
   ${PROJECT_BINARY_DIR}/windows-package/README.md @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/windows-package/README.md

@@ -1,11 +1,13 @@
-# CPack: a relocatable .tar.gz of the install tree, and three Debian
-# packages, as Debian users expect a library to come:
+# CPack: a relocatable .tar.gz of the install tree, and a Debian package
+# per component, as Debian users expect a library to come:
 #
 #   libtovrane1      the runtime library libTovrane.so.1     (component runtime)
 #   libtovrane-dev   tovrane.h, tovrane_module.h, libTovrane.so, CMake
 #                    package, tovrane.pc; depends on libtovrane1 (development)
 #   tovrane-rate     the tool; loads libTovrane.so.1 at run time, so it
 #                    depends on libtovrane1                   (tools)
+#   python3-tovrane  the Python package tovrane, when it is built; loads
+#                    libTovrane.so.1 too, and needs numpy     (python)
 #
 #   cmake --workflow --preset package    # configured for /usr: multiarch libdir
 #   cpack --preset package               # both generators, into build/package
@@ -71,6 +73,10 @@ if(NOT TARGET tovrane-rate)
   set(tovrane_deb_groups library development)
   set(CPACK_COMPONENTS_ALL runtime development)
 endif()
+if(TARGET _tovrane)
+  list(APPEND tovrane_deb_groups python)
+  list(APPEND CPACK_COMPONENTS_ALL python)
+endif()
 set(tovrane_deb_library_package ${tovrane_deb_library})
 set(tovrane_deb_library_component runtime)
 set(tovrane_deb_library_section libs)
@@ -83,6 +89,12 @@ set(tovrane_deb_tool_package tovrane-rate)
 set(tovrane_deb_tool_component tools)
 set(tovrane_deb_tool_section science)
 set(tovrane_deb_tool_summary "rate heat-pump operating points and measurement logs")
+
+set(tovrane_deb_python_package python3-tovrane)
+set(tovrane_deb_python_component python)
+set(tovrane_deb_python_section python)
+set(tovrane_deb_python_summary "heat-pump rating library: Python 3 package")
+set(tovrane_deb_python_text "The Python package tovrane: the library's six functions over numpy arrays,\nand measurement logs rated by tovrane-rate's own code into pandas.")
 
 set(tovrane_deb_library_text "This package holds the shared library libTovrane.so.1.")
 set(tovrane_deb_development_text "This package holds the C/C++ header tovrane.h, the run-time loader header\ntovrane_module.h, the link libTovrane.so, a CMake package and tovrane.pc.")
@@ -127,13 +139,30 @@ endforeach()
 # with; the tool loads it by name, which dpkg-shlibdeps cannot see.
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_DEPENDS "${tovrane_deb_library} (= ${tovrane_deb_version})")
 set(CPACK_DEBIAN_TOOL_PACKAGE_DEPENDS "${tovrane_deb_library} (= ${tovrane_deb_version})")
-# shlibs for packages built against the library, and the ldconfig trigger.
-# (CPack also writes ldconfig calls into postinst and postrm; redundant with
-# the trigger, and harmless.)
+if(TARGET _tovrane)
+  # The extension is built for this one Python 3 version (its ABI tag).
+  math(EXPR tovrane_python_next "${Python3_VERSION_MINOR} + 1")
+  set(tovrane_deb_python
+    "python3 (>= ${Python3_VERSION_MAJOR}.${Python3_VERSION_MINOR}~), python3 (<< ${Python3_VERSION_MAJOR}.${tovrane_python_next})")
+  set(CPACK_DEBIAN_PYTHON_PACKAGE_DEPENDS "${tovrane_deb_library} (= ${tovrane_deb_version}), ${tovrane_deb_python}, python3-numpy")
+  set(CPACK_DEBIAN_PYTHON_PACKAGE_RECOMMENDS "python3-pandas")
+  # Byte-compiled on install and cleaned on removal, as Debian's Python packages are.
+  set(CPACK_DEBIAN_PYTHON_PACKAGE_CONTROL_EXTRA
+    "${PROJECT_SOURCE_DIR}/cmake/debian/python/postinst"
+    "${PROJECT_SOURCE_DIR}/cmake/debian/python/prerm")
+endif()
+# shlibs for packages built against the library, and the ldconfig trigger,
+# which alone updates the linker cache when the library comes and goes.
+# CPack would write a postinst and a postrm calling ldconfig as well (lintian:
+# maintscript-calls-ldconfig) unless the control files name scripts of those
+# names; the two names below are of files that do not exist, so the package
+# has neither script (CPack adds only the control files that exist).
 configure_file(${PROJECT_SOURCE_DIR}/cmake/debian/shlibs.in ${tovrane_deb_doc}/shlibs @ONLY)
 set(CPACK_DEBIAN_LIBRARY_PACKAGE_CONTROL_EXTRA
   "${tovrane_deb_doc}/shlibs"
-  "${PROJECT_SOURCE_DIR}/cmake/debian/triggers")
+  "${PROJECT_SOURCE_DIR}/cmake/debian/triggers"
+  "${tovrane_deb_doc}/no-maintainer-scripts/postinst"
+  "${tovrane_deb_doc}/no-maintainer-scripts/postrm")
 
 include(CPack)
 
@@ -152,6 +181,13 @@ if(TARGET tovrane-rate)
     DISPLAY_NAME "tovrane-rate"
     DESCRIPTION "The tool tovrane-rate"
     GROUP tool
+    DEPENDS runtime)
+endif()
+if(TARGET _tovrane)
+  cpack_add_component(python
+    DISPLAY_NAME "Python package"
+    DESCRIPTION "The Python package tovrane"
+    GROUP python
     DEPENDS runtime)
 endif()
 foreach(group IN LISTS tovrane_deb_groups)

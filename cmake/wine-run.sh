@@ -25,6 +25,7 @@ unset DISPLAY WAYLAND_DISPLAY
 # after the program itself. `wineserver` returns 0 only when it started one
 # (--close: the server it starts must not hold the lock).
 mkdir -p "$WINEPREFIX"
+# shellcheck disable=SC2016 # the inner shell expands $WINEPREFIX (exported above)
 flock --close "$WINEPREFIX/.lock" sh -c '
   if [ ! -f "$WINEPREFIX/.initialised" ]; then
     wineboot --init </dev/null >/dev/null 2>&1 && touch "$WINEPREFIX/.initialised"

@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Shared by the CI steps: package installation and timing.
 # Sourced, not run.
 
@@ -42,11 +43,25 @@ need_i386() {
   fi
 }
 
-# step NAME COMMAND... : run a command with a banner and its duration.
+# step NAME COMMAND... : run a command with a banner and its duration. Under
+# .ci/run every step's time is also kept (TOVRANE_CI_TIMES) for the table
+# at the end (step_times), a step inside a step indented.
 step() {
   local name=$1; shift
-  local start=$SECONDS
+  local start=$SECONDS started depth=${TOVRANE_CI_DEPTH:-0}
+  started=$(date +%s%N)
   echo "::: $name"
-  "$@"
-  echo "::: $name done in $((SECONDS - start)) s"
+  TOVRANE_CI_DEPTH=$((depth + 1)) "$@"
+  local took=$((SECONDS - start))
+  echo "::: $name done in $took s"
+  if [[ -n ${TOVRANE_CI_TIMES:-} ]]; then
+    printf '%s\t%s\t%s\t%s\n' "$started" "$depth" "$took" "$name" >>"$TOVRANE_CI_TIMES"
+  fi
+}
+
+# step_times : the kept steps' times, in the order they started.
+step_times() {
+  sort -n "$TOVRANE_CI_TIMES" | while IFS=$'\t' read -r _ depth took name; do
+    printf '%6d s  %*s%s\n' "$took" $((2 * depth)) "" "$name"
+  done
 }

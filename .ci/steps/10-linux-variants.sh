@@ -6,11 +6,12 @@ cd "$(dirname "$0")/../.."
 source .ci/lib/common.sh
 need_packages clang g++-multilib
 
-# Warnings are errors in every CI build (TOVRANE_WARNINGS_AS_ERRORS).
+# Warnings are errors in every CI build (TOVRANE_WARNINGS_AS_ERRORS). The
+# page in a real browser is the quick start's: the same page, not run again.
 workflow() {
   cmake --preset "$1" -DTOVRANE_WARNINGS_AS_ERRORS=ON >/dev/null
   cmake --build --preset "$1"
-  ctest --preset "$1"
+  ctest --preset "$1" --label-exclude browser
 }
 
 step "clang" workflow clang

@@ -28,8 +28,9 @@ step "Wine prefix" make_prefix
 
 # The ZIP holds exactly what a Windows host, developer and bench engineer
 # need; its stripped DLL still has the six exports and the version
-# resource; MinGW (CMake package, -static by hand) and MSVC-ABI programs
-# build and run against the unpacked tree, and so does its tovrane-rate.exe.
+# resource, and its README names those exports; MinGW (CMake package, the
+# README's own g++ line) and MSVC-ABI programs build and run against the
+# unpacked tree, and so does its tovrane-rate.exe.
 check_package() {
   local preset=$1 machine=$2 triplet=$3 zip
   zip=$(ls build/"$preset"/Tovrane-*-win*.zip)
@@ -52,7 +53,7 @@ EOF
   python3 tests/exports/check_pe_module.py "${top[0]}/bin/Tovrane.dll" --machine "$machine" \
     --version "$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "build/$preset/CMakeCache.txt")" \
     --objdump "$triplet-objdump" --nm "$triplet-nm" --windres "$triplet-windres" \
-    --msvc-import-library "${top[0]}/lib/msvc/Tovrane.lib"
+    --msvc-import-library "${top[0]}/lib/msvc/Tovrane.lib" --readme "${top[0]}/README.md"
   sh tests/windows/package_consumers.sh "$preset" "${top[0]}" "build/$preset/package-consumers"
 }
 
@@ -77,8 +78,12 @@ step "Windows x64 (x86_64-w64-mingw32)" windows windows-x64 x64 x86_64-w64-mingw
 compare_platforms() {
   local work=build/x87-comparison
   mkdir -p "$work"
-  cmake --preset default >/dev/null  # finds MPFR, installed above
-  cmake --build --preset default --target correctly_rounded x87_precision_host
+  # Built by the quick start (.ci/run installs MPFR first) and step 10; here
+  # only when this step runs alone.
+  if [[ ! -x build/default/bin/correctly_rounded ]]; then
+    cmake --preset default >/dev/null  # finds MPFR, installed above
+    cmake --build --preset default --target correctly_rounded x87_precision_host
+  fi
   if [[ ! -x build/linux-x86/bin/x87_precision_host ]]; then
     cmake --preset linux-x86 >/dev/null
     cmake --build --preset linux-x86 --target Tovrane x87_precision_host

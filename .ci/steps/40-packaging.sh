@@ -8,14 +8,18 @@
 # loader header) with find_package, pkg-config, add_subdirectory and
 # FetchContent from a local git repository; builds and runs the
 # documentation's snippets against the installed tree, C# also against a
-# runtime-only install; makes the .tar.gz and the three .deb packages from
-# the `package` preset (prefix /usr), checks them with lintian, installs
-# them with dpkg, builds and runs consumers against them, and removes them.
+# runtime-only install; imports the installed Python package, and one
+# installed by pip into a virtual environment; makes the .tar.gz and the
+# four .deb packages from the `package` preset (prefix /usr), checks them
+# with lintian, installs them with dpkg, builds and runs consumers (and
+# Python) against them, and removes them.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 source .ci/lib/common.sh
 
 need_packages pkg-config dpkg-dev file python3 git lintian man-db mono-mcs mono-runtime
+# The Python package: python3-tovrane's dependencies, and a virtual environment for pip.
+need_packages python3-numpy python3-pandas python3-venv
 
 build=build/default
 fail() { printf 'FAIL: %s\n' "$*" >&2; exit 1; }
@@ -98,18 +102,58 @@ rate_log() {
 }
 rate_log "$PWD/$build/bin/tovrane-rate" "$work/rated-build"
 rate_log "$rate" "$work/rated-installed"
-cmp "$work/rated-build.csv" "$work/rated-installed.csv" && cmp "$work/rated-build.json" "$work/rated-installed.json" \
-  || fail "the installed tovrane-rate rates the example log otherwise than the build's"
+if ! cmp "$work/rated-build.csv" "$work/rated-installed.csv" || ! cmp "$work/rated-build.json" "$work/rated-installed.json"; then
+  fail "the installed tovrane-rate rates the example log otherwise than the build's"
+fi
 pass "installed tovrane-rate: --version names $prefix/lib/libTovrane.so.1; a point and the example log rated as by the build"
 
+banner "the installed Python package, from the moved prefix"
+python=$(sed -n 's/^Python3_EXECUTABLE:FILEPATH=//p' "$build/CMakeCache.txt")
+pythondir=$(sed -n 's/^TOVRANE_INSTALL_PYTHONDIR:STRING=//p' "$build/CMakeCache.txt")
+if [ -z "$python" ] || [ -z "$pythondir" ]; then
+  fail "$build has no Python package (TOVRANE_BUILD_PYTHON: $(grep TOVRANE_BUILD_PYTHON: "$build/CMakeCache.txt"))"
+fi
+[ -f "$prefix/$pythondir/tovrane/__init__.py" ] || fail "install lacks $pythondir/tovrane"
+# python_rates PYTHON MODULE [VAR=VALUE...] : the package PYTHON imports uses MODULE and
+# rates the example log as the build's tovrane-rate does (the summary but for the module line)
+python_rates() {
+  local interpreter=$1 module=$2; shift 2
+  (cd examples/logs && env -u LD_LIBRARY_PATH -u PYTHONPATH "$@" "$interpreter" -c '
+import json, sys
+import tovrane
+assert tovrane.module_path() == sys.argv[1], tovrane.module_path()
+assert tovrane.air_cp(20.0) == 1004.6575
+summary = tovrane.rate_log("bench-run.csv", altitude=420).summary
+del summary["module"]
+print(json.dumps(summary))' "$module") >"$work/python-summary.json"
+  "$python" -c 'import json, sys
+expected = json.load(open(sys.argv[1]))
+del expected["module"]
+assert json.load(open(sys.argv[2])) == expected, "the summaries differ"' \
+    "$work/rated-build.summary.json" "$work/python-summary.json" || fail "$interpreter: tovrane.rate_log differs from tovrane-rate"
+}
+python_rates "$python" "$prefix/lib/libTovrane.so.1" PYTHONPATH="$prefix/$pythondir"
+pass "installed tovrane: loads $prefix/lib/libTovrane.so.1 and rates the example log as tovrane-rate does"
+
+banner "pip install of the Python package, offline, into a virtual environment"
+"$python" -m venv --system-site-packages "$work/venv"
+"$work/venv/bin/pip" install --quiet --no-build-isolation --no-index ./python >"$work/pip.log" 2>&1 \
+  || { cat "$work/pip.log"; fail "pip install --no-build-isolation --no-index ./python"; }
+rm -rf python/build python/tovrane.egg-info  # pip builds in the source tree
+venv_package=$("$work/venv/bin/python" -c 'import os, tovrane; print(os.path.dirname(tovrane.__file__))')
+[[ $venv_package == "$work/venv/"* ]] || fail "the virtual environment imports tovrane from $venv_package"
+python_rates "$work/venv/bin/python" "$venv_package/libTovrane.so.1"
+pass "pip install ./python: the package with its module beside it rates the example log as tovrane-rate does"
+
 banner "install components"
-for component in runtime development tools; do
+for component in runtime development tools python; do
   cmake --install "$build" --prefix "$work/$component" --component "$component" >/dev/null
 done
 files() { (cd "$1" && find . \( -type f -o -type l \) | sort | tr '\n' ' '); }
 runtime_files=$(files "$work/runtime")
 development_files=$(files "$work/development")
 tools_files=$(files "$work/tools")
+python_files=$(files "$work/python")
 case " $runtime_files " in *include/*|*" ./lib/libTovrane.so "*|*cmake/*|*pkgconfig*|*bin/*) fail "runtime holds more than the library: $runtime_files";; esac
 case " $runtime_files " in *" ./lib/libTovrane.so.1 "*) ;; *) fail "runtime lacks libTovrane.so.1: $runtime_files";; esac
 case " $development_files " in *libTovrane.so.1*|*bin/*) fail "development holds runtime files: $development_files";; esac
@@ -120,7 +164,12 @@ done
   || fail "tools is not tovrane-rate and its manual page alone: $tools_files"
 pass "runtime: $runtime_files"
 pass "development: $development_files"
+for f in $python_files; do
+  [[ $f == "./$pythondir/tovrane/"* ]] || fail "python holds more than the package: $python_files"
+done
+case " $python_files " in *" ./$pythondir/tovrane/_tovrane.cpython-"*) ;; *) fail "python lacks the extension: $python_files";; esac
 pass "tools: $tools_files"
+pass "python: $python_files"
 
 # --- The consumer project, four ways ---------------------------------------------
 banner "consumer: find_package(Tovrane 1.0) from the moved prefix"
@@ -150,21 +199,27 @@ banner "consumer: add_subdirectory of the source tree"
 consumers subdirectory -DTOVRANE_SOURCE_DIR="$PWD"
 pass "add_subdirectory consumers (tests and tool stay off)"
 
-banner "FetchContent snippet, from a local git repository: at a commit, then at the release tag"
+banner "FetchContent snippet, from a local git repository without tags: as written, at a commit, at the release tag"
+# The repository as published: the branch main at this commit, no tags.
 git clone -q --bare . "$work/tovrane.git"
-git -C "$work/tovrane.git" tag -d "v$version" >/dev/null 2>&1 || true
 commit=$(git rev-parse HEAD)
-configure -S docs/snippets/fetchcontent -B "$work/snippet-fetchcontent-commit" \
-  -DTOVRANE_GIT_REPOSITORY="file://$work/tovrane.git" -DTOVRANE_GIT_TAG="$commit"
-cmake --build "$work/snippet-fetchcontent-commit" >/dev/null
-compare docs/snippets/expected-output.txt "$work/snippet-fetchcontent-commit/rating"
-pass "C++ with FetchContent (TOVRANE_GIT_TAG=$commit, no tag in the repository)"
-git -C "$work/tovrane.git" tag -f "v$version" HEAD >/dev/null
-configure -S docs/snippets/fetchcontent -B "$work/snippet-fetchcontent" \
-  -DTOVRANE_GIT_REPOSITORY="file://$work/tovrane.git"
-cmake --build "$work/snippet-fetchcontent" >/dev/null
-compare docs/snippets/expected-output.txt "$work/snippet-fetchcontent/rating"
-pass "C++ with FetchContent (default GIT_TAG v$version)"
+git -C "$work/tovrane.git" update-ref refs/heads/main "$commit"
+git -C "$work/tovrane.git" tag -l | while read -r tag; do git -C "$work/tovrane.git" tag -d "$tag" >/dev/null; done
+[ -z "$(git -C "$work/tovrane.git" tag -l)" ] || fail "the clone still holds tags"
+# fetched NAME [CMAKE-ARGS...] : configure, build and run the snippet
+fetched() {
+  local dir=$work/snippet-fetchcontent-$1; shift
+  configure -S docs/snippets/fetchcontent -B "$dir" -DTOVRANE_GIT_REPOSITORY="file://$work/tovrane.git" "$@"
+  cmake --build "$dir" >/dev/null
+  compare docs/snippets/expected-output.txt "$dir/rating"
+}
+fetched default
+pass "C++ with FetchContent as written (default TOVRANE_GIT_TAG, a repository without tags)"
+fetched commit -DTOVRANE_GIT_TAG="$commit"
+pass "C++ with FetchContent (TOVRANE_GIT_TAG=$commit)"
+git -C "$work/tovrane.git" tag "v$version" "$commit"
+fetched release -DTOVRANE_GIT_TAG="v$version"
+pass "C++ with FetchContent (TOVRANE_GIT_TAG=v$version, once the clone is tagged)"
 
 # --- Documentation snippets against the installed tree --------------------------
 banner "documentation snippets against the installed tree"
@@ -195,7 +250,8 @@ pass "documentation blocks, worked values and entry points"
 
 # --- cpack: .tar.gz and the .deb packages, from the /usr build -------------------
 banner "the package preset: configure for /usr, build, package"
-cmake --preset package -DTOVRANE_WARNINGS_AS_ERRORS=ON >/dev/null
+# What is packaged only: the tests ran on the same sources in the quick start.
+cmake --preset package -DTOVRANE_WARNINGS_AS_ERRORS=ON -DTOVRANE_BUILD_TESTS=OFF >/dev/null
 cmake --build --preset package >/dev/null
 multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
 libdir_cache=$(sed -n 's/^CMAKE_INSTALL_LIBDIR:PATH=//p' build/package/CMakeCache.txt)
@@ -206,7 +262,8 @@ arch=$(dpkg --print-architecture)
 deb_library=$work/packages/libtovrane1_${version}-1_$arch.deb
 deb_dev=$work/packages/libtovrane-dev_${version}-1_$arch.deb
 deb_tool=$work/packages/tovrane-rate_${version}-1_$arch.deb
-for deb in "$deb_library" "$deb_dev" "$deb_tool"; do
+deb_python=$work/packages/python3-tovrane_${version}-1_$arch.deb
+for deb in "$deb_library" "$deb_dev" "$deb_tool" "$deb_python"; do
   [ -f "$deb" ] || fail "cpack made no $(basename "$deb"): $(ls "$work/packages")"
   printf '%s\n' "$(basename "$deb")"
   for field in Package Version Section Depends Architecture; do
@@ -218,6 +275,14 @@ depends=$(dpkg-deb -f "$deb_library" Depends)
 [[ $depends =~ ^libc6(\ \([^\)]*\))?$ ]] || fail "libtovrane1 Depends is '$depends', not the C library alone"
 [ "$(dpkg-deb -f "$deb_dev" Depends)" = "libtovrane1 (= ${version}-1)" ] || fail "libtovrane-dev Depends: $(dpkg-deb -f "$deb_dev" Depends)"
 [[ $(dpkg-deb -f "$deb_tool" Depends) =~ ^libtovrane1\ \(=\ ${version}-1\),\ libc6 ]] || fail "tovrane-rate Depends: $(dpkg-deb -f "$deb_tool" Depends)"
+python_version=$("$python" -c 'import sys; print(f"{sys.version_info[0]}.{sys.version_info[1]}")')
+python_next=$("$python" -c 'import sys; print(f"{sys.version_info[0]}.{sys.version_info[1] + 1}")')
+[[ $(dpkg-deb -f "$deb_python" Depends) == "libtovrane1 (= ${version}-1), python3 (>= $python_version~), python3 (<< $python_next), python3-numpy, libc6"* ]] \
+  || fail "python3-tovrane Depends: $(dpkg-deb -f "$deb_python" Depends)"
+[ "$(dpkg-deb -f "$deb_python" Recommends)" = python3-pandas ] || fail "python3-tovrane Recommends: $(dpkg-deb -f "$deb_python" Recommends)"
+# The ldconfig trigger alone updates the linker cache: no maintainer scripts.
+control_files=$(dpkg-deb --ctrl-tarfile "$deb_library" | tar -t | sed 's|^\./||' | grep -v '^$' | sort | tr '\n' ' ')
+[ "$control_files" = "control md5sums shlibs triggers " ] || fail "libtovrane1's control files: $control_files"
 shlibs=$(dpkg-deb --ctrl-tarfile "$deb_library" | tar -xO ./shlibs)
 [ "$shlibs" = "libTovrane 1 libtovrane1 (>= $version)" ] || fail "libtovrane1's shlibs: '$shlibs'"
 # (Listings in variables: grep -q on a pipe could stop its writer, and
@@ -225,6 +290,14 @@ shlibs=$(dpkg-deb --ctrl-tarfile "$deb_library" | tar -xO ./shlibs)
 contents() { dpkg-deb -c "$1" | awk '{print $6}' | sed 's|^\./|/|'; }
 has() { grep -qx -- "$2" <<<"$1"; }
 library_files=$(contents "$deb_library"); dev_files=$(contents "$deb_dev"); tool_files=$(contents "$deb_tool")
+python_deb_files=$(contents "$deb_python")
+for f in __init__.py _module_places.py _tovrane.pyi py.typed; do
+  has "$python_deb_files" "/usr/lib/python3/dist-packages/tovrane/$f" || fail "python3-tovrane lacks tovrane/$f"
+done
+if grep -v -e '^/usr/lib/python3/dist-packages/tovrane/' -e '^/usr/share/doc/python3-tovrane/' <<<"$python_deb_files" \
+   | grep -qv '/$'; then
+  fail "python3-tovrane holds more than the package: $python_deb_files"
+fi
 has "$library_files" "/usr/lib/$multiarch/libTovrane.so.1.0.0" || fail "libtovrane1 lacks the multiarch library"
 if grep -q -e '^/usr/include' -e 'libTovrane\.so$' -e '^/usr/bin' <<<"$library_files"; then
   fail "libtovrane1 holds development files or the tool"
@@ -235,7 +308,7 @@ for f in /usr/include/tovrane.h /usr/include/tovrane_module.h "/usr/lib/$multiar
 done
 has "$tool_files" /usr/bin/tovrane-rate || fail "tovrane-rate lacks /usr/bin/tovrane-rate"
 has "$tool_files" /usr/share/man/man1/tovrane-rate.1.gz || fail "tovrane-rate lacks its manual page"
-for package in libtovrane1:library libtovrane-dev:dev tovrane-rate:tool; do
+for package in libtovrane1:library libtovrane-dev:dev tovrane-rate:tool python3-tovrane:python_deb; do
   listing=${package#*:}_files
   has "${!listing}" "/usr/share/doc/${package%%:*}/copyright" || fail "${package%%:*} has no copyright file"
 done
@@ -245,13 +318,19 @@ for binary in "$work/unpacked/usr/lib/$multiarch/libTovrane.so.1.0.0" "$work/unp
   sections=$(readelf -S "$binary")
   if grep -qE '\.(debug_info|symtab)' <<<"$sections"; then fail "$binary is not stripped"; fi
 done
-pass "three packages: names, Depends, multiarch paths, shlibs, copyright, stripped binaries"
+pass "four packages: names, Depends, multiarch paths, shlibs, copyright, stripped binaries"
 
 banner "lintian"
-lintian --fail-on error --tag-display-limit 0 "$deb_library" "$deb_dev" "$deb_tool" 2>&1 \
+lintian --fail-on error --tag-display-limit 0 "$deb_library" "$deb_dev" "$deb_tool" "$deb_python" 2>&1 \
   | grep -v 'running with root privileges' || true
-lintian --fail-on error "$deb_library" "$deb_dev" "$deb_tool" >/dev/null 2>&1 || fail "lintian reports errors"
-pass "lintian: no errors"
+lintian --fail-on error "$deb_library" "$deb_dev" "$deb_tool" "$deb_python" >/dev/null 2>&1 || fail "lintian reports errors"
+# Warnings too, but for the one that does not apply: these packages are not
+# uploaded to Debian's archive, so their first changelog entry closes no
+# "intent to package" bug.
+lintian_tags=$(lintian --tag-display-limit 0 --suppress-tags initial-upload-closes-no-bugs \
+  "$deb_library" "$deb_dev" "$deb_tool" "$deb_python" 2>&1 | grep -v 'running with root privileges' || true)
+[ -z "$lintian_tags" ] || fail "lintian: $lintian_tags"
+pass "lintian: no errors, no warnings that apply (the library's ldconfig trigger alone, no maintainer scripts)"
 # The manual page is made from the option table at build time: it must
 # render without a warning and satisfy lintian's manual-page checks.
 page_tags=$(lintian --tag-display-limit 0 "$deb_tool" 2>&1 | grep -E 'manual-page|manpage|groff' || true)
@@ -283,7 +362,7 @@ known() {
   status=$(dpkg-query -W -f='${Status}' "$1" 2>/dev/null) || return 1
   [[ -n $status && $status != *not-installed ]]
 }
-for package in libtovrane1 libtovrane-dev tovrane-rate; do
+for package in libtovrane1 libtovrane-dev tovrane-rate python3-tovrane; do
   if known "$package"; then fail "$package is already on this machine; remove it first"; fi
 done
 if "${as_root[@]}" dpkg -i "$deb_dev" >/dev/null 2>&1; then
@@ -291,7 +370,7 @@ if "${as_root[@]}" dpkg -i "$deb_dev" >/dev/null 2>&1; then
   fail "libtovrane-dev installed without libtovrane1"
 fi
 "${as_root[@]}" dpkg -r libtovrane-dev >/dev/null 2>&1 || true
-debs_installed=(tovrane-rate libtovrane-dev libtovrane1)
+debs_installed=(python3-tovrane tovrane-rate libtovrane-dev libtovrane1)
 "${as_root[@]}" dpkg -i "$deb_library" >/dev/null
 [ ! -e "/usr/lib/$multiarch/libTovrane.so" ] || fail "libtovrane1 alone installed libTovrane.so"
 compare $snippets/expected-output.txt python3 $snippets/python/tovrane_ctypes.py
@@ -302,9 +381,13 @@ pass "libtovrane1 alone: Python and C# find libTovrane.so.1 on the system search
 printf 'tovrane-rate %s\nmodule: %s\n' "$version" "/usr/lib/$multiarch/libTovrane.so.1" \
   | diff - <(env -u LD_LIBRARY_PATH tovrane-rate --version) || fail "installed /usr/bin/tovrane-rate --version"
 rate_log /usr/bin/tovrane-rate "$work/rated-deb"
-cmp "$work/rated-build.csv" "$work/rated-deb.csv" && cmp "$work/rated-build.json" "$work/rated-deb.json" \
-  || fail "/usr/bin/tovrane-rate rates the example log otherwise than the build's"
+if ! cmp "$work/rated-build.csv" "$work/rated-deb.csv" || ! cmp "$work/rated-build.json" "$work/rated-deb.json"; then
+  fail "/usr/bin/tovrane-rate rates the example log otherwise than the build's"
+fi
 pass "/usr/bin/tovrane-rate: --version, the example log rated as by the build"
+"${as_root[@]}" dpkg -i "$deb_python" >/dev/null
+python_rates /usr/bin/python3 "/usr/lib/$multiarch/libTovrane.so.1"
+pass "python3-tovrane: /usr/bin/python3 imports tovrane, which loads libtovrane1's library and rates as tovrane-rate"
 # A stranger's libTovrane.so.1 (every export 42) in the current directory,
 # and an LD_LIBRARY_PATH whose empty entry the dynamic loader reads as that
 # directory: the tool, which never asks the loader to search by name, still
@@ -326,16 +409,16 @@ found=$(env -u LD_LIBRARY_PATH "$work/consumer-system/loader_consumer")
 c++ -std=c++17 tests/consumer/consumer.cpp $(pkg-config --cflags --libs tovrane) -o "$work/consumer-system-pc"
 env -u LD_LIBRARY_PATH "$work/consumer-system-pc" >/dev/null
 pass "consumers built against the installed packages (find_package, pkg-config) and run from the system paths"
-"${as_root[@]}" dpkg -r tovrane-rate libtovrane-dev libtovrane1 >/dev/null
-for f in /usr/bin/tovrane-rate /usr/include/tovrane.h /usr/include/tovrane_module.h \
+"${as_root[@]}" dpkg -r python3-tovrane tovrane-rate libtovrane-dev libtovrane1 >/dev/null
+for f in /usr/bin/tovrane-rate /usr/include/tovrane.h /usr/include/tovrane_module.h /usr/lib/python3/dist-packages/tovrane \
          "/usr/lib/$multiarch/libTovrane.so.1" "/usr/lib/$multiarch/cmake/Tovrane"; do
   [ ! -e "$f" ] || fail "$f is left after dpkg -r"
 done
 cache=$(ldconfig -p)
 if grep -q libTovrane <<<"$cache"; then fail "ldconfig still lists libTovrane after dpkg -r"; fi
-"${as_root[@]}" dpkg -P tovrane-rate libtovrane-dev libtovrane1 >/dev/null
+"${as_root[@]}" dpkg -P python3-tovrane tovrane-rate libtovrane-dev libtovrane1 >/dev/null
 debs_installed=()
-for package in libtovrane1 libtovrane-dev tovrane-rate; do
+for package in libtovrane1 libtovrane-dev tovrane-rate python3-tovrane; do
   if known "$package"; then fail "$package is still known to dpkg after dpkg -P"; fi
 done
 pass "dpkg -r removes every file and the ldconfig entry; dpkg -P leaves nothing"

@@ -29,6 +29,16 @@ step "benchmark smoke run" smoke
 
 step "csv_bench smoke run" build/bench/bin/csv_bench --rows 2000 --repeats 1
 
+# The Python package's array loop against a C++ loop over the export (docs/python.md).
+python_bench() {
+  local python
+  python=$(sed -n 's/^Python3_EXECUTABLE:FILEPATH=//p' build/bench/CMakeCache.txt)
+  cmake --build --preset bench --target _tovrane air_density_loop
+  PYTHONPATH=build/bench/python "$python" bench/python/bench.py build/bench/bin/air_density_loop \
+    --elements 100000 --runs 2
+}
+step "bench/python smoke run" python_bench
+
 # The Release module against the RelWithDebInfo one of the quick start, and
 # against the hostile-flags build of step 10 where it exists: GCC gives the
 # same bits, NaN payloads included, whatever the optimisation flags. (Clang

@@ -41,6 +41,7 @@
 #include "atomic_file.h"
 #include "csv_rating.h"
 #include "csv_writer.h"
+#include "options.h"
 #include "report.h"
 #include "tovrane_module.h"
 #include "uncertainty_log.h"
@@ -137,7 +138,8 @@ double RunWithReport(std::FILE *log, std::FILE *out, std::FILE *page, tovrane::c
     options.outsideWindowObservers.push_back(&plots);
     options.periodSinks.push_back(&plots);
     const auto summary = tovrane::csv::RateLog(log, "generated log", out, rater, options);
-    const std::string html = tovrane::report::RunReport(plots, summary, "generated log", "module", "bench", "");
+    const tovrane::run::Model model = tovrane::run::BuildModel(summary, "generated log");
+    const std::string html = tovrane::report::RunReport(plots, summary, model, "generated log", "module", "bench", "");
     if (std::fwrite(html.data(), 1, html.size(), page) != html.size() || std::fflush(page) != 0) {
         throw std::runtime_error("cannot write the report page");
     }
@@ -233,17 +235,16 @@ int main(int argc, char **argv)
     everything.skipBadRows = true;
     everything.periods = periodsOut;
     everything.periodSeconds = 3600.0;
-    tovrane::uncertainty::Settings fiveUncertain;
-    for (const char *option : {"u-inlet=0.1", "u-outlet=0.1", "u-airflow=2%", "u-voltage=0.2%", "u-current=0.5%"}) {
-        const std::string text = option;
-        const std::size_t equals = text.find('=');
-        std::string message;
-        if (!tovrane::uncertainty::SetOption(text.substr(0, equals), text.substr(equals + 1), &fiveUncertain,
-                                             &message)) {
-            std::fprintf(stderr, "csv_bench: %s\n", message.c_str());
-            return 2;
-        }
+    /* Read as the tool reads them, through its table of options. */
+    tovrane::options::Request uncertain;
+    tovrane::OptionProblem problem;
+    if (!tovrane::options::Parse({"--u-inlet", "0.1", "--u-outlet", "0.1", "--u-airflow", "2%", "--u-voltage", "0.2%",
+                                  "--u-current", "0.5%"},
+                                 &uncertain, &problem)) {
+        std::fprintf(stderr, "csv_bench: %s\n", problem.Message().c_str());
+        return 2;
     }
+    const tovrane::uncertainty::Settings &fiveUncertain = uncertain.uncertainty;
     const tovrane::csv::RunOptions plainOptions;
     std::FILE *plainOut = std::tmpfile();
     std::FILE *uncertainOut = std::tmpfile();

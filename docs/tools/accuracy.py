@@ -177,8 +177,8 @@ def markdown_block(points, temperatures, altitudes, humidities):
         f"(most at {num(worst['t_C'])} °C, {worst['rh_pct']:g} %, {worst['h_m']:g} m; least at "
         f"{num(best['t_C'])} °C, {best['rh_pct']:g} %, {best['h_m']:g} m). Stated envelope, checked by "
         f"`tests/reference`: {fmt(ENVELOPE_LOW_PCT, 2)} % to {fmt(ENVELOPE_HIGH_PCT, 2)} %.",
-        f"- for comparison, the ASHRAE Handbook formulas (psychrolib column, same pressure) deviate by "
-        f"{fmt(min(psychro))} % to {fmt(max(psychro))} %.",
+        f"- for comparison, the ASHRAE Handbook formulas (psychrolib column, same pressure; humidity over ice "
+        f"at or below 0.01 °C) deviate by {fmt(min(psychro))} % to {fmt(max(psychro))} %.",
         f"- against CIPM-2007 at the standard-atmosphere pressure of the altitude, which adds the pressure "
         f"model's deviation, `GetAirRho` deviates by {fmt(min(at_isa))} % to {fmt(max(at_isa))} %.",
         "",

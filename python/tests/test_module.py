@@ -90,3 +90,28 @@ def test_a_broken_module_in_the_first_place_is_not_passed_over(tmp_path):
                       "    print(e)\n", tmp_path)
     assert done.returncode == 0, done.stderr
     assert "missing export GetAirRho" in done.stdout
+
+
+def test_the_type_stubs_name_what_the_extension_has():
+    """tovrane/_tovrane.pyi (with py.typed beside it) lists every public name of the
+    extension, and the six functions with the parameters their docstrings give."""
+    import ast
+    import re
+    from tovrane import _tovrane
+    folder = os.path.dirname(_tovrane.__file__)
+    assert os.path.exists(os.path.join(folder, "py.typed"))
+    with open(os.path.join(folder, "_tovrane.pyi")) as f:
+        stubs = ast.parse(f.read())
+    stubbed, parameters = set(), {}
+    for node in stubs.body:
+        if isinstance(node, (ast.FunctionDef, ast.ClassDef)):
+            stubbed.add(node.name)
+        if isinstance(node, ast.FunctionDef):
+            parameters[node.name] = [a.arg for a in node.args.args]
+        if isinstance(node, ast.AnnAssign) and isinstance(node.target, ast.Name):
+            stubbed.add(node.target.id)
+    public = {name for name in dir(_tovrane) if not name.startswith("_")} | {"__version__"}
+    assert public == stubbed
+    for name in ("air_density", "air_cp", "heat_power", "heat_power_difference", "electrical_power", "cop"):
+        documented = re.match(rf"{name}\(([^)]*)\)", getattr(_tovrane, name).__doc__).group(1).split(", ")
+        assert parameters[name] == documented, name

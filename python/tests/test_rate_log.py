@@ -290,3 +290,13 @@ def test_the_worked_example_of_docs_python_md_runs_as_written(tool, examples, tm
     assert lines[0] == repr(model.air_rho(0.0, 50.0, 20.0))
     expected = json.loads(tool.run(os.path.join(examples, "bench-run.csv"), "--altitude", "420").summary)
     assert f"overall COP {expected['overall_cop']!r} from energy" in lines
+
+
+def test_option_values_as_numbers_numpy_scalars_or_text_read_alike(tovrane, logs):
+    """A number reaches the tool in its shortest exact form, whatever its type."""
+    summaries = [tovrane.rate_log(logs["untimed"], altitude=a, u_voltage=u).summary
+                 for a, u in [(420.1, 0.5), (np.float64(420.1), np.float32(0.5)), ("420.1", "0.5")]]
+    assert summaries[0] == summaries[1] == summaries[2]
+    assert summaries[0]["sources"]["altitude"] == "option --altitude 420.1"
+    with pytest.raises(TypeError):
+        tovrane.rate_log(logs["untimed"], altitude=[420])

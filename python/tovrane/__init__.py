@@ -13,6 +13,7 @@ the tool's, bit for bit; nothing is computed again in Python.
 from __future__ import annotations
 
 import json
+import numbers
 import os
 from typing import Any, Dict, List, Optional, Tuple, Union
 
@@ -49,10 +50,11 @@ _default_error: Optional[str] = None
 def load(path: Union[str, "os.PathLike[str]"]) -> str:
     """Load the module file at path and use it from now on; returns its file.
 
-    As tovrane-rate's --library PATH: a path is loaded as it is, a bare
-    name goes through the system's library search path. The module must
-    export the six functions, each a function; else ModuleError says what
-    is missing, and the module in use stays.
+    As tovrane-rate's --library PATH: a path is loaded as it is, and a bare
+    name is the file of that name in the current directory (never searched
+    for on the system's library path). The module must export the six
+    functions, each of them code; else ModuleError gives the loader's
+    reason (what is missing, or not a function), and the module in use stays.
     """
     module = _tovrane.open_module(os.fspath(path))
     _tovrane.use(module)
@@ -61,10 +63,14 @@ def load(path: Union[str, "os.PathLike[str]"]) -> str:
 
 def module_path() -> str:
     """The file of the module in use (ModuleError when none could be loaded)."""
+    return _module().path
+
+
+def _module() -> _tovrane.Module:
     module = _tovrane.current()
     if module is None:
         raise ModuleError(_default_error or "no module loaded: tovrane.load(PATH) names one")
-    return module.path
+    return module
 
 
 def _load_default() -> None:
@@ -129,7 +135,7 @@ class RatedLog:
     skipped    the tool's message for each row skipped (skip_bad_rows=True)
     """
 
-    def __init__(self, rated: Any, command_line: str) -> None:
+    def __init__(self, rated: _tovrane.RatedLog, command_line: str) -> None:
         self._rated = rated
         self._command_line = command_line
         self._rows: Any = None
@@ -170,14 +176,14 @@ class RatedLog:
         return self._rated.periods_csv if self._rated.periods() is not None else None
 
 
-def _option_text(value: Any) -> Optional[str]:
+def _option_text(value: Any) -> str:
     """An option's value as the command line gives it: numbers in their shortest exact form."""
-    if isinstance(value, float):
-        return repr(value)
-    if isinstance(value, (int, str)):
-        return str(value)
-    if isinstance(value, os.PathLike):
-        return os.fspath(value)
+    if isinstance(value, str):
+        return value
+    if isinstance(value, numbers.Integral):
+        return str(int(value))
+    if isinstance(value, numbers.Real):
+        return float.__repr__(float(value))
     raise TypeError(f"an option's value is a number or a string, not {type(value).__name__}")
 
 
@@ -216,13 +222,11 @@ def rate_log(source: Any, **options: Any) -> RatedLog:
         else:
             keywords.append((name, _option_text(value)))
 
-    module = _tovrane.current()
-    if module is None:
-        module_path()  # raises with the reason
+    module = _module()
     shown = ", ".join([_describe(source)] + [f"{k}={v!r}" for k, v in options.items()])
     command_line = f"tovrane.rate_log({shown})"
-    if isinstance(source, (str, os.PathLike)):
-        path = os.fspath(source)
+    if isinstance(source, (str, bytes, os.PathLike)):
+        path = os.fsdecode(source)
         rated = _tovrane.rate_path(module, path, path, keywords)
     elif hasattr(source, "to_csv") and hasattr(source, "columns"):
         data = source.to_csv(index=False).encode("utf-8")
@@ -231,14 +235,15 @@ def rate_log(source: Any, **options: Any) -> RatedLog:
         data = source.read()
         if isinstance(data, str):
             data = data.encode("utf-8")
-        name = getattr(source, "name", None)
-        rated = _tovrane.rate_bytes(module, bytes(data), name if isinstance(name, str) else "<stream>", keywords)
+        stream_name = getattr(source, "name", None)
+        shown_name = stream_name if isinstance(stream_name, str) else "<stream>"
+        rated = _tovrane.rate_bytes(module, bytes(data), shown_name, keywords)
     else:
         raise TypeError(f"rate_log() takes a path, a file object or a DataFrame, not {type(source).__name__}")
     return RatedLog(rated, command_line)
 
 
 def _describe(source: Any) -> str:
-    if isinstance(source, (str, os.PathLike)):
-        return repr(os.fspath(source))
+    if isinstance(source, (str, bytes, os.PathLike)):
+        return repr(os.fsdecode(source))
     return f"<{type(source).__name__}>"

@@ -6,7 +6,8 @@
 VERSION is the project version, which CMakeLists.txt reads from the
 TOVRANE_VERSION_* macros of include/tovrane.h. It must head a section of
 CHANGELOG.md, be the upstream version of the newest entry of the Debian
-changelog, and be the tag the FetchContent snippet fetches by default (v<version>).
+changelog, and be the release tag docs/integration.md gives the FetchContent
+snippet (-DTOVRANE_GIT_TAG=v<version>).
 """
 import pathlib
 import re
@@ -25,13 +26,13 @@ def main():
     match = re.match(r"^\S+ \(([^-)]+)-[^)]+\)", debian)
     if not match or match.group(1) != version:
         problems.append(f"cmake/debian/changelog starts with '{debian}', not version {version}")
-    fetch = (ROOT / "docs" / "snippets" / "fetchcontent" / "CMakeLists.txt").read_text(encoding="utf-8")
-    tags = re.findall(r"set\(TOVRANE_GIT_TAG\s+(\S+)\s+CACHE", fetch)
-    if tags != [f"v{version}"]:
-        problems.append(f"the FetchContent snippet fetches {tags} by default, not v{version}")
+    integration = (ROOT / "docs" / "integration.md").read_text(encoding="utf-8")
+    tags = re.findall(r"-DTOVRANE_GIT_TAG=(v[^\s`]+)", integration)
+    if not tags or set(tags) != {f"v{version}"}:
+        problems.append(f"docs/integration.md gives the FetchContent snippet the release tags {tags}, not v{version}")
     if problems:
         sys.exit("version texts out of step:\n  " + "\n  ".join(problems))
-    print(f"version {version}: CHANGELOG.md, the Debian changelog and the FetchContent tag agree")
+    print(f"version {version}: CHANGELOG.md, the Debian changelog and the FetchContent release tag agree")
 
 
 if __name__ == "__main__":

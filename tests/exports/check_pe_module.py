@@ -16,11 +16,14 @@ Optional, with the files beside the DLL:
   --msvc-import-library Tovrane.lib   the Microsoft-style import library
       names the six exports, as cdecl symbols, for the right machine;
   --host PROGRAM.exe   a program linked through libTovrane.dll.a imports
-      the six names from Tovrane.dll (the overload by its decorated name).
+      the six names from Tovrane.dll (the overload by its decorated name);
+  --readme README.md   the Windows package's README: its table of exports
+      lists exactly the DLL's export names, and every name its examples bind
+      (GetProcAddress, a C# EntryPoint) is one of them.
 
 usage: check_pe_module.py DLL --machine x86|x64 --version X.Y.Z
                           [--objdump PATH] [--nm PATH] [--windres PATH]
-                          [--msvc-import-library LIB] [--host EXE]
+                          [--msvc-import-library LIB] [--host EXE] [--readme MD]
 """
 import argparse
 import re
@@ -241,6 +244,26 @@ def check_host(args, problems):
     print("host imports from %s:" % MODULE_NAME, ", ".join(sorted(from_module)))
 
 
+def readme_export_names(readme):
+    """(names in the export table's first column, names bound in the examples)."""
+    table = re.search(r"^\| Export name \|.*\n\|[-| ]+\|\n((?:\|.*\n)*)", readme, re.M)
+    listed = re.findall(r"^\| `([^`]*)` \|", table.group(1), re.M) if table else []
+    bound = re.findall(r'(?:GetProcAddress\(\s*\w+\s*,|EntryPoint\s*=)\s*"([^"]*)"', readme)
+    return listed, bound
+
+
+def check_readme(args, problems):
+    exported = set(export_names(private_headers(args.objdump, args.dll)))
+    with open(args.readme, encoding="utf-8") as f:
+        listed, bound = readme_export_names(f.read())
+    if set(listed) != exported or len(listed) != len(exported):
+        problems.append("%s lists the exports %s; %s exports %s" % (args.readme, listed, args.dll, sorted(exported)))
+    unknown = sorted(set(bound) - exported)
+    if not bound or unknown:
+        problems.append("%s binds %s, not exported by %s" % (args.readme, unknown or "no export at all", args.dll))
+    print("README names the exports:", ", ".join(listed), "and binds", ", ".join(sorted(set(bound))))
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("dll")
@@ -251,6 +274,7 @@ def main():
     parser.add_argument("--windres", default="windres")
     parser.add_argument("--msvc-import-library")
     parser.add_argument("--host")
+    parser.add_argument("--readme")
     args = parser.parse_args()
 
     problems = []
@@ -259,6 +283,8 @@ def main():
         check_msvc_import_library(args, problems)
     if args.host:
         check_host(args, problems)
+    if args.readme:
+        check_readme(args, problems)
     if problems:
         for p in problems:
             print("FAIL:", p)

@@ -266,16 +266,18 @@ def periods(rows, period, offset=0.0, max_gap=600.0):
 
 
 def welford(values):
-    """(min, max, mean, sample standard deviation) by Welford's method, in order."""
-    n, mean, m2 = 0, 0.0, 0.0
+    """(min, max, mean, sample standard deviation) as the tool's spread has them: the plain mean
+    (sum / n, summed in order), the deviation by Welford's method, in order."""
+    n, mean, m2, total = 0, 0.0, 0.0, 0.0
     for x in values:
         n += 1
+        total += x
         delta = x - mean
         mean = mean + delta / n
         m2 = m2 + delta * (x - mean)
     if n == 0:
         return None, None, None, None
-    return min(values), max(values), mean, math.sqrt(m2 / (n - 1)) if n > 1 else None
+    return min(values), max(values), total / n, math.sqrt(m2 / (n - 1)) if n > 1 else None
 
 
 # --- tovrane-rate's uncertainty of a rating (--u-NAME) ----------------------------

@@ -10,7 +10,6 @@ recomputed from the density the program printed and must match exactly.
 import csv
 import json
 import math
-import os
 import re
 import shutil
 import subprocess
@@ -174,7 +173,7 @@ class ExampleLog(OutputChecks):
     def test_text_summary_on_stderr(self):
         _, err = self.rate_example()
         for text in ["rated 12 rows", "bench-run.csv", "mean heat_power", "heat energy",
-                     "0.107888888888888", "kWh", "overall COP", "heat energy / electrical energy"]:
+                     "0.10789 kWh", "overall COP", "heat energy / electrical energy"]:
             self.assertIn(text, err)
 
 
@@ -498,19 +497,6 @@ class BadInput(harness.ToolTest):
                            stdin=b"inlet,outlet\n7,29.5\n")
         self.assertEqual(code, 0, err)
 
-    def test_options_and_files(self):
-        for args, texts in [(["--csv", "no-such-log.csv"], ["cannot open", "no-such-log.csv"]),
-                            (["--output", "x.csv"], ["--output", "--csv"]),
-                            (["--summary", "x.json"], ["--summary", "--csv"]),
-                            (["--csv"], ["--csv", "needs a value"])]:
-            with self.subTest(args=args):
-                code, out, err = run(*args)
-                self.assertEqual(code, 2, err)
-                self.assertEqual(out, "")
-                for text in texts:
-                    self.assertIn(text, err)
-
-
 # --- Atomic output ----------------------------------------------------------------
 
 class AtomicOutput(harness.ToolTest):
@@ -539,13 +525,6 @@ class AtomicOutput(harness.ToolTest):
         with open(out_path, encoding="utf-8", newline="") as f:
             self.assertEqual(f.read(), stdout_copy)
         self.assertEqual(self.ws.names(), ["log.csv", "rated.csv"])
-
-    def test_an_output_that_cannot_be_created_is_status_1(self):
-        target = os.path.join(self.ws.dir, "no-such-dir", "rated.csv")
-        code, out, err = run("--csv", self.ws.write("log.csv", HEADER + GOOD_ROW), "--output", target)
-        self.assertEqual(code, 1, err)
-        self.assertIn("cannot create", err)
-        self.assertIn("no-such-dir", err)
 
     def test_output_may_replace_its_own_input(self):
         path = self.ws.write("log.csv", HEADER + GOOD_ROW)

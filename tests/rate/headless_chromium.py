@@ -14,6 +14,8 @@ import zlib
 FLAGS = ["--headless", "--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking",
          "--disable-component-update", "--disable-sync", "--hide-scrollbars", "--mute-audio"]
 
+WINDOW = (1280, 1800)  # CSS px: the window a page is laid out in unless told
+
 
 def find():
     """The chromium program, or None."""
@@ -40,12 +42,12 @@ def run(chromium, *args, timeout=120):
     return result.stdout.decode("utf-8", "replace")
 
 
-def screenshot(chromium, page_path, png_path, width=1280, height=1800):
+def screenshot(chromium, page_path, png_path, width=WINDOW[0], height=WINDOW[1]):
     run(chromium, f"--window-size={width},{height}", f"--screenshot={png_path}",
         "file://" + os.path.abspath(page_path))
 
 
-def dump_dom(chromium, page_path, width=1280, height=1800, print_media=False):
+def dump_dom(chromium, page_path, width=WINDOW[0], height=WINDOW[1], print_media=False):
     """The DOM after loading; with print_media, laid out with the page's print styles."""
     media = ["--blink-settings=mediaTypeOverride=print"] if print_media else []
     return run(chromium, f"--window-size={width},{height}", *media, "--virtual-time-budget=5000", "--dump-dom",

@@ -144,6 +144,20 @@ class RefusedBeforeAnyOutput(harness.ToolTest):
                          ",density,cp,mass_flow,heat_power,electrical_power,cop\n")
         self.assertNotIn(HINT, err)
 
+    def test_outputs_that_collide_are_option_errors_too(self):
+        log = self.log(HEADER + "0,7,30,1850,400,9\n")
+        same = self.ws.path("same.out")
+        for args, message in [
+                (["--summary", "-"], "option '--summary': value '-' is the same file as --output (standard output): "
+                                     "give each output a file of its own"),
+                (["--summary", same, "--report", same],
+                 f"option '--report': value '{same}' is the same file as --summary ({same}): "
+                 "give each output a file of its own"),
+                (["--periods", log], f"option '--periods': value '{log}' is the input log: it would be overwritten")]:
+            with self.subTest(args=args):
+                refused(self, ["--csv", log] + args, message)
+        self.assertEqual(self.ws.names(), ["run.csv"])
+
     def test_every_option_error_has_the_one_shape(self):
         for args, message in [
                 (["--inlet", "warm"], "option '--inlet': value 'warm' is not a number"),
@@ -161,6 +175,67 @@ class RefusedBeforeAnyOutput(harness.ToolTest):
             with self.subTest(args=args):
                 refused(self, args, message)
 
+
+
+class BadOptions(harness.ToolTest):
+    """Every other refusal of an option, its value or an argument: status 2, the message, the hint,
+    nothing on standard output and no file (each run in a folder holding a log that stays as it was)."""
+
+    CASES = [
+        # arguments, texts the message must contain
+        # The single point's quantities.
+        (["--airflow=12x"], ["--airflow", "'12x'", "not a number"]),
+        (["--voltage", ""], ["--voltage", "empty"]),
+        (["--current", "1e999"], ["--current", "1e999", "out of range"]),
+        (["--speed", "3"], ["option '--speed' is unknown"]),
+        (["--u-speed", "1"], ["option '--u-speed' is unknown"]),
+        # The log mode's.
+        (["--csv"], ["--csv", "needs a value"]),
+        (["--csv", "no-such-log.csv"], ["cannot open", "no-such-log.csv"]),
+        (["--csv", "run.csv", "--max-gap", "-1"], ["--max-gap", "'-1'"]),
+        (["--csv", "run.csv", "--max-gap", "inf"], ["--max-gap", "'inf'"]),
+        (["--csv", "run.csv", "--max-gap", "nan"], ["--max-gap", "'nan'"]),
+        (["--csv", "run.csv", "--max-gap", "ten"], ["--max-gap", "'ten'"]),
+        # Uncertainties, and options that would act on nothing: refused, not ignored.
+        (["--u-inlet", "warm"], ["--u-inlet", "'warm'", "not a number"]),
+        (["--u-airflow", "%"], ["--u-airflow", "empty"]),
+        (["--u-airflow", "-2%"], ["--u-airflow", "negative"]),
+        (["--u-voltage", "nan"], ["--u-voltage", "not a finite number"]),
+        (["--u-current=inf%"], ["--u-current", "not a finite number"]),
+        (["--r-inlet-outlet", "1.5"], ["--r-inlet-outlet", "'1.5'", "outside [-1, 1]"]),
+        (["--r-inlet-outlet", "-1.01"], ["--r-inlet-outlet", "outside [-1, 1]"]),
+        (["--r-inlet-outlet", "high"], ["--r-inlet-outlet", "not a number"]),
+        (["--coverage-factor", "0"], ["--coverage-factor", "not > 0"]),
+        (["--coverage-factor", "-2"], ["--coverage-factor", "not > 0"]),
+        (["--u-altitude", "1%"], ["--u-altitude", "relative uncertainty of a value of 0"]),
+        (["--inlet", "0", "--u-inlet", "0.5%"], ["--u-inlet", "relative uncertainty of a value of 0"]),
+        (["--csv", "run.csv", "--coverage-factor", "3"], ["--coverage-factor", "needs an uncertainty"]),
+        (["--r-inlet-outlet", "0.5"], ["--r-inlet-outlet", "needs both '--u-inlet' and '--u-outlet'"]),
+        (["--u-inlet", "0.1", "--u-airflow", "2%", "--r-inlet-outlet", "0.5"], ["--r-inlet-outlet", "needs both"]),
+        (["--csv", "run.csv", "--u-outlet", "0.1", "--r-inlet-outlet", "0"], ["--r-inlet-outlet", "needs both"]),
+        (["--u-pressure", "0.5"], ["option '--u-pressure' needs a measured pressure"]),
+        # Given twice, an option as a value, a flag with a value.
+        (["--csv", "run.csv", "--csv", "run.csv"], ["'--csv'", "more than once"]),
+        (["--csv", "run.csv", "--output", "a.csv", "--output=b.csv"], ["'--output'", "more than once"]),
+        (["--csv", "run.csv", "--summary", "-h"], ["'--summary'", "'-h'"]),
+        (["--csv", "run.csv", "--skip-bad-rows", "--skip-bad-rows"], ["'--skip-bad-rows'", "more than once"]),
+        (["--version", "--version"], ["'--version'", "more than once"]),
+        (["--csv", "run.csv", "--skip-bad-rows=no"], ["'--skip-bad-rows': value 'no'", "takes no value"]),
+        (["--json=yes"], ["--json", "takes no value"]),
+        # The module.
+        (["--library", "no-such-module.so"], ["cannot load", "no-such-module.so"]),
+    ]
+
+    def test_refused_with_a_message_and_status_2(self):
+        self.ws.write("run.csv", HEADER + "0,7,29.5,1850,400,9.5\n10,7.1,30.2,1850,400,9.7\n")
+        incomplete = harness.fixture("incomplete_module")
+        for args, texts in self.CASES + [
+                (["--library", incomplete], ["missing export", "GetAirRho"]),
+                (["--library", incomplete, "--library", incomplete], ["'--library'", "more than once"])]:
+            with self.subTest(args=args):
+                err = self.assert_refused(*args, texts=texts, cwd=self.ws.dir)
+                self.assertTrue(err.endswith(HINT + "\n"), err)
+                self.assertEqual(self.ws.names(), ["run.csv"])
 
 if __name__ == "__main__":
     harness.main()

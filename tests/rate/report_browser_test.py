@@ -103,7 +103,7 @@ class ExamplePage(unittest.TestCase):
         headless_chromium.screenshot(CHROMIUM, self.page, png)
         with open(png, "rb") as f:
             width, height, rows = headless_chromium.decode_png(f.read())
-        self.assertEqual((width, height), (1280, 1800))
+        self.assertEqual((width, height), headless_chromium.WINDOW)
         pixels = [p for row in rows for p in row]
         inked = sum(1 for p in pixels if min(p) < 200)
         self.assertGreater(inked / len(pixels), 0.01, "the page rendered (almost) blank")

@@ -3,7 +3,7 @@
  * window and periods as data), rendered from rows and a ReportInputs filled
  * here: lines break at a gap and never cross it, gaps and the outside of
  * the window are shaded where they lie on the time axis, and the periods'
- * COP is drawn as steps.
+ * COP is drawn as steps. And the one escaping of every text on the page.
  */
 #include <gtest/gtest.h>
 
@@ -15,6 +15,7 @@
 #include "report.h"
 #include "report_axis.h"
 #include "report_plots.h"
+#include "report_svg.h"
 
 namespace {
 
@@ -245,6 +246,28 @@ TEST(ReportMarks, TimesAndValuesAtTheEndsOfTheDoublesStillGiveAPage)
     EXPECT_EQ(Count(page, "<svg "), 4);
     EXPECT_EQ(page.find("nan"), std::string::npos);
     EXPECT_EQ(binner.binsUsed(), tovrane::report::kFineBins);
+}
+
+/* Characters (code points) of well-formed UTF-8. */
+std::size_t Characters(const std::string &text)
+{
+    std::size_t n = 0;
+    for (const char c : text) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    return n;
+}
+
+TEST(ReportText, ALongTextKeepsItsStartAndEndWholeCharacters)
+{
+    using tovrane::report::EscapeHtml;
+    using tovrane::report::kLongestText;
+    std::string text;
+    for (int i = 0; i < 1000; ++i) text += i % 2 ? "\xC3\xA9" : "\xE2\x82\xAC"; /* é and € */
+    const std::string cut = EscapeHtml("<" + text + ">");
+    EXPECT_EQ(Characters(cut), kLongestText + 3 + 3); /* "<" and ">" became "&lt;" and "&gt;" */
+    EXPECT_EQ(cut.rfind("&lt;\xE2\x82\xAC\xC3\xA9", 0), 0u);
+    EXPECT_EQ(cut.substr(cut.size() - 6), "\xC3\xA9&gt;");
+    EXPECT_NE(cut.find("\xE2\x80\xA6"), std::string::npos);
+    EXPECT_EQ(EscapeHtml(text.substr(0, 5 * (kLongestText / 2))), text.substr(0, 5 * (kLongestText / 2)));
 }
 
 } // namespace

@@ -8,6 +8,7 @@ columns by the middle of each bin; per column the first, smallest, largest
 and last value of each series.
 """
 import csv
+import decimal
 import html
 import html.parser
 import json
@@ -200,7 +201,7 @@ class WellFormed(ReportRun):
         # Text is real text: the figures' titles, ticks and legends are <text> or HTML.
         text = " ".join(parser.text)
         for words in ("Heat and electrical power", "overall COP", "09:30:30", "time (UTC) from 2026-03-14 09:30:00",
-                      "power, kW", repr(summary["overall_cop"]), "defrost (heat power below 0)",
+                      "power, kW", f"{summary['overall_cop']:.5g}", "defrost (heat power below 0)",
                       "option --altitude 420, unused"):
             self.assertIn(words, text)
 
@@ -214,6 +215,37 @@ class WellFormed(ReportRun):
         self.assertNotIn("<b>", page)
         self.assertIn(escaped, page)
         self.assertEqual(len(svgs_of(page)), 4)
+
+    def test_outside_text_can_neither_reorder_nor_swell_the_page(self):
+        # A bidirectional control in the log's name would show "FAILED-\u202elsx.csv" as
+        # "FAILED-vsc.xsl": each of them reaches the page as U+FFFD. Blanks padding an option's
+        # number or a time are not shown (the value is read without them), and any outside text,
+        # here the long folder the log is in, is cut to the page's longest text: its start and
+        # its end, an ellipsis between.
+        longest = harness.constant("kLongestText")
+        controls = "\u202a\u202b\u202c\u202d\u202e\u2066\u2067\u2068\u2069\u200e\u200f\u061c"
+        folder = self.ws.path("d" * 200)
+        os.makedirs(os.path.join(folder, "e" * 200), exist_ok=True)
+        log = os.path.join(folder, "e" * 200, "FAILED-\u202elsx" + controls + ".csv")
+        with open(log, "w", encoding="utf-8") as f:
+            f.write("time,inlet,outlet,airflow,voltage,current\n0,7,30,1800,400,9\n10,7,31,1800,400,9\n")
+        padding = " " * 5000  # (a Windows command line holds at most 32767 characters)
+        target = self.ws.path("run.html")
+        code, _, err = run("--csv", log, "--output", self.ws.discard(), "--report", target,
+                           "--altitude", padding + "420" + padding, "--from=" + padding + "0" + padding)
+        self.assertEqual(code, 0, err)
+        page = self.ws.read("run.html")
+        self.assertEqual(parse_page(page).problems, [])
+        for control in controls:
+            self.assertNotIn(control, page)
+        self.assertIn("FAILED-\ufffdlsx" + "\ufffd" * len(controls) + ".csv", page)
+        text = re.sub(r"<[^>]*>", "", page.split("<body>", 1)[1])
+        self.assertIn("--altitude 420 --from=0", text)
+        self.assertIn("option --altitude 420", text)
+        self.assertNotIn("   ", text)
+        self.assertIn("d" * 100 + "\u2026" + "e" * 100, page)  # the log's full name, cut
+        self.assertNotIn("d" * longest, page)
+        self.assertLess(len(page), 60000)
 
     @harness.not_on_windows("Windows file names are UTF-16: they cannot hold bytes that are not UTF-8")
     def test_bytes_that_are_not_utf8_are_replaced(self):
@@ -398,7 +430,8 @@ class RunMarks(SeriesChecks):
             self.assertEqual(len(edges), 2)
             self.assertAlmostEqual(edges[0], g.x(start), delta=HALF_TENTH)
             self.assertAlmostEqual(edges[1], g.x(end), delta=HALF_TENTH)
-        self.assertIn(f"{start!r} to {end!r}", page)
+        for label, value in (("window from", repr(start)), ("window to", repr(end))):
+            self.assertIn(f"<th scope=\"row\">{label}</th><td class=\"value\">{value}</td>", page)
         self.assertIn("<th scope=\"row\">rows outside the window</th><td class=\"value\">1999</td>", page)
 
     def test_periods_are_drawn_as_steps_of_their_cop(self):
@@ -443,7 +476,7 @@ class Uncertainty(ReportRun):
         with open(self.ws.path("summary.json"), encoding="utf-8") as f:
             u = json.load(f)["uncertainty"]
         cop = u["outputs"]["overall_cop"]
-        shown = dict((row[0], row[1]) for row in self.table(page, "Uncertainty (k = 2)"))
+        shown = dict((row[0], row[1]) for row in self.table(page, "Overall COP"))
         value, expanded = (float(x) for x in shown["overall COP"].split(" \u00b1 "))
         # Rounded to U's second significant digit.
         decimals = 1 - math.floor(math.log10(cop["expanded"]))
@@ -468,14 +501,16 @@ class Uncertainty(ReportRun):
         self.assertEqual(code, 0, err)
         page = self.ws.read("run.html")
         lines = err.splitlines()
-        start = lines.index("  budget of the overall COP:") + 1
-        text = [re.split(r" {2,}", line.strip()) for line in lines[start:] if line.startswith("    ")]
+        start = lines.index("Uncertainty budget of the overall COP") + 1
+        end = next(i for i in range(start, len(lines) + 1) if i == len(lines) or not lines[i].startswith("  "))
+        text = [re.split(r" {2,}", line.strip()) for line in lines[start:end]]
         budget = [[html.unescape(c) for c in row] for row in self.table(page, "Uncertainty budget of the overall COP")]
         # The text leaves empty cells out; the page keeps them.
         self.assertEqual([[c for c in row if c] for row in budget], text)
         self.assertIn("inlet~outlet", [row[0] for row in budget])
         # The outputs' value ± U as the text's lines give them.
-        shown = dict((row[0], row[1]) for row in self.table(page, "Uncertainty (k = 2)"))
+        shown = dict((row[0], row[1]) for title in ("Energy (trapezoidal rule, covered time)", "Overall COP")
+                     for row in self.table(page, title))
         for label in ("heat energy", "overall COP"):
             line = next(line for line in lines if line.startswith("  " + label + " ") and "\u00b1" in line)
             self.assertEqual(line[2:].split(None, len(label.split()))[-1], html.unescape(shown[label]))
@@ -483,7 +518,7 @@ class Uncertainty(ReportRun):
     def test_an_overall_cop_that_is_not_finite_has_no_budget(self):
         log = "time,inlet,outlet,airflow,voltage,current\n0,7,30,1800,400,0\n10,7,30,1800,400,0\n"
         page, _ = self.rate("log.csv", log, "--u-inlet", "0.1", "--u-current", "0.05")
-        self.assertEqual(self.table(page, "Uncertainty (k = 2)")[0], ["overall COP", "inf \u00b1 nan"])
+        self.assertEqual(self.table(page, "Overall COP")[0], ["overall COP", "inf \u00b1 nan"])
         self.assertNotIn("Uncertainty budget", page)
 
     def test_without_uncertainty_options_the_page_has_none(self):
@@ -508,11 +543,6 @@ class LargeLog(ReportRun):
 
 
 class Outputs(ReportRun):
-    def test_report_needs_csv(self):
-        code, _, err = run("--report", self.ws.path("run.html"))
-        self.assertEqual(code, 2)
-        self.assertIn("'--report' needs '--csv FILE'", err)
-
     def test_failed_run_leaves_an_earlier_page(self):
         target = self.ws.write("run.html", "earlier page")
         bad = self.ws.write("bad.csv", "inlet,outlet,airflow,voltage,current\n7,30,1800,400,9\n7,warm,1800,400,9\n")
@@ -521,20 +551,196 @@ class Outputs(ReportRun):
         self.assertEqual(self.ws.read("run.html"), "earlier page")
         self.assertEqual(self.ws.names(), ["bad.csv", "run.html"])
 
-    def test_report_that_cannot_be_created(self):
-        log = self.ws.write("log.csv", "inlet,outlet,airflow,voltage,current\n7,30,1800,400,9\n")
-        code, _, err = run("--csv", log, "--output", self.ws.path("rated.csv"),
-                           "--report", os.path.join(self.ws.dir, "missing", "run.html"))
-        self.assertEqual(code, 1)
-        self.assertIn("missing", err)
-        self.assertFalse(os.path.exists(self.ws.path("rated.csv")))
-
     def test_empty_log_still_gives_a_page(self):
         page, rows = self.rate("log.csv", "time,inlet,outlet,airflow,voltage,current\n")
         self.assertEqual(rows, [])
         self.assertEqual(parse_page(page).problems, [])
         self.assertEqual(len(svgs_of(page)), 4)
         self.assertIn("no rows", page)
+
+
+# --- One model, three views -----------------------------------------------------------------
+
+def for_person(x):
+    """A number as the text and the page show it (docs/csv.md): 5 significant digits, fixed, the whole
+    part whole, trailing zeros dropped; worked out in decimal from the double's exact value."""
+    if x is None:
+        return "nan"  # a JSON null where the number is not finite
+    if math.isinf(x) or math.isnan(x):
+        return {math.inf: "inf", -math.inf: "-inf"}.get(x, "nan")
+    if x == 0:
+        return "0"
+    exact = decimal.Decimal(x)
+    exponent = int(f"{x:.4e}".split("e")[1])  # of x rounded to five digits: 99999.5 has 5
+    rounded = exact.quantize(decimal.Decimal(1).scaleb(-max(0, 4 - exponent)), decimal.ROUND_HALF_EVEN)
+    text = f"{rounded:f}"
+    if "." in text:
+        text = text.rstrip("0").rstrip(".")
+    return "0" if text == "-0" else text
+
+
+def with_expanded(x, u):
+    """value \u00b1 U, both to the decimal of U's second significant digit."""
+    if u is None or not (math.isfinite(u) and u > 0):
+        return for_person(x) + " \u00b1 " + for_person(u)
+    decimals = min(1 - int(f"{u:.1e}".split("e")[1]), 12)  # U's second digit, after rounding U to two
+    step = decimal.Decimal(1).scaleb(-decimals)
+    return " \u00b1 ".join(f"{(decimal.Decimal(v) / step).quantize(1, decimal.ROUND_HALF_EVEN) * step:f}"
+                              for v in (x, u))
+
+
+# The page's label of each line and the JSON member it shows; the lines a person reads only (the first and
+# last row's time) and the ones the page names in its footer (the log, the module) are checked apart.
+JSON_KEY = {
+    "rows rated": "rows", "duration": "duration_s", "covered": "covered_s", "coverage": "coverage",
+    "gaps": "gaps", "time in gaps": "gap_s", "gap limit": "max_gap_s", "longest interval": "longest_interval_s",
+    "longest interval ends on line": "longest_interval_line", "window from": "window.from",
+    "window to": "window.to", "rows outside the window": "rows_outside_window", "rows skipped": "skipped_rows",
+    "heat energy": "heat_energy_kwh", "heat delivered": "heat_energy_positive_kwh",
+    "heat drawn from the air": "heat_energy_negative_kwh", "electrical energy": "electrical_energy_kwh",
+    "overall COP": "overall_cop", "overall COP from": "overall_cop_from", "model": "uncertainty.model",
+    "coverage factor k": "uncertainty.coverage_factor", "r(inlet, outlet)": "uncertainty.r_inlet_outlet",
+    "budget of": "uncertainty.budget_of", "air pressure": "pressure_from", "uncertainty": "uncertainty",
+}
+IN_WORDS_FOR_NONE = {"window from": "the start", "window to": "the end", "coverage": "none",
+                     "overall COP": "none (no rows)", "uncertainty": "none (no rows rated)"}
+IN_WORDS = {"energy": "heat energy / electrical energy", "rows": "sum of heat / sum of electrical power",
+            "measurement": "measured", "altitude": "modelled from the altitude",
+            "systematic": "each input's uncertainty a bias common to every row", "overall_cop": "overall COP"}
+
+
+class OneModelThreeViews(harness.ToolTest):
+    """The text summary, the JSON summary and the page's rating of one run, line by line."""
+
+    # Every section: ISO times with a gap, a window with rows outside it, a skipped row, a defrost,
+    # a measured pressure, and the uncertainty with its budget.
+    LOG = "time,inlet,outlet,airflow,voltage,current,pressure\n" + "".join(
+        f"2026-03-14T09:{m:02d}:{s:02d}Z,{7 + i % 3 / 10},{outlet},{1850 - i % 2 * 10},400,{9 + i % 4 / 10},963.{i % 5}\n"
+        for i, (m, s, outlet) in enumerate([(29, 50, 30), (30, 0, 29.5), (30, 10, 30.2), (30, 20, 3.1), (30, 30, 2.9),
+                                            (30, 40, 31), (45, 0, 31.5), (45, 10, "warm"), (45, 20, 30.8),
+                                            (45, 30, 30.6), (50, 0, 30)]))
+    OPTIONS = ("--from", "2026-03-14T09:30:00Z", "--to", "2026-03-14T09:45:30Z", "--skip-bad-rows",
+               "--u-inlet", "0.1", "--u-outlet", "0.1", "--r-inlet-outlet", "0.5", "--u-airflow", "2%")
+
+    def page_sections(self, page):
+        """[(title, [(label, value and unit)])] of the rating beside the plots, and [(title, rows)] of the tables."""
+        sections, tables = [], []
+        for title, body in re.findall(r"<section>\n<h2>(.*?)</h2>\n<table>(.*?)</table>", page, re.S):
+            rows = [[html.unescape(re.sub(r"<[^>]+>", "", c)) for c in re.findall(r"<t[hd][^>]*>(.*?)</t[hd]>", row)]
+                    for row in re.findall(r"<tr>(.*?)</tr>", body, re.S)]
+            if "<thead>" in body:
+                tables.append((html.unescape(title), rows))
+            elif title != "How this page was made":
+                sections.append((html.unescape(title), [tuple(row) for row in rows]))
+        return sections, tables
+
+    def views(self, log_text, options):
+        """The run's text (after any messages about skipped rows), its JSON and its page's sections and tables."""
+        log = self.ws.write("run.csv", log_text)
+        code, _, err = run("--csv", log, "--output", self.ws.discard(), "--summary", self.ws.path("summary.json"),
+                           "--report", self.ws.path("run.html"), *options)
+        self.assertEqual(code, 0, err)
+        sections, tables = self.page_sections(self.ws.read("run.html"))
+        code, _, text = run("--csv", log, "--output", self.ws.discard(), *options)
+        self.assertEqual(code, 0, text)
+        heading = next(i for i, line in enumerate(text.splitlines()) if line.startswith("tovrane-rate: rated "))
+        return log, text.splitlines()[heading:], self.ws.json("summary.json"), sections, tables
+
+    def assert_same_lines(self, log, text, summary, sections, tables):
+        self.assertEqual(text[0], f"tovrane-rate: rated {summary['rows']} row{'' if summary['rows'] == 1 else 's'} of {log}")
+        # The text: the page's sections line by line, then its tables (a text row leaves its empty cells
+        # out); the page names the log and the module in its footer.
+        expected = []
+        for title, lines in sections:
+            expected.append(title)
+            if title == "Run":
+                expected.append("  " + "log".ljust(27) + " " + log)
+            for label, value in lines:
+                expected.append("  " + label.ljust(27) + " " + value)
+            if title == "Run":
+                expected.append("  " + "module".ljust(27) + " " + summary["module"])
+        for title, rows in tables:
+            expected.append(title)
+            expected += [list(row) for row in rows]
+        table_rows = [[c for c in row if c] for _, rows in tables for row in rows]
+        got = [re.split(r" {2,}", line.strip()) if re.split(r" {2,}", line.strip()) in table_rows else line
+               for line in text[1:]]
+        expected = [[c for c in row if c] if isinstance(row, list) else row for row in expected]
+        self.assertEqual(got, expected)
+
+        # The JSON: each line's member, its number rounded as the line shows it.
+        flat = {}
+        def flatten(node, prefix=""):
+            for key, value in node.items():
+                if isinstance(value, dict) and not prefix.startswith("uncertainty.outputs"):
+                    flatten(value, prefix + key + ".")
+                else:
+                    flat[prefix + key] = value
+        flatten(summary)
+        outputs = (summary.get("uncertainty") or {}).get("outputs", {})
+        shown_keys = set()
+        for title, lines in sections:
+            for label, shown in lines:
+                if label in ("first row", "last row"):  # the rated log has the times
+                    self.assertRegex(shown, r"^2026-03-14 09:\d\d:\d\d UTC$")
+                    continue
+                key = JSON_KEY.get(label) or ("mean." + label[5:] if label.startswith("mean ")
+                                              else "sources." + label)
+                shown_keys.add(key)
+                value = flat[key]
+                with self.subTest(key=key):
+                    if key in outputs:
+                        self.assertEqual(shown.split(" kWh")[0], with_expanded(value, outputs[key]["expanded"]))
+                    elif isinstance(value, str):
+                        self.assertEqual(shown, IN_WORDS.get(value, value))
+                    elif value is None:
+                        self.assertEqual(shown, IN_WORDS_FOR_NONE[label])
+                    elif key == "max_gap_s" and value == 0:
+                        self.assertEqual(shown, "off")
+                    else:
+                        self.assertEqual(shown.split(" ")[0], str(value) if isinstance(value, int) else for_person(value))
+        spread = next((rows for title, rows in tables if title.startswith("Spread")), None)
+        if summary["rows"] > 0:
+            self.assertEqual(spread[0], ["quantity", "unit", "min", "max", "mean", "std. dev."])
+            self.assertEqual([row[0] for row in spread[1:]], list(summary["spread"]))
+            for row in spread[1:]:
+                got = summary["spread"][row[0]]
+                deviation = "none" if summary["rows"] < 2 else for_person(got["stddev"])  # needs two rows
+                self.assertEqual(row[2:], [for_person(got[k]) for k in ("min", "max", "mean")] + [deviation], row[0])
+                shown_keys.update(f"spread.{row[0]}.{k}" for k in got)
+        else:
+            self.assertIsNone(spread)  # a spread over no rows: in the JSON only, all null
+        # Every member a program reads has its line for a person (the log and the module in the page's
+        # footer; a null without words, such as the duration of a log without times, has none).
+        members = {k for k, v in flat.items() if v is not None and (not k.startswith("uncertainty.") or k.count(".") == 1)}
+        members -= {"uncertainty.outputs", "uncertainty.budget", "uncertainty.correlation"}
+        self.assertEqual(members - shown_keys, {"input", "module"})
+        return flat
+
+    def test_text_json_and_page_show_the_same_lines(self):
+        log, text, summary, sections, tables = self.views(self.LOG, self.OPTIONS)
+        self.assertEqual([title for title, _ in sections],
+                         ["Run", "Energy (trapezoidal rule, covered time)", "Overall COP", "Uncertainty",
+                          "Means over the rows", "Where each quantity came from"])
+        self.assertEqual([title for title, _ in tables], ["Uncertainty budget of the overall COP",
+                                                          "Spread over the rated rows"])
+        flat = self.assert_same_lines(log, text, summary, sections, tables)
+        # The checks above saw each section: a gap, the window, the skipped row, the defrost, the pressure.
+        self.assertEqual((flat["gaps"], flat["rows_outside_window"], flat["skipped_rows"]), (1, 2, 1))
+        self.assertLess(flat["heat_energy_negative_kwh"], 0)
+        self.assertEqual(flat["pressure_from"], "measurement")
+
+    def test_a_log_without_times_and_a_log_without_rows(self):
+        cases = [("inlet,outlet,airflow,voltage,current\n7,30,1850,400,9\n", (),
+                  ["Run", "Overall COP", "Means over the rows", "Where each quantity came from"]),
+                 ("time,inlet,outlet,airflow,voltage,current\n", ("--u-inlet", "0.1", "--max-gap", "0"),
+                  ["Run", "Energy (trapezoidal rule, covered time)", "Overall COP", "Uncertainty",
+                   "Where each quantity came from"])]
+        for log_text, options, titles in cases:
+            with self.subTest(log=log_text.splitlines()[0]):
+                log, text, summary, sections, tables = self.views(log_text, options)
+                self.assertEqual([title for title, _ in sections], titles)
+                self.assert_same_lines(log, text, summary, sections, tables)
 
 
 if __name__ == "__main__":

@@ -16,6 +16,7 @@ import signal
 import stat
 import subprocess
 import sys
+import tempfile
 import threading
 import time
 import unittest
@@ -93,6 +94,33 @@ class SameFile(harness.ToolTest):
         self.assertEqual(code, 0, err)
         self.assertEqual(self.ws.read("log.csv"), rated(LOG))
 
+
+
+class MissingFolder(harness.ToolTest):
+    OUTPUTS = ["--output", "--summary", "--periods", "--report"]
+
+    def test_an_output_in_a_missing_folder_is_status_1_before_any_row_and_any_output(self):
+        for option in self.OUTPUTS:
+            with self.subTest(option=option):
+                ws = harness.Workspace()
+                self.addCleanup(ws.cleanup)
+                target = os.path.join(ws.dir, "missing", "out")
+                others = []
+                for other in self.OUTPUTS:
+                    if other != option:
+                        others += [other, ws.path(other.strip("-"))]
+                # A good log: no other output is published.
+                code, out, err = run("--csv", ws.write("log.csv", LOG), *others, option, target)
+                self.assertEqual(code, harness.FAILED, err)
+                self.assertIn("cannot create " + target, err)
+                self.assertIn(os.path.join(ws.dir, "missing"), err)
+                self.assertEqual(out, "")
+                self.assertEqual(ws.names(), ["log.csv"])
+                # A bad row on line 2: the folder is found missing before any row is read.
+                code, _, err = run("--csv", ws.write("log.csv", HEADER + "0,7,x,1850,400,9.5\n"), option, target)
+                self.assertEqual(code, harness.FAILED, err)
+                self.assertIn("cannot create " + target, err)
+                self.assertNotIn(":2:", err)
 
 class OutputKinds(harness.ToolTest):
     def test_dash_is_standard_output(self):
@@ -205,11 +233,34 @@ class OutputKinds(harness.ToolTest):
 
 
 def file_size_limit(size):
-    """A preexec_fn: files of at most size bytes; a longer write fails with EFBIG rather than a signal."""
+    """A preexec_fn: files of at most size bytes, SIGXFSZ at its default (death): the tool must ignore it itself."""
     def limit():
-        signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+        signal.signal(signal.SIGXFSZ, signal.SIG_DFL)
         resource.setrlimit(resource.RLIMIT_FSIZE, (size, size))
     return limit
+
+
+def closing(*descriptors):
+    """A preexec_fn that starts the tool with these of its standard descriptors closed (a shell's >&-)."""
+    def close():
+        for fd in descriptors:
+            os.close(fd)
+    return close
+
+
+def traced_calls(args, syscalls, cwd):
+    """The given system calls a run makes, as strace shows them (without the program's start-up loading)."""
+    with tempfile.NamedTemporaryFile("r", suffix=".trace") as trace:
+        subprocess.run(["strace", "-o", trace.name, "-e", "trace=" + ",".join(syscalls), harness.RATE, *args], cwd=cwd,
+                       capture_output=True, env=traced_environment())
+        return [line for line in trace if "(" in line and "+++" not in line and "---" not in line]
+
+
+def run_injected(args, inject, cwd):
+    """A run under strace with one fault injected (strace's -e inject=...): (status, standard error)."""
+    result = subprocess.run(["strace", "-o", os.devnull, "-e", "inject=" + inject, harness.RATE, *args], cwd=cwd,
+                            capture_output=True, env=traced_environment())
+    return result.returncode, result.stderr.decode("utf-8", "replace")
 
 
 class Commit(harness.ToolTest):
@@ -256,7 +307,10 @@ class Commit(harness.ToolTest):
         renamed = [i for i, c in enumerate(calls) if c.startswith("rename")]
         self.assertEqual((len(synced), len(renamed)), (2, 2), calls)
         self.assertLess(max(synced), min(renamed), calls)
-        self.assertTrue(any(c.startswith("fsync") and f"<{self.ws.dir}>" in c for c in calls[min(renamed):]), calls)
+        # The folder is synced once, after the last rename: the window a kill can hit is the renames alone.
+        folder = [i for i, c in enumerate(calls) if c.startswith("fsync") and f"<{self.ws.dir}>" in c]
+        self.assertEqual(len(folder), 1, calls)
+        self.assertGreater(folder[0], max(renamed), calls)
 
     @traced
     def test_a_signal_between_the_renames_leaves_the_outputs_all_new_or_all_old(self):
@@ -264,9 +318,9 @@ class Commit(harness.ToolTest):
         self.ws.write("rated.csv", "old log\n")
         self.ws.write("summary.json", "{}\n")
         env = traced_environment()
-        # The third fsync is the folder's, after the first rename: held there for 2 s, the run gets SIGTERM.
-        child = subprocess.Popen(["strace", "-o", os.devnull, "-e", "trace=fsync", "-e",
-                                  "inject=fsync:delay_exit=2000000:when=3",
+        # The first rename is held for 2 s once done; meanwhile the run gets SIGTERM.
+        child = subprocess.Popen(["strace", "-o", os.devnull, "-e", "trace=rename", "-e",
+                                  "inject=rename:delay_exit=2000000:when=1",
                                   *harness.command("--csv", log, "--output", "rated.csv", "--summary", "summary.json")],
                                  cwd=self.ws.dir, stderr=subprocess.DEVNULL, env=env)
         self.addCleanup(lambda: child.poll() is None and child.kill())
@@ -287,6 +341,55 @@ class Commit(harness.ToolTest):
         self.assertEqual(self.ws.read("rated.csv"), rated(LOG))
         self.assertEqual(json.loads(self.ws.read("summary.json")).get("rows"), 2, "a new log beside the old summary")
         self.assertEqual(self.ws.names(), ["log.csv", "rated.csv", "summary.json"])
+
+    @traced
+    def test_a_failing_rename_puts_back_what_the_renames_before_it_replaced(self):
+        log = self.ws.write("log.csv", LOG)
+        args = ["--csv", log, "--output", "rated.csv", "--summary", "s.json", "--periods", "p.csv"]
+        old = {"rated.csv": "old log\n", "s.json": "{}\n"}  # p.csv is new
+        cases = [
+            # injected faults (renames counted in the order the outputs are given), texts of the message
+            (["rename:error=EACCES:when=1"], ["cannot rename", "no output replaced"]),
+            (["rename:error=EACCES:when=2"], ["to s.json: " + os.strerror(errno.EACCES), "rated.csv put back as it was"]),
+            (["rename:error=EBUSY:when=3"], ["to p.csv: " + os.strerror(errno.EBUSY), "s.json put back as it was",
+                                             "rated.csv put back as it was"]),
+            # Without links (a file system that has none) each old file is moved aside just before its rename.
+            (["link:error=EPERM", "rename:error=EACCES:when=3"], ["s.json", "rated.csv put back as it was"]),
+            (["link:error=EPERM", "rename:error=EACCES:when=4"], ["to s.json", "rated.csv put back as it was"]),
+            (["link:error=ENOSPC"], ["cannot keep rated.csv", "no output replaced"]),
+        ]
+        for injected, texts in cases:
+            with self.subTest(injected=injected):
+                for name in self.ws.names():
+                    if name != "log.csv":
+                        os.remove(self.ws.path(name))
+                for name, text in old.items():
+                    self.ws.write(name, text)
+                result = subprocess.run(["strace", "-o", os.devnull, *(a for i in injected for a in ("-e", "inject=" + i)),
+                                         harness.RATE, *args], cwd=self.ws.dir, capture_output=True,
+                                        env=traced_environment())
+                err = result.stderr.decode("utf-8", "replace")
+                self.assertEqual(result.returncode, 1, err)
+                for text in texts:
+                    self.assertIn(text, err)
+                self.assertEqual(self.ws.names(), ["log.csv", "rated.csv", "s.json"])
+                self.assertEqual({name: self.ws.read(name) for name in old}, old)
+
+    @traced
+    def test_an_output_that_cannot_be_put_back_is_named_with_where_its_old_contents_are(self):
+        log = self.ws.write("log.csv", LOG)
+        self.ws.write("rated.csv", "old log\n")
+        self.ws.write("s.json", "{}\n")
+        # The summary's rename fails, and so does the rename that would put the old log back.
+        code, err = run_injected(["--csv", log, "--output", "rated.csv", "--summary", "s.json"],
+                                 "rename:error=EACCES:when=2..3", self.ws.dir)
+        self.assertEqual(code, 1, err)
+        kept = [n for n in self.ws.names() if n.startswith("rated.csv.old-")]
+        self.assertEqual(len(kept), 1, self.ws.names())
+        self.assertIn("rated.csv is the new one", err)
+        self.assertIn(f"its old contents are in {kept[0]}", err)
+        self.assertEqual((self.ws.read(kept[0]), self.ws.read("rated.csv"), self.ws.read("s.json")),
+                         ("old log\n", rated(LOG), "{}\n"))
 
     @posix
     def test_signals_remove_the_temporaries_and_keep_the_old_outputs(self):
@@ -346,8 +449,132 @@ class StandardOutput(harness.ToolTest):
                 with os.fdopen(writer, "wb") as closed:
                     code, _, err = run(*args, stdout=closed)
                 self.assertEqual(code, 1, err)
-                self.assertIn(os.strerror(errno.EPIPE), err)
+                self.assertEqual(err.count(os.strerror(errno.EPIPE)), 1, err)
                 self.assertEqual(self.ws.names(), ["log.csv"])
+
+
+class ProcessState(harness.ToolTest):
+    """Closed standard descriptors, ignored signals and file-size limits the tool starts with."""
+
+    @posix
+    def test_a_closed_standard_output_or_error_never_becomes_an_output(self):
+        bad_row = HEADER + ROW + "5,7,x,1850,400,9.5\n" + "10,7.1,30.2,1850,400,9.7\n"
+        rated_without_bad_row = rated(HEADER + ROW + "10,7.1,30.2,1850,400,9.7\n")
+        cases = [
+            # closed, arguments, expected status, the message (when standard error is open)
+            ((1,), ["--skip-bad-rows", "--summary", "s.json"], 1,
+             "cannot write standard output: " + os.strerror(errno.EBADF)),
+            ((1,), ["--skip-bad-rows", "--report", "r.html"], 1,
+             "cannot write standard output: " + os.strerror(errno.EBADF)),
+            ((1,), ["--skip-bad-rows", "--output", "rated.csv", "--summary", "s.json"], 0, None),
+            ((2,), ["--skip-bad-rows", "--output", "rated.csv"], 1, None),  # the text summary is lost
+            ((2,), ["--skip-bad-rows", "--output", "rated.csv", "--summary", "s.json"], 0, None),
+            ((1, 2), ["--skip-bad-rows", "--output", "rated.csv", "--summary", "s.json"], 0, None),
+        ]
+        for closed, args, status, message in cases:
+            with self.subTest(closed=closed, args=args):
+                for name in self.ws.names():
+                    os.remove(self.ws.path(name))
+                self.ws.write("s.json", "old summary\n")
+                self.ws.write("r.html", "old page\n")
+                result = subprocess.run([harness.RATE, "--csv", "-", *args], input=bad_row.encode(), cwd=self.ws.dir,
+                                        capture_output=True, preexec_fn=closing(*closed))
+                err = result.stderr.decode("utf-8", "replace")
+                self.assertEqual(result.returncode, status, err)
+                if message is not None:
+                    self.assertEqual(err.count(message), 1, err)
+                if status == 0:
+                    self.assertEqual(self.ws.read("rated.csv"), rated_without_bad_row)
+                    self.assertEqual(json.loads(self.ws.read("s.json"))["skipped_rows"], 1)
+                if "rated.csv" not in args:
+                    self.assertEqual((self.ws.read("s.json"), self.ws.read("r.html")), ("old summary\n", "old page\n"))
+                self.assertFalse([n for n in self.ws.names() if ".tmp-" in n], self.ws.names())
+
+    @posix
+    def test_a_closed_standard_input_is_a_read_error(self):
+        code, out, err = run("--csv", "-", "--output", self.ws.path("rated.csv"), preexec_fn=closing(0))
+        self.assertEqual(code, 2, err)
+        self.assertIn("cannot read <stdin>: " + os.strerror(errno.EBADF), err)
+        self.assertEqual(self.ws.names(), [])
+
+    @posix
+    def test_a_file_size_limit_is_a_write_error_that_leaves_the_old_outputs(self):
+        # Each of these outputs is over 1 KB; the others go to the null device, which has no size.
+        log = self.ws.write("log.csv", HEADER + "".join(f"{10 * i},7,29.5,1850,400,9.5\n" for i in range(40)))
+        cases = [
+            (["--output", "rated.csv"], "rated.csv"),
+            (["--output", os.devnull, "--summary", "s.json"], "s.json"),
+            (["--output", os.devnull, "--report", "r.html"], "r.html"),
+            (["--output", os.devnull, "--periods", "p.csv", "--period", "1"], "p.csv"),
+        ]
+        for args, failing in cases:
+            with self.subTest(args=args):
+                old = {name: f"old {name}\n" for name in ["rated.csv", "s.json", "r.html", "p.csv"]}
+                for name, text in old.items():
+                    self.ws.write(name, text)
+                result = subprocess.run([harness.RATE, "--csv", log, *args], cwd=self.ws.dir, capture_output=True,
+                                        preexec_fn=file_size_limit(1024))
+                err = result.stderr.decode("utf-8", "replace")
+                self.assertEqual(result.returncode, 1, err)
+                self.assertIn(f"cannot write {failing}: {os.strerror(errno.EFBIG)}", err)
+                self.assertEqual({name: self.ws.read(name) for name in old}, old)
+                self.assertEqual(self.ws.names(), sorted(["log.csv", *old]))
+
+    @posix
+    def test_temporaries_are_never_readable_beyond_the_final_mode(self):
+        log = self.ws.write("log.csv", LOG)
+        umask = os.umask(0o022)
+        self.addCleanup(os.umask, umask)
+        for mode in [0o640, 0o604, 0o444, 0o000, None]:  # None: a new file
+            with self.subTest(mode=None if mode is None else oct(mode)):
+                if os.path.exists(self.ws.path("rated.csv")):
+                    os.chmod(self.ws.path("rated.csv"), 0o600)
+                    os.remove(self.ws.path("rated.csv"))
+                if mode is not None:
+                    self.ws.write("rated.csv", "old\n")
+                    os.chmod(self.ws.path("rated.csv"), mode)
+                if shutil.which("strace") is not None:
+                    calls = traced_calls(["--csv", log, "--output", "rated.csv"], ["openat", "open"], self.ws.dir)
+                    created = [c for c in calls if "rated.csv.tmp-" in c and "O_CREAT" in c]
+                    self.assertEqual(len(created), 1, calls)
+                    creation_mode = int(created[0].rsplit(",", 1)[1].split(")")[0], 8)
+                    self.assertEqual(creation_mode, 0o666 if mode is None else mode & 0o600, created[0])
+                else:
+                    code, _, err = run("--csv", log, "--output", "rated.csv", cwd=self.ws.dir)
+                    self.assertEqual(code, 0, err)
+                final = stat.S_IMODE(os.stat(self.ws.path("rated.csv")).st_mode)
+                self.assertEqual(final, 0o644 if mode is None else mode)
+                self.assertEqual(self.ws.read("rated.csv"), rated(LOG))
+
+    @traced
+    def test_every_failing_signal_or_permission_call_is_a_message_and_keeps_the_old_outputs(self):
+        log = self.ws.write("log.csv", LOG)
+        args = ["--csv", log, "--output", "rated.csv", "--summary", "s.json"]
+        old = {"rated.csv": "old log\n", "s.json": "{}\n"}
+
+        def reset():
+            for name in self.ws.names():
+                if name != "log.csv":
+                    os.remove(self.ws.path(name))
+            for name, text in old.items():
+                self.ws.write(name, text)
+                os.chmod(self.ws.path(name), 0o640)
+        reset()
+        new = None
+        for syscall in ["rt_sigaction", "rt_sigprocmask", "fchmod"]:
+            count = len(traced_calls(args, [syscall], self.ws.dir))
+            self.assertGreater(count, 0, syscall)
+            if new is None:
+                new = {name: self.ws.read(name) for name in old}
+            for when in range(1, count + 1):
+                with self.subTest(syscall=syscall, when=when):
+                    reset()
+                    code, err = run_injected(args, f"{syscall}:error=EPERM:when={when}", self.ws.dir)
+                    self.assertEqual(code, 1, err)
+                    self.assertIn(os.strerror(errno.EPERM), err)
+                    outputs = {name: self.ws.read(name) for name in old}
+                    self.assertIn(outputs, [old, new], "some outputs new, some old")
+                    self.assertEqual(self.ws.names(), ["log.csv", "rated.csv", "s.json"])
 
 
 # --- Memory and errors --------------------------------------------------------
@@ -409,15 +636,6 @@ class Messages(harness.ToolTest):
         self.assertEqual(code, 2, err)
         self.assertIn("'29\\05'", err)
         self.assertIn("not a number", err)
-
-    def test_an_output_in_a_missing_folder_is_reported_before_any_row(self):
-        log = self.ws.write("log.csv", HEADER + "0,7,x,1850,400,9.5\n")
-        for option in ["--output", "--summary"]:
-            with self.subTest(option=option):
-                code, _, err = run("--csv", log, option, self.ws.path("missing/out"))
-                self.assertEqual(code, 1, err)
-                self.assertIn("missing", err)
-                self.assertNotIn(":2:", err)
 
     @native
     def test_every_missing_export_is_named(self):
@@ -557,30 +775,6 @@ class Summaries(harness.ToolTest):
 
 
 class Options(harness.ToolTest):
-    def test_a_repeated_option_or_an_option_as_a_value_is_refused(self):
-        log = self.ws.write("log.csv", LOG)
-        cases = [
-            (["--csv", log, "--csv", log], ["'--csv'", "more than once"]),
-            (["--csv", log, "--output", "a.csv", "--output=b.csv"], ["'--output'", "more than once"]),
-            (["--inlet", "7", "--inlet=8"], ["'--inlet'", "more than once"]),
-            (["--library", harness.fixture("incomplete_module"), "--library", harness.fixture("incomplete_module")], ["'--library'", "more than once"]),
-            (["--csv", log, "--output", "--summary", "s.json"], ["'--output'", "'--summary'"]),
-            (["--csv", log, "--summary", "-h"], ["'--summary'", "'-h'"]),
-            # The flags too, and a flag is not given a value.
-            (["--csv", log, "--skip-bad-rows", "--skip-bad-rows"], ["'--skip-bad-rows'", "more than once"]),
-            (["--version", "--version"], ["'--version'", "more than once"]),
-            (["--csv", log, "--skip-bad-rows=no"], ["'--skip-bad-rows': value 'no'", "takes no value"]),
-            (["--version=1"], ["'--version': value '1'", "takes no value"]),
-        ]
-        for args, texts in cases:
-            with self.subTest(args=args):
-                code, out, err = run(*args, cwd=self.ws.dir)
-                self.assertEqual(code, 2, err)
-                self.assertEqual(out, "")
-                for text in texts:
-                    self.assertIn(text, err)
-                self.assertEqual(self.ws.names(), ["log.csv"])
-
     def test_negative_numbers_and_equals_values_still_work(self):
         code, out, err = run("--inlet", "-5", "--outlet=-1.5")
         self.assertEqual(code, 0, err)

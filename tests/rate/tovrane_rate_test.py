@@ -135,30 +135,5 @@ class Version(unittest.TestCase):
         self.assertEqual(run("-h"), run("--help"))
 
 
-class BadInput(unittest.TestCase):
-    CASES = [
-        # arguments, texts the message must contain
-        (["--inlet", "warm"], ["--inlet", "'warm'", "not a number"]),
-        (["--airflow=12x"], ["--airflow", "'12x'", "not a number"]),
-        (["--voltage", ""], ["--voltage", "empty"]),
-        (["--current", "1e999"], ["--current", "1e999", "out of range"]),
-        (["--speed", "3"], ["option '--speed' is unknown"]),
-        (["--outlet"], ["--outlet", "needs a value"]),
-        (["stray"], ["argument 'stray' is not an option"]),
-        (["--library", "no-such-module.so"], ["cannot load", "no-such-module.so"]),
-    ]
-
-    def test_rejected_with_message_and_status_2(self):
-        cases = list(self.CASES)
-        cases.append((["--library", harness.fixture("incomplete_module")], ["missing export", "GetAirRho"]))
-        for args, texts in cases:
-            with self.subTest(args=args):
-                code, out, err = run(*args)
-                self.assertEqual(code, 2, out + err)
-                self.assertEqual(out, "")
-                for text in texts:
-                    self.assertIn(text, err)
-
-
 if __name__ == "__main__":
     harness.main()

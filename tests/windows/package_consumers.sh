@@ -3,13 +3,19 @@
 # ZIP as its users do, each program run under Wine (cmake/wine-run.sh):
 #
 #   1. tests/consumer, a CMake project, with find_package(Tovrane) from the
-#      package's lib/cmake, linked -static (libstdc++ and all but the DLL):
-#      one program linking Tovrane::Tovrane, one loading the DLL through
-#      Tovrane::loader;
-#   2. import_lib_host.cpp by hand: g++ -static ... -L lib -lTovrane, which
-#      must take MinGW's libTovrane.dll.a (both CalculatePhe overloads);
+#      package's lib/cmake, linked with the flags of the README's CMake
+#      recipe: one program linking Tovrane::Tovrane, one loading the DLL
+#      through Tovrane::loader;
+#   2. import_lib_host.cpp by the README's g++ line as written (-static
+#      -lTovrane, which takes libTovrane.a, the import library: both
+#      CalculatePhe overloads);
 #   3. msvc_abi_host.sh: Clang for the MSVC target with lib/msvc/Tovrane.lib;
 #   4. the package's own bin/tovrane-rate.exe, finding bin/Tovrane.dll.
+#
+# Each program runs from a folder holding only itself and Tovrane.dll, as
+# on a machine without the compiler: a run-time DLL of the compiler it needs
+# (libgcc_s_*, libstdc++-6, libwinpthread-1) is not found there, and Wine
+# refuses to start it (status 53).
 #
 # PRESET is windows-x86 or windows-x64 (its toolchain file is used).
 set -eu
@@ -23,22 +29,32 @@ case $preset in
 esac
 rm -rf "$work" && mkdir -p "$work"
 
-echo "-- find_package(Tovrane) from the package, -static"
+# The flags the README's CMake recipe links with (target_link_options).
+cmake_flags=$(sed -n 's/^ *target_link_options(app PRIVATE \([^)]*\)).*/\1/p' "$package/README.md")
+[ -n "$cmake_flags" ] || { echo "package_consumers.sh: no target_link_options line in README.md" >&2; exit 1; }
+
+echo "-- find_package(Tovrane) from the package, linked with $cmake_flags"
 # Tovrane_DIR: the cross toolchain confines package searches to its sysroot.
 cmake -S "$root/tests/consumer" -B "$work/cmake-consumer" -G Ninja -Wno-dev \
   -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchains/$preset.cmake" \
-  -DTovrane_DIR="$package/lib/cmake/Tovrane" -DCMAKE_EXE_LINKER_FLAGS=-static >/dev/null
+  -DTovrane_DIR="$package/lib/cmake/Tovrane" -DCMAKE_EXE_LINKER_FLAGS="$cmake_flags" >/dev/null
 cmake --build "$work/cmake-consumer" >/dev/null
 cp "$package/bin/Tovrane.dll" "$work/cmake-consumer/"
 "$run" "$work/cmake-consumer/consumer.exe"
 "$run" "$work/cmake-consumer/loader_consumer.exe"
 
-echo "-- g++ -static -lTovrane against the package"
-mkdir -p "$work/by-hand"
-"$triplet-g++-posix" -std=c++17 -O2 -static -I "$package/include" "$root/tests/windows/import_lib_host.cpp" \
-  -L "$package/lib" -lTovrane -o "$work/by-hand/import_lib_host.exe"
-cp "$package/bin/Tovrane.dll" "$work/by-hand/"
-"$run" "$work/by-hand/import_lib_host.exe"
+echo "-- the README's g++ line, as written"
+# shellcheck disable=SC2016 # the backquotes are the README's code span, matched as they are
+recipe=$(sed -n 's/^ *`\(g++ app\.cpp [^`]*\)`$/\1/p' "$package/README.md")
+[ -n "$recipe" ] || { echo "package_consumers.sh: no g++ line in README.md" >&2; exit 1; }
+recipe=$(printf '%s\n' "$recipe" | sed "s|<this folder>|$package|g")
+mkdir -p "$work/recipe"
+cp "$root/tests/windows/import_lib_host.cpp" "$work/recipe/app.cpp"
+cp "$package/bin/Tovrane.dll" "$work/recipe/"
+# shellcheck disable=SC2086 # the recipe's words are meant to split
+(cd "$work/recipe" && "$triplet-g++-posix" ${recipe#g++ } -o app.exe) ||
+  { echo "package_consumers.sh: the README's line failed: $recipe" >&2; exit 1; }
+"$run" "$work/recipe/app.exe"
 
 echo "-- Clang for $msvc_triple with lib/msvc/Tovrane.lib"
 sh "$root/tests/windows/msvc_abi_host.sh" "$msvc_triple" "$package/include" "$package/lib/msvc/Tovrane.lib" \

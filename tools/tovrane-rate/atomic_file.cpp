@@ -1,11 +1,13 @@
 #include "atomic_file.h"
 #include "platform_paths.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <utility>
 
+#include "option_problem.h"
 #include "temporary_cleanup.h"
 
 #if defined(_WIN32)
@@ -48,8 +50,12 @@ std::string BaseNameOf(const std::string &path)
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-/* "NAME.tmp-PID[-N]" beside target, the name cut (at a UTF-8 character boundary) to fit the limit. */
-std::string TemporaryName(const std::string &target, int processId, int attempt)
+/*
+ * "NAME.KIND-PID[-N]" beside target (KIND "tmp" for a temporary, "old" for
+ * a replaced file kept while a set of outputs is renamed), the name cut at
+ * a UTF-8 character boundary to fit the limit.
+ */
+std::string SiblingName(const std::string &target, const char *kind, int processId, int attempt)
 {
     std::string stem = BaseNameOf(target);
     if (stem.size() > kMaxTemporaryStem) {
@@ -57,7 +63,7 @@ std::string TemporaryName(const std::string &target, int processId, int attempt)
         while (cut > 0 && (static_cast<unsigned char>(stem[cut]) & 0xC0) == 0x80) --cut;
         stem.resize(cut);
     }
-    std::string name = DirectoryOf(target) + stem + ".tmp-" + std::to_string(processId);
+    std::string name = DirectoryOf(target) + stem + "." + kind + "-" + std::to_string(processId);
     if (attempt > 0) name += "-" + std::to_string(attempt);
     return name;
 }
@@ -94,7 +100,7 @@ FileIdentity IdentityOfHandle(HANDLE handle)
     return id;
 }
 
-std::FILE *CreateNew(const std::string &path)
+std::FILE *CreateNew(const std::string &path, int /* mode: Windows keeps no POSIX modes */)
 {
     const int fd = _wopen(WidePath(path).c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
     if (fd < 0) return nullptr;
@@ -168,6 +174,16 @@ bool SyncToDisk(std::FILE *f)
     return FlushFileBuffers(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(f)))) != 0;
 }
 
+/* A second name for an existing file: 0, EEXIST when that name is taken, EPERM where the file system has no links. */
+int MakeLink(const std::string &existing, const std::string &name)
+{
+    if (CreateHardLinkW(WidePath(name).c_str(), WidePath(existing).c_str(), nullptr)) return 0;
+    const DWORD why = GetLastError();
+    return why == ERROR_ALREADY_EXISTS || why == ERROR_FILE_EXISTS ? EEXIST : EPERM;
+}
+
+bool Exists(const std::string &path) { return GetFileAttributesW(WidePath(path).c_str()) != INVALID_FILE_ATTRIBUTES; }
+
 bool RenameOver(const std::string &from, const std::string &to, std::string *error)
 {
     if (MoveFileExW(WidePath(from).c_str(), WidePath(to).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return true;
@@ -207,9 +223,10 @@ bool DescriptorPath(const std::string &path, int *descriptor)
     return false;
 }
 
-std::FILE *CreateNew(const std::string &path)
+/* mode as open() takes it (the umask narrows it further). */
+std::FILE *CreateNew(const std::string &path, int mode)
 {
-    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, static_cast<mode_t>(mode));
     if (fd < 0) return nullptr;
     std::FILE *f = fdopen(fd, "wb");
     if (f == nullptr) close(fd);
@@ -225,6 +242,18 @@ std::FILE *OpenDescriptor(int fd)
 }
 
 bool SyncToDisk(std::FILE *f) { return fsync(fileno(f)) == 0; }
+
+/* A second name for an existing file: 0 or the errno (EEXIST: that name is taken). */
+int MakeLink(const std::string &existing, const std::string &name)
+{
+    return link(existing.c_str(), name.c_str()) == 0 ? 0 : errno;
+}
+
+bool Exists(const std::string &path)
+{
+    struct stat st;
+    return lstat(path.c_str(), &st) == 0 || errno != ENOENT;
+}
 
 bool RenameOver(const std::string &from, const std::string &to, std::string *error)
 {
@@ -246,16 +275,35 @@ bool SyncDirectory(const std::string &directory, std::string *error)
     return synced;
 }
 
-/* A replaced file keeps its permissions, and for root its owner. */
-void CopyPermissions(const std::string &from, std::FILE *to)
+/*
+ * The mode a temporary is created with: a new file's own (0666, narrowed by
+ * the umask), or, where it replaces a file, at most the owner's part of
+ * that file's, so that nobody reads it before it has the file's permissions.
+ */
+int CreationMode(const std::string &target)
 {
     struct stat existing;
-    if (stat(from.c_str(), &existing) != 0) return;
+    if (stat(target.c_str(), &existing) != 0) return 0666;
+    return static_cast<int>(existing.st_mode & 0600);
+}
+
+/* A replaced file keeps its permissions, and for root its owner; false with *error. */
+bool CopyPermissions(const std::string &from, std::FILE *to, const std::string &toName, std::string *error)
+{
+    struct stat existing;
+    if (stat(from.c_str(), &existing) != 0) return true; /* a new file: created with its mode */
     const int fd = fileno(to);
     if (geteuid() == 0 && fchown(fd, existing.st_uid, existing.st_gid) != 0) {
-        /* kept as root's: the data is what matters */
+        /* kept as root's: the data is what matters, and the mode below is still the file's */
     }
-    fchmod(fd, existing.st_mode & 07777);
+    const mode_t wanted = existing.st_mode & 07777;
+    struct stat created;
+    if (fstat(fd, &created) == 0 && (created.st_mode & 07777) == wanted) return true;
+    if (fchmod(fd, wanted) == 0) return true;
+    char octal[8];
+    std::snprintf(octal, sizeof octal, "%04o", static_cast<unsigned>(wanted));
+    *error = "cannot give " + toName + " the permissions of " + from + " (" + octal + "): " + std::strerror(errno);
+    return false;
 }
 
 #endif
@@ -412,10 +460,16 @@ bool OutputFile::Open(std::string *error)
         break;
 #endif
     case Kind::kReplace:
+    {
+#if defined(_WIN32)
+        const int mode = 0;
+#else
+        const int mode = CreationMode(target_);
+#endif
         for (int attempt = 0; attempt < 100 && stream_ == nullptr; ++attempt) {
-            temporary_ = TemporaryName(target_, CurrentProcessId(), attempt);
+            temporary_ = SiblingName(target_, "tmp", CurrentProcessId(), attempt);
             errno = 0;
-            stream_ = CreateNew(temporary_);
+            stream_ = CreateNew(temporary_, mode);
             if (stream_ == nullptr && errno != EEXIST) break;
         }
         if (stream_ == nullptr) {
@@ -423,11 +477,21 @@ bool OutputFile::Open(std::string *error)
             temporary_.clear();
             return false;
         }
-        cleanupSlot_ = RegisterTemporary(temporary_);
+        std::string why;
+        cleanupSlot_ = RegisterTemporary(temporary_, &why);
+        if (cleanupSlot_ < 0) {
+            *error = "cannot create " + temporary_ + ": " + why;
+            Discard();
+            return false;
+        }
 #if !defined(_WIN32)
-        CopyPermissions(target_, stream_);
+        if (!CopyPermissions(target_, stream_, temporary_, error)) {
+            Discard();
+            return false;
+        }
 #endif
         return true;
+    }
     }
     if (stream_ == nullptr) {
         *error = "cannot open " + path_ + ": " + std::strerror(errno);
@@ -467,6 +531,32 @@ bool OutputFile::Flush(std::string *error)
     return ok;
 }
 
+bool OutputFile::KeepOld(std::string *error)
+{
+    if (kind_ != Kind::kReplace || !Exists(target_)) return true;
+    int why = 0;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        backup_ = SiblingName(target_, "old", CurrentProcessId(), attempt);
+        why = MakeLink(target_, backup_);
+        if (why == 0) return true;
+        if (why == EEXIST || Exists(backup_)) continue;
+        if (why == ENOENT && !Exists(target_)) break; /* gone meanwhile: nothing to keep */
+        if (why == ENOENT || why == ENOSPC || why == EROFS || why == EIO) {
+            *error = "cannot keep " + target_ + " as " + backup_ + " while the outputs are replaced (" +
+                     std::strerror(why) + ")";
+            backup_.clear();
+            return false;
+        }
+        /* No link here (a file system without them, or a file not ours to link): moved aside instead. */
+        movedAside_ = true;
+        return true;
+    }
+    backup_.clear();
+    if (why == 0 || why == ENOENT) return true;
+    *error = "cannot keep " + target_ + " while the outputs are replaced (" + std::strerror(why) + ")";
+    return false;
+}
+
 bool OutputFile::Publish(std::string *error)
 {
     if (kind_ != Kind::kReplace) return true;
@@ -474,18 +564,57 @@ bool OutputFile::Publish(std::string *error)
         *error = path_ + ": nothing to publish";
         return false;
     }
+    if (movedAside_ && !RenameOver(target_, backup_, error)) {
+        movedAside_ = false;
+        backup_.clear();
+        Discard();
+        return false;
+    }
     if (!RenameOver(temporary_, target_, error)) {
+        std::string why;
+        if (movedAside_ && !RenameOver(backup_, target_, &why)) {
+            *error += "; " + target_ + " is missing (" + why + "): its old contents are in " + backup_;
+        } else {
+            DropOld(&why); /* the target is as it was */
+        }
         Discard();
         return false;
     }
     ForgetTemporary(cleanupSlot_);
     cleanupSlot_ = -1;
     temporary_.clear();
-#if !defined(_WIN32)
-    return SyncDirectory(DirectoryOf(target_), error);
-#else
+    published_ = true;
     return true;
-#endif
+}
+
+std::string OutputFile::PutBack()
+{
+    if (!published_) return std::string();
+    published_ = false;
+    if (backup_.empty()) {
+        if (RemoveFile(target_) == 0) return target_ + " removed again (it did not exist before)";
+        return target_ + " is the new one (it could not be removed again: " + std::strerror(errno) + ")";
+    }
+    std::string why;
+    if (!RenameOver(backup_, target_, &why)) return target_ + " is the new one (" + why + "): its old contents are in " + backup_;
+    backup_.clear();
+    return target_ + " put back as it was";
+}
+
+bool OutputFile::DropOld(std::string *error)
+{
+    if (backup_.empty()) return true;
+    if (RemoveFile(backup_) != 0) {
+        *error = "cannot remove " + backup_ + ", the old " + target_ + " (" + std::strerror(errno) + ")";
+        return false;
+    }
+    backup_.clear();
+    return true;
+}
+
+std::string OutputFile::Directory() const
+{
+    return kind_ == Kind::kReplace ? DirectoryOf(target_) : std::string();
 }
 
 void OutputFile::Discard()
@@ -519,13 +648,15 @@ bool OutputSet::Open(const FileIdentity &input, std::string *error, bool *refuse
             const OutputFile &b = *outputs_[j];
             const bool bothStandardOutput = a.path() == "-" && b.path() == "-";
             if (bothStandardOutput || a.identity().SameAs(b.identity())) {
-                *error = a.option() + " " + Describe(a.path()) + " is the same file as " + b.option() + " " +
-                         Describe(b.path()) + ": give each output a file of its own";
+                *error = OptionProblem{a.option(), a.path(), true,
+                                       "is the same file as " + b.option() + " (" + Describe(b.path()) +
+                                           "): give each output a file of its own"}
+                             .Message();
                 return false;
             }
         }
         if (a.identity().SameAs(input) && (!a.mayReplaceInput() || a.direct())) {
-            *error = a.option() + " " + Describe(a.path()) + " is the input log: it would be overwritten";
+            *error = OptionProblem{a.option(), a.path(), true, "is the input log: it would be overwritten"}.Message();
             return false;
         }
     }
@@ -548,14 +679,77 @@ bool OutputSet::Commit(std::string *error)
         }
     }
     /* A signal now would leave some outputs new and the others old. */
-    const SignalsHeld held;
+    SignalsHeld held;
+    if (!held.Held(error)) {
+        Discard();
+        return false;
+    }
+    /*
+     * Every replaced file but the last renamed keeps a second name until
+     * every rename has succeeded, so that a failing rename can put back
+     * what the ones before it replaced.
+     */
+    std::vector<OutputFile *> renamed;
     for (auto &output : outputs_) {
-        if (!output->Publish(error)) {
+        if (!output->direct()) renamed.push_back(output.get());
+    }
+    for (std::size_t i = 0; i + 1 < renamed.size(); ++i) {
+        if (!renamed[i]->KeepOld(error)) {
+            std::string ignored;
+            for (std::size_t j = 0; j < i; ++j) renamed[j]->DropOld(&ignored);
+            Discard();
+            *error += "; no output replaced";
+            return false;
+        }
+    }
+    for (std::size_t i = 0; i < renamed.size(); ++i) {
+        if (!renamed[i]->Publish(error)) {
+            std::string outcome, ignored;
+            for (std::size_t j = i; j-- > 0;) outcome += "; " + renamed[j]->PutBack();
+            for (std::size_t j = i + 1; j < renamed.size(); ++j) renamed[j]->DropOld(&ignored);
+            *error += i == 0 ? std::string("; no output replaced") : outcome;
+            SyncDirectories(renamed);
             Discard();
             return false;
         }
     }
+    /* The outputs stand; what fails now is reported, a stray old copy by its name. */
+    std::string problems;
+    const auto note = [&problems](const std::string &problem) { problems += (problems.empty() ? "" : "; ") + problem; };
+    for (OutputFile *output : renamed) {
+        std::string problem;
+        if (!output->DropOld(&problem)) note(problem);
+    }
+    std::string problem;
+    if (!SyncDirectories(renamed, &problem)) note(problem);
+    problem.clear();
+    if (!held.Release(&problem)) note(problem);
+    if (problems.empty()) return true;
+    *error = "the outputs are replaced, but " + problems;
+    return false;
+}
+
+bool OutputSet::SyncDirectories(const std::vector<OutputFile *> &renamed, std::string *error)
+{
+#if defined(_WIN32)
+    (void)renamed; /* MoveFileEx with MOVEFILE_WRITE_THROUGH returns once the rename is on disk */
+    (void)error;
     return true;
+#else
+    std::vector<std::string> done;
+    bool ok = true;
+    for (const OutputFile *output : renamed) {
+        const std::string dir = output->Directory();
+        if (std::find(done.begin(), done.end(), dir) != done.end()) continue;
+        done.push_back(dir);
+        std::string why;
+        if (!SyncDirectory(dir, &why)) {
+            ok = false;
+            if (error != nullptr && error->empty()) *error = why;
+        }
+    }
+    return ok;
+#endif
 }
 
 void OutputSet::Discard()

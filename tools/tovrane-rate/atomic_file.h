@@ -22,11 +22,14 @@
  *
  * An OutputSet commits in two phases: every output is written, flushed and
  * synced to disk (fsync / FlushFileBuffers) first, and only when all of them
- * succeeded are the temporaries renamed and their directories synced. A
- * failing run so never leaves a new file beside an old one, and a power cut
- * never leaves an empty file where a good one stood. A temporary that is not
- * committed is removed, also on SIGINT, SIGTERM and SIGHUP
- * (temporary_cleanup.h); those signals wait while the renames are done.
+ * succeeded are the temporaries renamed, then each directory synced once.
+ * While they are renamed, each replaced file keeps a second name
+ * (NAME.old-PID), so that a failing rename puts back what the renames
+ * before it replaced. A failing run so never leaves a new file beside an
+ * old one, and a power cut never leaves an empty file where a good one
+ * stood. A temporary that is not committed is removed, also on SIGINT,
+ * SIGTERM and SIGHUP (temporary_cleanup.h); those signals wait while the
+ * renames are done.
  */
 #ifndef TOVRANE_RATE_ATOMIC_FILE_H
 #define TOVRANE_RATE_ATOMIC_FILE_H
@@ -70,8 +73,20 @@ public:
 
     /* Phase 1: flushes and syncs the data; false with *error (the reason's text). */
     bool Flush(std::string *error);
-    /* Phase 2: renames the temporary into place; false with *error. */
+    /*
+     * Phase 2, while signals are held. KeepOld gives the file the output
+     * replaces a second name beside it (NAME.old-PID), a link, or where the
+     * file system has none, a name it is moved to just before the rename;
+     * Publish renames the temporary into place; PutBack undoes a Publish
+     * (the old file back, or a new one removed) and says what it did;
+     * DropOld removes the second name once every output is in place.
+     */
+    bool KeepOld(std::string *error);
     bool Publish(std::string *error);
+    std::string PutBack();
+    bool DropOld(std::string *error);
+    /* The folder of a file written through a temporary ("" for the current one). */
+    std::string Directory() const;
     /* Closes and removes an uncommitted temporary. */
     void Discard();
 
@@ -92,6 +107,9 @@ private:
     std::string target_;        /* kDevice, kReplace: the file written, links followed */
     std::string temporary_;
     int cleanupSlot_ = -1;
+    std::string backup_;        /* the replaced file's second name, while the set is renamed */
+    bool movedAside_ = false;   /* renamed to backup_, not linked: it is missing until Publish */
+    bool published_ = false;
     FileIdentity identity_;
     std::FILE *stream_ = nullptr;
     int writeError_ = 0;        /* errno of the first failed Write */
@@ -121,6 +139,9 @@ public:
     void Discard();
 
 private:
+    /* One sync per folder of the renamed outputs, after the renames; false with *error (if given). */
+    static bool SyncDirectories(const std::vector<OutputFile *> &renamed, std::string *error = nullptr);
+
     std::vector<std::unique_ptr<OutputFile>> outputs_;
 };
 

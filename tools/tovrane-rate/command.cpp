@@ -244,11 +244,10 @@ int RunRequest(const options::Request &request, const Invocation &invocation)
         std::printf("%-20s %s\n", "COP", Fixed(r.cop, 2).c_str());
         return 0;
     }
-    using tovrane::uncertainty::ValueWithExpanded;
     const std::string k = "(k = " + Shortest(budget.coverageFactor) + ")";
-    PrintLine("Heat power", ValueWithExpanded(r.heatPower, budget.outputs[0].expanded, 1), ("W " + k).c_str());
+    PrintLine("Heat power", WithExpanded(r.heatPower, budget.outputs[0].expanded, 1), ("W " + k).c_str());
     PrintLine("Electrical power", Fixed(r.electricalPower, 1), "W");
-    PrintLine("COP", ValueWithExpanded(r.cop, budget.outputs[1].expanded, 2), k.c_str());
+    PrintLine("COP", WithExpanded(r.cop, budget.outputs[1].expanded, 2), k.c_str());
     std::fputs(tovrane::uncertainty::PointBudgetText(budget).c_str(), stdout);
     return 0;
 }

@@ -85,6 +85,15 @@ struct RunOptions {
     std::vector<PeriodSink *> periodSinks;
 };
 
+/* The log is rated at a measured pressure: a pressure column, or --pressure. */
+bool PressureMeasured(const Layout &layout, const StandIns &standIns);
+
+/* Which quantities the rows are rated with: all but the pressure or the altitude. */
+QuantityMask UsedQuantities(const Layout &layout, const StandIns &standIns);
+
+/* The sources, the module, the window and the rules; the counts are the caller's. */
+RunDescription Describe(const Layout &layout, const RunOptions &options);
+
 /*
  * Reads the header and every row of in, writes the rated log to out.
  * Every rated row goes, in order, to the summary's accountings and then to

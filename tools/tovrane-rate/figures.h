@@ -33,6 +33,9 @@ inline constexpr std::size_t kElectricalPowerFigure = IndexOfField(kFigures, &Ra
 static_assert(kHeatPowerFigure < kFigureCount && kElectricalPowerFigure < kFigureCount,
               "the overall COP from the rows needs both powers among the figures");
 
+/* cop(heat, electrical): the module's CalculateCOP, as for each row. */
+using CopFunction = double (*)(double, double);
+
 /* J/kWh: the energies, integrated in J, are written in kWh. */
 inline constexpr double kJoulesPerKilowattHour = 3.6e6;
 

@@ -2,7 +2,6 @@
 
 #include <utility>
 
-#include "uncertainty_report.h"
 
 namespace tovrane::csv {
 
@@ -26,30 +25,13 @@ void LogRun::Rate(std::FILE *in, const std::string &inputName, std::FILE *out)
     /* Nothing to propagate without a rated row. */
     withBudget_ = uncertainty_.Any() && summary_.rows > 0;
     if (withBudget_) budget_ = evaluation_.Result(summary_, api_.CalculateCOP);
-}
-
-std::string LogRun::SummaryJson() const
-{
-    std::string json = csv::SummaryJson(summary_, inputName_);
-    if (uncertainty_.Any()) {
-        json = uncertainty::WithMember(json, "uncertainty", withBudget_ ? uncertainty::BudgetJson(budget_, 2) : "null");
-    }
-    return json;
-}
-
-std::string LogRun::SummaryText() const
-{
-    std::string text = csv::SummaryText(summary_, inputName_);
-    if (withBudget_) text += uncertainty::LogBudgetText(budget_);
-    if (uncertainty_.Any() && !withBudget_) text += "  uncertainty: no rows rated\n";
-    return text;
+    model_ = run::BuildModel(summary_, inputName, uncertainty_.Any(), withBudget_ ? &budget_ : nullptr);
 }
 
 std::string LogRun::ReportPage(const std::string &moduleFile, const std::string &toolVersion,
                                const std::string &commandLine) const
 {
-    return report::RunReport(plots_, summary_, inputName_, moduleFile, toolVersion, commandLine,
-                             withBudget_ ? report::UncertaintyExtras(budget_) : report::ReportExtras{});
+    return report::RunReport(plots_, summary_, model_, inputName_, moduleFile, toolVersion, commandLine);
 }
 
 } // namespace tovrane::csv

@@ -13,6 +13,7 @@
 
 #include "csv_rating.h"
 #include "report.h"
+#include "run_model.h"
 #include "uncertainty.h"
 #include "uncertainty_log.h"
 
@@ -40,10 +41,13 @@ public:
     bool withBudget() const { return withBudget_; }
     const uncertainty::Budget &budget() const { return budget_; }
 
+    /* The run's one model, which the JSON, the text and the page show. */
+    const run::Model &model() const { return model_; }
+
     /* The summary as the tool's --summary FILE writes it. */
-    std::string SummaryJson() const;
+    std::string SummaryJson() const { return run::Json(model_); }
     /* The summary as the tool writes it for a person on standard error. */
-    std::string SummaryText() const;
+    std::string SummaryText() const { return run::Text(model_); }
     /* The --report page (needs withReport). */
     std::string ReportPage(const std::string &moduleFile, const std::string &toolVersion,
                            const std::string &commandLine) const;
@@ -59,6 +63,7 @@ private:
     SummaryFigures summary_;
     bool withBudget_ = false;
     uncertainty::Budget budget_;
+    run::Model model_;
 };
 
 } // namespace tovrane::csv

@@ -9,7 +9,6 @@
  * log or module).
  */
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -19,6 +18,7 @@
 #include "command.h"
 #include "options.h"
 #include "platform_paths.h"
+#include "temporary_cleanup.h"
 
 namespace {
 
@@ -28,6 +28,12 @@ using tovrane::Say;
 /* Every mode ends here: what standard output could not take is an error too. */
 int FinishStandardOutput(int status)
 {
+    /*
+     * A --csv run checks every write to standard output and reports the
+     * first failure where it happens: the flush here would fail again and
+     * say the same a second time.
+     */
+    if (status == kExitOutputFailed && std::ferror(stdout)) return status;
     /* Output longer than the stream's buffer fails in an earlier write: keep its reason. */
     const int earlier = std::ferror(stdout) ? errno : 0;
     errno = 0;
@@ -39,25 +45,6 @@ int FinishStandardOutput(int status)
     return status;
 }
 
-/* The command line as a shell would take it back: the program by its name, arguments quoted where needed. */
-std::string CommandLine(int argc, char **argv)
-{
-    std::string line = "tovrane-rate";
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        const bool plain = !arg.empty() && arg.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"
-                                                                 "0123456789-_=+,./:@%") == std::string::npos;
-        if (plain) {
-            line += " " + arg;
-            continue;
-        }
-        line += " '";
-        for (const char c : arg) line += c == '\'' ? std::string("'\\''") : std::string(1, c);
-        line += "'";
-    }
-    return line;
-}
-
 int Run(int argc, char **argv)
 {
     tovrane::options::Request request;
@@ -65,18 +52,19 @@ int Run(int argc, char **argv)
     if (!tovrane::options::Parse(tovrane::CommandLineArguments(argc, argv), &request, &problem)) {
         return tovrane::BadInput(problem.Message());
     }
-    return tovrane::RunRequest(request, {CommandLine(argc, argv), TOVRANE_RATE_VERSION});
+    return tovrane::RunRequest(request, {request.commandLine, TOVRANE_RATE_VERSION});
 }
 
 } // namespace
 
 int main(int argc, char **argv)
 {
+    std::string startError;
+    if (!tovrane::StartSafely(&startError)) {
+        Say(startError);
+        return kExitOutputFailed;
+    }
     tovrane::UseUtf8Console();
-#if defined(SIGPIPE)
-    /* A closed pipe is a write error like a full disk: a message and status 1, not a silent death. */
-    std::signal(SIGPIPE, SIG_IGN);
-#endif
     int status = kExitOutputFailed;
     /* Nothing ends in an abort: unwinding removes the temporaries, a message says why. */
     try {

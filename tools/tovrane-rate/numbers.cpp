@@ -1,6 +1,10 @@
 #include "numbers.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <system_error>
@@ -78,6 +82,67 @@ std::string Shortest(double value)
 {
     char buf[kShortestRoom];
     return std::string(buf, WriteShortest(buf, buf + sizeof buf, value));
+}
+
+namespace {
+
+std::string Printf(const char *format, int precision, double value)
+{
+    const int length = std::snprintf(nullptr, 0, format, precision, value);
+    if (length <= 0) return Shortest(value);
+    std::string text(static_cast<std::size_t>(length), '\0');
+    std::snprintf(text.data(), text.size() + 1, format, precision, value);
+    return text;
+}
+
+/* Rounded to decimals (below 0: to tens, hundreds, ...) in fixed notation. */
+std::string FixedTo(double value, int decimals)
+{
+    if (decimals >= 0) return Printf("%.*f", decimals, value);
+    double unit = 1.0; /* a power of ten by products, exact to 1e22 (no pow of the C library) */
+    for (int i = 0; i < -decimals && i < 22; ++i) unit *= 10.0;
+    return Printf("%.*f", 0, std::nearbyint(value / unit) * unit);
+}
+
+/* The decimal exponent of value rounded to significant digits: 2 for 999.5 to 3 digits is 3 (1.00e+03). */
+int ExponentAt(double value, int significant)
+{
+    const std::string text = Printf("%.*e", significant - 1, value);
+    return std::atoi(text.c_str() + text.find('e') + 1);
+}
+
+/* "-0" is no number a person writes. */
+std::string WithoutNegativeZero(std::string text)
+{
+    if (text.size() > 1 && text[0] == '-' && text.find_first_not_of("0.", 1) == std::string::npos) text.erase(0, 1);
+    return text;
+}
+
+} // namespace
+
+std::string ForPerson(double value)
+{
+    if (!std::isfinite(value)) return Shortest(value);
+    if (value == 0.0) return "0";
+    const double magnitude = std::fabs(value);
+    if (magnitude >= 1e15 || magnitude < 1e-15) return Printf("%.*g", kPersonDigits, value);
+    std::string text = FixedTo(value, std::max(0, kPersonDigits - 1 - ExponentAt(value, kPersonDigits)));
+    if (text.find('.') != std::string::npos) {
+        while (text.back() == '0') text.pop_back();
+        if (text.back() == '.') text.pop_back();
+    }
+    return WithoutNegativeZero(text);
+}
+
+std::string WithExpanded(double value, double expanded, int minDecimals)
+{
+    static const std::string kPlusMinus = " \xC2\xB1 ";
+    if (!(std::isfinite(expanded) && expanded > 0.0)) return ForPerson(value) + kPlusMinus + ForPerson(expanded);
+    constexpr int kMaxDecimals = 12;
+    const int second = 1 - ExponentAt(expanded, 2);
+    const int decimals = std::min(std::max(second, minDecimals), kMaxDecimals);
+    const auto fixed = [&](double v) { return std::isfinite(v) ? WithoutNegativeZero(FixedTo(v, decimals)) : Shortest(v); };
+    return fixed(value) + kPlusMinus + fixed(expanded);
 }
 
 } // namespace tovrane

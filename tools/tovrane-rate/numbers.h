@@ -1,6 +1,8 @@
 /*
  * numbers.h - the one way tovrane-rate reads a number (options and log
- * fields alike) and the one way it writes one.
+ * fields alike) and the two ways it writes one: in full for programs (the
+ * rated log, the periods, JSON), rounded for people (the text summary, the
+ * report, the single point). docs/csv.md states the rule.
  */
 #ifndef TOVRANE_RATE_NUMBERS_H
 #define TOVRANE_RATE_NUMBERS_H
@@ -34,6 +36,28 @@ std::string_view TrimBlanks(std::string_view text);
 char *WriteShortest(char *begin, char *end, double value);
 
 std::string Shortest(double value);
+
+/* The significant digits a person reads of a figure without an uncertainty. */
+inline constexpr int kPersonDigits = 5;
+
+/*
+ * value for a person: kPersonDigits significant digits in fixed notation,
+ * every digit of the whole part kept, trailing zeros dropped ("10074",
+ * "0.33787", "-0.0073727", "120"); beyond 1e15 or below 1e-15 in
+ * exponent form ("1.2346e+20"); "inf", "-inf", "nan" as they are.
+ */
+std::string ForPerson(double value);
+
+/* No lower bound on WithExpanded's decimals: a U of 1234 rounds to hundreds. */
+inline constexpr int kAnyDecimals = -300;
+
+/*
+ * "2.77 \u00b1 0.13": value with an expanded uncertainty U, both to the
+ * decimal of U's second significant digit (at least minDecimals, at most
+ * 12), as the GUM recommends: "10100 \u00b1 1200" for a U of 1234. Without
+ * a finite, positive U, both ForPerson.
+ */
+std::string WithExpanded(double value, double expanded, int minDecimals = kAnyDecimals);
 
 } // namespace tovrane
 

@@ -9,6 +9,7 @@
 #include "numbers.h"
 #include "platform_paths.h"
 #include "quantities.h"
+#include "time_window.h"
 
 namespace tovrane::options {
 
@@ -140,8 +141,8 @@ std::vector<Option> MakeTable()
                                     "reason; never searched for by name)";
 #endif
     table.push_back(Named("library", "PATH", libraryHelp, Needs::kNothing, &Request::library));
-    table.push_back(
-        Named("csv", "FILE", "rate every row of the CSV log FILE ('-': standard input)", Needs::kNothing, &Request::csv));
+    table.push_back(Named("csv", "FILE", "rate every row of the CSV log FILE ('-': standard input)",
+                          Needs::kNothing, &Request::csv));
     table.push_back(Named("output", "FILE",
                           "write the rated log to FILE (default, or '-': standard output); written in full or not "
                           "at all",
@@ -327,7 +328,7 @@ bool CheckWindow(const csv::RunOptions &run, OptionProblem *problem)
         later = from > to;
     }
     if (later) {
-        *problem = {"--from", run.from, true, "is later than the --to value '" + run.to + "'"};
+        *problem = csv::FromAfterTo(run.from, run.to);
         return false;
     }
     return true;
@@ -495,7 +496,9 @@ std::string Roff(std::string_view text)
             /* The tool's texts are UTF-8 of its own making: a lead byte and its continuations. */
             const int extra = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : 1;
             std::uint32_t code = c & (0x3Fu >> extra);
-            for (int k = 0; k < extra && i + 1 < text.size(); ++k) code = (code << 6) | (text[++i] & 0x3Fu);
+            for (int k = 0; k < extra && i + 1 < text.size(); ++k) {
+                code = (code << 6) | (static_cast<unsigned char>(text[++i]) & 0x3Fu);
+            }
             char escape[16];
             std::snprintf(escape, sizeof escape, "\\[u%04X]", static_cast<unsigned>(code));
             out += escape;
@@ -523,6 +526,27 @@ const std::vector<Option> &Table()
     return table;
 }
 
+namespace {
+
+/* An argument as a shell takes it back: as it is, or in single quotes. */
+std::string ShellWord(const std::string &arg)
+{
+    const bool plain = !arg.empty() && arg.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"
+                                                             "0123456789-_=+,./:@%") == std::string::npos;
+    if (plain) return arg;
+    std::string word = "'";
+    for (const char c : arg) word += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return word + "'";
+}
+
+/* A value as the option reads it: a file's name as given, a number's or a time's without its blanks. */
+std::string ValueAsRead(const Option &option, const std::string &value)
+{
+    return option.file == nullptr ? std::string(TrimBlanks(value)) : value;
+}
+
+} // namespace
+
 const Option *Find(std::string_view name)
 {
     for (const Option &option : Table()) {
@@ -536,6 +560,7 @@ bool Parse(const std::vector<std::string> &args, Request *request, OptionProblem
     *request = Request{};
     const std::vector<Option> &table = Table();
     std::vector<bool> given(table.size(), false);
+    request->commandLine = "tovrane-rate";
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string &arg = args[i];
         std::string name, value;
@@ -574,6 +599,7 @@ bool Parse(const std::vector<std::string> &args, Request *request, OptionProblem
                 return false;
             }
             *option->flag(request) = true;
+            request->commandLine += " " + ShellWord(arg);
             /* The help stops the reading: it is all that is printed. */
             if (request->help) return true;
             continue;
@@ -589,6 +615,9 @@ bool Parse(const std::vector<std::string> &args, Request *request, OptionProblem
                             "is an option, not a value (write " + shown + "=" + value + " if that is meant)"};
                 return false;
             }
+            request->commandLine += " " + ShellWord(arg) + " " + ShellWord(ValueAsRead(*option, value));
+        } else {
+            request->commandLine += " " + ShellWord("--" + name + "=" + ValueAsRead(*option, value));
         }
         std::string why;
         if (!option->read(*option, value, request, &why)) {
@@ -668,7 +697,9 @@ std::string ManualPage(std::string_view version)
             std::string_view body = text;
             while (!body.empty() && body.front() == ' ') body.remove_prefix(1);
             std::string paragraph = Joined(body);
-            if (!paragraph.empty() && paragraph[0] >= 'a' && paragraph[0] <= 'z') paragraph[0] = static_cast<char>(paragraph[0] - 'a' + 'A');
+            if (!paragraph.empty() && paragraph[0] >= 'a' && paragraph[0] <= 'z') {
+                paragraph[0] = static_cast<char>(paragraph[0] - 'a' + 'A'); /* a sentence of its own here */
+            }
             page += Roff(paragraph) + "\n";
         }
     }

@@ -30,6 +30,12 @@ struct Request {
     /* The single point, or a log's stand-ins, window, gap rule, period length and --skip-bad-rows. */
     csv::RunOptions run;
     uncertainty::Settings uncertainty;
+    /*
+     * The command line as read, for the report's page: as a shell would take
+     * it back (quoted where needed), each value that is read as a number or
+     * a time shown without the blanks around it, which the reading ignores.
+     */
+    std::string commandLine;
 
     bool logMode() const { return !csv.empty(); }
 };

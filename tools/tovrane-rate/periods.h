@@ -22,8 +22,8 @@
 #include <vector>
 
 #include "csv_writer.h"
+#include "figures.h"
 #include "run_accounting.h"
-#include "summary.h"
 
 namespace tovrane::csv {
 

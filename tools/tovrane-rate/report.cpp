@@ -85,11 +85,13 @@ std::string TableHtml(const Table &table)
 /*
  * Text that wraps between its words (a command line breaks at its
  * arguments, not at a "--"); a word too long for a line (a long path) may
- * still break anywhere rather than widen the page.
+ * still break anywhere rather than widen the page. Each word is one text
+ * for EscapeHtml, and the whole at most 4 * kLongestText characters.
  */
-std::string Unbroken(const std::string &text)
+std::string Unbroken(const std::string &full)
 {
     constexpr std::size_t kLongestKept = 32; /* characters */
+    const std::string text = Shortened(full, 4 * kLongestText);
     std::string out;
     std::size_t at = 0;
     while (at <= text.size()) {
@@ -165,7 +167,7 @@ std::string RenderReport(const ColumnBinner &plots, const ReportInputs &in)
     page += "<tr><th scope=\"row\">command</th><td><code>" + Unbroken(in.commandLine) + "</code></td></tr>\n";
     page += "</table>\n<p class=\"note\">Each pixel column of a plot spans the smallest to the largest value of "
             "the rows that fall in it, so a single-row spike still shows. Numbers beside the plots are "
-            "the rating's own, in full; tick labels are rounded.</p>\n</section>\n";
+            "rounded for reading (the JSON summary has them in full); tick labels are rounded further.</p>\n</section>\n";
     page += "</aside>\n</main>\n";
     if (!in.tables.empty()) {
         page += "<div class=\"tables\">\n";

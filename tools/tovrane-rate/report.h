@@ -8,7 +8,7 @@
  * streams past (report_columns.h: constant memory, min and max per pixel
  * column). What is drawn over them and listed beside them is plain data
  * in ReportInputs, filled by whoever knows it (the tool's main, from the
- * summary and the options).
+ * summary, its model and the options).
  */
 #ifndef TOVRANE_RATE_REPORT_H
 #define TOVRANE_RATE_REPORT_H
@@ -20,7 +20,7 @@
 #include "periods.h"
 #include "report_columns.h"
 #include "report_plots.h"
-#include "uncertainty.h"
+#include "run_model.h"
 
 namespace tovrane::report {
 
@@ -78,28 +78,14 @@ private:
 /* The page. */
 std::string RenderReport(const ColumnBinner &plots, const ReportInputs &inputs);
 
-/* What the page says beyond the summary (the uncertainty of the overall COP and its budget). */
-struct ReportExtras {
-    std::vector<RatingSection> sections; /* after the overall COP */
-    std::vector<Table> tables;           /* before the spread */
-    std::string overallCop;              /* for the headline, with its uncertainty; empty: the COP alone */
-};
+/* The page of a rated log: its plots, and its rating as the run's model has it. */
+std::string RunReport(const ReportBuilder &plots, const csv::SummaryFigures &summary, const run::Model &model,
+                      const std::string &logName, const std::string &moduleFile, const std::string &toolVersion,
+                      const std::string &commandLine);
 
-/* The outputs with their expanded uncertainty, and the budget of the overall COP. */
-ReportExtras UncertaintyExtras(const uncertainty::Budget &budget);
-
-/* The page of a rated log: its plots, and its rating from the summary. */
-std::string RunReport(const ReportBuilder &plots, const csv::SummaryFigures &summary, const std::string &logName,
-                      const std::string &moduleFile, const std::string &toolVersion, const std::string &commandLine,
-                      const ReportExtras &extras = {});
-
-/*
- * The rating beside the plots, from the summary: the run, its energies and
- * overall COP, the means, the window and the rules, where each quantity
- * came from; and the spread as a table.
- */
-std::vector<RatingSection> SummarySections(const csv::SummaryFigures &summary, const TimeAxis &time);
-Table SpreadTable(const csv::SummaryFigures &summary);
+/* The rating beside the plots and the tables below them: the model's sections and tables, for a person. */
+std::vector<RatingSection> RatingSections(const run::Model &model);
+std::vector<Table> RatingTables(const run::Model &model);
 
 } // namespace tovrane::report
 

@@ -542,7 +542,7 @@ std::string RenderPlot(const Frame &f, const PlotSpec &spec, int number)
     std::string svg = "<figure class=\"plot\" id=\"" + id + "\">\n<figcaption>" + std::to_string(number) + ". " +
                       EscapeHtml(spec.title) + "</figcaption>\n" + SvgOpening(f, axis, id);
     svg += "<title id=\"" + id + "-title\">" + EscapeHtml(spec.title) + "</title>\n";
-    svg += "<desc id=\"" + id + "-desc\">" + EscapeHtml(Description(f, spec, axis, l.gaps)) + "</desc>\n";
+    svg += "<desc id=\"" + id + "-desc\">" + EscapeHtml(Description(f, spec, axis, l.gaps), 4 * kLongestText) + "</desc>\n";
     svg += Patterns(id) + PlotArea("#fff", "");
     svg += l.background + l.grid + l.series + l.marks;
     svg += PlotArea("none", " class=\"frame\" stroke=\"#444\"");

@@ -1,130 +1,49 @@
 /*
  * report_rating.cpp - what the page lists beside and below the plots: the
- * summary's figures as sections and tables, and the uncertainty's.
+ * run's model (run_model.h) as sections and tables, as the text summary
+ * shows it.
  */
 #include "report.h"
 
-#include <algorithm>
-#include <cmath>
-
-#include "figures.h"
+#include "clock_time.h"
 #include "numbers.h"
-#include "report_axis.h"
-#include "report_plots.h"
-#include "uncertainty_report.h"
 
 namespace tovrane::report {
 
-namespace {
-
-constexpr const char *kOverallCopTitle = "Overall COP"; /* the extras' sections follow it */
-
-} // namespace
-
-std::vector<RatingSection> SummarySections(const csv::SummaryFigures &s, const TimeAxis &time)
+std::vector<RatingSection> RatingSections(const run::Model &model)
 {
-    const csv::RunDescription &w = s.what;
-    const csv::RunFigures &r = s.run;
-    const auto kwh = [](double joules) { return Shortest(joules / csv::kJoulesPerKilowattHour); };
     std::vector<RatingSection> sections;
-
-    RatingSection run{"Run", {{"rows rated", std::to_string(s.rows), ""}}};
-    if (s.timed && s.rows > 0) {
-        const std::string zone = time.form == TimeAxis::Form::kClock ? ZoneText(time) : "";
-        run.lines.push_back({"first row", TimeText(time, r.firstSeconds), zone});
-        run.lines.push_back({"last row", TimeText(time, r.lastSeconds), zone});
-        run.lines.push_back({"duration", Shortest(s.durationSeconds), "s"});
-        run.lines.push_back({"covered", Shortest(r.coveredSeconds), "s"});
-        run.lines.push_back({"coverage", std::isfinite(r.coverage) ? Shortest(r.coverage) : "none", ""});
-        run.lines.push_back({"gaps", std::to_string(r.gaps) + ", " + Shortest(r.gapSeconds) + " s", ""});
-        if (r.haveInterval) {
-            run.lines.push_back({"longest interval", Shortest(r.longestIntervalSeconds) + " s, ending on line " +
-                                                         std::to_string(r.longestIntervalEndLine), ""});
+    for (const run::Section &section : model.sections) {
+        RatingSection shown{section.title, {}};
+        for (const run::Line &line : section.lines) {
+            /* The page names the log and the module where it says how it was made. */
+            if (!run::ShownToPeople(line) || line.key == "input" || line.key == "module") continue;
+            shown.lines.push_back({line.label, run::PersonText(model, line.value), run::UnitShown(line) ? line.unit : ""});
         }
+        if (!shown.lines.empty()) sections.push_back(shown);
     }
-    const bool windowed = !w.windowFrom.empty() || !w.windowTo.empty();
-    run.lines.push_back({"window", windowed ? (w.windowFrom.empty() ? "the start" : w.windowFrom) + " to " +
-                                                  (w.windowTo.empty() ? "the end" : w.windowTo)
-                                            : "the whole log", ""});
-    if (windowed) run.lines.push_back({"rows outside the window", std::to_string(w.rowsOutsideWindow), ""});
-    if (s.timed) {
-        run.lines.push_back({"gap limit", w.maxGapSeconds == 0.0 ? "off" : Shortest(w.maxGapSeconds) + " s", ""});
-    }
-    if (w.skipBadRows || w.skippedRows > 0) run.lines.push_back({"rows skipped", std::to_string(w.skippedRows), ""});
-    sections.push_back(run);
-
-    if (s.timed) {
-        sections.push_back({"Energy (trapezoidal rule, covered time)",
-                            {{"heat energy", kwh(s.heatEnergyJoules), "kWh"},
-                             {"heat delivered", kwh(r.heatPositiveJoules), "kWh"},
-                             {"heat drawn from the air", kwh(r.heatNegativeJoules), "kWh"},
-                             {"electrical energy", kwh(s.electricalEnergyJoules), "kWh"}}});
-    }
-    if (s.rows > 0) {
-        sections.push_back({kOverallCopTitle,
-                            {{"overall COP", Shortest(s.overallCop), ""},
-                             {"from", s.copFromEnergy ? "heat energy / electrical energy"
-                                                      : "sum of heat / sum of electrical power", ""}}});
-        RatingSection means{"Means over the rows", {}};
-        for (std::size_t i = 0; i < csv::kFigureCount; ++i) {
-            means.lines.push_back({csv::kFigures[i].name, Shortest(s.mean[i]), csv::kFigures[i].unit});
-        }
-        sections.push_back(means);
-    }
-
-    RatingSection sources{"Where each quantity came from",
-                          {{"air pressure", w.pressureMeasured ? "measured" : "modelled from the altitude", ""}}};
-    for (std::size_t q = 0; q < kQuantityCount; ++q) sources.lines.push_back({kQuantities[q].name, w.source[q], ""});
-    sections.push_back(sources);
     return sections;
 }
 
-Table SpreadTable(const csv::SummaryFigures &s)
+std::vector<Table> RatingTables(const run::Model &model)
 {
-    Table table{"Spread over the rated rows", {"quantity", "unit", "min", "max", "mean", "std. dev."}, {}};
-    const auto row = [&](const char *name, const char *unit, const csv::SpreadOf &v) {
-        table.rows.push_back({name, unit, Shortest(v.min), Shortest(v.max), Shortest(v.mean), Shortest(v.stddev)});
-    };
-    for (std::size_t q = 0; q < kQuantityCount; ++q) {
-        if (s.spread.used[q]) row(kQuantities[q].name, kQuantities[q].unit, s.spread.quantity[q]);
+    std::vector<Table> tables;
+    for (const run::Table &table : model.tables) {
+        if (!table.forPeople) continue;
+        Table shown{table.title, table.header, {}};
+        for (const auto &cells : table.rows) {
+            std::vector<std::string> row;
+            for (const run::Line &cell : cells) row.push_back(run::PersonText(model, cell.value));
+            shown.rows.push_back(row);
+        }
+        tables.push_back(shown);
     }
-    for (std::size_t i = 0; i < csv::kFigureCount; ++i) {
-        row(csv::kFigures[i].name, csv::kFigures[i].unit, s.spread.figure[i]);
-    }
-    return table;
+    return tables;
 }
 
-ReportExtras UncertaintyExtras(const uncertainty::Budget &b)
-{
-    /* As the log's summary text shows them. */
-    constexpr int kMinDecimals = 2;
-    ReportExtras extras;
-    RatingSection outputs{"Uncertainty (k = " + Shortest(b.coverageFactor) + ")", {}};
-    for (std::size_t j = 0; j < b.outputCount; ++j) {
-        const uncertainty::Output &out = b.outputs[j];
-        outputs.lines.push_back(
-            {out.label, uncertainty::ValueWithExpanded(out.value, out.expanded, kMinDecimals), out.unit});
-    }
-    outputs.lines.push_back({"model", b.systematic ? "each input's uncertainty a bias common to every row"
-                                                   : "first-order propagation", ""});
-    if (b.correlation != 0.0) outputs.lines.push_back({"r(inlet, outlet)", Shortest(b.correlation), ""});
-    extras.sections.push_back(outputs);
-
-    const uncertainty::Output &of = b.outputs[b.budgetOutput];
-    /* In a log the inputs' values vary by row: no value column. */
-    std::vector<uncertainty::Row> rows = uncertainty::BudgetRows(b, !b.systematic);
-    Table budget{std::string("Uncertainty budget of the ") + of.label, rows.front(), {}};
-    budget.rows.assign(rows.begin() + 1, rows.end());
-    /* Not finite (no electrical energy): no derivative, so no budget to show. */
-    if (std::isfinite(of.value)) extras.tables.push_back(budget);
-    extras.overallCop =
-        uncertainty::ValueWithExpanded(of.value, of.expanded, kMinDecimals) + " (k = " + Shortest(b.coverageFactor) + ")";
-    return extras;
-}
-
-std::string RunReport(const ReportBuilder &plots, const csv::SummaryFigures &summary, const std::string &logName,
-                      const std::string &moduleFile, const std::string &toolVersion, const std::string &commandLine,
-                      const ReportExtras &extras)
+std::string RunReport(const ReportBuilder &plots, const csv::SummaryFigures &summary, const run::Model &model,
+                      const std::string &logName, const std::string &moduleFile, const std::string &toolVersion,
+                      const std::string &commandLine)
 {
     ReportInputs inputs;
     inputs.logName = logName;
@@ -134,25 +53,22 @@ std::string RunReport(const ReportBuilder &plots, const csv::SummaryFigures &sum
     inputs.window = {what.windowFromSeconds, what.windowToSeconds};
     inputs.periods = plots.periods();
     inputs.overallCop = summary.overallCop;
-    inputs.rating = SummarySections(summary, inputs.time);
+    inputs.rating = RatingSections(model);
+    inputs.tables = RatingTables(model);
     inputs.headline = std::to_string(summary.rows) + (summary.rows == 1 ? " row rated" : " rows rated");
     if (summary.timed && summary.rows > 0) {
-        inputs.headline += ", " + TimeText(inputs.time, summary.run.firstSeconds) + " to " +
-                           TimeText(inputs.time, summary.run.lastSeconds) +
-                           (inputs.time.form == TimeAxis::Form::kClock ? " " + ZoneText(inputs.time) : "");
+        inputs.headline += ", " + csv::TimeText(inputs.time, summary.run.firstSeconds) + " to " +
+                           csv::TimeText(inputs.time, summary.run.lastSeconds) +
+                           (inputs.time.iso() ? " " + csv::ZoneText(inputs.time) : "");
     }
-    if (summary.what.rowsOutsideWindow > 0) {
-        inputs.headline += " (" + std::to_string(summary.what.rowsOutsideWindow) + " more outside the window, shaded)";
+    if (what.rowsOutsideWindow > 0) {
+        inputs.headline += " (" + std::to_string(what.rowsOutsideWindow) + " more outside the window, shaded)";
     }
-    if (summary.rows > 0) {
-        inputs.headline += "; overall COP " + (extras.overallCop.empty() ? Rounded(summary.overallCop, 2) : extras.overallCop);
+    const run::Line *cop = run::Find(model, "overall_cop");
+    if (summary.rows > 0 && cop != nullptr) {
+        inputs.headline += "; overall COP " + run::PersonText(model, cop->value);
+        if (cop->value.expanded && model.budget) inputs.headline += " (k = " + ForPerson(model.budget->coverageFactor) + ")";
     }
-    auto after = std::find_if(inputs.rating.begin(), inputs.rating.end(),
-                              [](const RatingSection &s) { return s.title == kOverallCopTitle; });
-    if (after != inputs.rating.end()) ++after;
-    inputs.rating.insert(after, extras.sections.begin(), extras.sections.end());
-    inputs.tables = extras.tables;
-    if (summary.rows > 0) inputs.tables.push_back(SpreadTable(summary));
     inputs.moduleFile = moduleFile;
     inputs.toolVersion = toolVersion;
     inputs.commandLine = commandLine;

@@ -7,6 +7,7 @@
 #ifndef TOVRANE_RATE_REPORT_SVG_H
 #define TOVRANE_RATE_REPORT_SVG_H
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -18,8 +19,26 @@ inline constexpr int kLeft = 64, kRight = 34, kTop = 30, kPlotHeight = 150, kBot
 inline constexpr int kWidth = kLeft + kPlotColumns + kRight;
 inline constexpr int kHeight = kTop + kPlotHeight + kBottom;
 
-/* Text made safe for HTML element content and attribute values. */
-std::string EscapeHtml(const std::string &text);
+/* The most characters (code points) of one text the page shows; a longer one is cut (Shortened). */
+inline constexpr std::size_t kLongestText = 300;
+
+/*
+ * Text of at most `longest` characters: as it is, or its start and its end
+ * (a path's folders and its file name) with an ellipsis (U+2026) for the
+ * middle. Not escaped.
+ */
+std::string Shortened(const std::string &text, std::size_t longest);
+
+/*
+ * Text made safe for HTML element content and attribute values, every text
+ * on the page passing through here: markup characters escaped; control
+ * characters, bytes that are not UTF-8 and bidirectional formatting
+ * characters (which would reorder what is shown) each replaced by U+FFFD;
+ * and at most `longest` characters (Shortened), so that no name, header or
+ * value from outside can swell the page. Only a text made of the tool's own
+ * words and numbers (a plot's description) is let be longer.
+ */
+std::string EscapeHtml(const std::string &text, std::size_t longest = kLongestText);
 
 /* ' name="value"' (value already safe for an attribute). */
 std::string Attr(const char *name, const std::string &value);

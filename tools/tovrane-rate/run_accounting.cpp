@@ -24,7 +24,10 @@ void RunAccounting::Row(const RatedRow &row)
     if (!row.timed) return;
     const double heat = row.rating->heatPower;
     const double electrical = row.rating->electricalPower;
-    if (!haveRow_) f_.firstSeconds = row.timeSeconds;
+    if (!haveRow_) {
+        f_.firstSeconds = row.timeSeconds;
+        if (row.scale != nullptr) f_.scale = *row.scale;
+    }
     f_.lastSeconds = row.timeSeconds;
     const Interval &in = row.interval;
     if (in.exists) {

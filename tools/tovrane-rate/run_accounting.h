@@ -70,6 +70,7 @@ public:
 };
 
 struct RunFigures {
+    TimeScale scale;                      /* of the rows' times, when timed */
     double firstSeconds = 0.0, lastSeconds = 0.0;
     double durationSeconds = 0.0;         /* last - first rated row */
     double coveredSeconds = 0.0;          /* sum of the integrated intervals */

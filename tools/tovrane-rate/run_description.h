@@ -1,6 +1,7 @@
 /*
  * run_description.h - what a rated log was rated with: where each quantity
- * came from, the module, the window and the rules, for the summary.
+ * came from, the module, the window and the rules, for the summary
+ * (csv_rating.h's Describe fills it in).
  */
 #ifndef TOVRANE_RATE_RUN_DESCRIPTION_H
 #define TOVRANE_RATE_RUN_DESCRIPTION_H
@@ -26,7 +27,7 @@ struct RunDescription {
     std::string source[kQuantityCount];
     bool pressureMeasured = false;     /* the density is rated at the measured pressure */
     std::string module;                /* the module file that was loaded */
-    std::string windowFrom, windowTo;  /* as given; empty: open */
+    std::string windowFrom, windowTo;  /* as given, without blanks around; empty: open */
     /* The window on the log's time scale (s), once a row has resolved it; infinite: open. */
     double windowFromSeconds = -HUGE_VAL, windowToSeconds = HUGE_VAL;
     double maxGapSeconds = 600.0;      /* 0: no gap rule */
@@ -34,19 +35,6 @@ struct RunDescription {
     std::uint64_t skippedRows = 0;
     std::uint64_t rowsOutsideWindow = 0;
 };
-
-struct Layout;
-struct RunOptions;
-struct StandIns;
-
-/* The log is rated at a measured pressure: a pressure column, or --pressure. */
-bool PressureMeasured(const Layout &layout, const StandIns &standIns);
-
-/* Which quantities the rows are rated with: all but the pressure or the altitude. */
-QuantityMask UsedQuantities(const Layout &layout, const StandIns &standIns);
-
-/* The sources, the module, the window and the rules; the counts are the caller's. */
-RunDescription Describe(const Layout &layout, const RunOptions &options);
 
 } // namespace tovrane::csv
 

@@ -9,10 +9,11 @@ SpreadOf Welford::Result() const
 {
     constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
     SpreadOf s;
-    if (n_ == 0) return {kNaN, kNaN, kNaN, kNaN};
+    if (n_ == 0) return {kNaN, kNaN, kNaN, kNaN, 0.0};
     s.min = min_;
     s.max = max_;
-    s.mean = mean_;
+    s.mean = sum_ / static_cast<double>(n_);
+    s.sum = sum_;
     s.stddev = n_ < 2 ? kNaN : std::sqrt(m2_ / static_cast<double>(n_ - 1));
     return s;
 }

@@ -6,8 +6,9 @@
  * Welford's method, per value x of the n-th row, in this order:
  *   delta = x - mean;  mean = mean + delta / n;  m2 = m2 + delta * (x - mean)
  * and the sample standard deviation sqrt(m2 / (n - 1)) (NaN below two
- * rows). The mean is Welford's running mean, which may differ in the last
- * digits from the summary's plain mean (sum / n).
+ * rows). The mean shown is the plain one, sum / n with the values summed
+ * in row order: the one mean of each quantity and figure (Welford's
+ * running mean serves m2 alone).
  */
 #ifndef TOVRANE_RATE_SPREAD_H
 #define TOVRANE_RATE_SPREAD_H
@@ -15,15 +16,16 @@
 #include <cstdint>
 
 #include "quantities.h"
+#include "figures.h"
 #include "run_accounting.h"
 #include "run_description.h"
-#include "figures.h"
 
 namespace tovrane::csv {
 
 /* NaN for a value with no rows (and the standard deviation below two). */
 struct SpreadOf {
     double min = 0.0, max = 0.0, mean = 0.0, stddev = 0.0;
+    double sum = 0.0; /* of the values, in row order */
 };
 
 struct SpreadFigures {
@@ -44,6 +46,7 @@ public:
             min_ = x < min_ || x != x ? x : min_;
             max_ = x > max_ || x != x ? x : max_;
         }
+        sum_ += x;
         const double delta = x - mean_;
         mean_ = mean_ + delta / static_cast<double>(n_);
         m2_ = m2_ + delta * (x - mean_);
@@ -52,7 +55,7 @@ public:
 
 private:
     std::uint64_t n_ = 0;
-    double min_ = 0.0, max_ = 0.0, mean_ = 0.0, m2_ = 0.0;
+    double min_ = 0.0, max_ = 0.0, mean_ = 0.0, m2_ = 0.0, sum_ = 0.0;
 };
 
 class Spread final : public RowObserver {

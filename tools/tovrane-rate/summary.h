@@ -1,6 +1,7 @@
 /*
- * summary.h - what a rated log adds up to: rows, the mean of each figure,
- * energies over the log's time column and the log's overall COP.
+ * summary.h - what a rated log adds up to: rows, the spread (and mean) of
+ * each quantity and figure, energies over the log's time column and the
+ * log's overall COP. run_model.h shows it to people and programs.
  *
  * Energies integrate the heat and electrical power over time with the
  * trapezoidal rule: between consecutive rows i-1 and i,
@@ -19,8 +20,6 @@
 #define TOVRANE_RATE_SUMMARY_H
 
 #include <cstdint>
-#include <cstdio>
-#include <string>
 
 #include "figures.h"
 #include "rating.h"
@@ -30,31 +29,33 @@
 
 namespace tovrane::csv {
 
-/* cop(heat, electrical): the module's CalculateCOP, as for each row. */
-using CopFunction = double (*)(double, double);
-
 struct SummaryFigures {
     std::uint64_t rows = 0;
-    double mean[kFigureCount] = {};     /* NaN with no rows */
     bool timed = false;                 /* the log has a time column */
-    double durationSeconds = 0.0;       /* first to last rated row */
-    double heatEnergyJoules = 0.0;      /* over the covered time */
-    double electricalEnergyJoules = 0.0;
+    RunFigures run;                     /* duration, energies, gaps, coverage, the heat's two parts */
     double overallCop = 0.0;
     bool copFromEnergy = false;         /* else from the rows' sums */
-    RunFigures run;                     /* gaps, coverage, the heat's two parts */
-    SpreadFigures spread;
+    SpreadFigures spread;               /* with each quantity's and figure's mean */
     RunDescription what;
 };
 
-/* The rows' sums, the run's accounting and the spread, for Result. */
+/* Whether the overall COP comes from the energies: a time column that covers some time. */
+inline bool CopFromEnergy(bool timed, const RunFigures &run) { return timed && run.coveredSeconds > 0.0; }
+
+/* The overall COP by that rule: from a run's energies (J), or its rows' sums of heat and electrical power (W). */
+inline double OverallCop(CopFunction cop, bool fromEnergy, double heatJoules, double electricalJoules,
+                         double heatSum, double electricalSum)
+{
+    return fromEnergy ? cop(heatJoules, electricalJoules) : cop(heatSum, electricalSum);
+}
+
+/* The run's accounting and the spread, for Result. */
 class Summary final : public RowObserver {
 public:
     Summary(bool timed, const QuantityMask &usedQuantities) : timed_(timed), spread_(usedQuantities) {}
 
     void Row(const RatedRow &row) override
     {
-        for (std::size_t i = 0; i < kFigureCount; ++i) sums_[i] += row.rating->*kFigures[i].field;
         accounting_.Row(row);
         spread_.Row(row);
         ++rows_;
@@ -65,22 +66,9 @@ public:
 private:
     bool timed_;
     std::uint64_t rows_ = 0;
-    double sums_[kFigureCount] = {};
     RunAccounting accounting_;
     Spread spread_;
 };
-
-/* A JSON number in shortest form, null when not finite. */
-std::string JsonNumber(double value);
-
-/* A JSON string of text, always valid UTF-8, quotes and control characters escaped. */
-std::string JsonString(const std::string &text);
-
-/* JSON object; non-finite numbers (and absent energies) are null. */
-std::string SummaryJson(const SummaryFigures &s, const std::string &input);
-
-/* Lines for a person, on standard error. */
-std::string SummaryText(const SummaryFigures &s, const std::string &input);
 
 } // namespace tovrane::csv
 

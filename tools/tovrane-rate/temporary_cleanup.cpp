@@ -1,6 +1,7 @@
 #include "temporary_cleanup.h"
 
 #include <atomic>
+#include <cerrno>
 #include <csignal>
 #include <cstddef>
 #include <cstring>
@@ -11,6 +12,7 @@
 
 #  include "platform_paths.h" /* WidePath */
 #else
+#  include <fcntl.h>
 #  include <unistd.h>
 #endif
 
@@ -55,37 +57,94 @@ extern "C" void RemoveTemporariesAndDie(int signal)
     std::raise(signal);
 }
 
-void InstallHandlers()
+/* 0 when the handlers are in place, else the errno of the call that failed. */
+int InstallHandlers()
 {
-    if (g_installed) return;
-    g_installed = true;
+    if (g_installed) return 0;
     for (const int signal : kSignals) {
 #if defined(_WIN32)
-        if (std::signal(signal, RemoveTemporariesAndDie) == SIG_IGN) std::signal(signal, SIG_IGN);
+        const auto previous = std::signal(signal, RemoveTemporariesAndDie);
+        if (previous == SIG_ERR) return errno != 0 ? errno : EINVAL;
+        if (previous == SIG_IGN && std::signal(signal, SIG_IGN) == SIG_ERR) return errno != 0 ? errno : EINVAL;
 #else
         struct sigaction previous;
-        if (sigaction(signal, nullptr, &previous) == 0 && previous.sa_handler == SIG_IGN) continue;
+        if (sigaction(signal, nullptr, &previous) != 0) return errno;
+        if (previous.sa_handler == SIG_IGN) continue;
         struct sigaction action;
         std::memset(&action, 0, sizeof action);
         action.sa_handler = RemoveTemporariesAndDie;
         sigemptyset(&action.sa_mask);
         /* Every handled signal is held while the handler runs. */
         for (const int other : kSignals) sigaddset(&action.sa_mask, other);
-        sigaction(signal, &action, nullptr);
+        if (sigaction(signal, &action, nullptr) != 0) return errno;
 #endif
     }
+    g_installed = true;
+    return 0;
 }
+
+#if !defined(_WIN32)
+const char *SignalName(int signal)
+{
+    switch (signal) {
+    case SIGINT: return "SIGINT";
+    case SIGTERM: return "SIGTERM";
+    case SIGHUP: return "SIGHUP";
+    case SIGPIPE: return "SIGPIPE";
+    case SIGXFSZ: return "SIGXFSZ";
+    default: return "a signal";
+    }
+}
+#endif
 
 } // namespace
 
-int RegisterTemporary(const std::string &path)
+bool StartSafely(std::string *error)
 {
-    if (path.size() >= kPathRoom) return -1;
+#if defined(_WIN32)
+    (void)error;
+    return true;
+#else
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+        const int opened = open("/dev/null", fd == 0 ? O_WRONLY : O_RDONLY);
+        if (opened < 0 || (opened != fd && (dup2(opened, fd) != fd || close(opened) != 0))) {
+            *error = "descriptor " + std::to_string(fd) + " is closed and cannot be opened on /dev/null: " +
+                     std::strerror(errno);
+            return false;
+        }
+    }
+    for (const int signal : {SIGPIPE, SIGXFSZ}) {
+        struct sigaction ignore;
+        std::memset(&ignore, 0, sizeof ignore);
+        ignore.sa_handler = SIG_IGN;
+        sigemptyset(&ignore.sa_mask);
+        if (sigaction(signal, &ignore, nullptr) != 0) {
+            *error = std::string("cannot ignore ") + SignalName(signal) + ": " + std::strerror(errno);
+            return false;
+        }
+    }
+    return true;
+#endif
+}
+
+int RegisterTemporary(const std::string &path, std::string *error)
+{
+    if (path.size() >= kPathRoom) {
+        *error = "its name is too long to be held for removal on a signal";
+        return -1;
+    }
 #if defined(_WIN32)
     const std::wstring wide = WidePath(path);
-    if (wide.empty() || wide.size() >= kPathRoom) return -1;
+    if (wide.empty() || wide.size() >= kPathRoom) {
+        *error = "its name is too long to be held for removal on a signal";
+        return -1;
+    }
 #endif
-    InstallHandlers();
+    if (const int why = InstallHandlers()) {
+        *error = std::string("cannot handle the signals that must remove it: ") + std::strerror(why);
+        return -1;
+    }
     for (int i = 0; i < kSlots; ++i) {
         if (g_slots[i].used) continue;
         std::memcpy(g_slots[i].path, path.c_str(), path.size() + 1);
@@ -97,6 +156,7 @@ int RegisterTemporary(const std::string &path)
         g_slots[i].used = 1;
         return i;
     }
+    *error = "more temporaries than can be held for removal on a signal";
     return -1;
 }
 
@@ -109,16 +169,40 @@ void ForgetTemporary(int slot)
 #if defined(_WIN32)
 SignalsHeld::SignalsHeld() {}
 SignalsHeld::~SignalsHeld() {}
+bool SignalsHeld::Held(std::string *) const { return true; }
+bool SignalsHeld::Release(std::string *) { return true; }
 #else
 SignalsHeld::SignalsHeld()
 {
     sigset_t held;
     sigemptyset(&held);
     for (const int signal : kSignals) sigaddset(&held, signal);
-    sigprocmask(SIG_BLOCK, &held, &previous_);
+    held_ = sigprocmask(SIG_BLOCK, &held, &previous_) == 0;
+    if (!held_) holdError_ = errno;
 }
 
-SignalsHeld::~SignalsHeld() { sigprocmask(SIG_SETMASK, &previous_, nullptr); }
+SignalsHeld::~SignalsHeld()
+{
+    std::string ignored; /* a caller that cares releases them itself and hears of a failure */
+    Release(&ignored);
+}
+
+bool SignalsHeld::Held(std::string *error) const
+{
+    if (held_) return true;
+    *error = std::string("cannot hold SIGINT, SIGTERM and SIGHUP while the outputs are renamed: ") +
+             std::strerror(holdError_);
+    return false;
+}
+
+bool SignalsHeld::Release(std::string *error)
+{
+    if (!held_) return true;
+    held_ = false;
+    if (sigprocmask(SIG_SETMASK, &previous_, nullptr) == 0) return true;
+    *error = std::string("cannot let SIGINT, SIGTERM and SIGHUP through again: ") + std::strerror(errno);
+    return false;
+}
 #endif
 
 } // namespace tovrane

@@ -1,5 +1,6 @@
 /*
- * temporary_cleanup.h - temporary files that a signal must not leave behind.
+ * temporary_cleanup.h - temporary files that a signal must not leave behind,
+ * and the process state that keeps them apart from everything else.
  *
  * An interrupted run (SIGINT, SIGTERM, SIGHUP) removes the temporaries it
  * has registered and then dies of the same signal, so its parent sees the
@@ -16,8 +17,20 @@
 
 namespace tovrane {
 
-/* Registers path for removal on a signal; -1 when it cannot be held. */
-int RegisterTemporary(const std::string &path);
+/*
+ * Run first thing in main(). Descriptors 0, 1 and 2 that are closed are
+ * opened on the null device, for the opposite direction (standard input
+ * for writing, the others for reading), as coreutils does: a file the tool
+ * opens later can never become standard output or error and receive what
+ * is written there, and a use of the closed stream still fails with EBADF.
+ * SIGPIPE and SIGXFSZ are ignored: a closed pipe or a file-size limit is a
+ * write error (EPIPE, EFBIG) with a message, not a silent death that
+ * leaves temporaries behind. False with *error when any of this fails.
+ */
+bool StartSafely(std::string *error);
+
+/* Registers path for removal on a signal; -1 with *error when it cannot be held. */
+int RegisterTemporary(const std::string &path, std::string *error);
 
 /* The temporary is gone or renamed into place: a signal leaves it alone. */
 void ForgetTemporary(int slot);
@@ -25,7 +38,7 @@ void ForgetTemporary(int slot);
 /*
  * While one lives, SIGINT, SIGTERM and SIGHUP wait (POSIX; elsewhere it does
  * nothing): the renames of a set of outputs complete together, and a signal
- * that came meanwhile is acted on once it ends.
+ * that came meanwhile is acted on once it is released.
  */
 class SignalsHeld {
 public:
@@ -34,9 +47,16 @@ public:
     SignalsHeld(const SignalsHeld &) = delete;
     SignalsHeld &operator=(const SignalsHeld &) = delete;
 
+    /* False with *error when the signals could not be held. */
+    bool Held(std::string *error) const;
+    /* Lets them through again; false with *error when it fails. */
+    bool Release(std::string *error);
+
 private:
 #if !defined(_WIN32)
     sigset_t previous_;
+    int holdError_ = 0;  /* errno of a failed hold */
+    bool held_ = false;
 #endif
 };
 

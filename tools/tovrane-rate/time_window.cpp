@@ -13,11 +13,16 @@ bool TimeWindow::Contains(double timeSeconds, TimeParser &times)
         toSeconds_ = Bound(toText_, "--to", std::numeric_limits<double>::infinity(), times);
         if (fromSeconds_ > toSeconds_) {
             /* The options' own check refuses this before the log is read; kept for a caller without it. */
-            throw OptionError({"--from", fromText_, true, "is later than the --to value '" + toText_ + "'"});
+            throw OptionError(FromAfterTo(fromText_, toText_));
         }
         resolved_ = true;
     }
     return timeSeconds >= fromSeconds_ && timeSeconds <= toSeconds_;
+}
+
+OptionProblem FromAfterTo(const std::string &from, const std::string &to)
+{
+    return {"--from", from, true, "is later than the --to value '" + to + "'"};
 }
 
 double TimeWindow::Bound(const std::string &text, const char *option, double open, TimeParser &times) const

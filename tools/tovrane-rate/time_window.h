@@ -9,8 +9,12 @@
 #include <utility>
 
 #include "csv_values.h"
+#include "option_problem.h"
 
 namespace tovrane::csv {
+
+/* --from after --to, as the options refuse it before a log is read (and a window, for a caller without them). */
+OptionProblem FromAfterTo(const std::string &from, const std::string &to);
 
 class TimeWindow {
 public:

@@ -73,14 +73,15 @@ Budget LogEvaluation::Result(const csv::SummaryFigures &nominal, csv::CopFunctio
     b.outputs[0] = {"overall_cop", "overall COP", "", nominal.overallCop};
     b.outputCount = 1;
     if (nominal.timed) {
-        b.outputs[1] = {"heat_energy_kwh", "heat energy", "kWh", nominal.heatEnergyJoules / kJoulesPerKilowattHour};
+        b.outputs[1] = {"heat_energy_kwh", "heat energy", "kWh", nominal.run.heatEnergyJoules / kJoulesPerKilowattHour};
         b.outputs[2] = {"electrical_energy_kwh", "electrical energy", "kWh",
-                        nominal.electricalEnergyJoules / kJoulesPerKilowattHour};
+                        nominal.run.electricalEnergyJoules / kJoulesPerKilowattHour};
         b.outputCount = 3;
     }
     b.budgetOutput = 0;
     const auto overallCop = [&](const Totals &t) {
-        return nominal.copFromEnergy ? cop(t.heatJoules, t.electricalJoules) : cop(t.heatSum, t.electricalSum);
+        return csv::OverallCop(cop, nominal.copFromEnergy, t.heatJoules, t.electricalJoules, t.heatSum,
+                               t.electricalSum);
     };
     for (const Shift &shift : shifts_) {
         Line line;

@@ -3,35 +3,23 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <stdexcept>
 #include <vector>
 
 #include "barometric.h"
 #include "numbers.h"
+#include "figures.h"
 #include "quantities.h"
-#include "summary.h"
-
-using tovrane::csv::JsonNumber;
-using tovrane::csv::JsonString;
 
 namespace tovrane::uncertainty {
 
 namespace {
 
 constexpr double kPercent = 100.0;
-constexpr const char *kPlusMinus = "\xC2\xB1";
 
 std::string Printf(const char *format, double value)
 {
     char buf[64];
     std::snprintf(buf, sizeof buf, format, value);
-    return buf;
-}
-
-std::string Printf(const char *format, int decimals, double value)
-{
-    char buf[400];
-    std::snprintf(buf, sizeof buf, format, decimals, value);
     return buf;
 }
 
@@ -44,7 +32,25 @@ std::size_t Width(const std::string &text)
         std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
 }
 
-std::string Table(const std::vector<Row> &rows, const std::string &indent)
+const char *OutputUnit(const Output &out) { return *out.unit ? out.unit : ""; }
+
+std::string Standard(const Line &line)
+{
+    if (line.relative) return Shortest(line.standard * kPercent) + " % of value";
+    std::string text = Significant(line.standard) + " " + kInputs[line.input].uncertaintyUnit;
+    if (line.givenRelative) text += " (" + Shortest(line.given * kPercent) + " % of value)";
+    return text;
+}
+
+std::string Sensitivity(const Line &line, std::size_t output)
+{
+    if (line.relative) return Significant(line.sensitivity[output] / kPercent) + " per % of value";
+    return Significant(line.sensitivity[output]) + " per " + kInputs[line.input].uncertaintyUnit;
+}
+
+} // namespace
+
+std::string TextTable(const std::vector<Row> &rows, const std::string &indent)
 {
     std::vector<std::size_t> widths;
     for (const Row &row : rows) {
@@ -64,38 +70,12 @@ std::string Table(const std::vector<Row> &rows, const std::string &indent)
     return out;
 }
 
-const char *OutputUnit(const Output &out) { return *out.unit ? out.unit : ""; }
-
-std::string Standard(const Line &line)
-{
-    if (line.relative) return Shortest(line.standard * kPercent) + " % of value";
-    std::string text = Significant(line.standard) + " " + kInputs[line.input].uncertaintyUnit;
-    if (line.givenRelative) text += " (" + Shortest(line.given * kPercent) + " % of value)";
-    return text;
-}
-
-std::string Sensitivity(const Line &line, std::size_t output)
-{
-    if (line.relative) return Significant(line.sensitivity[output] / kPercent) + " per % of value";
-    return Significant(line.sensitivity[output]) + " per " + kInputs[line.input].uncertaintyUnit;
-}
-
-std::string BudgetTable(const Budget &b, bool withValue, const std::string &indent)
-{
-    return Table(BudgetRows(b, withValue), indent);
-}
-
-std::string Indent(int n) { return std::string(static_cast<std::size_t>(n), ' '); }
-
-/* Why the budget's output has no budget (it is not finite), or "". */
 std::string NoBudget(const Budget &b)
 {
     const Output &of = b.outputs[b.budgetOutput];
     if (std::isfinite(of.value)) return "";
-    return std::string("none (the ") + of.label + " is " + Shortest(of.value) + ")\n";
+    return std::string("none (the ") + of.label + " is " + Shortest(of.value) + ")";
 }
-
-} // namespace
 
 std::string Significant(double value) { return Printf("%.4g", value); }
 
@@ -125,79 +105,54 @@ std::vector<Row> BudgetRows(const Budget &b, bool withValue)
     return rows;
 }
 
-std::string ValueWithExpanded(double value, double expanded, int minDecimals)
-{
-    /* Without a finite, positive U there is no digit to round to: the value in full. */
-    if (!(std::isfinite(expanded) && expanded > 0.0)) return Shortest(value) + " " + kPlusMinus + " " + Shortest(expanded);
-    const int maxDecimals = 12;
-    const int decimals = std::clamp(1 - static_cast<int>(std::floor(std::log10(expanded))), minDecimals, maxDecimals);
-    const auto fixed = [&](double v) { return std::isfinite(v) ? Printf("%.*f", decimals, v) : Shortest(v); };
-    return fixed(value) + " " + kPlusMinus + " " + fixed(expanded);
-}
-
 std::string PointBudgetText(const Budget &b)
 {
     const std::string heading = "\nUncertainty budget of the " + std::string(b.outputs[b.budgetOutput].label);
-    if (!NoBudget(b).empty()) return heading + ": " + NoBudget(b);
-    return heading + " (standard uncertainties; largest contribution first)\n" + BudgetTable(b, true, "  ");
+    if (!NoBudget(b).empty()) return heading + ": " + NoBudget(b) + "\n";
+    return heading + " (standard uncertainties; largest contribution first)\n" + TextTable(BudgetRows(b, true), "  ");
 }
 
-std::string LogBudgetText(const Budget &b)
+void WriteBudget(json::Writer &w, const Budget &b)
 {
-    std::string t = "  uncertainty (systematic: each input's uncertainty a bias common to every row), k = " +
-                    Shortest(b.coverageFactor) + ":\n";
-    const int minDecimals = 2;
-    char line[200];
-    for (std::size_t j = 0; j < b.outputCount; ++j) {
-        const Output &out = b.outputs[j];
-        std::snprintf(line, sizeof line, "  %-27s %s%s%s\n", out.label,
-                      ValueWithExpanded(out.value, out.expanded, minDecimals).c_str(), *out.unit ? " " : "",
-                      OutputUnit(out));
-        t += line;
-    }
-    t += "  budget of the " + std::string(b.outputs[b.budgetOutput].label) + ":";
-    if (!NoBudget(b).empty()) return t + " " + NoBudget(b);
-    return t + "\n" + BudgetTable(b, false, "    ");
-}
-
-std::string BudgetJson(const Budget &b, int indent)
-{
-    const std::string in = Indent(indent + 2), in2 = Indent(indent + 4);
-    std::string j = "{\n";
-    j += in + "\"model\": \"" + (b.systematic ? "systematic" : "first-order") + "\",\n";
-    j += in + "\"coverage_factor\": " + JsonNumber(b.coverageFactor) + ",\n";
-    j += in + "\"r_inlet_outlet\": " + JsonNumber(b.correlation) + ",\n";
-    j += in + "\"outputs\": {\n";
+    w.BeginObject(json::Layout::kLines);
+    w.Key("model").String(b.systematic ? "systematic" : "first-order");
+    w.Key("coverage_factor").Number(b.coverageFactor);
+    w.Key("r_inlet_outlet").Number(b.correlation);
+    w.Key("outputs").BeginObject(json::Layout::kLines);
     for (std::size_t k = 0; k < b.outputCount; ++k) {
         const Output &out = b.outputs[k];
-        j += in2 + "\"" + out.name + "\": {\"unit\": \"" + OutputUnit(out) + "\", \"value\": " + JsonNumber(out.value) +
-             ", \"standard\": " + JsonNumber(out.standard) + ", \"expanded\": " + JsonNumber(out.expanded) + "}" +
-             (k + 1 < b.outputCount ? ",\n" : "\n");
+        w.Key(out.name).BeginObject();
+        w.Key("unit").String(OutputUnit(out)).Key("value").Number(out.value);
+        w.Key("standard").Number(out.standard).Key("expanded").Number(out.expanded);
+        w.EndObject();
     }
-    j += in + "},\n";
-    j += in + "\"budget_of\": \"" + b.outputs[b.budgetOutput].name + "\",\n";
-    j += in + "\"budget\": [";
-    for (std::size_t n = 0; n < b.lines.size(); ++n) {
-        const Line &line = b.lines[n];
+    w.EndObject();
+    w.Key("budget_of").String(b.outputs[b.budgetOutput].name);
+    w.Key("budget").BeginArray(json::Layout::kLines);
+    for (const Line &line : b.lines) {
         const Input &input = kInputs[line.input];
-        j += std::string(n ? "," : "") + "\n" + in2 + "{\"input\": \"" + input.name + "\", \"value\": " +
-             JsonNumber(line.value) + ", \"value_unit\": \"" + input.valueUnit + "\", \"standard\": " +
-             JsonNumber(line.standard) + ", \"unit\": \"" + (line.relative ? "1" : input.uncertaintyUnit) +
-             "\", \"relative\": " + (line.relative ? "true" : "false") + ", \"given_percent\": " +
-             (line.givenRelative ? JsonNumber(line.given * kPercent) : "null") + ", \"sensitivity\": {";
-        for (std::size_t k = 0; k < b.outputCount; ++k) {
-            j += std::string(k ? ", " : "") + "\"" + b.outputs[k].name + "\": " + JsonNumber(line.sensitivity[k]);
-        }
-        j += "}, \"contribution\": " + JsonNumber(line.contribution) +
-             ", \"share_percent\": " + JsonNumber(line.sharePercent) + "}";
+        w.BeginObject();
+        w.Key("input").String(input.name).Key("value").Number(line.value).Key("value_unit").String(input.valueUnit);
+        w.Key("standard").Number(line.standard).Key("unit").String(line.relative ? "1" : input.uncertaintyUnit);
+        w.Key("relative").Bool(line.relative).Key("given_percent");
+        if (line.givenRelative) w.Number(line.given * kPercent);
+        else w.Null();
+        w.Key("sensitivity").BeginObject();
+        for (std::size_t k = 0; k < b.outputCount; ++k) w.Key(b.outputs[k].name).Number(line.sensitivity[k]);
+        w.EndObject();
+        w.Key("contribution").Number(line.contribution).Key("share_percent").Number(line.sharePercent);
+        w.EndObject();
     }
-    j += (b.lines.empty() ? "],\n" : "\n" + in + "],\n");
-    j += in + "\"correlation\": ";
-    j += b.hasCorrelationTerm ? "{\"inputs\": [\"inlet\", \"outlet\"], \"r\": " + JsonNumber(b.correlation) +
-                                    ", \"term\": " + JsonNumber(b.correlationTerm) +
-                                    ", \"share_percent\": " + JsonNumber(b.correlationSharePercent) + "}\n"
-                              : std::string("null\n");
-    return j + Indent(indent) + "}";
+    w.EndArray();
+    w.Key("correlation");
+    if (b.hasCorrelationTerm) {
+        w.BeginObject().Key("inputs").BeginArray().String("inlet").String("outlet").EndArray();
+        w.Key("r").Number(b.correlation).Key("term").Number(b.correlationTerm);
+        w.Key("share_percent").Number(b.correlationSharePercent).EndObject();
+    } else {
+        w.Null();
+    }
+    w.EndObject();
 }
 
 std::string PointJson(const std::string &module, const OperatingPoint &point, const Rating &rating,
@@ -208,26 +163,21 @@ std::string PointJson(const std::string &module, const OperatingPoint &point, co
     OperatingPoint rated = point;
     rated.altitude = DensityAltitude(point);
     rated.pressure = point.pressureMeasured ? point.pressure : ModelledPressure(point.altitude);
-    std::string j = "{\n  \"module\": " + JsonString(module) + ",\n  \"point\": {";
-    for (std::size_t q = 0; q < kQuantityCount; ++q) {
-        j += std::string(q ? ", " : "") + "\"" + kQuantities[q].name + "\": " + JsonNumber(rated.*kQuantities[q].field);
-    }
-    j += std::string("},\n  \"pressure_from\": \"") + (point.pressureMeasured ? "measurement" : "altitude") + "\"";
-    j += ",\n  \"rating\": {";
-    for (std::size_t f = 0; f < csv::kFigureCount; ++f) {
-        j += std::string(f ? ", " : "") + "\"" + csv::kFigures[f].name + "\": " + JsonNumber(rating.*csv::kFigures[f].field);
-    }
-    j += "},\n  \"uncertainty\": " + (budget != nullptr ? BudgetJson(*budget, 2) : std::string("null"));
-    return j + "\n}\n";
-}
-
-std::string WithMember(const std::string &object, const std::string &name, const std::string &member)
-{
-    const auto close = object.rfind('}');
-    if (close == std::string::npos) throw std::logic_error("WithMember: not a JSON object");
-    auto end = close;
-    while (end > 0 && (object[end - 1] == '\n' || object[end - 1] == ' ')) --end;
-    return object.substr(0, end) + ",\n  " + JsonString(name) + ": " + member + "\n" + object.substr(close);
+    json::Writer w;
+    w.BeginObject(json::Layout::kLines);
+    w.Key("module").String(module);
+    w.Key("point").BeginObject();
+    for (const auto &quantity : kQuantities) w.Key(quantity.name).Number(rated.*quantity.field);
+    w.EndObject();
+    w.Key("pressure_from").String(point.pressureMeasured ? "measurement" : "altitude");
+    w.Key("rating").BeginObject();
+    for (const auto &figure : csv::kFigures) w.Key(figure.name).Number(rating.*figure.field);
+    w.EndObject();
+    w.Key("uncertainty");
+    if (budget != nullptr) WriteBudget(w, *budget);
+    else w.Null();
+    w.EndObject();
+    return w.Text();
 }
 
 } // namespace tovrane::uncertainty

@@ -1,6 +1,6 @@
 /*
- * uncertainty_report.h - a Budget for a person (text) and for a program
- * (JSON).
+ * uncertainty_report.h - a Budget for a person (the budget's table as text)
+ * and for a program (JSON); a log's budget is shown through run_model.h.
  */
 #ifndef TOVRANE_RATE_UNCERTAINTY_REPORT_H
 #define TOVRANE_RATE_UNCERTAINTY_REPORT_H
@@ -8,16 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "json.h"
 #include "uncertainty.h"
 
 namespace tovrane::uncertainty {
-
-/*
- * "5020.3 \u00b1 205.4": value and U with the decimals of U's second
- * significant digit, at least minDecimals; without a positive U, both in
- * their shortest form.
- */
-std::string ValueWithExpanded(double value, double expanded, int minDecimals);
 
 /* value to four significant digits, as the budget shows u, c and |c·u|. */
 std::string Significant(double value);
@@ -32,14 +26,17 @@ using Row = std::vector<std::string>;
  */
 std::vector<Row> BudgetRows(const Budget &budget, bool withValue);
 
+/* Rows of cells as lines of text, each column as wide as its widest cell (in characters), after indent. */
+std::string TextTable(const std::vector<Row> &rows, const std::string &indent);
+
 /* The budget table (and its heading) printed beneath a single point's figures. */
 std::string PointBudgetText(const Budget &budget);
 
-/* The lines a log's summary text gains: each output with its U, and the budget. */
-std::string LogBudgetText(const Budget &budget);
+/* Why the budget's output has no budget (it is not finite: "none (the overall COP is inf)"), or "". */
+std::string NoBudget(const Budget &budget);
 
-/* The budget as a JSON object; its members are indented by indent + 2 spaces. */
-std::string BudgetJson(const Budget &budget, int indent);
+/* The budget as a JSON object, the value writer is at. */
+void WriteBudget(json::Writer &writer, const Budget &budget);
 
 /*
  * A single point as JSON: the module, the point as rated (the density's
@@ -48,9 +45,6 @@ std::string BudgetJson(const Budget &budget, int indent);
  */
 std::string PointJson(const std::string &module, const OperatingPoint &point, const Rating &rating,
                       const Budget *budget);
-
-/* object (a JSON object ending in "}\n") with "name": member added last. */
-std::string WithMember(const std::string &object, const std::string &name, const std::string &member);
 
 } // namespace tovrane::uncertainty
 

@@ -1,6 +1,7 @@
 #!/bin/sh
 # Build the C and C++ examples with pkg-config alone. For a prefix outside
 # the default search path: PKG_CONFIG_PATH=<prefix>/lib/pkgconfig.
+# shellcheck disable=SC2046 # pkg-config's flags are words, split on purpose
 set -eu
 here=$(dirname "$0")
 libdir=$(pkg-config --variable=libdir tovrane)

@@ -1,0 +1,374 @@
+#include "run_model.h"
+
+#include <cstring>
+
+#include "clock_time.h"
+#include "numbers.h"
+#include "uncertainty_report.h"
+
+namespace tovrane::run {
+
+namespace {
+
+Value NumberValue(double number, std::string forPerson = "")
+{
+    Value v;
+    v.kind = Value::Kind::kNumber;
+    v.number = number;
+    v.forPerson = std::move(forPerson);
+    return v;
+}
+
+Value CountValue(std::uint64_t count)
+{
+    Value v;
+    v.kind = Value::Kind::kCount;
+    v.count = count;
+    return v;
+}
+
+Value TextValue(std::string text, std::string forPerson = "")
+{
+    Value v;
+    v.kind = Value::Kind::kText;
+    v.text = std::move(text);
+    v.forPerson = std::move(forPerson);
+    return v;
+}
+
+Value AbsentValue(std::string forPerson = "")
+{
+    Value v;
+    v.forPerson = std::move(forPerson);
+    return v;
+}
+
+Value TimeValue(double seconds)
+{
+    Value v;
+    v.kind = Value::Kind::kTime;
+    v.number = seconds;
+    return v;
+}
+
+/* The budget's U of the output named name, when there is a budget. */
+std::optional<double> Expanded(const uncertainty::Budget *budget, const char *name)
+{
+    if (budget == nullptr) return std::nullopt;
+    for (std::size_t k = 0; k < budget->outputCount; ++k) {
+        if (std::strcmp(budget->outputs[k].name, name) == 0) return budget->outputs[k].expanded;
+    }
+    return std::nullopt;
+}
+
+Section RunSection(const csv::SummaryFigures &s, const std::string &input)
+{
+    const csv::RunDescription &w = s.what;
+    const csv::RunFigures &r = s.run;
+    const auto timed = [&](double number) { return s.timed ? NumberValue(number) : AbsentValue(); };
+    Section run{"Run", {{"input", "log", TextValue(input), ""}, {"rows", "rows rated", CountValue(s.rows), ""}}};
+    if (s.timed && s.rows > 0) {
+        const std::string zone = r.scale.iso() ? csv::ZoneText(r.scale) : "";
+        run.lines.push_back({"", "first row", TimeValue(r.firstSeconds), zone});
+        run.lines.push_back({"", "last row", TimeValue(r.lastSeconds), zone});
+    }
+    const bool haveCoverage = std::isfinite(r.coverage);
+    run.lines.insert(
+        run.lines.end(),
+        {{"duration_s", "duration", timed(r.durationSeconds), "s"},
+         {"covered_s", "covered", timed(r.coveredSeconds), "s"},
+         {"coverage", "coverage", s.timed ? NumberValue(r.coverage, haveCoverage ? "" : "none") : AbsentValue(), ""},
+         {"gaps", "gaps", s.timed ? CountValue(r.gaps) : AbsentValue(), ""},
+         {"gap_s", "time in gaps", timed(r.gapSeconds), "s"},
+         {"max_gap_s", "gap limit", NumberValue(w.maxGapSeconds, w.maxGapSeconds == 0.0 ? "off" : ""), "s"},
+         {"longest_interval_s", "longest interval",
+          r.haveInterval ? NumberValue(r.longestIntervalSeconds) : AbsentValue(), "s"},
+         {"longest_interval_line", "longest interval ends on line",
+          r.haveInterval ? CountValue(r.longestIntervalEndLine) : AbsentValue(), ""},
+         {"window.from", "window from", w.windowFrom.empty() ? AbsentValue("the start") : TextValue(w.windowFrom), ""},
+         {"window.to", "window to", w.windowTo.empty() ? AbsentValue("the end") : TextValue(w.windowTo), ""},
+         {"rows_outside_window", "rows outside the window", CountValue(w.rowsOutsideWindow), ""},
+         {"skipped_rows", "rows skipped", CountValue(w.skippedRows), ""},
+         {"module", "module", TextValue(w.module), ""}});
+    return run;
+}
+
+Section EnergySection(const csv::SummaryFigures &s, const uncertainty::Budget *budget)
+{
+    const csv::RunFigures &r = s.run;
+    const auto kwh = [&](double joules, const char *name) {
+        if (!s.timed) return AbsentValue();
+        Value v = NumberValue(joules / csv::kJoulesPerKilowattHour);
+        v.expanded = Expanded(budget, name);
+        return v;
+    };
+    return {"Energy (trapezoidal rule, covered time)",
+            {{"heat_energy_kwh", "heat energy", kwh(r.heatEnergyJoules, "heat_energy_kwh"), "kWh"},
+             {"heat_energy_positive_kwh", "heat delivered", kwh(r.heatPositiveJoules, ""), "kWh"},
+             {"heat_energy_negative_kwh", "heat drawn from the air", kwh(r.heatNegativeJoules, ""), "kWh"},
+             {"electrical_energy_kwh", "electrical energy", kwh(r.electricalEnergyJoules, "electrical_energy_kwh"),
+              "kWh"}}};
+}
+
+Section CopSection(const csv::SummaryFigures &s, const uncertainty::Budget *budget)
+{
+    Value cop = NumberValue(s.overallCop, s.rows == 0 ? "none (no rows)" : "");
+    cop.expanded = Expanded(budget, "overall_cop");
+    return {"Overall COP",
+            {{"overall_cop", "overall COP", cop, ""},
+             {"overall_cop_from", "overall COP from",
+              s.copFromEnergy ? TextValue("energy", "heat energy / electrical energy")
+                              : TextValue("rows", "sum of heat / sum of electrical power"),
+              ""}}};
+}
+
+/* The uncertainty's section, and its budget as a table when there is one. */
+void AddUncertainty(Model *m, const uncertainty::Budget *budget)
+{
+    Section section{"Uncertainty", {}};
+    if (budget == nullptr) {
+        section.lines.push_back({"uncertainty", "uncertainty", AbsentValue("none (no rows rated)"), ""});
+        m->sections.push_back(section);
+        return;
+    }
+    const uncertainty::Budget &b = *budget;
+    const std::string budgetOf = std::string("budget of the ") + b.outputs[b.budgetOutput].label;
+    section.lines = {
+        {"uncertainty.model", "model",
+         b.systematic ? TextValue("systematic", "each input's uncertainty a bias common to every row")
+                      : TextValue("first-order", "first-order propagation"),
+         ""},
+        {"uncertainty.coverage_factor", "coverage factor k", NumberValue(b.coverageFactor), ""},
+        {"uncertainty.r_inlet_outlet", "r(inlet, outlet)", NumberValue(b.correlation), ""},
+        {"uncertainty.budget_of", "budget of", TextValue(b.outputs[b.budgetOutput].name,
+                                                         b.outputs[b.budgetOutput].label), ""}};
+    const std::string none = uncertainty::NoBudget(b);
+    if (!none.empty()) section.lines.push_back({"", budgetOf, AbsentValue(none), ""});
+    m->sections.push_back(section);
+    if (!none.empty()) return;
+    /* In a log the inputs' values vary by row: no value column. */
+    const std::vector<uncertainty::Row> rows = uncertainty::BudgetRows(b, !b.systematic);
+    Table table{"Uncertainty budget of the " + std::string(b.outputs[b.budgetOutput].label), rows.front(), {}};
+    for (std::size_t i = 1; i < rows.size(); ++i) {
+        std::vector<Line> cells;
+        for (const std::string &cell : rows[i]) cells.push_back({"", "", TextValue(cell), ""});
+        table.rows.push_back(cells);
+    }
+    m->tables.push_back(table);
+}
+
+Section MeansSection(const csv::SummaryFigures &s)
+{
+    Section means{"Means over the rows", {}};
+    for (std::size_t i = 0; i < csv::kFigureCount; ++i) {
+        const csv::Figure &f = csv::kFigures[i];
+        means.lines.push_back({std::string("mean.") + f.name, std::string("mean ") + f.name,
+                               s.rows > 0 ? NumberValue(s.spread.figure[i].mean) : AbsentValue(), f.unit});
+    }
+    return means;
+}
+
+Section SourcesSection(const csv::SummaryFigures &s)
+{
+    const csv::RunDescription &w = s.what;
+    Section sources{"Where each quantity came from",
+                    {{"pressure_from", "air pressure",
+                      w.pressureMeasured ? TextValue("measurement", "measured")
+                                         : TextValue("altitude", "modelled from the altitude"),
+                      ""}}};
+    for (std::size_t q = 0; q < kQuantityCount; ++q) {
+        sources.lines.push_back({std::string("sources.") + kQuantities[q].name, kQuantities[q].name,
+                                 TextValue(w.source[q]), ""});
+    }
+    return sources;
+}
+
+Table SpreadTable(const csv::SummaryFigures &s)
+{
+    Table table{"Spread over the rated rows", {"quantity", "unit", "min", "max", "mean", "std. dev."}, {}};
+    table.forPeople = s.rows > 0;
+    const auto row = [&](const char *name, const char *unit, const csv::SpreadOf &v) {
+        const std::string key = std::string("spread.") + name + ".";
+        table.rows.push_back({{"", "", TextValue(name), ""},
+                              {"", "", TextValue(unit), ""},
+                              {key + "min", "", NumberValue(v.min), ""},
+                              {key + "max", "", NumberValue(v.max), ""},
+                              {key + "mean", "", NumberValue(v.mean), ""},
+                              /* A sample deviation needs two rows. */
+                              {key + "stddev", "", NumberValue(v.stddev, s.rows < 2 ? "none" : ""), ""}});
+    };
+    for (std::size_t q = 0; q < kQuantityCount; ++q) {
+        if (s.spread.used[q]) row(kQuantities[q].name, kQuantities[q].unit, s.spread.quantity[q]);
+    }
+    for (std::size_t i = 0; i < csv::kFigureCount; ++i) {
+        row(csv::kFigures[i].name, csv::kFigures[i].unit, s.spread.figure[i]);
+    }
+    return table;
+}
+
+/* "  label....  value unit": the label padded to 27 columns, the value whole however long (a module's path). */
+std::string TextLine(const Line &line, const std::string &value)
+{
+    constexpr std::size_t kLabelWidth = 27;
+    std::string label = line.label;
+    if (label.size() < kLabelWidth) label.resize(kLabelWidth, ' ');
+    return "  " + label + " " + value + "\n";
+}
+
+/* The JSON's members, as a tree of the keys' paths in the order the model first names them. */
+struct Node {
+    std::string name;
+    const Value *value = nullptr;         /* a leaf */
+    const uncertainty::Budget *budget = nullptr;
+    std::vector<Node> children;
+};
+
+Node &Child(Node &parent, const std::string &name)
+{
+    for (Node &child : parent.children) {
+        if (child.name == name) return child;
+    }
+    parent.children.push_back({name, nullptr, nullptr, {}});
+    return parent.children.back();
+}
+
+void Insert(Node &root, const std::string &key, const Value &value)
+{
+    Node *node = &root;
+    for (std::size_t from = 0;;) {
+        const std::size_t dot = key.find('.', from);
+        node = &Child(*node, key.substr(from, dot == std::string::npos ? std::string::npos : dot - from));
+        if (dot == std::string::npos) break;
+        from = dot + 1;
+    }
+    node->value = &value;
+}
+
+void WriteValue(json::Writer &w, const Value &v)
+{
+    switch (v.kind) {
+    case Value::Kind::kAbsent: w.Null(); break;
+    case Value::Kind::kNumber:
+    case Value::Kind::kTime: w.Number(v.number); break;
+    case Value::Kind::kCount: w.Integer(v.count); break;
+    case Value::Kind::kText: w.String(v.text); break;
+    }
+}
+
+void WriteNode(json::Writer &w, const Node &node)
+{
+    if (node.budget != nullptr) return uncertainty::WriteBudget(w, *node.budget);
+    if (node.children.empty()) return WriteValue(w, *node.value);
+    bool nested = false;
+    for (const Node &child : node.children) nested = nested || !child.children.empty() || child.budget != nullptr;
+    w.BeginObject(nested ? json::Layout::kLines : json::Layout::kOneLine);
+    for (const Node &child : node.children) {
+        w.Key(child.name);
+        WriteNode(w, child);
+    }
+    w.EndObject();
+}
+
+} // namespace
+
+Model BuildModel(const csv::SummaryFigures &s, const std::string &input, bool uncertaintyAsked,
+                 const uncertainty::Budget *budget)
+{
+    Model m;
+    m.heading = "rated " + std::to_string(s.rows) + (s.rows == 1 ? " row" : " rows") + " of " + input;
+    m.scale = s.run.scale;
+    m.sections = {RunSection(s, input), EnergySection(s, budget), CopSection(s, budget)};
+    if (uncertaintyAsked) AddUncertainty(&m, budget);
+    if (budget != nullptr) m.budget = *budget;
+    m.sections.push_back(MeansSection(s));
+    m.sections.push_back(SourcesSection(s));
+    m.tables.push_back(SpreadTable(s));
+    return m;
+}
+
+std::string PersonText(const Model &m, const Value &v)
+{
+    if (!v.forPerson.empty()) return v.forPerson;
+    switch (v.kind) {
+    case Value::Kind::kAbsent: return "";
+    case Value::Kind::kNumber: return v.expanded ? WithExpanded(v.number, *v.expanded) : ForPerson(v.number);
+    case Value::Kind::kCount: return std::to_string(v.count);
+    case Value::Kind::kText: return v.text;
+    case Value::Kind::kTime: return csv::TimeText(m.scale, v.number);
+    }
+    return "";
+}
+
+const Line *Find(const Model &m, const std::string &key)
+{
+    for (const Section &section : m.sections) {
+        for (const Line &line : section.lines) {
+            if (line.key == key) return &line;
+        }
+    }
+    return nullptr;
+}
+
+bool UnitShown(const Line &line)
+{
+    const Value::Kind kind = line.value.kind;
+    return !line.unit.empty() && line.value.forPerson.empty() &&
+           (kind == Value::Kind::kNumber || kind == Value::Kind::kCount || kind == Value::Kind::kTime);
+}
+
+bool ShownToPeople(const Line &line) { return line.value.kind != Value::Kind::kAbsent || !line.value.forPerson.empty(); }
+
+std::string Text(const Model &m)
+{
+    std::string t = "tovrane-rate: " + m.heading + "\n";
+    for (const Section &section : m.sections) {
+        std::string lines;
+        for (const Line &line : section.lines) {
+            if (!ShownToPeople(line)) continue;
+            lines += TextLine(line, PersonText(m, line.value) + (UnitShown(line) ? " " + line.unit : ""));
+        }
+        if (!lines.empty()) t += section.title + "\n" + lines;
+    }
+    for (const Table &table : m.tables) {
+        if (!table.forPeople) continue;
+        std::vector<uncertainty::Row> rows{table.header};
+        for (const auto &cells : table.rows) {
+            uncertainty::Row row;
+            for (const Line &cell : cells) row.push_back(PersonText(m, cell.value));
+            rows.push_back(row);
+        }
+        t += table.title + "\n" + uncertainty::TextTable(rows, "  ");
+    }
+    return t;
+}
+
+std::string Json(const Model &m)
+{
+    Node root;
+    const auto add = [&](const Line &line) {
+        if (line.key.empty()) return;
+        if (m.budget && line.key.rfind("uncertainty.", 0) == 0) {
+            Child(root, "uncertainty").budget = &*m.budget;
+            return;
+        }
+        Insert(root, line.key, line.value);
+    };
+    for (const Section &section : m.sections) {
+        for (const Line &line : section.lines) add(line);
+    }
+    for (const Table &table : m.tables) {
+        for (const auto &cells : table.rows) {
+            for (const Line &cell : cells) add(cell);
+        }
+    }
+    json::Writer w;
+    w.BeginObject(json::Layout::kLines);
+    for (const Node &child : root.children) {
+        w.Key(child.name);
+        WriteNode(w, child);
+    }
+    w.EndObject();
+    return w.Text();
+}
+
+} // namespace tovrane::run
