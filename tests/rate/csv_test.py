@@ -10,6 +10,7 @@ recomputed from the density the program printed and must match exactly.
 import csv
 import json
 import math
+import os
 import re
 import shutil
 import subprocess
