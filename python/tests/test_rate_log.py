@@ -164,6 +164,13 @@ def test_a_dataframe_and_a_file_object_rate_as_the_file_does(tovrane, logs):
         assert {k: v for k, v in other.summary.items() if k != "input"} == \
                {k: v for k, v in from_path.summary.items() if k != "input"}
     assert from_frame.summary["input"] == "<DataFrame>"
+    # The times as datetimes, and as the frame's (named) index: the same log.
+    timed = frame.assign(time=pandas.to_datetime(frame["time"]))
+    for other in (tovrane.rate_log(timed, periods=900), tovrane.rate_log(timed.set_index("time"), periods=900)):
+        for name in FIGURES:
+            assert [bits(v) for v in other.rows[name]] == [bits(v) for v in from_path.rows[name]], name
+        assert other.summary["heat_energy_kwh"] == from_path.summary["heat_energy_kwh"]
+        assert other.summary["rows"] == from_path.summary["rows"]
     assert from_binary.summary["input"] == path
     assert from_text.summary["input"] == "<stream>"
 

@@ -191,7 +191,8 @@ def rate_log(source: Any, **options: Any) -> RatedLog:
     """Rate a measurement log as ``tovrane-rate --csv`` does, with the tool's own code.
 
     source    a path, a file object (text or binary, read to its end), or a
-              pandas DataFrame (written out as CSV, without its index)
+              pandas DataFrame (written out as CSV, with its index only when
+              that has a name; datetime columns as ISO 8601 times)
     options   the tool's log options, with '_' for '-' and ``from_`` for
               --from: the stand-ins altitude (m), humidity (%), inlet and
               outlet (degC), airflow (m^3/h), voltage (V), current (A),
@@ -229,7 +230,9 @@ def rate_log(source: Any, **options: Any) -> RatedLog:
         path = os.fsdecode(source)
         rated = _tovrane.rate_path(module, path, path, keywords)
     elif hasattr(source, "to_csv") and hasattr(source, "columns"):
-        data = source.to_csv(index=False).encode("utf-8")
+        # A named index (a time column made the index) is a column of the log.
+        named_index = any(name is not None for name in getattr(source.index, "names", [None]))
+        data = source.to_csv(index=named_index).encode("utf-8")
         rated = _tovrane.rate_bytes(module, data, "<DataFrame>", keywords)
     elif hasattr(source, "read"):
         data = source.read()

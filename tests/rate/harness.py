@@ -5,7 +5,7 @@ A test script ends with `harness.main()`. CMake's tovrane_rate_script
 (tests/CMakeLists.txt) starts every script with the same command line:
 
   SCRIPT --rate TOOL --logs EXAMPLE_LOG_DIR --module MODULE
-         [--fixture NAME=PATH]... --emulator [EMULATOR...]
+         [--fixture NAME=PATH]... [--sanitized] --emulator [EMULATOR...]
 
 The emulator (Wine for the Windows builds, nothing for a native one) is
 handled here alone: run() and command() put it in front of the tool, and
@@ -35,6 +35,7 @@ LOGS = None       # examples/logs
 MODULE = None     # the built module the tool loads by default
 FIXTURES = {}     # target name -> path of a test module (tests/fixtures)
 EMULATOR = []     # the cross build's emulator; empty for a native run
+SANITIZED = False  # the tool runs under a sanitizer's runtime (TOVRANE_SANITIZED)
 WINDOWS = False   # the tool is a Windows program (under the emulator)
 POSIX = os.name == "posix"
 
@@ -269,13 +270,14 @@ def constant(name):
 # --- Entry point ------------------------------------------------------------------------
 
 def read_arguments(argv=None):
-    """Sets RATE, LOGS, MODULE, FIXTURES, EMULATOR and WINDOWS from the command line."""
-    global RATE, LOGS, MODULE, FIXTURES, EMULATOR, WINDOWS
+    """Sets RATE, LOGS, MODULE, FIXTURES, EMULATOR, WINDOWS and SANITIZED from the command line."""
+    global RATE, LOGS, MODULE, FIXTURES, EMULATOR, WINDOWS, SANITIZED
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--rate", required=True, help="the tool")
     parser.add_argument("--logs", help="examples/logs")
     parser.add_argument("--module", help="the built module")
     parser.add_argument("--fixture", action="append", default=[], metavar="NAME=PATH", help="a test module")
+    parser.add_argument("--sanitized", action="store_true", help="the tool is built with a sanitizer")
     parser.add_argument("--emulator", nargs=argparse.REMAINDER, default=[], help="the rest: the emulator")
     options = parser.parse_args(sys.argv[1:] if argv is None else argv)
     RATE = os.path.abspath(options.rate)
@@ -284,6 +286,7 @@ def read_arguments(argv=None):
     FIXTURES = dict((name, os.path.abspath(path)) for name, path in (f.split("=", 1) for f in options.fixture))
     EMULATOR = list(options.emulator)
     WINDOWS = RATE.lower().endswith(".exe")
+    SANITIZED = options.sanitized
 
 
 def run_tests():

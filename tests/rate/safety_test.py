@@ -562,6 +562,8 @@ class ProcessState(harness.ToolTest):
         reset()
         new = None
         for syscall in ["rt_sigaction", "rt_sigprocmask", "fchmod"]:
+            if syscall == "rt_sigaction" and harness.SANITIZED:
+                continue  # a sanitizer's runtime makes the first ones itself, and stops when they fail
             count = len(traced_calls(args, [syscall], self.ws.dir))
             self.assertGreater(count, 0, syscall)
             if new is None:
