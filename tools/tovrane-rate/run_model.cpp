@@ -1,6 +1,7 @@
 #include "run_model.h"
 
 #include <cstring>
+#include <utility>
 
 #include "clock_time.h"
 #include "numbers.h"
