@@ -419,7 +419,8 @@ class StandardOutput(harness.ToolTest):
     @harness.full_device
     def test_every_mode_reports_a_full_standard_output(self):
         log = self.ws.write("log.csv", LOG)
-        for args in [[], ["--help"], ["--csv", log], ["--inlet", "7"]]:
+        for args in [[], ["--help"], ["--version"], ["--csv", log], ["--inlet", "7"], ["--json", "--u-inlet", "0.1"],
+                     ["--u-inlet", "0.1", "--u-airflow", "2%"]]:
             with self.subTest(args=args):
                 with open("/dev/full", "wb") as full:
                     code, _, err = run(*args, stdout=full)
