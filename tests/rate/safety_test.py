@@ -648,11 +648,11 @@ class Messages(harness.ToolTest):
 
 
 def c_maths_library():
-    """The path of the C maths library, as loaded into this process."""
-    import ctypes
-    ctypes.CDLL("libm.so.6")
-    with open("/proc/self/maps") as maps:
-        return next(line.split()[-1] for line in maps if os.path.basename(line.split()[-1]).startswith("libm"))
+    """The path of the C maths library the tool itself loads (of its word size: a 32-bit build's
+    is not this process's), as ldd lists it."""
+    listing = subprocess.run(["ldd", harness.RATE], capture_output=True, text=True, check=True).stdout
+    return next(line.split("=>")[1].split()[0] for line in listing.splitlines()
+                if line.strip().startswith("libm.so.6 =>"))
 
 
 # --- Times, line ends, dialect, JSON and options ---------------------------------
