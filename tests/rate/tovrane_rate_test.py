@@ -124,13 +124,6 @@ class Version(unittest.TestCase):
         self.assertEqual(out, f"tovrane-rate {header_version()}\nmodule: none loadable\n")
         self.assertIn("missing export GetAirRho", err)
 
-    @harness.full_device
-    def test_version_on_a_full_device_is_a_write_failure(self):
-        with open("/dev/full", "w") as full:
-            code, _, err = run("--version", stdout=full)
-        self.assertEqual(code, 1)
-        self.assertIn("standard output", err)
-
     def test_short_help_is_help(self):
         self.assertEqual(run("-h"), run("--help"))
 

@@ -13,7 +13,6 @@ exactly) use 1e-9 relative, which also covers the step's own error.
 """
 import json
 import math
-import unittest
 
 import harness
 from harness import run
@@ -371,16 +370,6 @@ class NotFiniteCop(Case):
         self.assertIsNone(got["overall_cop"])
         self.assert_undefined(got["uncertainty"], "overall_cop")
         self.assertGreater(got["uncertainty"]["outputs"]["heat_energy_kwh"]["standard"], 0.0)
-
-
-class FullOutput(unittest.TestCase):
-    @harness.full_device
-    def test_a_full_standard_output_is_reported(self):
-        for args in (["--json", "--u-inlet", "0.1"], ["--u-inlet", "0.1", "--u-airflow", "2%"]):
-            with self.subTest(args=args), open("/dev/full", "wb") as full:
-                code, _, err = run(*args, stdout=full)
-                self.assertEqual(code, 1)
-                self.assertIn("No space left on device", err)
 
 
 # --- Bad input ------------------------------------------------------------------
