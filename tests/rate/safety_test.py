@@ -797,7 +797,7 @@ class Module(harness.ToolTest):
             self.skipTest("no IFUNC on this platform")
         code, out, err = run("--library", harness.fixture("ifunc_module"))
         self.assertEqual(code, 0, err)
-        self.assertIn("Air density          1.2500 kg/m\u00b3", out)
+        self.assertIn("Air density          1.25 kg/m\u00b3", out)
 
     def copy_of_the_tool(self, folder):
         os.makedirs(self.ws.path(folder), exist_ok=True)
