@@ -29,7 +29,8 @@ const std::map<std::string, std::string> kSamples = {
     {"period", "60"},          {"report", "r.html"},      {"u-altitude", "5"},     {"u-pressure", "0.5"},
     {"u-humidity", "3"},       {"u-inlet", "0.1"},        {"u-outlet", "0.1"},     {"u-airflow", "2%"},
     {"u-voltage", "0.2%"},     {"u-current", "0.5%"},     {"u-density", "0.06%"},  {"u-cp", "0.1%"},
-    {"r-inlet-outlet", "0.5"}, {"coverage-factor", "3"},
+    {"r-inlet-outlet", "0.5"}, {"coverage-factor", "3"},   {"electrical_power", "3800"}, {"dewpoint", "5"},
+    {"airflow-at", "outlet"},  {"u-dewpoint", "0.2"},      {"u-electrical_power", "0.5%"},
 };
 
 // What the option needs beside it for the command line to be accepted.

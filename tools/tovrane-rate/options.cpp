@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <initializer_list>
 #include <utility>
 
 #include "csv_values.h"
@@ -97,6 +98,24 @@ bool ReadWith(Parser parser, std::string_view value, double *target, std::string
     return true;
 }
 
+/* One of a few words, each standing for a setting; *why lists them for any other. */
+template <typename Setting>
+bool ReadChoice(std::string_view value, std::initializer_list<std::pair<const char *, Setting>> choices,
+                Setting *setting, std::string *why)
+{
+    const std::string_view word = TrimBlanks(value);
+    std::string known;
+    for (const auto &choice : choices) {
+        if (word == choice.first) {
+            *setting = choice.second;
+            return true;
+        }
+        known += std::string(known.empty() ? "" : " or ") + "'" + choice.first + "'";
+    }
+    *why = "is not " + known;
+    return false;
+}
+
 Option Flag(std::string name, char shortName, std::string help, Needs needs, bool *(*flag)(Request *))
 {
     return Option{std::move(name), shortName, "", std::move(help), needs, Group::kGeneral, nullptr, flag, kNoIndex,
@@ -124,13 +143,22 @@ std::vector<Option> MakeTable()
     std::vector<Option> table;
     for (std::size_t q = 0; q < kQuantityCount; ++q) {
         const Quantity &quantity = kQuantities[q];
-        const std::string byDefault = q == kPressureQuantity
-            ? std::string("modelled from the altitude")
-            : Shortest(defaults.run.standIns.values.*quantity.field);
+        const std::string byDefault = q == kPressureQuantity ? std::string("modelled from the altitude")
+            : q == kElectricalPowerQuantity                  ? std::string("voltage \xC3\x97 current")
+            : q == kDewpointQuantity                         ? std::string("none: the humidity")
+                                                             : Shortest(defaults.run.standIns.values.*quantity.field);
         table.push_back(Valued(quantity.name, "VALUE",
                                std::string(quantity.help) + ", " + quantity.unit + " (default " + byDefault + ")",
                                Needs::kNothing, Group::kGeneral, ReadQuantity, q));
     }
+    table.push_back(Valued("airflow-at", "WHERE",
+                           "where the air flow is measured, 'inlet' or 'outlet': its density is the air's there, "
+                           "at the outlet with the inlet air's vapour pressure (default inlet)",
+                           Needs::kNothing, Group::kGeneral,
+                           [](const Option &, std::string_view v, Request *r, std::string *why) {
+                               return ReadChoice(v, {{"inlet", AirflowAt::kInlet}, {"outlet", AirflowAt::kOutlet}},
+                                                 &r->run.standIns.values.airflowAt, why);
+                           }));
 #if defined(_WIN32)
     const std::string libraryHelp = std::string("module file to load (default: ") + kModuleFileName +
                                     " beside this program; never searched for in the current directory or PATH)";
@@ -629,7 +657,9 @@ bool Parse(const std::vector<std::string> &args, Request *request, OptionProblem
         }
     }
     csv::StandIns &standIns = request->run.standIns;
-    standIns.values.pressureMeasured = standIns.given[kPressureQuantity];
+    for (std::size_t q = 0; q < kQuantityCount; ++q) {
+        if (bool *measured = MeasuredFlag(&standIns.values, q)) *measured = standIns.given[q];
+    }
     for (std::size_t i = 0; i < table.size(); ++i) {
         std::string why;
         if (given[i] && !Satisfied(table[i], *request, &why)) {
