@@ -134,12 +134,13 @@ class Pressure(Checks):
                 code, out, err = run(*options)
                 self.assertEqual(code, 0, err)
                 lines = {line.split("  ")[0]: line for line in out.splitlines()}
-                self.assertEqual(float(lines["Air pressure"].split()[2]), pressure)
+                # Given values as given; what the tool works out (a pressure, an altitude) rounded for a person.
+                shown_pressure = "960" if note == "measured" else harness.for_person(pressure)
+                self.assertEqual(lines["Air pressure"].split()[2], shown_pressure)
                 self.assertIn(f"hPa ({note})", lines["Air pressure"])
-                got_altitude = float(lines["Altitude"].split()[1])
-                self.assertLessEqual(abs(got_altitude - altitude), 4 * math.ulp(altitude))
+                self.assertEqual(lines["Altitude"].split()[1], "420" if note != "measured" else harness.for_person(altitude))
                 density = model.air_rho(altitude, 50.0, 20.0)
-                self.assertEqual(float(lines["Air density"].split()[2]), round(density, 4))
+                self.assertEqual(lines["Air density"].split()[2], harness.for_person(density))
 
     def test_single_point_json_says_what_it_rated_at(self):
         for options, pressure, source, altitude in [

@@ -279,15 +279,15 @@ def closing(*descriptors):
 def traced_calls(args, syscalls, cwd):
     """The given system calls a run makes, as strace shows them (without the program's start-up loading)."""
     with tempfile.NamedTemporaryFile("r", suffix=".trace") as trace:
-        subprocess.run(["strace", "-o", trace.name, "-e", "trace=" + ",".join(syscalls), harness.RATE, *args], cwd=cwd,
-                       capture_output=True, env=traced_environment())
+        subprocess.run(["strace", "-o", trace.name, "-e", "trace=" + ",".join(syscalls), *harness.command(*args)],
+                       cwd=cwd, capture_output=True, env=traced_environment())
         return [line for line in trace if "(" in line and "+++" not in line and "---" not in line]
 
 
 def run_injected(args, inject, cwd):
     """A run under strace with one fault injected (strace's -e inject=...): (status, standard error)."""
-    result = subprocess.run(["strace", "-o", os.devnull, "-e", "inject=" + inject, harness.RATE, *args], cwd=cwd,
-                            capture_output=True, env=traced_environment())
+    result = subprocess.run(["strace", "-o", os.devnull, "-e", "inject=" + inject, *harness.command(*args)],
+                            cwd=cwd, capture_output=True, env=traced_environment())
     return result.returncode, result.stderr.decode("utf-8", "replace")
 
 
@@ -394,7 +394,7 @@ class Commit(harness.ToolTest):
                 for name, text in old.items():
                     self.ws.write(name, text)
                 result = subprocess.run(["strace", "-o", os.devnull, *(a for i in injected for a in ("-e", "inject=" + i)),
-                                         harness.RATE, *args], cwd=self.ws.dir, capture_output=True,
+                                         *harness.command(*args)], cwd=self.ws.dir, capture_output=True,
                                         env=traced_environment())
                 err = result.stderr.decode("utf-8", "replace")
                 self.assertEqual(result.returncode, 1, err)
@@ -447,7 +447,8 @@ class StandardOutput(harness.ToolTest):
     @harness.full_device
     def test_every_mode_reports_a_full_standard_output(self):
         log = self.ws.write("log.csv", LOG)
-        for args in [[], ["--help"], ["--csv", log], ["--inlet", "7"]]:
+        for args in [[], ["--help"], ["--version"], ["--csv", log], ["--inlet", "7"], ["--json", "--u-inlet", "0.1"],
+                     ["--u-inlet", "0.1", "--u-airflow", "2%"]]:
             with self.subTest(args=args):
                 with open("/dev/full", "wb") as full:
                     code, _, err = run(*args, stdout=full)
@@ -505,10 +506,8 @@ class ProcessState(harness.ToolTest):
                     os.remove(self.ws.path(name))
                 self.ws.write("s.json", "old summary\n")
                 self.ws.write("r.html", "old page\n")
-                result = subprocess.run([harness.RATE, "--csv", "-", *args], input=bad_row.encode(), cwd=self.ws.dir,
-                                        capture_output=True, preexec_fn=closing(*closed))
-                err = result.stderr.decode("utf-8", "replace")
-                self.assertEqual(result.returncode, status, err)
+                code, _, err = run("--csv", "-", *args, stdin=bad_row, cwd=self.ws.dir, preexec_fn=closing(*closed))
+                self.assertEqual(code, status, err)
                 if message is not None:
                     self.assertEqual(err.count(message), 1, err)
                 if status == 0:
@@ -540,10 +539,8 @@ class ProcessState(harness.ToolTest):
                 old = {name: f"old {name}\n" for name in ["rated.csv", "s.json", "r.html", "p.csv"]}
                 for name, text in old.items():
                     self.ws.write(name, text)
-                result = subprocess.run([harness.RATE, "--csv", log, *args], cwd=self.ws.dir, capture_output=True,
-                                        preexec_fn=file_size_limit(1024))
-                err = result.stderr.decode("utf-8", "replace")
-                self.assertEqual(result.returncode, 1, err)
+                code, _, err = run("--csv", log, *args, cwd=self.ws.dir, preexec_fn=file_size_limit(1024))
+                self.assertEqual(code, 1, err)
                 self.assertIn(f"cannot write {failing}: {os.strerror(errno.EFBIG)}", err)
                 self.assertEqual({name: self.ws.read(name) for name in old}, old)
                 self.assertEqual(self.ws.names(), sorted(["log.csv", *old]))
@@ -590,6 +587,8 @@ class ProcessState(harness.ToolTest):
         reset()
         new = None
         for syscall in ["rt_sigaction", "rt_sigprocmask", "fchmod"]:
+            if syscall == "rt_sigaction" and harness.SANITIZED:
+                continue  # a sanitizer's runtime makes the first ones itself, and stops when they fail
             count = len(traced_calls(args, [syscall], self.ws.dir))
             self.assertGreater(count, 0, syscall)
             if new is None:
@@ -697,11 +696,11 @@ class Messages(harness.ToolTest):
 
 
 def c_maths_library():
-    """The path of the C maths library, as loaded into this process."""
-    import ctypes
-    ctypes.CDLL("libm.so.6")
-    with open("/proc/self/maps") as maps:
-        return next(line.split()[-1] for line in maps if os.path.basename(line.split()[-1]).startswith("libm"))
+    """The path of the C maths library the tool itself loads (of its word size: a 32-bit build's
+    is not this process's), as ldd lists it."""
+    listing = subprocess.run(["ldd", harness.RATE], capture_output=True, text=True, check=True).stdout
+    return next(line.split("=>")[1].split()[0] for line in listing.splitlines()
+                if line.strip().startswith("libm.so.6 =>"))
 
 
 # --- Times, line ends, dialect, JSON and options ---------------------------------
@@ -869,7 +868,7 @@ class Module(harness.ToolTest):
             self.skipTest("no IFUNC on this platform")
         code, out, err = run("--library", harness.fixture("ifunc_module"))
         self.assertEqual(code, 0, err)
-        self.assertIn("Air density          1.2500 kg/m\u00b3", out)
+        self.assertIn("Air density          1.25 kg/m\u00b3", out)
 
     def copy_of_the_tool(self, folder):
         os.makedirs(self.ws.path(folder), exist_ok=True)

@@ -779,6 +779,15 @@ void UseBinaryStandardStreams()
 #if defined(_WIN32)
     _setmode(_fileno(stdin), _O_BINARY);
     _setmode(_fileno(stdout), _O_BINARY);
+    /*
+     * Whole blocks to a device, a console or a pipe, as to a file (and as on
+     * Linux): msvcrt leaves standard output on a character device (NUL, a
+     * console) without a buffer, and writes what a block holds beyond a
+     * multiple of 4 KiB one byte per call. With a buffer of its own the
+     * stream writes 64 KiB at a time.
+     */
+    static char outputBuffer[1 << 16];
+    std::setvbuf(stdout, outputBuffer, _IOFBF, sizeof outputBuffer);
 #endif
 }
 

@@ -149,7 +149,11 @@ private:
     std::vector<std::unique_ptr<OutputFile>> outputs_;
 };
 
-/* Standard input and output carry bytes unchanged (no CRLF translation on Windows). */
+/*
+ * Standard input and output carry bytes unchanged (no CRLF translation on
+ * Windows), and standard output is written in whole blocks whatever it is.
+ * Before anything is written to standard output.
+ */
 void UseBinaryStandardStreams();
 
 } // namespace tovrane

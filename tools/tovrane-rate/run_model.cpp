@@ -1,6 +1,7 @@
 #include "run_model.h"
 
 #include <cstring>
+#include <utility>
 
 #include "clock_time.h"
 #include "numbers.h"
@@ -202,7 +203,8 @@ Table SpreadTable(const csv::SummaryFigures &s)
                               {key + "min", "", NumberValue(v.min), ""},
                               {key + "max", "", NumberValue(v.max), ""},
                               {key + "mean", "", NumberValue(v.mean), ""},
-                              {key + "stddev", "", NumberValue(v.stddev), ""}});
+                              /* A sample deviation needs two rows. */
+                              {key + "stddev", "", NumberValue(v.stddev, s.rows < 2 ? "none" : ""), ""}});
     };
     for (std::size_t q = 0; q < kQuantityCount; ++q) {
         if (s.spread.used[q]) row(kQuantities[q].name, kQuantities[q].unit, s.spread.quantity[q]);
