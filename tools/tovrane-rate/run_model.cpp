@@ -221,7 +221,10 @@ Table SpreadTable(const csv::SummaryFigures &s)
                               {key + "stddev", "", NumberValue(v.stddev, s.rows < 2 ? "none" : ""), ""}});
     };
     for (std::size_t q = 0; q < kQuantityCount; ++q) {
-        if (s.spread.used[q]) row(kQuantities[q].name, kQuantities[q].unit, s.spread.quantity[q]);
+        /* A measured electrical power is its figure's row too: shown once, there. */
+        if (s.spread.used[q] && q != kElectricalPowerQuantity) {
+            row(kQuantities[q].name, kQuantities[q].unit, s.spread.quantity[q]);
+        }
     }
     for (std::size_t i = 0; i < csv::kFigureCount; ++i) {
         row(csv::kFigures[i].name, csv::kFigures[i].unit, s.spread.figure[i]);
