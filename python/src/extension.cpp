@@ -7,10 +7,10 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
-#include <optional>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -23,10 +23,10 @@
 #include "csv_reader.h"
 #include "log_run.h"
 #include "numbers.h"
-#include "platform_paths.h"
-#include "tovrane_module.h"
 #include "option_problem.h"
 #include "options.h"
+#include "platform_paths.h"
+#include "tovrane_module.h"
 
 namespace py = pybind11;
 
@@ -36,6 +36,8 @@ using ModulePtr = std::shared_ptr<tovrane::Module>;
 
 /* The module the six functions call; set by tovrane.load() or the default search. */
 ModulePtr g_current;
+/* Without one, why: the default search's places and reasons, once it has failed. */
+std::string g_whyNoModule = "no module loaded: tovrane.load(PATH) names one";
 
 struct ModuleErrorTag {};
 struct RatingErrorTag {};
@@ -67,7 +69,7 @@ PyObject *g_ratingError = nullptr;  /* tovrane.RatingError (a ValueError) */
 
 const tovrane::Api &CurrentApi()
 {
-    if (!g_current) RaiseModuleError("no module loaded: tovrane.load(PATH) names one");
+    if (!g_current) RaiseModuleError(g_whyNoModule);
     return g_current->api();
 }
 
@@ -410,6 +412,9 @@ PYBIND11_MODULE(_tovrane, m)
         py::arg("candidates"));
     m.def("use", [](ModulePtr module) { g_current = std::move(module); }, py::arg("module"));
     m.def("current", []() -> py::object { return g_current ? py::cast(g_current) : py::none(); });
+    m.def(
+        "set_why_no_module", [](std::string why) { g_whyNoModule = std::move(why); }, py::arg("why"));
+    m.def("why_no_module", []() { return g_whyNoModule; });
 
     m.def(
         "air_density",

@@ -307,3 +307,16 @@ def test_option_values_as_numbers_numpy_scalars_or_text_read_alike(tovrane, logs
     assert summaries[0]["sources"]["altitude"] == "option --altitude 420.1"
     with pytest.raises(TypeError):
         tovrane.rate_log(logs["untimed"], altitude=[420])
+
+
+def test_logs_rated_in_threads_at_once_rate_as_one_alone(tovrane, logs):
+    """The rating runs without the interpreter's lock: runs side by side share nothing."""
+    from concurrent.futures import ThreadPoolExecutor
+    options = {"periods": 900, "u_current": "0.5%", "u_pressure": 0.5}
+    alone = tovrane.rate_log(logs["generated"], **options)
+    with ThreadPoolExecutor(max_workers=6) as pool:
+        together = list(pool.map(lambda _: tovrane.rate_log(logs["generated"], **options), range(12)))
+    for rated in together:
+        assert rated.rated_csv() == alone.rated_csv()
+        assert rated.periods_csv() == alone.periods_csv()
+        assert rated.summary == alone.summary

@@ -44,9 +44,6 @@ heat_power_difference = _tovrane.heat_power_difference
 electrical_power = _tovrane.electrical_power
 cop = _tovrane.cop
 
-_default_error: Optional[str] = None
-
-
 def load(path: Union[str, "os.PathLike[str]"]) -> str:
     """Load the module file at path and use it from now on; returns its file.
 
@@ -69,18 +66,17 @@ def module_path() -> str:
 def _module() -> _tovrane.Module:
     module = _tovrane.current()
     if module is None:
-        raise ModuleError(_default_error or "no module loaded: tovrane.load(PATH) names one")
+        raise ModuleError(_tovrane.why_no_module())
     return module
 
 
 def _load_default() -> None:
     """The first of the package's places that exists decides, as for the tool."""
-    global _default_error
     here = os.path.dirname(os.path.abspath(__file__))
     try:
         _tovrane.use(_tovrane.open_first([os.path.normpath(os.path.join(here, p)) for p in _PLACES]))
     except ModuleError as e:
-        _default_error = str(e) + "\n(tovrane.load(PATH) names a module)"
+        _tovrane.set_why_no_module(f"{e}\n(tovrane.load(PATH) names a module)")
 
 
 _load_default()

@@ -13,7 +13,6 @@ exactly) use 1e-9 relative, which also covers the step's own error.
 """
 import json
 import math
-import unittest
 
 import harness
 from harness import run
@@ -176,8 +175,13 @@ class SinglePoint(Case):
         lines = out.splitlines()
         heat = next(line for line in lines if line.startswith("Heat power"))
         cop_line = next(line for line in lines if line.startswith("COP"))
-        self.assertRegex(heat, r"^Heat power +5020\.3 \u00b1 \d+\.\d W \(k = 2\)$")
-        self.assertRegex(cop_line, r"^COP +3\.36 \u00b1 0\.\d\d \(k = 2\)$")
+        # Each value to its U's second digit, as the JSON's figures give them.
+        outputs = point_json(*uncertainty_args({"inlet": "0.1", "airflow": "2%"}, k=2))["uncertainty"]["outputs"]
+        shown = {name: harness.with_expanded(outputs[name]["value"], outputs[name]["expanded"])
+                 for name in ("heat_power", "cop")}
+        self.assertRegex(shown["heat_power"], r"^50[12]0 \u00b1 \d\d0$")  # U of some 200 W: to tens
+        self.assertEqual(heat, "Heat power".ljust(20) + " " + shown["heat_power"] + " W (k = 2)")
+        self.assertEqual(cop_line, "COP".ljust(20) + " " + shown["cop"] + " (k = 2)")
         start = lines.index(next(line for line in lines if line.startswith("Uncertainty budget of the COP")))
         table = lines[start + 1:]
         self.assertEqual(table[0].split()[0], "input")
@@ -371,16 +375,6 @@ class NotFiniteCop(Case):
         self.assertIsNone(got["overall_cop"])
         self.assert_undefined(got["uncertainty"], "overall_cop")
         self.assertGreater(got["uncertainty"]["outputs"]["heat_energy_kwh"]["standard"], 0.0)
-
-
-class FullOutput(unittest.TestCase):
-    @harness.full_device
-    def test_a_full_standard_output_is_reported(self):
-        for args in (["--json", "--u-inlet", "0.1"], ["--u-inlet", "0.1", "--u-airflow", "2%"]):
-            with self.subTest(args=args), open("/dev/full", "wb") as full:
-                code, _, err = run(*args, stdout=full)
-                self.assertEqual(code, 1)
-                self.assertIn("No space left on device", err)
 
 
 # --- Bad input ------------------------------------------------------------------

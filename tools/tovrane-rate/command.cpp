@@ -49,16 +49,6 @@ void PrintLine(const char *label, const std::string &value, const char *unit)
     std::printf("%-20s %s %s\n", label, value.c_str(), unit);
 }
 
-/* As many digits as the value has: 1e300 has 301 before the point. */
-std::string Fixed(double value, int decimals)
-{
-    const int length = std::snprintf(nullptr, 0, "%.*f", decimals, value);
-    if (length <= 0) return Shortest(value);
-    std::string text(static_cast<std::size_t>(length), '\0');
-    std::snprintf(text.data(), text.size() + 1, "%.*f", decimals, value);
-    return text;
-}
-
 int FolderAsLog(const std::string &name) { return BadInput("cannot read " + name + ": it is a folder, not a log"); }
 
 /* --report: where the page goes and what it says about how it was made. */
@@ -267,28 +257,31 @@ int RunRequest(const options::Request &request, const Invocation &invocation)
     for (const auto &option : kQuantities) {
         if (&option == &kQuantities[tovrane::kAltitudeQuantity] && point.pressureMeasured) {
             std::printf("%-20s %s %s (at the measured pressure)\n", option.label,
-                        Shortest(tovrane::DensityAltitude(point)).c_str(), option.unit);
+                        ForPerson(tovrane::DensityAltitude(point)).c_str(), option.unit);
         } else if (&option == &kQuantities[tovrane::kPressureQuantity]) {
-            const double pressure = point.pressureMeasured ? point.pressure : tovrane::ModelledPressure(point.altitude);
-            std::printf("%-20s %s %s (%s)\n", option.label, Shortest(pressure).c_str(), option.unit,
+            /* As given when measured; modelled, a figure of the rating. */
+            const std::string pressure = point.pressureMeasured ? Shortest(point.pressure)
+                                                                : ForPerson(tovrane::ModelledPressure(point.altitude));
+            std::printf("%-20s %s %s (%s)\n", option.label, pressure.c_str(), option.unit,
                         point.pressureMeasured ? "measured" : "modelled from the altitude");
         } else {
             PrintLine(option.label, Shortest(point.*option.field), option.unit);
         }
     }
-    PrintLine("Air density", Fixed(r.density, 4), "kg/m\xC2\xB3");
-    PrintLine("Specific heat", Fixed(r.cp, 4), "J/(kg\xC2\xB7K)");
-    PrintLine("Mass flow", Fixed(r.massFlow, 4), "kg/s");
+    /* Rounded for a person (numbers.h); --json has the figures in full. */
+    PrintLine("Air density", ForPerson(r.density), "kg/m\xC2\xB3");
+    PrintLine("Specific heat", ForPerson(r.cp), "J/(kg\xC2\xB7K)");
+    PrintLine("Mass flow", ForPerson(r.massFlow), "kg/s");
     if (!uncertainty.Any()) {
-        PrintLine("Heat power", Fixed(r.heatPower, 1), "W");
-        PrintLine("Electrical power", Fixed(r.electricalPower, 1), "W");
-        std::printf("%-20s %s\n", "COP", Fixed(r.cop, 2).c_str());
+        PrintLine("Heat power", ForPerson(r.heatPower), "W");
+        PrintLine("Electrical power", ForPerson(r.electricalPower), "W");
+        std::printf("%-20s %s\n", "COP", ForPerson(r.cop).c_str());
         return 0;
     }
     const std::string k = "(k = " + Shortest(budget.coverageFactor) + ")";
-    PrintLine("Heat power", WithExpanded(r.heatPower, budget.outputs[0].expanded, 1), ("W " + k).c_str());
-    PrintLine("Electrical power", Fixed(r.electricalPower, 1), "W");
-    PrintLine("COP", WithExpanded(r.cop, budget.outputs[1].expanded, 2), k.c_str());
+    PrintLine("Heat power", WithExpanded(r.heatPower, budget.outputs[0].expanded), ("W " + k).c_str());
+    PrintLine("Electrical power", ForPerson(r.electricalPower), "W");
+    PrintLine("COP", WithExpanded(r.cop, budget.outputs[1].expanded), k.c_str());
     std::fputs(tovrane::uncertainty::PointBudgetText(budget).c_str(), stdout);
     return 0;
 }

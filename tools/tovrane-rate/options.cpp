@@ -590,7 +590,10 @@ std::vector<Section> Sections()
          "heat and electrical energy (trapezoidal rule, kWh), and the overall COP: heat\n"
          "energy / electrical energy, or without time, sum of heat / sum of electrical power;\n"
          "also the gaps and coverage, the heat delivered and drawn from the air, the spread\n"
-         "of every quantity and figure, and where each quantity came from (docs/csv.md).\n",
+         "of every quantity and figure, and where each quantity came from (docs/csv.md).\n"
+         "Numbers for people (the text summary, the report, a single point) are rounded to\n"
+         "5 significant digits, a value with an uncertainty to its U's two; the rated log,\n"
+         "the periods and the JSON have each number in full.\n",
          false},
         {"EXAMPLE",
          "Example:\n"

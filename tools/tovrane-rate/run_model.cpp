@@ -57,6 +57,14 @@ Section RunSection(const csv::SummaryFigures &s, const std::string &input)
           ""},
          {"rows_outside_window", "rows outside the window", CountValue(w.rowsOutsideWindow), ""},
          {"skipped_rows", "rows skipped", CountValue(w.skippedRows), ""},
+         {"unended_last_line", "last line",
+          w.unendedLastLine == 0
+              ? AbsentValue()
+              : Value{Value::Kind::kCount, 0.0, w.unendedLastLine, "",
+                      "line " + std::to_string(w.unendedLastLine) +
+                          " has no line end: the log may still be being written, its last row read as it stood",
+                      std::nullopt},
+          ""},
          {"module", "module", TextValue(w.module), ""}});
     return run;
 }
