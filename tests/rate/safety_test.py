@@ -7,7 +7,6 @@ Tests that need root (device nodes), POSIX features or a native run (not
 under the Windows emulator) skip with the reason.
 """
 import errno
-import functools
 import json
 import os
 import resource
@@ -22,28 +21,11 @@ import time
 import unittest
 
 import harness
-from harness import POSIX, native, posix, rated, run
+from harness import POSIX, native, posix, rated, run, traced, traced_environment
 
 HEADER = "time,inlet,outlet,airflow,voltage,current\n"
 ROW = "0,7,29.5,1850,400,9.5\n"
 LOG = HEADER + ROW + "10,7.1,30.2,1850,400,9.7\n"
-
-
-def traced(test):
-    """A POSIX test that runs the tool under strace: skipped without it, or where ptrace is not allowed."""
-    @functools.wraps(test)
-    def checked(self, *args, **kwargs):
-        if shutil.which("strace") is None:
-            self.skipTest("needs strace")
-        if subprocess.run(["strace", "-o", os.devnull, "true"], capture_output=True).returncode != 0:
-            self.skipTest("strace cannot trace here (ptrace not allowed)")
-        return test(self, *args, **kwargs)
-    return posix(checked)
-
-
-def traced_environment():
-    """The environment for a traced run: a sanitizer's leak check cannot run under ptrace."""
-    return dict(os.environ, ASAN_OPTIONS=(os.environ.get("ASAN_OPTIONS", "") + ":detect_leaks=0").lstrip(":"))
 
 
 # --- Outputs ----------------------------------------------------------------
