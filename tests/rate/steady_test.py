@@ -9,7 +9,6 @@ documented definition to every interval of small generated logs.
 import json
 import math
 import random
-import unittest
 
 import harness
 
