@@ -566,8 +566,9 @@ std::vector<Section> Sections()
          "stays); a character device, a FIFO or /dev/fd/N (on Windows a device such as\n"
          "NUL or CON, or a named pipe) is written directly; any other file is written\n"
          "beside itself and renamed into place, keeping its permissions, only once\n"
-         "every output is complete and on disk. No output may be another one or the\n"
-         "input (only --output may replace the input log).\n",
+         "every output is complete and on disk. No output may be another one, share a\n"
+         "pipe or FIFO with another, or be the input (only --output may replace the\n"
+         "input log).\n",
          false},
         {"CSV LOG",
          std::string("CSV log: a header row, then one row per measurement. Columns are found by name\n"
