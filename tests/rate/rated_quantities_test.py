@@ -172,6 +172,9 @@ class Refusals(harness.ToolTest):
             (["--electrical_power", "3000", "--u-voltage", "0.5"], "option '--u-voltage' is not used"),
             (["--csv", log, "--u-current", "0.1"], "option '--u-current' is not used"),
             (["--airflow-at", "middle"], "is not 'inlet' or 'outlet'"),
+            # The steady state holds only what the rows are rated with to a tolerance.
+            (["--csv", log, "--tolerance", "dewpoint=0.5"], "names the dew point, which this log does not measure"),
+            (["--csv", log, "--tolerance", "voltage=2"], "its electrical power is measured"),
         ]:
             with self.subTest(args=args):
                 self.assert_refused(*args, texts=[text])

@@ -385,6 +385,23 @@ class Commit(harness.ToolTest):
                 self.assertEqual(self.ws.names(), ["log.csv", "rated.csv", "s.json"])
                 self.assertEqual({name: self.ws.read(name) for name in old}, old)
 
+    @posix
+    @unittest.skipUnless(POSIX and os.geteuid() == 0 and shutil.which("mount"), "bind mounts need root")
+    def test_a_summary_path_that_is_a_mount_point_leaves_the_old_log(self):
+        log = self.ws.write("log.csv", LOG)
+        self.ws.write("rated.csv", "old log\n")
+        self.ws.write("s.json", "{}\n")
+        self.ws.write("mounted.json", "mounted\n")
+        if subprocess.run(["mount", "--bind", self.ws.path("mounted.json"), self.ws.path("s.json")],
+                          capture_output=True).returncode != 0:
+            self.skipTest("cannot bind-mount here")
+        self.addCleanup(subprocess.run, ["umount", self.ws.path("s.json")], capture_output=True)
+        code, _, err = run("--csv", log, "--output", "rated.csv", "--summary", "s.json", cwd=self.ws.dir)
+        self.assertEqual(code, 1, err)
+        self.assertIn(f"to s.json: {os.strerror(errno.EBUSY)}; rated.csv put back as it was", err)
+        self.assertEqual((self.ws.read("rated.csv"), self.ws.read("s.json")), ("old log\n", "mounted\n"))
+        self.assertEqual(self.ws.names(), ["log.csv", "mounted.json", "rated.csv", "s.json"])
+
     @traced
     def test_an_output_that_cannot_be_put_back_is_named_with_where_its_old_contents_are(self):
         log = self.ws.write("log.csv", LOG)

@@ -585,10 +585,12 @@ bool OutputFile::Publish(std::string *error)
     }
     if (!RenameOver(temporary_, target_, error)) {
         std::string why;
-        if (movedAside_ && !RenameOver(backup_, target_, &why)) {
-            *error += "; " + target_ + " is missing (" + why + "): its old contents are in " + backup_;
+        if (!movedAside_) {
+            DropOld(&why); /* the target is as it was: its second name goes */
+        } else if (RenameOver(backup_, target_, &why)) {
+            backup_.clear(); /* moved back */
         } else {
-            DropOld(&why); /* the target is as it was */
+            *error += "; " + target_ + " is missing (" + why + "): its old contents are in " + backup_;
         }
         Discard();
         return false;

@@ -28,12 +28,18 @@ bool SameName(std::string_view header, std::string_view name)
     return true;
 }
 
+TimeWindow Window(const RunOptions &options)
+{
+    if (options.foundWindow) return TimeWindow(options.foundFromSeconds, options.foundToSeconds);
+    return TimeWindow(options.from, options.to);
+}
+
 class LogRater {
 public:
     LogRater(Reader &reader, const RunOptions &options, Rater &rater)
         : reader_(reader), options_(options), layout_(BindHeader(reader, options.standIns)),
           point_(options.standIns.values), rater_(rater), decimalComma_(reader.separator() == ';'),
-          gaps_(options.maxGapSeconds), window_(options.from, options.to), summary_(layout_.time >= 0, UsedQuantities(layout_, options.standIns))
+          gaps_(options.maxGapSeconds), window_(Window(options)), summary_(layout_.time >= 0, UsedQuantities(layout_, options.standIns))
     {
         header_ = std::string(reader.record());
         const auto &header = reader.fields();
@@ -44,9 +50,10 @@ public:
             if (bool *measured = MeasuredFlag(&point_, q)) *measured = Measured(layout_, options.standIns, q);
         }
         const bool windowed = window_.bounded();
-        if (layout_.time < 0 && (windowed || options.periods != nullptr)) {
+        const bool finding = options.steady.Finding();
+        if (layout_.time < 0 && (windowed || finding || options.periods != nullptr)) {
             throw InputError(reader.Where(reader.line()) + "the header has no time column, which " +
-                             (windowed ? "--from and --to need" : "--periods needs"));
+                             (windowed ? "--from and --to need" : finding ? "--steady-for needs" : "--periods needs"));
         }
         observers_.push_back(&summary_);
         std::vector<PeriodSink *> sinks = options.periodSinks;
@@ -190,6 +197,7 @@ private:
     {
         if (!options_.skipBadRows) throw;
         ++skipped_;
+        if (options_.diagnostics == nullptr) return false;
         WriteMessage(options_.diagnostics, std::string("tovrane-rate: ") + e.what() + "; row skipped\n");
         return false;
     }

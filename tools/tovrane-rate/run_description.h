@@ -33,6 +33,7 @@ struct RunDescription {
     Mode mode = Mode::kHeating;
     std::string module;                /* the module file that was loaded */
     std::string windowFrom, windowTo;  /* as given, without blanks around; empty: open */
+    bool windowFound = false;          /* --window: the bounds are a steady interval's (steady_model.h) */
     /* The window on the log's time scale (s), once a row has resolved it; infinite: open. */
     double windowFromSeconds = -HUGE_VAL, windowToSeconds = HUGE_VAL;
     double maxGapSeconds = 600.0;      /* 0: no gap rule */
