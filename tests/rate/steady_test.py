@@ -9,6 +9,7 @@ documented definition to every interval of small generated logs.
 import json
 import math
 import random
+import re
 
 import harness
 
@@ -89,10 +90,6 @@ def brute_force(times, columns, criteria, steady_for, max_gap):
             found.append((s, best))
             s = best + 1
     return found
-
-
-def summary(result_json):
-    return json.loads(result_json)
 
 
 class SteadyTest(harness.ToolTest):
@@ -241,6 +238,42 @@ class SteadyIntervals(SteadyTest):
                                        steady_for, max_gap)
                 ranked = sorted(expected, key=lambda se: -(times[se[1]] - times[se[0]]))
                 self.assertEqual(self.intervals(s), ranked, rows)
+
+
+class OnTheReport(SteadyTest):
+    def test_intervals_shaded_bands_drawn_and_the_table_listed(self):
+        rows = [(0, 7.0, 1850), (60, 7.1, 1850), (120, 6.9, 1860), (180, 7.6, 1840), (240, 7.0, 1850),
+                (300, 7.05, 1850), (360, 7.0, 1850)]
+        page = self.ws.path("run.html")
+        s, _ = self.rate(rows, "--tolerance", "inlet=0.3", "--set", "inlet=7", "--tolerance", "airflow=1%",
+                         "--steady-for", "2min", "--report", page)
+        with open(page, encoding="utf-8") as f:
+            html = f.read()
+        figures = dict(re.findall(r'<figure class="plot" id="plot-([a-z]+)">(.*?)</figure>', html, re.S))
+        self.assertEqual(set(figures), {"power", "cop", "temperatures", "airflow"})
+        starts = sorted(v["start_s"] for v in s["steady"]["intervals"].values())
+        for name, svg in figures.items():
+            opening = re.search(r"<svg [^>]*>", svg).group(0)
+            geometry = {k: float(v) for k, v in re.findall(r'data-([a-z-]+)="(-?[0-9.e+]+)"', opening)}
+            shaded = re.findall(r'<rect class="steady-interval" x="([0-9.]+)"', svg)
+            x = [geometry["plot-left"] + (t - geometry["time-from"]) / (geometry["time-to"] - geometry["time-from"])
+                 * geometry["plot-width"] for t in starts]
+            self.assertEqual(len(shaded), len(starts), name)
+            for got, want in zip(shaded, x):
+                self.assertAlmostEqual(float(got), want, delta=0.06)
+            bands = re.findall(r'<rect class="tolerance-band" data-series="([a-z ]+)" x="[0-9.]+" y="([0-9.]+)" '
+                               r'width="[0-9.]+" height="([0-9.]+)"', svg)
+            expected = {"temperatures": "inlet", "airflow": "air flow"}.get(name)
+            self.assertEqual([b[0] for b in bands], [expected] if expected else [], name)
+            if expected:
+                check = s["steady"]["check"]["inlet" if name == "temperatures" else "airflow"]
+                y = lambda v: geometry["plot-top"] + (geometry["value-to"] - v) / (  # noqa: E731
+                    geometry["value-to"] - geometry["value-from"]) * geometry["plot-height"]
+                self.assertAlmostEqual(float(bands[0][1]), y(check["reference"] + check["tolerance"]), delta=0.06)
+                self.assertAlmostEqual(float(bands[0][1]) + float(bands[0][2]),
+                                       y(check["reference"] - check["tolerance"]), delta=0.12)
+        self.assertIn("<h2>Steady state of the rated window</h2>", html)
+        self.assertIn("<h2>Steady intervals, longest first</h2>", html)
 
 
 class WindowFromTheSteadyInterval(SteadyTest):

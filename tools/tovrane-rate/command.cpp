@@ -133,8 +133,10 @@ int RateCsv(const tovrane::Api &api, const std::string &inputPath, const std::st
     namespace steady = tovrane::csv::steady;
     const steady::Window window = options.steady.window;
     std::vector<steady::SteadyInterval> found;
+    steady::SteadyInterval chosen;
     if (window != steady::Window::kNone) {
-        const int failed = pass([&] { found = tovrane::csv::LogRun::FindSteadyIntervals(api, options, in, inputName); });
+        const int failed =
+            pass([&] { found = tovrane::csv::LogRun::FindSteadyIntervals(api, options, in, inputName); });
         if (failed != kNoFailure) return failed;
         if (found.empty()) {
             Say(inputName + ": no steady interval of at least " + Shortest(options.steady.steadyForSeconds) +
@@ -146,18 +148,13 @@ int RateCsv(const tovrane::Api &api, const std::string &inputPath, const std::st
             return BadInput("cannot read " + inputName + " a second time, as --window needs: " +
                             std::strerror(errno));
         }
-        const steady::SteadyInterval chosen = window == steady::Window::kLongest ? steady::LongestFirst(found)[0]
-                                                                                 : found[0];
+        chosen = window == steady::Window::kLongest ? steady::LongestFirst(found)[0] : found[0];
         options.foundWindow = true;
         options.foundFromSeconds = chosen.startSeconds;
         options.foundToSeconds = chosen.endSeconds;
     }
     tovrane::csv::LogRun run(api, std::move(options), uncertainty, reportFile != nullptr);
-    if (!found.empty()) {
-        const steady::SteadyInterval chosen = window == steady::Window::kLongest ? steady::LongestFirst(found)[0]
-                                                                                 : found[0];
-        run.UseFoundIntervals(std::move(found), chosen);
-    }
+    if (!found.empty()) run.UseFoundIntervals(std::move(found), chosen);
     const int failed = pass([&] { run.Rate(in, inputName, ratedLog.stream()); });
     if (failed != kNoFailure) return failed;
     input.Close();

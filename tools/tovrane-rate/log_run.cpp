@@ -66,7 +66,8 @@ void LogRun::UseFoundIntervals(std::vector<steady::SteadyInterval> intervals, co
 std::string LogRun::ReportPage(const std::string &moduleFile, const std::string &toolVersion,
                                const std::string &commandLine) const
 {
-    return report::RunReport(plots_, summary_, model_, inputName_, moduleFile, toolVersion, commandLine);
+    return report::RunReport(plots_, summary_, model_, inputName_, moduleFile, toolVersion, commandLine,
+                             options_.steady.Any() ? &steady_ : nullptr);
 }
 
 } // namespace tovrane::csv

@@ -121,7 +121,8 @@ bool ParseTolerance(std::string_view text, bool percentAllowed, std::size_t *sub
 {
     const std::size_t equals = text.find('=');
     if (equals == std::string_view::npos) {
-        *why = percentAllowed ? "is not QUANTITY=TOL (e.g. inlet=0.3 or airflow=5%)" : "is not QUANTITY=VALUE (e.g. inlet=7)";
+        *why = percentAllowed ? "is not QUANTITY=TOL (e.g. inlet=0.3 or airflow=5%)"
+                              : "is not QUANTITY=VALUE (e.g. inlet=7)";
         return false;
     }
     const std::string_view name = TrimBlanks(text.substr(0, equals));
