@@ -19,6 +19,8 @@
  *   --module=PATH    measure this module file instead of the built one;
  *   --baseline=PATH  also pair GetAirRho with that of a second module file
  *                    (an older build, say), and that one with the floors.
+ * A --benchmark_filter always keeps the multiplication chain the gap is
+ * counted in.
  */
 #include <benchmark/benchmark.h>
 
@@ -31,6 +33,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "floors.h"
@@ -275,6 +278,17 @@ public:
         const auto c = it->second.counters.find(counter);
         return c == it->second.counters.end() ? std::nan("") : MedianOf(c->second);
     }
+    /* Smallest and largest value over repetitions of a counter; NaN if the benchmark did not run. */
+    std::pair<double, double> Range(const std::string &name, const char *counter) const
+    {
+        const auto it = figures_.find(name);
+        const double none = std::nan("");
+        if (it == figures_.end()) return {none, none};
+        const auto c = it->second.counters.find(counter);
+        if (c == it->second.counters.end() || c->second.empty()) return {none, none};
+        const auto [low, high] = std::minmax_element(c->second.begin(), c->second.end());
+        return {*low, *high};
+    }
     double MedianTime(const std::string &name) const
     {
         const auto it = figures_.find(name);
@@ -299,20 +313,22 @@ void PrintRatios(const RatioReporter &reporter, const std::vector<Row> &rows)
     /* Time per iteration of the chain (in ns), per multiplication. */
     const double op = reporter.MedianTime(kDependentMultiply) / kChainLength;
     std::printf("\nRatio of each export to its floor (medians, export and floor in alternating blocks):\n\n");
-    std::printf("%-26s %-11s %9s %9s %7s %8s %5s\n", "export", "shape", "ns/call", "floor ns", "ratio", "gap/op",
-                "reps");
+    std::printf("%-26s %-11s %9s %9s %7s %13s %8s %5s\n", "export", "shape", "ns/call", "floor ns", "ratio",
+                "ratio range", "gap/op", "reps");
     for (const Row &row : rows) {
         const double t = reporter.Median(row.bench, "ns");
         const double f = reporter.Median(row.bench, "ref_ns");
         const double ratio = reporter.Median(row.bench, "ratio");
         if (std::isnan(ratio)) continue;
-        std::printf("%-26s %-11s %9.2f %9.2f %7.3f %8.1f %5zu\n", row.label.c_str(), row.shape.c_str(), t, f, ratio,
-                    (t - f) / op, reporter.Repetitions(row.bench));
+        const auto [low, high] = reporter.Range(row.bench, "ratio");
+        std::printf("%-26s %-11s %9.2f %9.2f %7.3f %6.3f-%6.3f %8.1f %5zu\n", row.label.c_str(), row.shape.c_str(), t,
+                    f, ratio, low, high, (t - f) / op, reporter.Repetitions(row.bench));
     }
     if (!std::isnan(op)) {
         std::printf("\ngap/op: time beyond the floor in dependent binary64 multiplications "
                     "(%.3f ns each in this run).\n", op);
     }
+    std::printf("ratio range: the smallest and largest ratio over the repetitions.\n");
     std::printf("Rows named \"... vs baseline\" compare with the --baseline module instead of the floor.\n");
 }
 
@@ -359,6 +375,16 @@ int main(int argc, char **argv)
         if (arg.rfind("--benchmark_color=", 0) == 0) {
             const std::string v = arg.substr(18);
             color = v == "true" || v == "yes" || v == "1" || (v == "auto" && color);
+        }
+    }
+    /* gap/op needs the multiplication's timing: a filter always keeps it. */
+    std::string filter;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        const std::string key = "--benchmark_filter=";
+        if (arg.rfind(key, 0) == 0 && arg.size() > key.size() && arg[key.size()] != '-') {
+            filter = key + "(" + arg.substr(key.size()) + ")|^" + kDependentMultiply + "$";
+            argv[i] = filter.data();
         }
     }
     benchmark::Initialize(&argc, argv);

@@ -37,7 +37,34 @@
  * differences from correctly rounded values are measured in
  * docs/accuracy.md.
  */
+/*
+ * fraction * saturation with the fraction as the first operand, the one x86
+ * propagates when both are NaN: the humidity's NaN, not the temperature's.
+ * One multiplication either way; written out where GCC, inlining
+ * AirDensity into the x87 wrapper, would commute it.
+ */
+static inline double HumidityFirst(double fraction, double saturation)
+{
+#if defined(TOVRANE_X87_LIBM)
+    __asm__("mulsd %1, %0" : "+x"(fraction) : "x"(saturation));
+    return fraction;
+#else
+    return fraction * saturation;
+#endif
+}
+
+/*
+ * Without x87 code to guard (x86-64 Linux) this is GetAirRho itself. Inlined
+ * into a wrapper, GCC numbers the values otherwise and orders the operands
+ * of (humidity / 100) * E the other way round: with the humidity and the
+ * temperature both NaN, the result then carried the temperature's NaN
+ * instead of the humidity's. As the export, it keeps the humidity's.
+ */
+#if defined(TOVRANE_X87_LIBM)
 static inline double AirDensity(double altitude, double relativeHumidity, double temperature)
+#else
+double GetAirRho(double altitude, double relativeHumidity, double temperature)
+#endif
 {
     const double celsiusToKelvin = 273.15;     /* K */
     const double seaLevelTemperature = 288.15; /* T0, K */
@@ -71,12 +98,14 @@ static inline double AirDensity(double altitude, double relativeHumidity, double
 
     const double saturationPressure =
         pow(10.0, (magnusA * temperature) / (magnusB + temperature)) * saturationAtZero;
-    const double vapourPressure = ((relativeHumidity / percentAndHecto) * saturationPressure) * percentAndHecto;
+    const double vapourPressure =
+        HumidityFirst(relativeHumidity / percentAndHecto, saturationPressure) * percentAndHecto;
     const double pressure = exp(-exponent) * seaLevelPressure;
     const double dryPressure = pressure - vapourPressure;
     return ((dryPressure * molarMassDryAir) + (vapourPressure * molarMassVapour)) / densityDivisor;
 }
 
+#if defined(TOVRANE_X87_LIBM)
 double GetAirRho(double altitude, double relativeHumidity, double temperature)
 {
     /* exp's argument needs the altitude, pow's the temperature. */
@@ -86,6 +115,7 @@ double GetAirRho(double altitude, double relativeHumidity, double temperature)
     tovrane_x87_restore(&caller, &density);
     return density;
 }
+#endif
 
 /*
  * GetAirCp - specific heat capacity of air at constant pressure, J/(kg.K).

@@ -4,12 +4,13 @@
  * Python package. Nothing here computes a figure: the elements go to the
  * loaded module's exports, the rows to the tool's core.
  */
+#include <algorithm>
 #include <array>
 #include <cerrno>
-#include <optional>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -22,10 +23,10 @@
 #include "csv_reader.h"
 #include "log_run.h"
 #include "numbers.h"
-#include "platform_paths.h"
-#include "tovrane_module.h"
 #include "option_problem.h"
 #include "options.h"
+#include "platform_paths.h"
+#include "tovrane_module.h"
 
 namespace py = pybind11;
 
@@ -35,6 +36,8 @@ using ModulePtr = std::shared_ptr<tovrane::Module>;
 
 /* The module the six functions call; set by tovrane.load() or the default search. */
 ModulePtr g_current;
+/* Without one, why: the default search's places and reasons, once it has failed. */
+std::string g_whyNoModule = "no module loaded: tovrane.load(PATH) names one";
 
 struct ModuleErrorTag {};
 struct RatingErrorTag {};
@@ -66,7 +69,7 @@ PyObject *g_ratingError = nullptr;  /* tovrane.RatingError (a ValueError) */
 
 const tovrane::Api &CurrentApi()
 {
-    if (!g_current) RaiseModuleError("no module loaded: tovrane.load(PATH) names one");
+    if (!g_current) RaiseModuleError(g_whyNoModule);
     return g_current->api();
 }
 
@@ -189,47 +192,92 @@ private:
     std::FILE *stream_;
 };
 
-/* A CSV text the tool wrote, column by column: numbers as float64 where every field is one, else text. */
+/*
+ * A CSV text the tool wrote, column by column: float64 where every field
+ * is a number (as the tool reads one), else the fields' text. Read twice
+ * by the tool's CSV reader: the numbers first, then the text of the
+ * columns that turned out not to be numbers.
+ */
+class CsvColumns {
+public:
+    CsvColumns(const std::string &text, std::string name) : text_(text), name_(std::move(name)) {}
+
+    py::list Read()
+    {
+        py::list columns;
+        Pass first(*this);
+        if (!first.reader.ReadHeader()) return columns;
+        std::string scratch;
+        std::vector<std::string> names;
+        for (const auto &field : first.reader.fields()) {
+            names.emplace_back(tovrane::csv::Reader::Value(field, &scratch));
+        }
+        const bool decimalComma = first.reader.separator() == ';';
+        std::vector<std::vector<double>> numbers(names.size());
+        std::vector<bool> numeric(names.size(), true);
+        while (first.reader.Next()) {
+            const auto &fields = first.reader.fields();
+            for (std::size_t c = 0; c < names.size(); ++c) {
+                if (!numeric[c]) continue;
+                double value = 0.0;
+                const char *why = nullptr;
+                numeric[c] = c < fields.size() &&
+                             tovrane::ParseNumber(tovrane::csv::Reader::Value(fields[c], &scratch), decimalComma,
+                                                  &value, &why);
+                if (numeric[c]) numbers[c].push_back(value);
+            }
+        }
+        std::vector<py::list> texts(names.size());
+        if (std::find(numeric.begin(), numeric.end(), false) != numeric.end()) {
+            Pass second(*this);
+            second.reader.ReadHeader();
+            while (second.reader.Next()) {
+                const auto &fields = second.reader.fields();
+                for (std::size_t c = 0; c < names.size(); ++c) {
+                    if (numeric[c]) continue;
+                    const std::string_view cell = c < fields.size() ? tovrane::csv::Reader::Value(fields[c], &scratch)
+                                                                    : std::string_view();
+                    texts[c].append(py::str(cell.data(), cell.size()));
+                }
+            }
+        }
+        for (std::size_t c = 0; c < names.size(); ++c) {
+            py::object column = texts[c];
+            if (numeric[c]) {
+                py::array_t<double> array(static_cast<py::ssize_t>(numbers[c].size()));
+                std::copy(numbers[c].begin(), numbers[c].end(), array.mutable_data());
+                column = std::move(array);
+            }
+            columns.append(py::make_tuple(names[c], column));
+        }
+        return columns;
+    }
+
+private:
+    /* One read of the text. */
+    struct Pass {
+        explicit Pass(const CsvColumns &of)
+            : in(fmemopen(const_cast<char *>(of.text_.data()), of.text_.size(), "rb")), reader(Checked(in), of.name_)
+        {
+        }
+        ~Pass() { std::fclose(in); }
+        static std::FILE *Checked(std::FILE *f)
+        {
+            if (f == nullptr) throw std::bad_alloc();
+            return f;
+        }
+        std::FILE *in;
+        tovrane::csv::Reader reader;
+    };
+
+    const std::string &text_;
+    std::string name_;
+};
+
 py::list Columns(const std::string &text, const std::string &name)
 {
-    py::list columns;
-    if (text.empty()) return columns;
-    std::FILE *in = fmemopen(const_cast<char *>(text.data()), text.size(), "rb");
-    if (in == nullptr) throw std::bad_alloc();
-    std::unique_ptr<std::FILE, int (*)(std::FILE *)> closer(in, std::fclose);
-    tovrane::csv::Reader reader(in, name);
-    if (!reader.ReadHeader()) return columns;
-    std::string scratch;
-    std::vector<std::string> names;
-    for (const auto &field : reader.fields()) names.emplace_back(tovrane::csv::Reader::Value(field, &scratch));
-    std::vector<std::vector<std::string>> cells(names.size());
-    while (reader.Next()) {
-        const auto &fields = reader.fields();
-        for (std::size_t c = 0; c < names.size(); ++c) {
-            cells[c].emplace_back(c < fields.size() ? tovrane::csv::Reader::Value(fields[c], &scratch) : "");
-        }
-    }
-    const bool decimalComma = reader.separator() == ';';
-    for (std::size_t c = 0; c < names.size(); ++c) {
-        std::vector<double> numbers(cells[c].size());
-        bool numeric = true;
-        for (std::size_t r = 0; r < cells[c].size() && numeric; ++r) {
-            const char *why = nullptr;
-            numeric = tovrane::ParseNumber(cells[c][r], decimalComma, &numbers[r], &why);
-        }
-        py::object column;
-        if (numeric) {
-            py::array_t<double> array(static_cast<py::ssize_t>(numbers.size()));
-            std::copy(numbers.begin(), numbers.end(), array.mutable_data());
-            column = std::move(array);
-        } else {
-            py::list texts;
-            for (const auto &cell : cells[c]) texts.append(py::str(cell));
-            column = std::move(texts);
-        }
-        columns.append(py::make_tuple(names[c], column));
-    }
-    return columns;
+    if (text.empty()) return py::list();
+    return CsvColumns(text, name).Read();
 }
 
 /* --- The tool's options, given as keywords ------------------------------------- */
@@ -364,6 +412,9 @@ PYBIND11_MODULE(_tovrane, m)
         py::arg("candidates"));
     m.def("use", [](ModulePtr module) { g_current = std::move(module); }, py::arg("module"));
     m.def("current", []() -> py::object { return g_current ? py::cast(g_current) : py::none(); });
+    m.def(
+        "set_why_no_module", [](std::string why) { g_whyNoModule = std::move(why); }, py::arg("why"));
+    m.def("why_no_module", []() { return g_whyNoModule; });
 
     m.def(
         "air_density",

@@ -1,8 +1,10 @@
 """Shared by the package's tests: the built tool, modules and example logs, and
 the one Python model of the formulas (tests/model/tovrane_model.py)."""
 import os
+import shutil
 import subprocess
 import sys
+import tempfile
 
 import pytest
 
@@ -23,9 +25,8 @@ class Tool:
 
     def run(self, log, *options, periods=False, cwd=None):
         """The rated log, the JSON summary, the periods (bytes or None) and the page, or the error."""
-        work = cwd or os.path.dirname(log)
-        outputs = {name: os.path.join(work, f".tool-{os.getpid()}.{name}")
-                   for name in ("summary.json", "periods.csv", "report.html")}
+        work = tempfile.mkdtemp(prefix="tovrane-tool-")  # never beside the log: examples/ is the source tree
+        outputs = {name: os.path.join(work, name) for name in ("summary.json", "periods.csv", "report.html")}
         argv = [self.path, "--library", self.module, "--csv", log, "--summary", outputs["summary.json"],
                 "--report", outputs["report.html"]]
         if periods:
@@ -44,9 +45,7 @@ class Tool:
                     periods_csv = f.read()
             return ToolResult(0, done.stdout, done.stderr, summary, periods_csv, page)
         finally:
-            for path in outputs.values():
-                if os.path.exists(path):
-                    os.remove(path)
+            shutil.rmtree(work)
 
 
 class ToolResult:

@@ -70,12 +70,11 @@ def test_without_a_module_import_works_and_a_call_says_where_it_looked(tmp_path)
                       f"tovrane.load({given('MODULE')!r})\nprint(tovrane.air_cp(20.0))\n",
                       tmp_path)
     assert done.returncode == 0, done.stderr
-    lines = done.stdout.splitlines()
-    assert lines[0] == "no module loaded: tovrane.load(PATH) names one"
-    assert lines[1] == "no usable module; places tried in turn:"
-    assert lines[2].endswith(f"{copy}/libTovrane.so.1: No such file or directory")
-    assert lines[3].endswith(f"{tmp_path}/nowhere/libTovrane.so.1: No such file or directory")
-    assert lines[-1] == "1004.6575"
+    why = ["no usable module; places tried in turn:",
+           f"  {copy}/libTovrane.so.1: No such file or directory",
+           f"  {tmp_path}/nowhere/libTovrane.so.1: No such file or directory",
+           "(tovrane.load(PATH) names a module)"]
+    assert done.stdout.splitlines() == why + why + ["1004.6575"]
 
 
 def test_a_broken_module_in_the_first_place_is_not_passed_over(tmp_path):

@@ -164,6 +164,13 @@ def test_a_dataframe_and_a_file_object_rate_as_the_file_does(tovrane, logs):
         assert {k: v for k, v in other.summary.items() if k != "input"} == \
                {k: v for k, v in from_path.summary.items() if k != "input"}
     assert from_frame.summary["input"] == "<DataFrame>"
+    # The times as datetimes, and as the frame's (named) index: the same log.
+    timed = frame.assign(time=pandas.to_datetime(frame["time"]))
+    for other in (tovrane.rate_log(timed, periods=900), tovrane.rate_log(timed.set_index("time"), periods=900)):
+        for name in FIGURES:
+            assert [bits(v) for v in other.rows[name]] == [bits(v) for v in from_path.rows[name]], name
+        assert other.summary["heat_energy_kwh"] == from_path.summary["heat_energy_kwh"]
+        assert other.summary["rows"] == from_path.summary["rows"]
     assert from_binary.summary["input"] == path
     assert from_text.summary["input"] == "<stream>"
 
@@ -300,3 +307,16 @@ def test_option_values_as_numbers_numpy_scalars_or_text_read_alike(tovrane, logs
     assert summaries[0]["sources"]["altitude"] == "option --altitude 420.1"
     with pytest.raises(TypeError):
         tovrane.rate_log(logs["untimed"], altitude=[420])
+
+
+def test_logs_rated_in_threads_at_once_rate_as_one_alone(tovrane, logs):
+    """The rating runs without the interpreter's lock: runs side by side share nothing."""
+    from concurrent.futures import ThreadPoolExecutor
+    options = {"periods": 900, "u_current": "0.5%", "u_pressure": 0.5}
+    alone = tovrane.rate_log(logs["generated"], **options)
+    with ThreadPoolExecutor(max_workers=6) as pool:
+        together = list(pool.map(lambda _: tovrane.rate_log(logs["generated"], **options), range(12)))
+    for rated in together:
+        assert rated.rated_csv() == alone.rated_csv()
+        assert rated.periods_csv() == alone.periods_csv()
+        assert rated.summary == alone.summary

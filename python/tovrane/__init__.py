@@ -44,9 +44,6 @@ heat_power_difference = _tovrane.heat_power_difference
 electrical_power = _tovrane.electrical_power
 cop = _tovrane.cop
 
-_default_error: Optional[str] = None
-
-
 def load(path: Union[str, "os.PathLike[str]"]) -> str:
     """Load the module file at path and use it from now on; returns its file.
 
@@ -69,18 +66,17 @@ def module_path() -> str:
 def _module() -> _tovrane.Module:
     module = _tovrane.current()
     if module is None:
-        raise ModuleError(_default_error or "no module loaded: tovrane.load(PATH) names one")
+        raise ModuleError(_tovrane.why_no_module())
     return module
 
 
 def _load_default() -> None:
     """The first of the package's places that exists decides, as for the tool."""
-    global _default_error
     here = os.path.dirname(os.path.abspath(__file__))
     try:
         _tovrane.use(_tovrane.open_first([os.path.normpath(os.path.join(here, p)) for p in _PLACES]))
     except ModuleError as e:
-        _default_error = str(e) + "\n(tovrane.load(PATH) names a module)"
+        _tovrane.set_why_no_module(f"{e}\n(tovrane.load(PATH) names a module)")
 
 
 _load_default()
@@ -191,7 +187,8 @@ def rate_log(source: Any, **options: Any) -> RatedLog:
     """Rate a measurement log as ``tovrane-rate --csv`` does, with the tool's own code.
 
     source    a path, a file object (text or binary, read to its end), or a
-              pandas DataFrame (written out as CSV, without its index)
+              pandas DataFrame (written out as CSV, with its index only when
+              that has a name; datetime columns as ISO 8601 times)
     options   the tool's log options, with '_' for '-' and ``from_`` for
               --from: the stand-ins altitude (m), humidity (%), inlet and
               outlet (degC), airflow (m^3/h), voltage (V), current (A),
@@ -229,7 +226,9 @@ def rate_log(source: Any, **options: Any) -> RatedLog:
         path = os.fsdecode(source)
         rated = _tovrane.rate_path(module, path, path, keywords)
     elif hasattr(source, "to_csv") and hasattr(source, "columns"):
-        data = source.to_csv(index=False).encode("utf-8")
+        # A named index (a time column made the index) is a column of the log.
+        named_index = any(name is not None for name in getattr(source.index, "names", [None]))
+        data = source.to_csv(index=named_index).encode("utf-8")
         rated = _tovrane.rate_bytes(module, data, "<DataFrame>", keywords)
     elif hasattr(source, "read"):
         data = source.read()

@@ -21,6 +21,7 @@
 #include <set>
 #include <string>
 
+#include "../binary64_bits.h"
 #include "tovrane.h"
 
 namespace {
@@ -46,20 +47,6 @@ constexpr bool kLibmMatchesOracle = true;
 #else
 constexpr bool kLibmMatchesOracle = false;
 #endif
-
-double fromBits(std::uint64_t bits)
-{
-    double value;
-    std::memcpy(&value, &bits, sizeof value);
-    return value;
-}
-
-std::uint64_t toBits(double value)
-{
-    std::uint64_t bits;
-    std::memcpy(&bits, &value, sizeof bits);
-    return bits;
-}
 
 const char* exportName(Export function)
 {
@@ -95,10 +82,10 @@ int inputCount(Export function)
 
 double call(const ConformanceVector& row)
 {
-    const double a = fromBits(row.input[0]);
-    const double b = fromBits(row.input[1]);
-    const double c = fromBits(row.input[2]);
-    const double d = fromBits(row.input[3]);
+    const double a = FromBits(row.input[0]);
+    const double b = FromBits(row.input[1]);
+    const double c = FromBits(row.input[2]);
+    const double d = FromBits(row.input[3]);
     switch (row.function) {
     case Export::CalculatePhe3: return CalculatePhe(a, b, c);
     case Export::CalculatePhe4: return CalculatePhe(a, b, c, d);
@@ -114,8 +101,8 @@ double call(const ConformanceVector& row)
 // same sign.
 std::uint64_t ulpDistance(double x, double y)
 {
-    const std::uint64_t bx = toBits(x);
-    const std::uint64_t by = toBits(y);
+    const std::uint64_t bx = Bits(x);
+    const std::uint64_t by = Bits(y);
     return bx > by ? bx - by : by - bx;
 }
 
@@ -124,11 +111,11 @@ std::uint64_t ulpDistance(double x, double y)
 // on exp/pow get the C library tolerance, and only where it applies.
 bool matches(const ConformanceVector& row, double actual)
 {
-    const double expected = fromBits(row.expected);
+    const double expected = FromBits(row.expected);
     if (std::isnan(expected)) {
         return std::isnan(actual);
     }
-    if (toBits(expected) == toBits(actual)) {
+    if (Bits(expected) == Bits(actual)) {
         return true;
     }
     if (kLibmMatchesOracle || row.libmUlps == 0) {
@@ -144,7 +131,7 @@ bool matches(const ConformanceVector& row, double actual)
 std::string hexAndValue(double value)
 {
     char text[64];
-    std::snprintf(text, sizeof text, "0x%016" PRIx64 " (%.17g)", toBits(value), value);
+    std::snprintf(text, sizeof text, "0x%016" PRIx64 " (%.17g)", Bits(value), value);
     return text;
 }
 
@@ -152,9 +139,9 @@ std::string describe(const ConformanceVector& row, double actual)
 {
     std::string text = std::string(exportName(row.function)) + "(";
     for (int i = 0; i < inputCount(row.function); ++i) {
-        text += (i ? ", " : "") + hexAndValue(fromBits(row.input[i]));
+        text += (i ? ", " : "") + hexAndValue(FromBits(row.input[i]));
     }
-    const double expected = fromBits(row.expected);
+    const double expected = FromBits(row.expected);
     text += ")\n  expected " + hexAndValue(expected) + "\n  actual   " + hexAndValue(actual);
     if (std::isfinite(expected) && std::isfinite(actual) && std::signbit(expected) == std::signbit(actual)) {
         text += "\n  distance " + std::to_string(ulpDistance(expected, actual)) + " ulp";

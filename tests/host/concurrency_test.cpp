@@ -37,7 +37,7 @@ TEST(Concurrency, ThreadsCallingAllExportsGetIdenticalBits)
                  * different exports run at the same moment. */
                 for (std::size_t k = 0; k < calls.size(); ++k) {
                     const std::size_t i = (k + t) % calls.size();
-                    if (tovrane::test::Bits(tovrane::test::Invoke(module.api(), calls[i])) != expected[i])
+                    if (Bits(tovrane::test::Invoke(module.api(), calls[i])) != expected[i])
                         ++mismatches[t];
                 }
             }

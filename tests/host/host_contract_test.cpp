@@ -20,7 +20,6 @@
 namespace {
 
 using tovrane::Module;
-using tovrane::test::Bits;
 using tovrane::test::Call;
 using tovrane::test::Export;
 

@@ -8,10 +8,10 @@
 
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <limits>
 #include <vector>
 
+#include "../binary64_bits.h"
 #include "tovrane_module.h"
 
 #ifndef TOVRANE_MODULE_PATH
@@ -19,13 +19,6 @@
 #endif
 
 namespace tovrane::test {
-
-inline std::uint64_t Bits(double x)
-{
-    std::uint64_t u;
-    std::memcpy(&u, &x, sizeof u);
-    return u;
-}
 
 enum class Export { Phe3, Phe4, Pe, Cop, Cp, Rho };
 inline constexpr Export kAllExports[] = {Export::Phe3, Export::Phe4, Export::Pe,

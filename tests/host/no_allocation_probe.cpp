@@ -105,7 +105,7 @@ int main()
     g_counting = true;
     for (int round = 0; round < 100; ++round) {
         for (std::size_t i = 0; i < calls.size(); ++i)
-            results[i] = tovrane::test::Bits(tovrane::test::Invoke(module.api(), calls[i]));
+            results[i] = Bits(tovrane::test::Invoke(module.api(), calls[i]));
     }
     g_counting = false;
 

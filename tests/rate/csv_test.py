@@ -10,7 +10,9 @@ recomputed from the density the program printed and must match exactly.
 import csv
 import json
 import math
+import os
 import re
+import subprocess
 
 import harness
 from harness import parse_output, run, to_float
@@ -378,6 +380,30 @@ class LongLogs(harness.ToolTest):
         code, _, err = run("--csv", "-", stdin=log.encode())
         self.assertEqual(code, 2)
         self.assertIn(f"<stdin>:{expected_line}: column 3 (outlet): 'x'", err)
+
+
+class DeviceOutput(harness.ToolTest):
+    """Standard output and error on a character device are written in whole blocks."""
+
+    def test_a_device_gets_whole_blocks_not_bytes(self):
+        # msvcrt leaves both streams unbuffered on a character device (NUL) and wrote what
+        # a 64 KiB block held beyond a multiple of 4 KiB one byte per call. Counted by
+        # strace, also under Wine, whose writes to the device are the tool's own.
+        reason = harness.strace_skip_reason()
+        if reason:
+            self.skipTest(reason)
+        log = "time,inlet,outlet,airflow,voltage,current\n" + "".join(
+            f"{i},{7 + i % 5},{30 + i % 7}.5,1850,400,{9 + i % 3}\n" for i in range(20000))
+        trace = self.ws.path("trace")
+        with open(os.devnull, "wb") as null:
+            done = subprocess.run(["strace", "-f", "-qq", "-y", "-e", "trace=write", "-o", trace,
+                                   *harness.command("--csv", self.ws.write("log.csv", log))],
+                                  stdout=null, stderr=null, env=harness.traced_environment())
+        self.assertEqual(done.returncode, 0)
+        with open(trace, encoding="utf-8", errors="replace") as f:
+            sizes = [int(m.group(1)) for m in re.finditer(r"write\(\d+</dev/null>, .*\) += +(\d+)$", f.read(), re.M)]
+        self.assertGreater(sum(sizes), 2 << 20)  # the rated log and the summary
+        self.assertLessEqual(len(sizes), sum(sizes) // 4096 + 8, f"{len(sizes)} writes for {sum(sizes)} bytes")
 
 
 # --- Stand-ins for absent columns ------------------------------------------------

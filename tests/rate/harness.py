@@ -5,7 +5,7 @@ A test script ends with `harness.main()`. CMake's tovrane_rate_script
 (tests/CMakeLists.txt) starts every script with the same command line:
 
   SCRIPT --rate TOOL --logs EXAMPLE_LOG_DIR --module MODULE
-         [--fixture NAME=PATH]... --emulator [EMULATOR...]
+         [--fixture NAME=PATH]... [--sanitized] --emulator [EMULATOR...]
 
 The emulator (Wine for the Windows builds, nothing for a native one) is
 handled here alone: run() and command() put it in front of the tool, and
@@ -14,12 +14,15 @@ the decorators below skip what cannot run under it.
 import argparse
 import collections
 import csv
+import decimal
 import functools
 import io
 import json
+import math
 import os
 import pathlib
 import re
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -35,6 +38,7 @@ LOGS = None       # examples/logs
 MODULE = None     # the built module the tool loads by default
 FIXTURES = {}     # target name -> path of a test module (tests/fixtures)
 EMULATOR = []     # the cross build's emulator; empty for a native run
+SANITIZED = False  # the tool runs under a sanitizer's runtime (TOVRANE_SANITIZED)
 WINDOWS = False   # the tool is a Windows program (under the emulator)
 POSIX = os.name == "posix"
 
@@ -99,6 +103,39 @@ def parse_output(text, separator=","):
 def to_float(text, decimal_comma=False):
     """A number of the tool's CSV output, in a log's dialect."""
     return float(text.replace(",", ".") if decimal_comma else text)
+
+
+# --- Numbers for people --------------------------------------------------------------
+
+def for_person(x):
+    """A number as the text summary, the page and the single point show it (docs/csv.md): 5 significant
+    digits, fixed, the whole part whole, trailing zeros dropped (beyond 1e15 or below 1e-15 in exponent
+    form); worked out in decimal from the double's exact value, not by the C library."""
+    if x is None:
+        return "nan"  # a JSON null where the number is not finite
+    if math.isinf(x) or math.isnan(x):
+        return {math.inf: "inf", -math.inf: "-inf"}.get(x, "nan")
+    if x == 0:
+        return "0"
+    if not 1e-15 <= abs(x) < 1e15:
+        return f"{x:.5g}"
+    exact = decimal.Decimal(x)
+    exponent = int(f"{x:.4e}".split("e")[1])  # of x rounded to five digits: 99999.5 has 5
+    rounded = exact.quantize(decimal.Decimal(1).scaleb(-max(0, 4 - exponent)), decimal.ROUND_HALF_EVEN)
+    text = f"{rounded:f}"
+    if "." in text:
+        text = text.rstrip("0").rstrip(".")
+    return "0" if text == "-0" else text
+
+
+def with_expanded(x, u):
+    """value \u00b1 U, both to the decimal of U's second significant digit."""
+    if u is None or not (math.isfinite(u) and u > 0):
+        return for_person(x) + " \u00b1 " + for_person(u)
+    decimals = min(1 - int(f"{u:.1e}".split("e")[1]), 12)  # U's second digit, after rounding U to two
+    step = decimal.Decimal(1).scaleb(-decimals)
+    return " \u00b1 ".join(f"{(decimal.Decimal(v) / step).quantize(1, decimal.ROUND_HALF_EVEN) * step:f}"
+                              for v in (x, u))
 
 
 # --- Files -----------------------------------------------------------------------
@@ -209,6 +246,31 @@ def not_on_windows(reason):
     return decorate
 
 
+def strace_skip_reason():
+    """Why the tool cannot be run under strace here, or None."""
+    if not POSIX or shutil.which("strace") is None:
+        return "needs strace"
+    if subprocess.run(["strace", "-o", os.devnull, "true"], capture_output=True).returncode != 0:
+        return "strace cannot trace here (ptrace not allowed)"
+    return None
+
+
+def traced(test):
+    """A native POSIX test that runs the tool under strace: skipped without it, or where ptrace is not allowed."""
+    @functools.wraps(test)
+    def checked(self, *args, **kwargs):
+        reason = strace_skip_reason()
+        if reason:
+            self.skipTest(reason)
+        return test(self, *args, **kwargs)
+    return posix(checked)
+
+
+def traced_environment():
+    """The environment for a run under strace: a sanitizer's leak check cannot run under ptrace."""
+    return dict(os.environ, ASAN_OPTIONS=(os.environ.get("ASAN_OPTIONS", "") + ":detect_leaks=0").lstrip(":"))
+
+
 # --- Constants of the code ----------------------------------------------------------
 
 _CONSTANT = re.compile(r"\bconstexpr\s+[\w:\s]+?\s(k\w+)\s*=\s*([^,;{}]+)")
@@ -269,13 +331,14 @@ def constant(name):
 # --- Entry point ------------------------------------------------------------------------
 
 def read_arguments(argv=None):
-    """Sets RATE, LOGS, MODULE, FIXTURES, EMULATOR and WINDOWS from the command line."""
-    global RATE, LOGS, MODULE, FIXTURES, EMULATOR, WINDOWS
+    """Sets RATE, LOGS, MODULE, FIXTURES, EMULATOR, WINDOWS and SANITIZED from the command line."""
+    global RATE, LOGS, MODULE, FIXTURES, EMULATOR, WINDOWS, SANITIZED
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--rate", required=True, help="the tool")
     parser.add_argument("--logs", help="examples/logs")
     parser.add_argument("--module", help="the built module")
     parser.add_argument("--fixture", action="append", default=[], metavar="NAME=PATH", help="a test module")
+    parser.add_argument("--sanitized", action="store_true", help="the tool is built with a sanitizer")
     parser.add_argument("--emulator", nargs=argparse.REMAINDER, default=[], help="the rest: the emulator")
     options = parser.parse_args(sys.argv[1:] if argv is None else argv)
     RATE = os.path.abspath(options.rate)
@@ -284,6 +347,7 @@ def read_arguments(argv=None):
     FIXTURES = dict((name, os.path.abspath(path)) for name, path in (f.split("=", 1) for f in options.fixture))
     EMULATOR = list(options.emulator)
     WINDOWS = RATE.lower().endswith(".exe")
+    SANITIZED = options.sanitized
 
 
 def run_tests():

@@ -58,6 +58,8 @@ TEST(WithExpanded, TheValueToTheDecimalOfTheUncertaintysSecondDigit)
         {2.5, 0.95, tovrane::kAnyDecimals, "2.50 \xC2\xB1 0.95"},          /* the value's zeros kept */
         {10074.099057593186, 1234.0, tovrane::kAnyDecimals, "10100 \xC2\xB1 1200"},
         {5020.332, 205.4, 1, "5020.3 \xC2\xB1 205.4"},                     /* at least one decimal */
+        {1.0, 0.0996, tovrane::kAnyDecimals, "1.00 \xC2\xB1 0.10"},         /* U's digits after U is rounded */
+        {1.0, 0.00999, tovrane::kAnyDecimals, "1.000 \xC2\xB1 0.010"},
         {-0.00001, 0.5, tovrane::kAnyDecimals, "0.00 \xC2\xB1 0.50"},       /* no "-0.00" */
         {0.05368472222222222, 0.0, tovrane::kAnyDecimals, "0.053685 \xC2\xB1 0"}, /* no digit to round to */
         {kInf, kNaN, tovrane::kAnyDecimals, "inf \xC2\xB1 nan"},

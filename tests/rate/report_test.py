@@ -8,7 +8,6 @@ columns by the middle of each bin; per column the first, smallest, largest
 and last value of each series.
 """
 import csv
-import decimal
 import html
 import html.parser
 import json
@@ -561,33 +560,6 @@ class Outputs(ReportRun):
 
 # --- One model, three views -----------------------------------------------------------------
 
-def for_person(x):
-    """A number as the text and the page show it (docs/csv.md): 5 significant digits, fixed, the whole
-    part whole, trailing zeros dropped; worked out in decimal from the double's exact value."""
-    if x is None:
-        return "nan"  # a JSON null where the number is not finite
-    if math.isinf(x) or math.isnan(x):
-        return {math.inf: "inf", -math.inf: "-inf"}.get(x, "nan")
-    if x == 0:
-        return "0"
-    exact = decimal.Decimal(x)
-    rounded = exact.quantize(decimal.Decimal(1).scaleb(-max(0, 4 - exact.adjusted())), decimal.ROUND_HALF_EVEN)
-    text = f"{rounded:f}"
-    if "." in text:
-        text = text.rstrip("0").rstrip(".")
-    return "0" if text == "-0" else text
-
-
-def with_expanded(x, u):
-    """value \u00b1 U, both to the decimal of U's second significant digit."""
-    if u is None or not (math.isfinite(u) and u > 0):
-        return for_person(x) + " \u00b1 " + for_person(u)
-    decimals = min(1 - decimal.Decimal(u).adjusted(), 12)
-    step = decimal.Decimal(1).scaleb(-decimals)
-    return " \u00b1 ".join(f"{(decimal.Decimal(v) / step).quantize(1, decimal.ROUND_HALF_EVEN) * step:f}"
-                              for v in (x, u))
-
-
 # The page's label of each line and the JSON member it shows; the lines a person reads only (the first and
 # last row's time) and the ones the page names in its footer (the log, the module) are checked apart.
 JSON_KEY = {
@@ -689,7 +661,7 @@ class OneModelThreeViews(harness.ToolTest):
                 value = flat[key]
                 with self.subTest(key=key):
                     if key in outputs:
-                        self.assertEqual(shown.split(" kWh")[0], with_expanded(value, outputs[key]["expanded"]))
+                        self.assertEqual(shown.split(" kWh")[0], harness.with_expanded(value, outputs[key]["expanded"]))
                     elif isinstance(value, str):
                         self.assertEqual(shown, IN_WORDS.get(value, value))
                     elif value is None:
@@ -697,14 +669,15 @@ class OneModelThreeViews(harness.ToolTest):
                     elif key == "max_gap_s" and value == 0:
                         self.assertEqual(shown, "off")
                     else:
-                        self.assertEqual(shown.split(" ")[0], str(value) if isinstance(value, int) else for_person(value))
+                        self.assertEqual(shown.split(" ")[0], str(value) if isinstance(value, int) else harness.for_person(value))
         spread = next((rows for title, rows in tables if title.startswith("Spread")), None)
         if summary["rows"] > 0:
             self.assertEqual(spread[0], ["quantity", "unit", "min", "max", "mean", "std. dev."])
             self.assertEqual([row[0] for row in spread[1:]], list(summary["spread"]))
             for row in spread[1:]:
                 got = summary["spread"][row[0]]
-                self.assertEqual(row[2:], [for_person(got[k]) for k in ("min", "max", "mean", "stddev")], row[0])
+                deviation = "none" if summary["rows"] < 2 else harness.for_person(got["stddev"])  # needs two rows
+                self.assertEqual(row[2:], [harness.for_person(got[k]) for k in ("min", "max", "mean")] + [deviation], row[0])
                 shown_keys.update(f"spread.{row[0]}.{k}" for k in got)
         else:
             self.assertIsNone(spread)  # a spread over no rows: in the JSON only, all null
@@ -729,7 +702,7 @@ class OneModelThreeViews(harness.ToolTest):
         self.assertEqual(flat["pressure_from"], "measurement")
 
     def test_a_log_without_times_and_a_log_without_rows(self):
-        cases = [("inlet,outlet,airflow,voltage,current\n7,30,1850,400,9\n7.2,31,1840,400,9.5\n", (),
+        cases = [("inlet,outlet,airflow,voltage,current\n7,30,1850,400,9\n", (),
                   ["Run", "Overall COP", "Means over the rows", "Where each quantity came from"]),
                  ("time,inlet,outlet,airflow,voltage,current\n", ("--u-inlet", "0.1", "--max-gap", "0"),
                   ["Run", "Energy (trapezoidal rule, covered time)", "Overall COP", "Uncertainty",

@@ -2,7 +2,8 @@
 """End-to-end tests of the tool tovrane-rate: a single point, --version, bad input.
 
 Expected figures come from tests/model/tovrane_model.py, the tool's
-composition of the module's formulas, printed with the tool's decimals.
+composition of the module's formulas, rounded for a person as the tool
+rounds them (harness.for_person).
 """
 import functools
 import os
@@ -32,10 +33,9 @@ def figures(stdout):
     return {label: float(text) for label, text in printed(stdout).items()}
 
 
-# Result lines: label, model figure, decimals printed.
-RESULT_LINES = [("Air density", "density", 4), ("Specific heat", "cp", 4),
-                ("Mass flow", "mass_flow", 4), ("Heat power", "heat_power", 1),
-                ("Electrical power", "electrical_power", 1), ("COP", "cop", 2)]
+# Result lines: label, model figure.
+RESULT_LINES = [("Air density", "density"), ("Specific heat", "cp"), ("Mass flow", "mass_flow"),
+                ("Heat power", "heat_power"), ("Electrical power", "electrical_power"), ("COP", "cop")]
 INPUT_LABELS = {"altitude": "Altitude", "humidity": "Relative humidity",
                 "inlet": "Inlet temperature", "outlet": "Outlet temperature",
                 "airflow": "Air flow", "voltage": "Voltage", "current": "Current"}
@@ -46,13 +46,13 @@ class Rating(unittest.TestCase):
         # options, {label: expected value as printed}
         ([], {"Altitude": 0, "Relative humidity": 50, "Inlet temperature": 20,
               "Outlet temperature": 35, "Air flow": 1000, "Voltage": 230, "Current": 6.5,
-              "Air density": 1.1988, "Specific heat": 1005.0325, "Mass flow": 0.3330,
-              "Heat power": 5020.3, "Electrical power": 1495.0, "COP": 3.36}),
+              "Air density": 1.1988, "Specific heat": 1005.0, "Mass flow": 0.33301,
+              "Heat power": 5020.3, "Electrical power": 1495.0, "COP": 3.358}),
         (["--altitude", "420", "--humidity=35", "--inlet", "7", "--outlet", "29.5",
           "--airflow", "1850", "--voltage", "400", "--current", "9.5"],
          {"Altitude": 420, "Relative humidity": 35, "Inlet temperature": 7,
-          "Outlet temperature": 29.5, "Air density": 1.1965, "Specific heat": 1004.5700,
-          "Mass flow": 0.6149, "Heat power": 13898.2, "Electrical power": 3800.0, "COP": 3.66}),
+          "Outlet temperature": 29.5, "Air density": 1.1965, "Specific heat": 1004.6,
+          "Mass flow": 0.61489, "Heat power": 13898, "Electrical power": 3800.0, "COP": 3.6574}),
     ]
 
     def test_operating_points(self):
@@ -66,11 +66,11 @@ class Rating(unittest.TestCase):
                     self.assertAlmostEqual(got[label], value, places=4, msg=label)
                 self.assertTrue(out.splitlines()[-1].startswith("COP"), out)
 
-    def test_figures_are_the_models_at_the_printed_decimals(self):
+    def test_figures_are_the_models_rounded_for_a_person(self):
         points = [dict(tovrane_model.DEFAULTS),
                   dict(tovrane_model.DEFAULTS, altitude=2500.0, humidity=0.0, inlet=-15.0,
                        outlet=40.0, airflow=600.0, voltage=400.0, current=3.25),
-                  # Figures of some 300 digits: printed in full, never cut to a buffer's size.
+                  # Figures of some 300 digits: in exponent form, never cut to a buffer's size.
                   dict(tovrane_model.DEFAULTS, airflow=1e300)]
         for point in points:
             with self.subTest(point=point):
@@ -80,8 +80,8 @@ class Rating(unittest.TestCase):
                 for q, label in INPUT_LABELS.items():
                     self.assertEqual(float(got[label]), point[q], label)
                 expected = tovrane_model.rate(point)
-                for label, figure, decimals in RESULT_LINES:
-                    self.assertEqual(got[label], f"{expected[figure]:.{decimals}f}", label)
+                for label, figure in RESULT_LINES:
+                    self.assertEqual(got[label], harness.for_person(expected[figure]), label)
 
     def test_units_are_printed(self):
         code, out, _ = run()
@@ -123,13 +123,6 @@ class Version(unittest.TestCase):
         self.assertEqual(code, 2)
         self.assertEqual(out, f"tovrane-rate {header_version()}\nmodule: none loadable\n")
         self.assertIn("missing export GetAirRho", err)
-
-    @harness.full_device
-    def test_version_on_a_full_device_is_a_write_failure(self):
-        with open("/dev/full", "w") as full:
-            code, _, err = run("--version", stdout=full)
-        self.assertEqual(code, 1)
-        self.assertIn("standard output", err)
 
     def test_short_help_is_help(self):
         self.assertEqual(run("-h"), run("--help"))

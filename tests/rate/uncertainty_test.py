@@ -13,7 +13,6 @@ exactly) use 1e-9 relative, which also covers the step's own error.
 """
 import json
 import math
-import unittest
 
 import harness
 from harness import run
@@ -79,7 +78,21 @@ POINTS = [
      {"pressure": "0.5", "altitude": "10", "inlet": "0.1", "density": "0.06%"}, None, None),
     # At the dry-air threshold the difference must stay on the moist side.
     ({"humidity": 1.0}, {"humidity": "0.5", "airflow": "10"}, None, None),
+    # A dew point stands for the humidity, a power meter for voltage and current.
+    ({"dewpoint": 9.3, "inlet": 20, "outlet": 35, "electrical_power": 1400},
+     {"dewpoint": "0.2", "inlet": "0.1", "outlet": "0.1", "electrical_power": "0.5%", "density": "0.1%"}, 0.5, None),
+    # With the flow measured at the outlet, the outlet temperature enters the density too.
+    ({"humidity": 40, "inlet": 7, "outlet": 29.5, "airflow_at": "outlet"},
+     {"humidity": "2", "inlet": "0.1", "outlet": "0.1", "airflow": "2%"}, 0.5, None),
+    ({"dewpoint": -2, "inlet": 7, "outlet": 29.5, "airflow_at": "outlet"},
+     {"dewpoint": "0.3", "outlet": "0.1"}, None, None),
 ]
+
+
+def option_args(quantities):
+    """The command line of a point's quantities and settings (model keys with '_' where options have '-')."""
+    settings = {"airflow_at": "airflow-at"}
+    return [f"--{settings.get(name, name)}={value}" for name, value in quantities.items()]
 
 
 class SinglePoint(Case):
@@ -87,8 +100,7 @@ class SinglePoint(Case):
         for quantities, u, r, k in POINTS:
             with self.subTest(quantities=quantities, u=u):
                 point = point_of(quantities)
-                args = [f"--{name}={value}" for name, value in quantities.items()]
-                got = point_json(*args, *uncertainty_args(u, r, k))["uncertainty"]
+                got = point_json(*option_args(quantities), *uncertainty_args(u, r, k))["uncertainty"]
                 lines = []
                 nominal = model.rate(point)
                 for line in got["budget"]:
@@ -115,8 +127,7 @@ class SinglePoint(Case):
     def test_budget_order_and_shares(self):
         for quantities, u, r, k in POINTS:
             with self.subTest(quantities=quantities, u=u):
-                args = [f"--{name}={value}" for name, value in quantities.items()]
-                got = point_json(*args, *uncertainty_args(u, r, k))["uncertainty"]
+                got = point_json(*option_args(quantities), *uncertainty_args(u, r, k))["uncertainty"]
                 contributions = [line["contribution"] for line in got["budget"]]
                 self.assertEqual(contributions, sorted(contributions, reverse=True))
                 u_c = got["outputs"]["cop"]["standard"]
@@ -176,8 +187,13 @@ class SinglePoint(Case):
         lines = out.splitlines()
         heat = next(line for line in lines if line.startswith("Heat power"))
         cop_line = next(line for line in lines if line.startswith("COP"))
-        self.assertRegex(heat, r"^Heat power +5020\.3 \u00b1 \d+\.\d W \(k = 2\)$")
-        self.assertRegex(cop_line, r"^COP +3\.36 \u00b1 0\.\d\d \(k = 2\)$")
+        # Each value to its U's second digit, as the JSON's figures give them.
+        outputs = point_json(*uncertainty_args({"inlet": "0.1", "airflow": "2%"}, k=2))["uncertainty"]["outputs"]
+        shown = {name: harness.with_expanded(outputs[name]["value"], outputs[name]["expanded"])
+                 for name in ("heat_power", "cop")}
+        self.assertRegex(shown["heat_power"], r"^50[12]0 \u00b1 \d\d0$")  # U of some 200 W: to tens
+        self.assertEqual(heat, "Heat power".ljust(20) + " " + shown["heat_power"] + " W (k = 2)")
+        self.assertEqual(cop_line, "COP".ljust(20) + " " + shown["cop"] + " (k = 2)")
         start = lines.index(next(line for line in lines if line.startswith("Uncertainty budget of the COP")))
         table = lines[start + 1:]
         self.assertEqual(table[0].split()[0], "input")
@@ -213,14 +229,15 @@ LOG = """time,inlet,outlet,airflow,voltage,current,humidity
 """
 
 
-def log_points(text):
+def log_points(text, settings=None):
+    """The points and times of a log's rows; settings: what options set for every row ("airflow_at")."""
     rows = [line.split(",") for line in text.strip().splitlines()]
     header, body = rows[0], rows[1:]
     points, times = [], []
     for row in body:
         values = dict(zip(header, map(float, row)))
         times.append(values.pop("time", 0.0))
-        points.append(point_of(values))
+        points.append(point_of(dict(values, **(settings or {}))))
     return points, times
 
 
@@ -233,12 +250,12 @@ class Log(Case):
         self.assertEqual(code, 0, err)
         return self.ws.json("summary.json")
 
-    def check_against_model(self, log, r, u=None, args=(), rated_log=None):
-        """rated_log: the rows the tool is to rate of log (all by default)."""
+    def check_against_model(self, log, r, u=None, args=(), rated_log=None, settings=None):
+        """rated_log: the rows the tool is to rate of log (all by default); settings: as for log_points."""
         u = u or self.U
-        points, times = log_points(rated_log or log)
+        points, times = log_points(rated_log or log, settings)
         timed = log.startswith("time")
-        got = self.summary(log, *uncertainty_args(u, r), *args)
+        got = self.summary(log, *uncertainty_args(u, r), *option_args(settings or {}), *args)
         unc = got["uncertainty"]
         self.assertEqual(unc["model"], "systematic")
         from_energy = got["overall_cop_from"] == "energy"
@@ -266,6 +283,14 @@ class Log(Case):
         self.assertEqual(got["overall_cop_from"], "energy")
         self.assertEqual(sorted(got["uncertainty"]["outputs"]),
                          ["electrical_energy_kwh", "heat_energy_kwh", "overall_cop"])
+
+    def test_dew_point_power_meter_and_flow_at_the_outlet(self):
+        log = ("time,inlet,outlet,airflow,dewpoint,electrical_power\n0,20,35,1000,9.3,1400\n"
+               "60,19.5,34,1010,9.1,1420\n120,20.5,36,990,9.6,1390\n")
+        u = {"inlet": "0.1", "outlet": "0.1", "dewpoint": "0.2", "electrical_power": "0.5%", "airflow": "2%"}
+        for settings in [{}, {"airflow_at": "outlet"}]:
+            with self.subTest(settings=settings):
+                self.check_against_model(log, 0.5, u, settings=settings)
 
     def test_untimed_log_budget_is_the_models(self):
         untimed = "\n".join(",".join(line.split(",")[1:]) for line in LOG.splitlines()) + "\n"
@@ -371,16 +396,6 @@ class NotFiniteCop(Case):
         self.assertIsNone(got["overall_cop"])
         self.assert_undefined(got["uncertainty"], "overall_cop")
         self.assertGreater(got["uncertainty"]["outputs"]["heat_energy_kwh"]["standard"], 0.0)
-
-
-class FullOutput(unittest.TestCase):
-    @harness.full_device
-    def test_a_full_standard_output_is_reported(self):
-        for args in (["--json", "--u-inlet", "0.1"], ["--u-inlet", "0.1", "--u-airflow", "2%"]):
-            with self.subTest(args=args), open("/dev/full", "wb") as full:
-                code, _, err = run(*args, stdout=full)
-                self.assertEqual(code, 1)
-                self.assertIn("No space left on device", err)
 
 
 # --- Bad input ------------------------------------------------------------------

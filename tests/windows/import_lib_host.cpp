@@ -11,18 +11,11 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 
+#include "../binary64_bits.h"
 #include "tovrane.h"
 
 namespace {
-
-std::uint64_t Bits(double x)
-{
-    std::uint64_t u;
-    std::memcpy(&u, &x, sizeof u);
-    return u;
-}
 
 struct Case {
     const char *call;

@@ -35,6 +35,7 @@ void Write(const char *text)
     WriteFile(GetStdHandle(kStandardOutput), text, length, &written, nullptr);
 }
 
+/* Freestanding, without the C library: not tests/binary64_bits.h's memcpy. */
 unsigned long long Bits(double x)
 {
     union {

@@ -12,7 +12,7 @@
 
 #include <mpfr.h>
 
-#include "binary64_bits.h"
+#include "../binary64_bits.h"
 
 int main(void)
 {

@@ -14,7 +14,7 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "binary64_bits.h"
+#include "../binary64_bits.h"
 
 int main(int argc, char **argv)
 {

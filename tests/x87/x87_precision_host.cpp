@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "../binary64_bits.h"
 #include "fp_state.h"
 #include "realistic_grid.h"
 #include "tovrane_module.h"
@@ -53,13 +54,6 @@ constexpr HostState kHostStates[] = {
 constexpr double kLeftOnStack[3] = {1.5, -2.25, 1e300};
 
 constexpr std::uint16_t kX87StackTop = 0x3800; /* status word TOP field */
-
-std::uint64_t Bits(double x)
-{
-    std::uint64_t u;
-    std::memcpy(&u, &x, sizeof u);
-    return u;
-}
 
 /* Raises every x87 flag (masked, so nothing traps) with 0/0 and friends. */
 void RaiseX87Flags()
@@ -177,13 +171,6 @@ bool WriteResults(const std::string &path, const std::vector<AirPoint> &grid, co
     }
     const bool flushed = std::fflush(f) == 0 && !std::ferror(f);
     return std::fclose(f) == 0 && flushed;
-}
-
-double FromBits(std::uint64_t u)
-{
-    double x;
-    std::memcpy(&x, &u, sizeof x);
-    return x;
 }
 
 } // namespace

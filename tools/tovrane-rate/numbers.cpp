@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <system_error>
@@ -98,8 +99,16 @@ std::string Printf(const char *format, int precision, double value)
 std::string FixedTo(double value, int decimals)
 {
     if (decimals >= 0) return Printf("%.*f", decimals, value);
-    const double unit = std::pow(10.0, -decimals);
+    double unit = 1.0; /* a power of ten by products, exact to 1e22 (no pow of the C library) */
+    for (int i = 0; i < -decimals && i < 22; ++i) unit *= 10.0;
     return Printf("%.*f", 0, std::nearbyint(value / unit) * unit);
+}
+
+/* The decimal exponent of value rounded to significant digits: 2 for 999.5 to 3 digits is 3 (1.00e+03). */
+int ExponentAt(double value, int significant)
+{
+    const std::string text = Printf("%.*e", significant - 1, value);
+    return std::atoi(text.c_str() + text.find('e') + 1);
 }
 
 /* "-0" is no number a person writes. */
@@ -117,8 +126,7 @@ std::string ForPerson(double value)
     if (value == 0.0) return "0";
     const double magnitude = std::fabs(value);
     if (magnitude >= 1e15 || magnitude < 1e-15) return Printf("%.*g", kPersonDigits, value);
-    const int exponent = static_cast<int>(std::floor(std::log10(magnitude)));
-    std::string text = FixedTo(value, std::max(0, kPersonDigits - 1 - exponent));
+    std::string text = FixedTo(value, std::max(0, kPersonDigits - 1 - ExponentAt(value, kPersonDigits)));
     if (text.find('.') != std::string::npos) {
         while (text.back() == '0') text.pop_back();
         if (text.back() == '.') text.pop_back();
@@ -131,7 +139,7 @@ std::string WithExpanded(double value, double expanded, int minDecimals)
     static const std::string kPlusMinus = " \xC2\xB1 ";
     if (!(std::isfinite(expanded) && expanded > 0.0)) return ForPerson(value) + kPlusMinus + ForPerson(expanded);
     constexpr int kMaxDecimals = 12;
-    const int second = 1 - static_cast<int>(std::floor(std::log10(expanded)));
+    const int second = 1 - ExponentAt(expanded, 2);
     const int decimals = std::min(std::max(second, minDecimals), kMaxDecimals);
     const auto fixed = [&](double v) { return std::isfinite(v) ? WithoutNegativeZero(FixedTo(v, decimals)) : Shortest(v); };
     return fixed(value) + kPlusMinus + fixed(expanded);

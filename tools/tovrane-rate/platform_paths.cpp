@@ -111,6 +111,13 @@ bool WriteConsoleText(HANDLE console, const std::wstring &text)
  */
 void UseUtf8Console()
 {
+    /*
+     * Unbuffered, msvcrt writes standard error to a character device (NUL)
+     * one byte per call; with a buffer a message is one write, as on Linux,
+     * and WriteMessage flushes each one as it is written.
+     */
+    static char errorBuffer[1 << 14];
+    std::setvbuf(stderr, errorBuffer, _IOFBF, sizeof errorBuffer);
     static char outputBuffer[1 << 16];
     if (!IsConsole(stdout)) return;
     const UINT current = GetConsoleOutputCP();

@@ -33,7 +33,11 @@ bool IsFolder(const std::string &path);
 /* std::remove for a UTF-8 path; 0 on success. */
 int RemoveFile(const std::string &path);
 
-/* Standard output, when it is a console, shows UTF-8 (until exit). */
+/*
+ * Standard output, when it is a console, shows UTF-8 (until exit); on
+ * Windows a message on standard error goes out in one write whatever the
+ * stream is. At start, before anything is written.
+ */
 void UseUtf8Console();
 
 /*

@@ -1,4 +1,5 @@
-/* binary64_bits.h - a double and its bits, for the line-oriented x87 tools. */
+/* binary64_bits.h - a double and its bits: the one Bits() and FromBits() of
+ * the C and C++ tests, which compare results as bit patterns. */
 #ifndef TOVRANE_TESTS_BINARY64_BITS_H
 #define TOVRANE_TESTS_BINARY64_BITS_H
 

@@ -2,43 +2,31 @@
 """tovrane-rate.exe loads Tovrane.dll only from where the docs say: beside
 itself, or the path given with --library. A Tovrane.dll planted in the
 current directory or in a PATH folder (its functions all return 42) is
-never loaded by accident.
-
-usage: module_search_test.py TOVRANE_RATE_EXE TOVRANE_DLL PLANTED_DLL EMULATOR...
+never loaded by accident (the planted_module fixture).
 """
 import os
 import pathlib
 import shutil
-import subprocess
-import sys
-import tempfile
-import unittest
 
-RATE = MODULE = PLANTED = None
-EMULATOR = []
+import harness
 
 
-class ModuleSearch(unittest.TestCase):
+class ModuleSearch(harness.ToolTest):
     def setUp(self):
-        self.root = pathlib.Path(tempfile.mkdtemp(prefix="tovrane-search-"))
+        self.root = pathlib.Path(self.ws.dir)
         self.program_dir = self.root / "program"
         self.work_dir = self.root / "work"      # the current directory
         self.path_dir = self.root / "on-path"   # a folder on PATH
         for d in (self.program_dir, self.work_dir, self.path_dir):
             d.mkdir()
-        shutil.copy(RATE, self.program_dir / "tovrane-rate.exe")
-        shutil.copy(PLANTED, self.work_dir / "Tovrane.dll")
-        shutil.copy(PLANTED, self.path_dir / "Tovrane.dll")
-
-    def tearDown(self):
-        shutil.rmtree(self.root)
+        shutil.copy(harness.RATE, self.program_dir / "tovrane-rate.exe")
+        shutil.copy(harness.fixture("planted_module"), self.work_dir / "Tovrane.dll")
+        shutil.copy(harness.fixture("planted_module"), self.path_dir / "Tovrane.dll")
 
     def run_rate(self, *args):
         env = dict(os.environ, WINEPATH=str(self.path_dir), PATH=f"{self.path_dir}{os.pathsep}{os.environ['PATH']}")
-        result = subprocess.run(EMULATOR + [str(self.program_dir / "tovrane-rate.exe"), *args],
-                                cwd=self.work_dir, env=env, capture_output=True, text=True,
-                                encoding="utf-8", errors="replace")
-        return result.returncode, result.stdout, result.stderr
+        return harness.run(*args, program=str(self.program_dir / "tovrane-rate.exe"), cwd=self.work_dir, env=env,
+                           text=True)
 
     def test_planted_module_is_refused(self):
         code, out, err = self.run_rate()
@@ -49,7 +37,7 @@ class ModuleSearch(unittest.TestCase):
                       ": No such file or directory\nTry", err)
 
     def test_module_beside_the_program_wins(self):
-        shutil.copy(MODULE, self.program_dir / "Tovrane.dll")
+        shutil.copy(harness.MODULE, self.program_dir / "Tovrane.dll")
         code, out, err = self.run_rate()
         self.assertEqual(code, 0, err)
         self.assertIn("Air density          1.1988 kg/m\u00b3", out)
@@ -59,10 +47,8 @@ class ModuleSearch(unittest.TestCase):
         # Named on purpose, relative to the current directory.
         code, out, err = self.run_rate("--library", "Tovrane.dll")
         self.assertEqual(code, 0, err)
-        self.assertIn("Air density          42.0000 kg/m\u00b3", out)
+        self.assertRegex(out, r"\nAir density +42(\.0*)? kg/m\u00b3\n")  # the planted module's figure
 
 
 if __name__ == "__main__":
-    RATE, MODULE, PLANTED, *EMULATOR = [os.path.abspath(a) for a in sys.argv[1:]]
-    del sys.argv[1:]
-    unittest.main()
+    harness.main()

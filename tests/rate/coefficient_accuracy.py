@@ -14,18 +14,15 @@ measured pressure, a small temperature difference.
 Prints, for each input, the largest relative error seen, for a point and
 for a log; exits 1 if one exceeds the bound docs/uncertainty.md states.
 
-usage: coefficient_accuracy.py TOVRANE_RATE [EMULATOR...]
-Exit status 77 (skipped) without mpmath (Debian: python3-mpmath).
+Run by tests/CMakeLists.txt through harness.py (not a unittest script: it
+measures, and its verdict is the exit status). Exit status 77 (skipped)
+without mpmath (Debian: python3-mpmath).
 """
 import json
-import os
-import pathlib
-import subprocess
 import sys
-import tempfile
 
-sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "model"))
-import tovrane_model as model  # noqa: E402
+import harness
+import tovrane_model as model
 
 try:
     import mpmath
@@ -90,14 +87,14 @@ def relative_error(got, exact):
     return float(abs((mpmath.mpf(got) - exact) / exact))
 
 
-def run(command, *args):
-    result = subprocess.run(command + list(args), capture_output=True, text=True)
-    if result.returncode != 0:
-        raise SystemExit(f"coefficient_accuracy: {' '.join(args)}: exit {result.returncode}: {result.stderr}")
-    return result.stdout
+def run(*args):
+    code, out, err = harness.run(*args)
+    if code != 0:
+        raise SystemExit(f"coefficient_accuracy: {' '.join(args)}: exit {code}: {err}")
+    return out
 
 
-def point_errors(command):
+def point_errors():
     worst = {}
     for quantities in POINTS:
         point = dict(model.DEFAULTS, **quantities)
@@ -105,7 +102,7 @@ def point_errors(command):
         args = [f"--{k}={v}" for k, v in quantities.items()]
         for n in names:
             args += [f"--u-{n}", "1"]
-        budget = json.loads(run(command, "--json", *args))["uncertainty"]["budget"]
+        budget = json.loads(run("--json", *args))["uncertainty"]["budget"]
         for line in budget:
             name = line["input"]
             if name == "altitude" and "pressure" in point:
@@ -144,19 +141,17 @@ def exact_overall_cop(rows, times, name, bias, relative):
     return e_heat / e_el
 
 
-def log_errors(command):
+def log_errors():
     worst = {}
     times = [0.0, 10.0, 20.0, 35.0, 45.0, 60.0]
-    with tempfile.TemporaryDirectory() as tmp:
+    ws = harness.Workspace()
+    try:
         for quantities in POINTS:
             point = dict(model.DEFAULTS, **quantities)
             rows = log_rows(point, times)
             columns = list(point)
-            path = os.path.join(tmp, "run.csv")
-            with open(path, "w") as f:
-                f.write(",".join(["time"] + columns) + "\n")
-                for t, row in zip(times, rows):
-                    f.write(",".join([repr(t)] + [repr(row[c]) for c in columns]) + "\n")
+            path = ws.write("run.csv", ",".join(["time"] + columns) + "\n" + "".join(
+                ",".join([repr(t)] + [repr(row[c]) for c in columns]) + "\n" for t, row in zip(times, rows)))
             names = [n for n in INPUTS if n != "pressure" or "pressure" in point]
             for relative in (False, True):
                 if relative and any(r[n] == 0 for r in rows for n in names if n not in ("density", "cp")):
@@ -164,10 +159,8 @@ def log_errors(command):
                 args = []
                 for n in names:
                     args += [f"--u-{n}", "1%" if relative else "1"]
-                summary = os.path.join(tmp, "summary.json")
-                run(command, "--csv", path, "--output", os.path.join(tmp, "rated.csv"), "--summary", summary, *args)
-                with open(summary) as f:
-                    budget = json.load(f)["uncertainty"]["budget"]
+                run("--csv", path, "--output", ws.path("rated.csv"), "--summary", ws.path("summary.json"), *args)
+                budget = ws.json("summary.json")["uncertainty"]["budget"]
                 for line in budget:
                     name = line["input"]
                     if name == "altitude" and "pressure" in point:
@@ -180,17 +173,16 @@ def log_errors(command):
                     key = (name, "relative" if relative else "absolute")
                     if error > worst.get(key, (0.0, None))[0]:
                         worst[key] = (error, quantities)
+    finally:
+        ws.cleanup()
     return worst
 
 
 def main():
-    if len(sys.argv) < 2:
-        print(__doc__, file=sys.stderr)
-        return 2
-    command = sys.argv[2:] + [sys.argv[1]]
+    harness.read_arguments()
     failed = False
-    for what, worst in (("point (heat power, COP)", point_errors(command)),
-                        ("log (overall COP, offset and gain)", log_errors(command))):
+    for what, worst in (("point (heat power, COP)", point_errors()),
+                        ("log (overall COP, offset and gain)", log_errors())):
         print(f"largest relative error of a coefficient, {what}:")
         for (name, kind), (error, where) in sorted(worst.items(), key=lambda item: -item[1][0]):
             flag = "  over the bound" if error > BOUND else ""
