@@ -25,6 +25,7 @@ programs=(tool pandas "$@")
 run() { # PROGRAM: "seconds peak-KiB" of one run
   local program=$1
   local -a cmd
+  # shellcheck disable=SC2016 # the awk command's inner shell expands its own arguments
   case $program in
     tool) cmd=("$bin/tovrane-rate" --csv "$out/log.csv" --output "$out/rated.csv") ;;
     pandas) cmd=("$python" "$here/rate_pandas.py" "$out/log.csv" "$out/rated.csv") ;;
@@ -45,7 +46,9 @@ done
 echo "log: $rows rows, $(wc -c < "$out/log.csv") bytes; $rounds interleaved rounds; time / the tool's in the same round"
 printf '%-8s %10s %14s %16s %14s\n' program "median s" "ratio median" "ratio range" "peak KiB"
 for program in "${programs[@]}"; do
-  "$python" - "$program" "${peak[$program]}" ${seconds[tool]} -- ${seconds[$program]} <<'PY'
+  read -ra tool_seconds <<<"${seconds[tool]}"
+  read -ra own_seconds <<<"${seconds[$program]}"
+  "$python" - "$program" "${peak[$program]}" "${tool_seconds[@]}" -- "${own_seconds[@]}" <<'PY'
 import statistics, sys
 program, peak = sys.argv[1], sys.argv[2]
 rest = sys.argv[3:]

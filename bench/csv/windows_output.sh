@@ -52,7 +52,9 @@ echo "log: $rows rows; $rounds interleaved rounds; Windows time / Linux time in 
 printf '%-8s %-8s %12s %22s %18s\n' target tool "Linux s" "ratio median" "ratio range"
 for target in file pipe device; do
   for tool in x86 x64; do
-    python3 - "$target" "$tool" ${times[linux,$target]} -- ${times[$tool,$target]} <<'PY'
+    read -ra linux_seconds <<<"${times[linux,$target]}"
+    read -ra windows_seconds <<<"${times[$tool,$target]}"
+    python3 - "$target" "$tool" "${linux_seconds[@]}" -- "${windows_seconds[@]}" <<'PY'
 import statistics, sys
 target, tool = sys.argv[1], sys.argv[2]
 rest = sys.argv[3:]

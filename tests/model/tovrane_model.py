@@ -204,7 +204,8 @@ def periods(rows, period, offset=0.0, max_gap=600.0):
     """rows: (time s, heat W, electrical W, inlet, outlet) in order, times on a scale whose
     origin is offset (s) past a multiple of the period. Each reported period as a dict, an
     integrated interval split at each boundary b by its own line,
-    P(b) = P0 + (P1 - P0) * ((b - t0) / (t1 - t0))."""
+    P(b) = P0 + (P1 - P0) * ((b - t0) / (t1 - t0)); the whole periods without a row inside
+    one interval are a single span from the first one's start to the last one's end."""
     def start(k):
         return k * period - offset
 
@@ -219,8 +220,9 @@ def periods(rows, period, offset=0.0, max_gap=600.0):
     out = []
     cur = None
 
-    def open_at(k):
-        return {"index": k, "start": start(k), "end": start(k + 1), "rows": 0, "covered": 0.0,
+    def open_at(k, end_index=None):
+        end_index = k + 1 if end_index is None else end_index
+        return {"index": end_index - 1, "start": start(k), "end": start(end_index), "rows": 0, "covered": 0.0,
                 "heat": 0.0, "electrical": 0.0, "inlet": 0.0, "outlet": 0.0}
 
     def close(p):
@@ -244,14 +246,24 @@ def periods(rows, period, offset=0.0, max_gap=600.0):
             dt = t - t0
             if max_gap == 0.0 or dt <= max_gap:
                 a, ha, ea = t0, h0, e0
-                while cur["end"] < t:
-                    b = cur["end"]
+
+                def close_at(b):
+                    nonlocal a, ha, ea
                     share = (b - t0) / dt
                     hb, eb = h0 + (heat - h0) * share, e0 + (electrical - e0) * share
                     piece(cur, a, b, ha, hb, ea, eb)
                     close(cur)
-                    cur = open_at(cur["index"] + 1)
                     a, ha, ea = b, hb, eb
+
+                while cur["end"] < t:
+                    close_at(cur["end"])
+                    following, last = cur["index"] + 1, index(t)
+                    if last > following + 1:
+                        cur = open_at(following, last)
+                        close_at(cur["end"])
+                        cur = open_at(last)
+                    else:
+                        cur = open_at(following)
                 piece(cur, a, t, ha, heat, ea, electrical)
         if t >= cur["end"]:
             close(cur)

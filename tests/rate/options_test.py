@@ -23,7 +23,8 @@ HINT = "Try 'tovrane-rate --help'."
 HEADER = "time,inlet,outlet,airflow,voltage,current\n"
 # A value of each placeholder the help uses.
 SAMPLE = {"VALUE": "1", "PATH": "libx.so", "FILE": "out.txt", "TIME": "0", "SECONDS": "60",
-          "U": "0.1", "R": "0.5", "K": "2"}
+          "U": "0.1", "R": "0.5", "K": "2", "QUANTITY=TOL": "inlet=0.5", "QUANTITY=VALUE": "inlet=7",
+          "DURATION": "60", "WHICH": "steady"}
 
 
 def run(*args, stdin=None):
@@ -37,7 +38,7 @@ def help_options():
     options = []
     lines = out.replace("\r\n", "\n").splitlines()
     for i, line in enumerate(lines):
-        m = re.match(r"^  (?:-\w, )?--([a-z][a-z-]*)(?: ([A-Z]+))?(?: +(.*))?$", line)
+        m = re.match(r"^  (?:-\w, )?--([a-z][a-z-]*)(?: ([A-Z=]+))?(?: +(.*))?$", line)
         if not m:
             continue
         text = m.group(3) if m.group(3) is not None else lines[i + 1].strip()
@@ -68,7 +69,7 @@ class HelpAndManualPage(unittest.TestCase):
         with (gzip.open if manual.endswith(".gz") else open)(manual, "rt", encoding="ascii") as f:
             page = f.read()
         roff = lambda text: text.replace("-", "\\-")  # noqa: E731
-        in_page = re.findall(r"^\.TP\n(?:\\fB\\-\w\\fR, )?\\fB\\-\\-([a-z\\-]+)\\fR(?: \\fI([A-Z]+)\\fR)?$",
+        in_page = re.findall(r"^\.TP\n(?:\\fB\\-\w\\fR, )?\\fB\\-\\-([a-z\\-]+)\\fR(?: \\fI([A-Z=]+)\\fR)?$",
                              page, re.M)
         in_page = [(name.replace("\\-", "-"), value or None) for name, value in in_page]
         in_help = [(name, value) for name, value, _ in help_options()]
@@ -110,6 +111,13 @@ class RefusedBeforeAnyOutput(harness.ToolTest):
                 elif note == "with both --u-inlet and --u-outlet":
                     refused(self, ["--u-inlet", "0.1"] + option,
                             f"option '--{name}' needs both '--u-inlet' and '--u-outlet' (it correlates their errors)")
+                elif note == "with a tolerance":
+                    refused(self, ["--csv", log] + option,
+                            f"option '--{name}' needs a tolerance to act on "
+                            "('--tolerance QUANTITY=TOL' or '--tolerance-mean QUANTITY=TOL')")
+                elif note == "with --steady-for":
+                    refused(self, ["--csv", log, "--tolerance", "inlet=1"] + option,
+                            f"option '--{name}' needs '--steady-for DURATION' (the steady intervals to choose from)")
                 else:
                     self.fail(f"a note the test does not know: {note}")
         self.assertGreaterEqual(len(notes.get("with --csv", [])), 8, notes)

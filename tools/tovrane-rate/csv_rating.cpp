@@ -28,12 +28,18 @@ bool SameName(std::string_view header, std::string_view name)
     return true;
 }
 
+TimeWindow Window(const RunOptions &options)
+{
+    if (options.foundWindow) return TimeWindow(options.foundFromSeconds, options.foundToSeconds);
+    return TimeWindow(options.from, options.to);
+}
+
 class LogRater {
 public:
     LogRater(Reader &reader, const RunOptions &options, Rater &rater)
         : reader_(reader), options_(options), layout_(BindHeader(reader, options.standIns)),
           point_(options.standIns.values), rater_(rater), decimalComma_(reader.separator() == ';'),
-          gaps_(options.maxGapSeconds), window_(options.from, options.to), summary_(layout_.time >= 0, UsedQuantities(layout_, options.standIns))
+          gaps_(options.maxGapSeconds), window_(Window(options)), summary_(layout_.time >= 0, UsedQuantities(layout_, options.standIns))
     {
         header_ = std::string(reader.record());
         const auto &header = reader.fields();
@@ -42,9 +48,10 @@ public:
         }
         point_.pressureMeasured = PressureMeasured(layout_, options.standIns);
         const bool windowed = window_.bounded();
-        if (layout_.time < 0 && (windowed || options.periods != nullptr)) {
+        const bool finding = options.steady.Finding();
+        if (layout_.time < 0 && (windowed || finding || options.periods != nullptr)) {
             throw InputError(reader.Where(reader.line()) + "the header has no time column, which " +
-                             (windowed ? "--from and --to need" : "--periods needs"));
+                             (windowed ? "--from and --to need" : finding ? "--steady-for needs" : "--periods needs"));
         }
         observers_.push_back(&summary_);
         std::vector<PeriodSink *> sinks = options.periodSinks;
@@ -53,7 +60,8 @@ public:
             sinks.push_back(periodsCsv_.get());
         }
         if (!sinks.empty()) {
-            periods_ = std::make_unique<PeriodAccounting>(options.periodSeconds, rater.Cop(), std::move(sinks));
+            periods_ = std::make_unique<PeriodAccounting>(options.periodSeconds, rater.Cop(), std::move(sinks),
+                                                          reader.name());
             observers_.push_back(periods_.get());
         }
         observers_.insert(observers_.end(), options.observers.begin(), options.observers.end());
@@ -84,6 +92,7 @@ public:
         RunDescription what = Describe(layout_, options_);
         what.skippedRows = skipped_;
         what.rowsOutsideWindow = outside_;
+        if (!reader_.lineEnded()) what.unendedLastLine = reader_.line();
         if (window_.resolved()) {
             what.windowFromSeconds = window_.fromSeconds();
             what.windowToSeconds = window_.toSeconds();
@@ -141,6 +150,7 @@ private:
             return Skip(e);
         }
         if (layout_.time >= 0 && !window_.Contains(*time, times_)) {
+            AcceptTime(*time);
             ++outside_;
             if (!options_.outsideWindowObservers.empty()) ShowOutside(*time);
             return false;
@@ -150,6 +160,7 @@ private:
         } catch (const InputError &e) {
             return Skip(e);
         }
+        if (layout_.time >= 0) AcceptTime(*time);
         return true;
     }
 
@@ -184,6 +195,7 @@ private:
     {
         if (!options_.skipBadRows) throw;
         ++skipped_;
+        if (options_.diagnostics == nullptr) return false;
         WriteMessage(options_.diagnostics, std::string("tovrane-rate: ") + e.what() + "; row skipped\n");
         return false;
     }
@@ -210,13 +222,22 @@ private:
         if (!times_.Parse(text, decimalComma_, time, &why)) FieldError(c, text, why);
         if (!std::isfinite(*time)) FieldError(c, text, "is not a finite time");
         if (haveTime_ && *time < lastTime_) FieldError(c, text, "is earlier than the time on the row before");
+    }
+
+    /*
+     * The time of a row that was read in full (rated, or outside the
+     * window) is what later rows may not go back from; a skipped row's is
+     * not, so that one bad row cannot make every later one "earlier".
+     */
+    void AcceptTime(double time)
+    {
         if (!haveTime_) {
             scale_.form = times_.iso() ? TimeScale::Form::kClock : TimeScale::Form::kSeconds;
             scale_.originUnixSeconds = times_.originUnixSeconds();
             scale_.offsetSeconds = times_.originOffsetSeconds();
         }
         haveTime_ = true;
-        lastTime_ = *time;
+        lastTime_ = time;
     }
 
     [[noreturn]] void FieldError(std::size_t column, std::string_view text, const char *why)

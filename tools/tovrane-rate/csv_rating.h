@@ -23,6 +23,7 @@
 #include "quantities.h"
 #include "rating.h"
 #include "run_accounting.h"
+#include "steady.h"
 #include "summary.h"
 
 namespace tovrane::csv {
@@ -67,10 +68,15 @@ struct RunOptions {
     StandIns standIns;
     /* --from / --to: rows outside [from, to] are neither rated nor written; empty: open. */
     std::string from, to;
+    /* --window: instead, the window an earlier pass found, on the log's time scale (both bounds inclusive). */
+    bool foundWindow = false;
+    double foundFromSeconds = 0.0, foundToSeconds = 0.0;
+    /* The tolerances, --steady-for, --window and --require-steady. */
+    steady::Criteria steady;
     double maxGapSeconds = 600.0;   /* 0: every interval is integrated */
     /* Rows that cannot be rated are reported on diagnostics and skipped, not fatal. */
     bool skipBadRows = false;
-    std::FILE *diagnostics = stderr;
+    std::FILE *diagnostics = stderr; /* nullptr: the skipped rows are only counted */
     std::FILE *periods = nullptr;   /* --periods: the periods as CSV */
     double periodSeconds = 3600.0;
     std::string modulePath;         /* for the summary */

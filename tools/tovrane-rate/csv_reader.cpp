@@ -66,11 +66,10 @@ void Reader::Refill()
         pos_ = 0;
     }
     if (end_ == buffer_.size()) {
-        if (buffer_.size() >= kMaxRecordBytes) {
-            throw InputError(Where(line_) + "record longer than " +
-                             std::to_string(kMaxRecordBytes >> 20) + " MiB (an unbalanced quote?)");
-        }
-        buffer_.resize(buffer_.size() * 2);
+        if (buffer_.size() > kMaxRecordBytes) TooLong();
+        /* One byte beyond the limit: after a record's CR, whether an LF follows (and the record ends there). */
+        const std::size_t doubled = buffer_.size() * 2;
+        buffer_.resize(doubled >= kMaxRecordBytes ? kMaxRecordBytes + 1 : doubled);
     }
     errno = 0;
     const std::size_t n = std::fread(buffer_.data() + end_, 1, buffer_.size() - end_, in_);
@@ -81,6 +80,12 @@ void Reader::Refill()
         }
         eof_ = true;
     }
+}
+
+void Reader::TooLong() const
+{
+    throw InputError(Where(line_) + "record longer than " + std::to_string(kMaxRecordBytes >> 20) +
+                     " MiB (an unbalanced quote?)");
 }
 
 /* Looks at the header line, before it is parsed, for the separator. */
@@ -95,6 +100,12 @@ void Reader::DetectDialect()
             continue;
         }
         if (e - p < 3 && !eof_ && !byteOrderMark_) {
+            Refill();
+            continue;
+        }
+        /* Blank lines before the header are skipped by the reader: the header is the first line with text. */
+        while (p < e && (*p == '\n' || *p == '\r')) ++p;
+        if (p == e && !eof_) {
             Refill();
             continue;
         }
@@ -241,6 +252,8 @@ Reader::Scan Reader::ScanRecord()
         }
         ++line;
     }
+    if (static_cast<std::size_t>(p - (base + pos_)) > kMaxRecordBytes) TooLong();
+    lineEnded_ = p > recordStart + record_.size();
     pos_ = static_cast<std::size_t>(p - base);
     line_ = line;
     recordLine_ = recordLine;

@@ -1,8 +1,8 @@
 /*
  * csv_reader.h - a streaming reader of RFC 4180 CSV with a header row.
  *
- * The separator (',' or ';') is taken from the header: whichever occurs
- * more often outside quotes, ',' on a tie. Records end at LF, CRLF or a lone
+ * The separator (',' or ';') is taken from the header (the first line that
+ * is not blank): whichever occurs more often outside quotes, ',' on a tie. Records end at LF, CRLF or a lone
  * CR; a quoted field may hold separators, line breaks and doubled quotes.
  * Blank lines are skipped. A UTF-8 byte order mark before the header is
  * skipped too (and reported, so that a writer can keep it).
@@ -26,7 +26,7 @@
 namespace tovrane::csv {
 
 /* The largest record read, line end and blank lines before it included. */
-inline constexpr std::size_t kMaxRecordBytes = std::size_t{64} << 20;
+inline constexpr std::size_t kMaxRecordBytes = static_cast<std::size_t>(64) * 1024 * 1024;
 /* The most fields in one record (header or row), 32 bytes of memory each. */
 inline constexpr std::size_t kMaxRecordFields = 100000;
 
@@ -71,6 +71,8 @@ public:
     /* How the header ended: "\n", "\r\n" or "\r" (LF when it had no line end). */
     std::string_view lineEnd() const { return lineEnd_; }
     bool byteOrderMark() const { return byteOrderMark_; }
+    /* Whether the current record ended with a line end (the last one in a file may not). */
+    bool lineEnded() const { return lineEnded_; }
 
     /* The field's value: outer quotes removed, doubled quotes undone. */
     static std::string_view Value(const Field &field, std::string *scratch);
@@ -84,6 +86,7 @@ private:
     Scan ScanRecord();
     void Refill();
     void DetectDialect();
+    [[noreturn]] void TooLong() const;
 
     std::FILE *in_;
     std::string name_;
@@ -99,6 +102,7 @@ private:
     std::string_view lineEnd_ = "\n";
     bool byteOrderMark_ = false;
     bool sawRecord_ = false;
+    bool lineEnded_ = true;
 };
 
 } // namespace tovrane::csv

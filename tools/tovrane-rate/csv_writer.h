@@ -22,11 +22,14 @@ public:
 
 class Writer {
 public:
-    /* lineEnd: the input's ("\n", "\r\n" or "\r"), a literal that outlives the writer. */
+    /* lineEnd: the input's ("\n", "\r\n" or "\r"), a literal that outlives the writer; out nullptr: nothing written. */
     Writer(std::FILE *out, char separator, std::string_view lineEnd);
 
     void Text(std::string_view text);
-    void Separator() { Char(separator_); }
+    void Separator()
+    {
+        if (out_ != nullptr) Char(separator_);
+    }
     void Number(double value);
     void EndRow();
     /* Writes out the buffer; throws OutputError if the stream failed. */

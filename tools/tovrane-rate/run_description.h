@@ -28,12 +28,15 @@ struct RunDescription {
     bool pressureMeasured = false;     /* the density is rated at the measured pressure */
     std::string module;                /* the module file that was loaded */
     std::string windowFrom, windowTo;  /* as given, without blanks around; empty: open */
+    bool windowFound = false;          /* --window: the bounds are a steady interval's (steady_model.h) */
     /* The window on the log's time scale (s), once a row has resolved it; infinite: open. */
     double windowFromSeconds = -HUGE_VAL, windowToSeconds = HUGE_VAL;
     double maxGapSeconds = 600.0;      /* 0: no gap rule */
     bool skipBadRows = false;
     std::uint64_t skippedRows = 0;
     std::uint64_t rowsOutsideWindow = 0;
+    /* The line of the log's last record when it had no line end (a log still being written?); 0: it had one. */
+    std::uint64_t unendedLastLine = 0;
 };
 
 } // namespace tovrane::csv
