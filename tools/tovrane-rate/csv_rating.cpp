@@ -58,7 +58,8 @@ public:
         observers_.push_back(&summary_);
         std::vector<PeriodSink *> sinks = options.periodSinks;
         if (options.periods != nullptr) {
-            periodsCsv_ = std::make_unique<PeriodCsvWriter>(options.periods, reader.separator(), reader.lineEnd());
+            periodsCsv_ = std::make_unique<PeriodCsvWriter>(options.periods, reader.separator(), reader.lineEnd(),
+                                                            options.standIns.values.mode);
             sinks.push_back(periodsCsv_.get());
         }
         if (!sinks.empty()) {
@@ -117,7 +118,7 @@ private:
         writer.Text(header_);
         for (const auto &figure : kFigures) {
             writer.Separator();
-            writer.Text(figure.name);
+            writer.Text(ModeName(point_.mode, figure.name));
         }
         writer.EndRow();
     }
@@ -313,8 +314,9 @@ Layout BindHeader(const Reader &reader, const StandIns &standIns)
         if (SameName(name, kTimeColumn)) claim(&layout.time, kTimeColumn);
         for (const auto &figure : kFigures) {
             /* The electrical power is also a quantity: a power meter's column. */
-            if (SameName(name, figure.name) && !SameName(name, kQuantities[kElectricalPowerQuantity].name)) {
-                throw InputError(where + "column " + std::to_string(c + 1) + " is named '" + figure.name +
+            const char *added = ModeName(standIns.values.mode, figure.name);
+            if (SameName(name, added) && !SameName(name, kQuantities[kElectricalPowerQuantity].name)) {
+                throw InputError(where + "column " + std::to_string(c + 1) + " is named '" + added +
                                  "', a figure the rating adds; rename or drop it");
             }
         }
@@ -337,7 +339,10 @@ Layout BindHeader(const Reader &reader, const StandIns &standIns)
 
 bool Measured(const Layout &layout, const StandIns &standIns, std::size_t q)
 {
-    return layout.column[q] >= 0 || standIns.given[q];
+    const auto given = [&](std::size_t k) { return layout.column[k] >= 0 || standIns.given[k]; };
+    /* A measured humidity wins over a dew point: a log that has both rates as it did before dew points. */
+    if (q == kDewpointQuantity) return given(q) && !given(kHumidityQuantity);
+    return given(q);
 }
 
 bool PressureMeasured(const Layout &layout, const StandIns &standIns)
@@ -372,10 +377,11 @@ RunDescription Describe(const Layout &layout, const RunOptions &options)
         std::string &source = d.source[q];
         if (layout.column[q] >= 0) source = "column " + std::to_string(layout.column[q] + 1);
         else if (standIns.given[q]) source = std::string("option --") + kQuantities[q].name + " " + Shortest(value);
-        else if (q == kPressureQuantity) source = "none";
+        else if (q == kPressureQuantity || OnlyWhenMeasured(q)) source = "none";
         else source = "default " + Shortest(value);
         if (q == kAltitudeQuantity && d.pressureMeasured) source += ", unused";
-        if ((q == kVoltageQuantity || q == kCurrentQuantity || q == kHumidityQuantity) && !d.used[q]) {
+        if ((q == kVoltageQuantity || q == kCurrentQuantity || q == kHumidityQuantity || q == kDewpointQuantity) &&
+            !d.used[q] && source != "none") {
             source += ", unused";
         }
     }
