@@ -29,7 +29,8 @@ const std::map<std::string, std::string> kSamples = {
     {"period", "60"},          {"report", "r.html"},      {"u-altitude", "5"},     {"u-pressure", "0.5"},
     {"u-humidity", "3"},       {"u-inlet", "0.1"},        {"u-outlet", "0.1"},     {"u-airflow", "2%"},
     {"u-voltage", "0.2%"},     {"u-current", "0.5%"},     {"u-density", "0.06%"},  {"u-cp", "0.1%"},
-    {"r-inlet-outlet", "0.5"}, {"coverage-factor", "3"},
+    {"r-inlet-outlet", "0.5"}, {"coverage-factor", "3"},   {"column", "inlet=T1"},  {"unit", "airflow=m3/s"},
+    {"header-line", "3"},      {"separator", "tab"},      {"decimal", "comma"},
 };
 
 // What the option needs beside it for the command line to be accepted.
@@ -135,8 +136,11 @@ TEST(OptionTable, EachOptionTakesItsValueBothWaysAndOnlyOnce)
         const std::string value = kSamples.at(option.name);
         EXPECT_EQ(Outcome(With(context, {name, value})), "accepted");
         EXPECT_EQ(Outcome(With(context, {name + "=" + value})), "accepted");
+        const std::string quantity = value.substr(0, value.find('='));
         EXPECT_EQ(Outcome(With(context, {name, value, name + "=" + value})),
-                  "option '" + name + "' is given more than once");
+                  option.perQuantity ? "option '" + name + "': value '" + value + "' gives " + quantity +
+                                           " a second time (once per quantity)"
+                                     : "option '" + name + "' is given more than once");
         EXPECT_EQ(Outcome(With(context, {name})), "option '" + name + "' needs a value");
         for (const std::string other : {"--version", "-h"}) {
             EXPECT_EQ(Outcome(With(context, {name, other})), "option '" + name + "': value '" + other +
@@ -190,6 +194,21 @@ TEST(OptionTable, EveryErrorHasTheOneShape)
         {{"--u-inlet", "-0.1"}, "option '--u-inlet': value '-0.1' is negative (a standard uncertainty is >= 0)"},
         {{"--r-inlet-outlet", "1.5"}, "option '--r-inlet-outlet': value '1.5' is outside [-1, 1]"},
         {{"--coverage-factor", "0"}, "option '--coverage-factor': value '0' is not > 0"},
+        {{"--csv", "l", "--column", "inlet"}, "option '--column': value 'inlet' is not QUANTITY=VALUE"},
+        {{"--csv", "l", "--column", "temp=T1"},
+         "option '--column': value 'temp=T1' names 'temp', not one of altitude, humidity, inlet, outlet, airflow, "
+         "voltage, current, pressure, time"},
+        {{"--csv", "l", "--unit", "inlet=kelvin"},
+         "option '--unit': value 'inlet=kelvin' gives inlet 'kelvin', not one of \u00b0C, degC, C, K, \u00b0F, degF, F"},
+        {{"--csv", "l", "--unit", "airflow=K"},
+         "option '--unit': value 'airflow=K' gives airflow 'K', not one of m\u00b3/h, m3/h, m^3/h, m\u00b3/s, m3/s, "
+         "m^3/s, l/s, cfm"},
+        {{"--csv", "l", "--column", "inlet=T1", "--column", "outlet=T2", "--column", "inlet=T3"},
+         "option '--column': value 'inlet=T3' gives inlet a second time (once per quantity)"},
+        {{"--csv", "l", "--decimal", "dot"}, "option '--decimal': value 'dot' is not 'point' or 'comma'"},
+        {{"--csv", "l", "--separator", ";;"},
+         "option '--separator': value ';;' is not one character (',', ';', '|', ...) or 'tab'"},
+        {{"--csv", "l", "--header-line", "0"}, "option '--header-line': value '0' is not a line number (1 for the first line)"},
         // A value is read as it comes: its error before what the option needs.
         {{"--max-gap", "x"}, "option '--max-gap': value 'x' is not a number"},
         // The window's bounds against each other, before any log is read.

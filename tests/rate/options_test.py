@@ -23,7 +23,8 @@ HINT = "Try 'tovrane-rate --help'."
 HEADER = "time,inlet,outlet,airflow,voltage,current\n"
 # A value of each placeholder the help uses.
 SAMPLE = {"VALUE": "1", "PATH": "libx.so", "FILE": "out.txt", "TIME": "0", "SECONDS": "60",
-          "U": "0.1", "R": "0.5", "K": "2"}
+          "U": "0.1", "R": "0.5", "K": "2", "N": "2", "CHAR": ";", "MARK": "comma",
+          "QUANTITY=HEADER": "inlet=T1", "QUANTITY=UNIT": "inlet=K"}
 
 
 def run(*args, stdin=None):
@@ -37,7 +38,7 @@ def help_options():
     options = []
     lines = out.replace("\r\n", "\n").splitlines()
     for i, line in enumerate(lines):
-        m = re.match(r"^  (?:-\w, )?--([a-z][a-z-]*)(?: ([A-Z]+))?(?: +(.*))?$", line)
+        m = re.match(r"^  (?:-\w, )?--([a-z][a-z-]*)(?: ([A-Z=]+))?(?: +(.*))?$", line)
         if not m:
             continue
         text = m.group(3) if m.group(3) is not None else lines[i + 1].strip()
@@ -68,7 +69,7 @@ class HelpAndManualPage(unittest.TestCase):
         with (gzip.open if manual.endswith(".gz") else open)(manual, "rt", encoding="ascii") as f:
             page = f.read()
         roff = lambda text: text.replace("-", "\\-")  # noqa: E731
-        in_page = re.findall(r"^\.TP\n(?:\\fB\\-\w\\fR, )?\\fB\\-\\-([a-z\\-]+)\\fR(?: \\fI([A-Z]+)\\fR)?$",
+        in_page = re.findall(r"^\.TP\n(?:\\fB\\-\w\\fR, )?\\fB\\-\\-([a-z\\-]+)\\fR(?: \\fI([A-Z=]+)\\fR)?$",
                              page, re.M)
         in_page = [(name.replace("\\-", "-"), value or None) for name, value in in_page]
         in_help = [(name, value) for name, value, _ in help_options()]

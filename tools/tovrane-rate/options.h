@@ -69,6 +69,8 @@ struct Option {
     bool *(*flag)(Request *request); /* a flag's switch; nullptr for an option with a value */
     std::size_t index;      /* the quantity or uncertainty input the option is for */
     std::string Request::*file; /* where a file's (or the module's) name goes; else nullptr */
+    /* QUANTITY=VALUE: given once per quantity, so the option itself may repeat (its reader refuses a repeat). */
+    bool perQuantity;
 };
 
 /* Every option, in the order of the help. */
@@ -79,7 +81,8 @@ const Option *Find(std::string_view name);
 
 /*
  * Reads the arguments (after the program's name): "--name VALUE" or
- * "--name=VALUE", each option at most once, a value that is itself an
+ * "--name=VALUE", each option at most once (a per-quantity one once per
+ * quantity), a value that is itself an
  * option name refused; then every check of options that go together.
  * Stops at -h or --help (request->help). False and *problem for the first
  * error found.

@@ -10,6 +10,7 @@
 
 #include "csv_values.h"
 #include "option_problem.h"
+#include "units.h"
 
 namespace tovrane::csv {
 
@@ -22,6 +23,9 @@ public:
     TimeWindow(std::string from, std::string to) : fromText_(std::move(from)), toText_(std::move(to)) {}
 
     bool bounded() const { return !fromText_.empty() || !toText_.empty(); }
+
+    /* The unit the log's plain times are converted from (nullptr: seconds), for the bounds too. */
+    void SetUnit(const Unit *unit) { unit_ = unit; }
 
     /*
      * Whether a row at timeSeconds (as times read it) is in the window. The
@@ -42,6 +46,7 @@ private:
     std::string fromText_, toText_;
     bool resolved_ = false;
     double fromSeconds_ = 0.0, toSeconds_ = 0.0;
+    const Unit *unit_ = nullptr;
 };
 
 } // namespace tovrane::csv
