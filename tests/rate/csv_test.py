@@ -12,7 +12,6 @@ import json
 import math
 import os
 import re
-import shutil
 import subprocess
 
 import harness
@@ -390,17 +389,16 @@ class DeviceOutput(harness.ToolTest):
         # msvcrt leaves both streams unbuffered on a character device (NUL) and wrote what
         # a 64 KiB block held beyond a multiple of 4 KiB one byte per call. Counted by
         # strace, also under Wine, whose writes to the device are the tool's own.
-        if not harness.POSIX or shutil.which("strace") is None or not os.path.exists("/dev/null"):
-            self.skipTest("needs strace and /dev/null")
-        if subprocess.run(["strace", "-o", os.devnull, "true"], capture_output=True).returncode != 0:
-            self.skipTest("strace cannot trace here (ptrace not allowed)")
+        reason = harness.strace_skip_reason()
+        if reason:
+            self.skipTest(reason)
         log = "time,inlet,outlet,airflow,voltage,current\n" + "".join(
             f"{i},{7 + i % 5},{30 + i % 7}.5,1850,400,{9 + i % 3}\n" for i in range(20000))
         trace = self.ws.path("trace")
         with open(os.devnull, "wb") as null:
             done = subprocess.run(["strace", "-f", "-qq", "-y", "-e", "trace=write", "-o", trace,
                                    *harness.command("--csv", self.ws.write("log.csv", log))],
-                                  stdout=null, stderr=null)
+                                  stdout=null, stderr=null, env=harness.traced_environment())
         self.assertEqual(done.returncode, 0)
         with open(trace, encoding="utf-8", errors="replace") as f:
             sizes = [int(m.group(1)) for m in re.finditer(r"write\(\d+</dev/null>, .*\) += +(\d+)$", f.read(), re.M)]

@@ -22,6 +22,7 @@ import math
 import os
 import pathlib
 import re
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -243,6 +244,31 @@ def not_on_windows(reason):
             return test(self, *args, **kwargs)
         return checked
     return decorate
+
+
+def strace_skip_reason():
+    """Why the tool cannot be run under strace here, or None."""
+    if not POSIX or shutil.which("strace") is None:
+        return "needs strace"
+    if subprocess.run(["strace", "-o", os.devnull, "true"], capture_output=True).returncode != 0:
+        return "strace cannot trace here (ptrace not allowed)"
+    return None
+
+
+def traced(test):
+    """A native POSIX test that runs the tool under strace: skipped without it, or where ptrace is not allowed."""
+    @functools.wraps(test)
+    def checked(self, *args, **kwargs):
+        reason = strace_skip_reason()
+        if reason:
+            self.skipTest(reason)
+        return test(self, *args, **kwargs)
+    return posix(checked)
+
+
+def traced_environment():
+    """The environment for a run under strace: a sanitizer's leak check cannot run under ptrace."""
+    return dict(os.environ, ASAN_OPTIONS=(os.environ.get("ASAN_OPTIONS", "") + ":detect_leaks=0").lstrip(":"))
 
 
 # --- Constants of the code ----------------------------------------------------------

@@ -47,7 +47,7 @@ class ModuleSearch(harness.ToolTest):
         # Named on purpose, relative to the current directory.
         code, out, err = self.run_rate("--library", "Tovrane.dll")
         self.assertEqual(code, 0, err)
-        self.assertIn("Air density          42.0000 kg/m\u00b3", out)
+        self.assertRegex(out, r"\nAir density +42(\.0*)? kg/m\u00b3\n")  # the planted module's figure
 
 
 if __name__ == "__main__":

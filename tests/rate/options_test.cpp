@@ -29,8 +29,20 @@ const std::map<std::string, std::string> kSamples = {
     {"period", "60"},          {"report", "r.html"},      {"u-altitude", "5"},     {"u-pressure", "0.5"},
     {"u-humidity", "3"},       {"u-inlet", "0.1"},        {"u-outlet", "0.1"},     {"u-airflow", "2%"},
     {"u-voltage", "0.2%"},     {"u-current", "0.5%"},     {"u-density", "0.06%"},  {"u-cp", "0.1%"},
-    {"r-inlet-outlet", "0.5"}, {"coverage-factor", "3"},   {"column", "inlet=T1"},  {"unit", "airflow=m3/s"},
+    {"r-inlet-outlet", "0.5"}, {"coverage-factor", "3"},  {"tolerance", "inlet=0.5"}, {"tolerance-mean", "inlet=0.2"},
+    {"set", "inlet=7"},        {"steady-for", "30min"},   {"window", "steady"},
+    {"electrical_power", "3800"}, {"dewpoint", "5"},  {"airflow-at", "outlet"}, {"u-dewpoint", "0.2"},
+    {"u-electrical_power", "0.5%"}, {"column", "inlet=T1"},  {"unit", "airflow=m3/s"},
     {"header-line", "3"},      {"separator", "tab"},      {"decimal", "comma"},
+};
+
+// What a second value for the same quantity says, for the options given once per quantity.
+const std::map<std::string, std::string> kRepeated = {
+    {"tolerance", "gives inlet a second tolerance (once per quantity)"},
+    {"tolerance-mean", "gives inlet a second tolerance (once per quantity)"},
+    {"set", "gives inlet a second set value (once per quantity)"},
+    {"column", "gives inlet a second time (once per quantity)"},
+    {"unit", "gives airflow a second time (once per quantity)"},
 };
 
 // What the option needs beside it for the command line to be accepted.
@@ -43,6 +55,14 @@ Args Context(const Option &option)
         break;
     case Needs::kLog:
         context.insert(context.end(), {"--csv", "log.csv"});
+        // A mean is held to a set value.
+        if (option.name == "tolerance-mean") context.insert(context.end(), {"--set", "inlet=7"});
+        break;
+    case Needs::kTolerance:
+        context.insert(context.end(), {"--csv", "log.csv", "--tolerance", "inlet=0.5"});
+        break;
+    case Needs::kSteadyFor:
+        context.insert(context.end(), {"--csv", "log.csv", "--tolerance", "inlet=0.5", "--steady-for", "60"});
         break;
     case Needs::kPeriods:
         context.insert(context.end(), {"--csv", "log.csv", "--periods", "p.csv"});
@@ -136,10 +156,8 @@ TEST(OptionTable, EachOptionTakesItsValueBothWaysAndOnlyOnce)
         const std::string value = kSamples.at(option.name);
         EXPECT_EQ(Outcome(With(context, {name, value})), "accepted");
         EXPECT_EQ(Outcome(With(context, {name + "=" + value})), "accepted");
-        const std::string quantity = value.substr(0, value.find('='));
         EXPECT_EQ(Outcome(With(context, {name, value, name + "=" + value})),
-                  option.perQuantity ? "option '" + name + "': value '" + value + "' gives " + quantity +
-                                           " a second time (once per quantity)"
+                  option.perQuantity ? "option '" + name + "': value '" + value + "' " + kRepeated.at(option.name)
                                      : "option '" + name + "' is given more than once");
         EXPECT_EQ(Outcome(With(context, {name})), "option '" + name + "' needs a value");
         for (const std::string other : {"--version", "-h"}) {
@@ -162,6 +180,12 @@ TEST(OptionTable, WhatAnOptionNeedsIsCheckedForEach)
          {{{"--u-inlet", "0.1"}, "needs both '--u-inlet' and '--u-outlet' (it correlates their errors)"},
           {{"--u-outlet", "0.1", "--u-airflow", "2%"},
            "needs both '--u-inlet' and '--u-outlet' (it correlates their errors)"}}},
+        {Needs::kTolerance,
+         {{{"--csv", "log.csv"},
+           "needs a tolerance to act on ('--tolerance QUANTITY=TOL' or '--tolerance-mean QUANTITY=TOL')"}}},
+        {Needs::kSteadyFor,
+         {{{"--csv", "log.csv", "--tolerance", "inlet=0.5"},
+           "needs '--steady-for DURATION' (the steady intervals to choose from)"}}},
     };
     for (const Option &option : Table()) {
         if (option.needs == Needs::kNothing) continue;
@@ -197,7 +221,7 @@ TEST(OptionTable, EveryErrorHasTheOneShape)
         {{"--csv", "l", "--column", "inlet"}, "option '--column': value 'inlet' is not QUANTITY=VALUE"},
         {{"--csv", "l", "--column", "temp=T1"},
          "option '--column': value 'temp=T1' names 'temp', not one of altitude, humidity, inlet, outlet, airflow, "
-         "voltage, current, pressure, time"},
+         "voltage, current, pressure, electrical_power, dewpoint, time"},
         {{"--csv", "l", "--unit", "inlet=kelvin"},
          "option '--unit': value 'inlet=kelvin' gives inlet 'kelvin', not one of \u00b0C, degC, C, K, \u00b0F, degF, F"},
         {{"--csv", "l", "--unit", "airflow=K"},
@@ -224,6 +248,38 @@ TEST(OptionTable, EveryErrorHasTheOneShape)
         // Only the help is read once it is asked for; what came before it is checked.
         {{"--help", "--speed"}, "accepted"},
         {{"--speed", "--help"}, "option '--speed' is unknown"},
+        // The steady state's options: their values, and which go together.
+        {{"--csv", "l", "--tolerance", "speed=1"},
+         "option '--tolerance': value 'speed=1' names no quantity or figure 'speed' (one of: altitude, "
+         "humidity, inlet, outlet, airflow, voltage, current, pressure, dewpoint, density, cp, mass_flow, "
+         "heat_power, electrical_power, cop)"},
+        {{"--csv", "l", "--tolerance", "inlet"},
+         "option '--tolerance': value 'inlet' is not QUANTITY=TOL (e.g. inlet=0.3 or airflow=5%)"},
+        {{"--csv", "l", "--tolerance", "inlet=-1"},
+         "option '--tolerance': value 'inlet=-1' has a tolerance that is not a finite number of 0 or more"},
+        {{"--csv", "l", "--tolerance", "inlet=nan%"},
+         "option '--tolerance': value 'inlet=nan%' has a tolerance that is not a finite number of 0 or more"},
+        {{"--csv", "l", "--tolerance", "inlet=0.5", "--set", "inlet=7%"},
+         "option '--set': value 'inlet=7%' has a value that is not a number"},
+        {{"--csv", "l", "--tolerance", "inlet=0.5", "--tolerance", "airflow=3%", "--tolerance", "heat_power=1"},
+         "accepted"},
+        {{"--csv", "l", "--tolerance-mean", "inlet=0.2"},
+         "option '--tolerance-mean' for inlet needs '--set inlet=VALUE' (a mean is held to a set value)"},
+        {{"--csv", "l", "--tolerance", "inlet=0.2", "--set", "inlet=7", "--set", "outlet=30"},
+         "option '--set' for outlet needs '--tolerance outlet=TOL' or '--tolerance-mean outlet=TOL' (the set value "
+         "is the reference of a tolerance)"},
+        {{"--csv", "l", "--tolerance", "inlet=0.2", "--steady-for", "0"},
+         "option '--steady-for': value '0' is not a positive, finite duration"},
+        {{"--csv", "l", "--tolerance", "inlet=0.2", "--steady-for", "2d"},
+         "option '--steady-for': value '2d' is not a number (a duration: seconds, or with s, min or h: 90, 30min, "
+         "1h)"},
+        {{"--csv", "l", "--tolerance", "inlet=0.2", "--steady-for", "1h", "--window", "longest"},
+         "option '--window': value 'longest' is not 'steady' (the longest steady interval) or 'first-steady' (the "
+         "earliest)"},
+        {{"--csv", "l", "--tolerance", "inlet=0.2", "--steady-for", "1h", "--window", "steady", "--from", "5"},
+         "option '--window' cannot be given with '--from' or '--to' (it chooses the window itself)"},
+        {{"--csv", "-", "--tolerance", "inlet=0.2", "--steady-for", "1h", "--window", "first-steady"},
+         "option '--window' needs a log it can read twice, not standard input ('--csv -'): save it to a file first"},
     };
     for (const auto &[args, message] : cases) {
         SCOPED_TRACE(args.empty() ? "" : args[0]);
@@ -251,6 +307,24 @@ TEST(OptionTable, ValuesArriveInTheRequest)
     EXPECT_TRUE(request.uncertainty.u[tovrane::uncertainty::kPressure].relative);
     EXPECT_EQ(request.uncertainty.u[tovrane::uncertainty::kPressure].amount, 0.01);
     EXPECT_EQ(request.uncertainty.coverageFactor, 3.0);
+    ASSERT_TRUE(Parse({"--csv", "log.csv", "--tolerance", "inlet=0.25", "--tolerance=airflow=2.5%", "--set",
+                       "airflow=1850", "--tolerance-mean", "airflow=1", "--steady-for", "1.5h", "--window",
+                       "first-steady", "--require-steady"},
+                      &request, &problem))
+        << problem.Message();
+    const auto &steady = request.run.steady;
+    const std::size_t inlet = tovrane::csv::steady::FindSubject("inlet");
+    const std::size_t airflow = tovrane::csv::steady::FindSubject("airflow");
+    EXPECT_EQ(steady.reading[inlet].amount, 0.25);
+    EXPECT_FALSE(steady.reading[inlet].percent);
+    EXPECT_FALSE(steady.setGiven[inlet]);
+    EXPECT_EQ(steady.reading[airflow].amount, 2.5);
+    EXPECT_TRUE(steady.reading[airflow].percent);
+    EXPECT_TRUE(steady.mean[airflow].given);
+    EXPECT_EQ(steady.set[airflow], 1850.0);
+    EXPECT_EQ(steady.steadyForSeconds, 5400.0);
+    EXPECT_EQ(steady.window, tovrane::csv::steady::Window::kFirst);
+    EXPECT_TRUE(steady.requireSteady);
     ASSERT_TRUE(Parse({"--inlet", "-5"}, &request, &problem)) << problem.Message();
     EXPECT_FALSE(request.logMode());
     EXPECT_EQ(request.run.standIns.values.inlet, -5.0);

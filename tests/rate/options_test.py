@@ -23,7 +23,8 @@ HINT = "Try 'tovrane-rate --help'."
 HEADER = "time,inlet,outlet,airflow,voltage,current\n"
 # A value of each placeholder the help uses.
 SAMPLE = {"VALUE": "1", "PATH": "libx.so", "FILE": "out.txt", "TIME": "0", "SECONDS": "60",
-          "U": "0.1", "R": "0.5", "K": "2", "N": "2", "CHAR": ";", "MARK": "comma",
+          "U": "0.1", "R": "0.5", "K": "2", "QUANTITY=TOL": "inlet=0.5", "QUANTITY=VALUE": "inlet=7",
+          "DURATION": "60", "WHICH": "steady", "N": "2", "CHAR": ";", "MARK": "comma",
           "QUANTITY=HEADER": "inlet=T1", "QUANTITY=UNIT": "inlet=K"}
 
 
@@ -111,6 +112,13 @@ class RefusedBeforeAnyOutput(harness.ToolTest):
                 elif note == "with both --u-inlet and --u-outlet":
                     refused(self, ["--u-inlet", "0.1"] + option,
                             f"option '--{name}' needs both '--u-inlet' and '--u-outlet' (it correlates their errors)")
+                elif note == "with a tolerance":
+                    refused(self, ["--csv", log] + option,
+                            f"option '--{name}' needs a tolerance to act on "
+                            "('--tolerance QUANTITY=TOL' or '--tolerance-mean QUANTITY=TOL')")
+                elif note == "with --steady-for":
+                    refused(self, ["--csv", log, "--tolerance", "inlet=1"] + option,
+                            f"option '--{name}' needs '--steady-for DURATION' (the steady intervals to choose from)")
                 else:
                     self.fail(f"a note the test does not know: {note}")
         self.assertGreaterEqual(len(notes.get("with --csv", [])), 8, notes)

@@ -363,11 +363,12 @@ class Periods(Checks):
         got = self.check_periods(seconds_log(HOLE), ["--period", "100"], times, 0.0, 100.0)
         self.assertEqual([(g["start"], g["end"]) for g in got],
                          [("0", "100"), ("100", "200"), ("86500", "86600"), ("87300", "87400")])
-        # Without the gap rule the hole's periods are all there, covered in full.
+        # Without the gap rule the hole is covered in full: its 23 whole hours without a row are one span.
         got = self.check_periods(seconds_log(HOLE), ["--period", "3600", "--max-gap", "0"], times, 0.0,
                                  3600.0, max_gap=0.0)
-        self.assertEqual(len(got), 25)
-        self.assertEqual([float(g["covered_s"]) for g in got[1:-1]], [3600.0] * 23)
+        self.assertEqual([(g["start"], g["end"], g["rows"]) for g in got],
+                         [("0", "3600", "3"), ("3600", "86400", "0"), ("86400", "90000", "3")])
+        self.assertEqual(float(got[1]["covered_s"]), 23 * 3600.0)
 
     def test_a_row_on_a_boundary_opens_the_next_period(self):
         log = seconds_log([(3590, 7, 30, 1850, 400, 9), (3600, 7, 31, 1850, 400, 10),
@@ -401,6 +402,45 @@ class Periods(Checks):
                 with open(periods, encoding="utf-8") as f:
                     self.assertEqual(f.read(), "earlier periods\n")
                 self.assertEqual(self.ws.names(), ["log.csv", "periods.csv"])
+
+    def test_the_periods_file_is_bounded_by_the_log_not_by_the_period(self):
+        # Whole periods without a row inside an interval are one span, however many they are.
+        cases = [
+            # rows (time s), options, the periods' (start, end, rows)
+            ([0, 600], ["--period", "0.0001"], [("0", "1e-04", "1"), ("1e-04", "600", "0"), ("600", "600.0001", "1")]),
+            ([0, 1e9], ["--max-gap", "0"], [("0", "3600", "1"), ("3600", "999997200", "0"),
+                                            ("999997200", "1000000800", "1")]),
+        ]
+        for times, options, expected in cases:
+            with self.subTest(options=options):
+                rows = [(t, 7, 30 + i, 1850, 400, 9) for i, t in enumerate(times)]
+                got = self.check_periods(seconds_log(rows), options, times, 0.0,
+                                         float(options[options.index("--period") + 1]) if "--period" in options
+                                         else 3600.0, max_gap=0.0 if "--max-gap" in options else 600.0)
+                self.assertEqual([(g["start"], g["end"], g["rows"]) for g in got], expected)
+
+    def test_a_period_shorter_than_the_times_resolution_is_refused_where_it_is_reached(self):
+        iso = HEADER + "2026-03-14T09:30:00Z,7,30,1850,400,9\n2026-03-14T09:30:10Z,7,31,1850,400,9\n"
+        cases = [
+            # log, --period, the line refused, the spacing of the times there
+            (seconds_log([(0, 7, 30, 1850, 400, 9), (1e9, 7, 31, 1850, 400, 9)]), "1e-8", 3, "1.1920928955078125e-07"),
+            (seconds_log([(1e9, 7, 30, 1850, 400, 9)]), "1e-300", 2, "1.1920928955078125e-07"),
+            (iso, "1e-300", 2, "1e-09"),  # ISO times are written to the nanosecond
+        ]
+        for log, period, line, spacing in cases:
+            with self.subTest(period=period, line=line):
+                code, _, summary, err, files = rate(log, "--periods", "@periods.csv", "--period", period,
+                                                    files=["periods.csv"])
+                self.assertEqual(code, 2, err)
+                self.assertIn(f"log.csv:{line}: --period {period.replace('1e-8', '1e-08')} s is shorter than the "
+                              f"resolution of the log's times here ({spacing} s apart)", err)
+                self.assertEqual((summary, files), (None, {}))
+        # At the resolution itself every period has an end after its start.
+        code, _, _, err, files = rate(iso, "--periods", "@periods.csv", "--period", "1e-9", files=["periods.csv"])
+        self.assertEqual(code, 0, err)
+        _, got = read_periods(files["periods.csv"])
+        self.assertLessEqual(len(got), 3)
+        self.assertTrue(all(g["start"] != g["end"] for g in got), got)
 
     def test_an_iso_period_end_beyond_the_year_9999_is_written_in_seconds(self):
         log = HEADER + "2026-03-14T09:30:00Z,7,30,1850,400,9\n2026-03-14T09:31:00Z,7,31,1850,400,9\n"
@@ -483,6 +523,21 @@ class DropOuts(Checks):
         expected = model.run_accounting(accounting_rows(rated, [0, 240, 900], lines=[2, 6, 8]))
         self.assert_run_figures(summary, expected)
         self.assertEqual((summary["gaps"], summary["covered_s"]), (1, 240))
+
+    def test_a_skipped_row_s_time_is_not_the_time_later_rows_are_checked_against(self):
+        # Line 3 has a wild time and an unreadable outlet: skipped, it must not make lines 4 and 5 "earlier".
+        log = HEADER + "0,7,30,1850,400,9\n99999999,7,x,1850,400,9\n10,7,31,1850,400,9\n20,7,32,1850,400,9\n"
+        code, rows, summary, err, _ = rate(log, "--skip-bad-rows")
+        self.assertEqual(code, 0, err)
+        self.assertEqual([r["time"] for r in rows], ["0", "10", "20"])
+        self.assertEqual(summary["skipped_rows"], 1)
+        self.assertNotIn("earlier", err)
+        # A row outside the window was read in full: a later row may still not go back from it.
+        log = HEADER + "0,7,30,1850,400,9\n50,7,31,1850,400,9\n40,7,31,1850,400,9\n"
+        code, rows, summary, err, _ = rate(log, "--skip-bad-rows", "--to", "30")
+        self.assertEqual(code, 0, err)
+        self.assertIn("log.csv:4: column 1 (time): '40' is earlier than the time on the row before", err)
+        self.assertEqual((summary["rows_outside_window"], summary["skipped_rows"]), (1, 1))
 
     def test_without_the_option_the_first_bad_row_stops_the_run(self):
         code, _, summary, err, _ = rate(DROPOUTS)

@@ -7,7 +7,6 @@ Tests that need root (device nodes), POSIX features or a native run (not
 under the Windows emulator) skip with the reason.
 """
 import errno
-import functools
 import json
 import os
 import resource
@@ -22,28 +21,11 @@ import time
 import unittest
 
 import harness
-from harness import POSIX, native, posix, rated, run
+from harness import POSIX, native, posix, rated, run, traced, traced_environment
 
 HEADER = "time,inlet,outlet,airflow,voltage,current\n"
 ROW = "0,7,29.5,1850,400,9.5\n"
 LOG = HEADER + ROW + "10,7.1,30.2,1850,400,9.7\n"
-
-
-def traced(test):
-    """A POSIX test that runs the tool under strace: skipped without it, or where ptrace is not allowed."""
-    @functools.wraps(test)
-    def checked(self, *args, **kwargs):
-        if shutil.which("strace") is None:
-            self.skipTest("needs strace")
-        if subprocess.run(["strace", "-o", os.devnull, "true"], capture_output=True).returncode != 0:
-            self.skipTest("strace cannot trace here (ptrace not allowed)")
-        return test(self, *args, **kwargs)
-    return posix(checked)
-
-
-def traced_environment():
-    """The environment for a traced run: a sanitizer's leak check cannot run under ptrace."""
-    return dict(os.environ, ASAN_OPTIONS=(os.environ.get("ASAN_OPTIONS", "") + ":detect_leaks=0").lstrip(":"))
 
 
 # --- Outputs ----------------------------------------------------------------
@@ -189,6 +171,34 @@ class OutputKinds(harness.ToolTest):
         self.assertEqual(received, [rated(LOG).encode()])
         self.assertTrue(stat.S_ISFIFO(os.stat(fifo).st_mode))
         self.assertEqual(self.ws.names(), ["log.csv", "rated.fifo"])
+
+    @posix
+    def test_two_outputs_on_one_pipe_or_fifo_are_refused(self):
+        log = self.ws.write("log.csv", LOG)
+        fifo = self.ws.path("shared.fifo")
+        os.mkfifo(fifo)
+        held = os.open(fifo, os.O_RDWR | os.O_NONBLOCK)  # both ends held: a tool that opened it would not block
+        self.addCleanup(os.close, held)
+        for args in [["--summary", "-"], ["--summary", "/dev/stdout"], ["--periods", "/dev/fd/1"],
+                     ["--report", "/proc/self/fd/1"], ["--output", fifo, "--summary", fifo]]:
+            with self.subTest(args=args):
+                # Standard output is a pipe; nothing is written to it or to the FIFO.
+                code, out, err = run("--csv", log, *args)
+                self.assertEqual((code, out), (2, ""), err)
+                self.assertRegex(err, "is the same (pipe|file) as --output")
+        with self.assertRaises(BlockingIOError):  # nothing reached the FIFO
+            os.read(held, 1)
+        # One output on a pipe, the others on files or the null device, is fine.
+        code, out, err = run("--csv", log, "--summary", self.ws.path("s.json"), "--periods", os.devnull)
+        self.assertEqual((code, out), (0, rated(LOG)), err)
+
+    @harness.not_on_windows("a backslash separates folders there")
+    def test_a_backslash_is_part_of_a_file_name(self):
+        log = self.ws.write("log.csv", LOG)
+        code, _, err = run("--csv", log, "--output", "a\\b.csv", "--summary", "c\\d.json", cwd=self.ws.dir)
+        self.assertEqual(code, 0, err)
+        self.assertEqual(self.ws.names(), ["a\\b.csv", "c\\d.json", "log.csv"])
+        self.assertEqual(self.ws.read("a\\b.csv"), rated(LOG))
 
     @posix
     @unittest.skipUnless(POSIX and os.geteuid() == 0, "device nodes need root")
@@ -374,6 +384,23 @@ class Commit(harness.ToolTest):
                     self.assertIn(text, err)
                 self.assertEqual(self.ws.names(), ["log.csv", "rated.csv", "s.json"])
                 self.assertEqual({name: self.ws.read(name) for name in old}, old)
+
+    @posix
+    @unittest.skipUnless(POSIX and os.geteuid() == 0 and shutil.which("mount"), "bind mounts need root")
+    def test_a_summary_path_that_is_a_mount_point_leaves_the_old_log(self):
+        log = self.ws.write("log.csv", LOG)
+        self.ws.write("rated.csv", "old log\n")
+        self.ws.write("s.json", "{}\n")
+        self.ws.write("mounted.json", "mounted\n")
+        if subprocess.run(["mount", "--bind", self.ws.path("mounted.json"), self.ws.path("s.json")],
+                          capture_output=True).returncode != 0:
+            self.skipTest("cannot bind-mount here")
+        self.addCleanup(subprocess.run, ["umount", self.ws.path("s.json")], capture_output=True)
+        code, _, err = run("--csv", log, "--output", "rated.csv", "--summary", "s.json", cwd=self.ws.dir)
+        self.assertEqual(code, 1, err)
+        self.assertIn(f"to s.json: {os.strerror(errno.EBUSY)}; rated.csv put back as it was", err)
+        self.assertEqual((self.ws.read("rated.csv"), self.ws.read("s.json")), ("old log\n", "mounted\n"))
+        self.assertEqual(self.ws.names(), ["log.csv", "mounted.json", "rated.csv", "s.json"])
 
     @traced
     def test_an_output_that_cannot_be_put_back_is_named_with_where_its_old_contents_are(self):
@@ -609,6 +636,26 @@ class Memory(harness.ToolTest):
                 self.assertIn("more than 100000 fields", err)
                 self.assertEqual(self.ws.names(), [])
 
+    @native
+    def test_a_record_of_exactly_the_limit_is_read_whatever_its_line_end(self):
+        limit = harness.constant("kMaxRecordBytes")
+        start = "0,7,29.5,1850,400,9.5,"
+        for end, extra, status in [("\r", 0, 0), ("\r", 1, 2), ("\n", 0, 0), ("", 0, 0), ("", 1, 2)]:
+            with self.subTest(end=end, over=extra):
+                # The row is the limit long (its line end included), or a byte more; a lone CR is followed
+                # by another row, so that the reader must look past the limit to see the record end.
+                row = start + "n" * (limit - len(start) - len(end) + extra) + end
+                log = HEADER.replace("current", "current,note").replace("\n", end or "\n") + row
+                if end:
+                    log += "10,7,29.5,1850,400,9.5,x" + end
+                code, _, err = run("--csv", "-", "--output", os.devnull, "--summary", self.ws.path("s.json"),
+                                   stdin=log.encode())
+                self.assertEqual(code, status, err)
+                if status == 0:
+                    self.assertEqual(self.ws.json("s.json")["rows"], 2 if end else 1)
+                else:
+                    self.assertIn(f"<stdin>:2: record longer than {limit >> 20} MiB", err)
+
     @posix
     def test_running_out_of_memory_is_a_message_and_leaves_no_temporary(self):
         self.require_a_plain_run_within(self.TIGHT_ADDRESS_SPACE)
@@ -741,6 +788,14 @@ class Dialect(harness.ToolTest):
         plain = rated(HEADER + ROW).splitlines()[1].split(",")[6:]
         self.assertEqual(out.splitlines()[1].split(";")[7:], [f.replace(".", ",") for f in plain])
 
+    def test_blank_lines_before_the_header_keep_its_separator(self):
+        semicolons = "time;inlet;outlet;airflow;voltage;current\n0;7;29,5;1850;400;9,5\n"
+        want = rated(semicolons)
+        for blank in ["\n", "\r\n", "\r", "\n\n\r\n"]:
+            with self.subTest(blank=blank):
+                code, out, err = run("--csv", "-", stdin=(blank + semicolons).encode())
+                self.assertEqual((code, out), (0, want), err)
+
     def test_long_decimal_comma_numbers_read_as_with_a_point(self):
         inlet = "7." + "0" * 70 + "1"
         point = "time;inlet;outlet;airflow;voltage;current\n0;" + inlet + ";29.5;1850;400;9.5\n"
@@ -764,6 +819,21 @@ class Summaries(harness.ToolTest):
         with open(summary, "rb") as f:
             data = json.loads(f.read().decode("utf-8"))  # strict: fails on an invalid byte
         self.assertTrue(data["input"].endswith("log-\ufffd\ufffd(-\u00e9.csv"), data["input"])
+
+    def test_a_last_line_without_a_line_end_is_named_in_the_summary(self):
+        # A log copied while its logger writes may end in part of a row: rated as it stands, and said so.
+        cases = [(LOG, None), (LOG.rstrip("\n"), 3), (LOG.replace("\n", "\r").rstrip("\r"), 3),
+                 (HEADER.rstrip("\n"), 1), (LOG + "\n\n", None)]
+        for log, line in cases:
+            with self.subTest(log=log[-12:]):
+                code, _, err = run("--csv", "-", "--output", self.ws.discard(), "--summary", self.ws.path("s.json"),
+                                   stdin=log.encode())
+                self.assertEqual(code, 0, err)
+                self.assertEqual(self.ws.json("s.json")["unended_last_line"], line)
+                code, _, err = run("--csv", "-", "--output", self.ws.discard(), stdin=log.encode())
+                self.assertEqual(code, 0, err)
+                warning = f"line {line} has no line end: the log may still be being written"
+                (self.assertIn if line else self.assertNotIn)(warning if line else "has no line end", err)
 
     def test_zero_rows_say_none_in_the_text_summary(self):
         code, out, err = run("--csv", "-", stdin=HEADER.encode())

@@ -37,16 +37,23 @@ constexpr int kMaxLinks = 40;
 
 std::string ErrnoText(int error) { return error != 0 ? std::strerror(error) : "write error"; }
 
-/* The directory part of path with its trailing '/', or "" for the current directory. */
+/* What separates folders in a path: '\\' too on Windows only, elsewhere a character of a name like any other. */
+#if defined(_WIN32)
+constexpr const char *kFolderSeparators = "/\\";
+#else
+constexpr const char *kFolderSeparators = "/";
+#endif
+
+/* The directory part of path with its trailing separator, or "" for the current directory. */
 std::string DirectoryOf(const std::string &path)
 {
-    const auto slash = path.find_last_of("/\\");
+    const auto slash = path.find_last_of(kFolderSeparators);
     return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
 std::string BaseNameOf(const std::string &path)
 {
-    const auto slash = path.find_last_of("/\\");
+    const auto slash = path.find_last_of(kFolderSeparators);
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
@@ -200,6 +207,7 @@ FileIdentity IdentityOfStat(const struct stat &st)
     FileIdentity id;
     id.exists = true;
     id.regular = S_ISREG(st.st_mode);
+    id.pipe = S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode);
     id.directory = S_ISDIR(st.st_mode);
     id.device = static_cast<unsigned long long>(st.st_dev);
     id.inode = static_cast<unsigned long long>(st.st_ino);
@@ -316,6 +324,11 @@ bool FileIdentity::SameAs(const FileIdentity &other) const
     if (!exists) return !canonicalPath.empty() && canonicalPath == other.canonicalPath;
     if (!regular || !other.regular) return false; /* two writers to one terminal or device are harmless */
     return device == other.device && inode == other.inode;
+}
+
+bool FileIdentity::SamePipeAs(const FileIdentity &other) const
+{
+    return pipe && other.pipe && device == other.device && inode == other.inode;
 }
 
 FileIdentity IdentityOfStream(std::FILE *stream)
@@ -572,10 +585,12 @@ bool OutputFile::Publish(std::string *error)
     }
     if (!RenameOver(temporary_, target_, error)) {
         std::string why;
-        if (movedAside_ && !RenameOver(backup_, target_, &why)) {
-            *error += "; " + target_ + " is missing (" + why + "): its old contents are in " + backup_;
+        if (!movedAside_) {
+            DropOld(&why); /* the target is as it was: its second name goes */
+        } else if (RenameOver(backup_, target_, &why)) {
+            backup_.clear(); /* moved back */
         } else {
-            DropOld(&why); /* the target is as it was */
+            *error += "; " + target_ + " is missing (" + why + "): its old contents are in " + backup_;
         }
         Discard();
         return false;
@@ -647,9 +662,13 @@ bool OutputSet::Open(const FileIdentity &input, std::string *error, bool *refuse
         for (std::size_t j = 0; j < i; ++j) {
             const OutputFile &b = *outputs_[j];
             const bool bothStandardOutput = a.path() == "-" && b.path() == "-";
-            if (bothStandardOutput || a.identity().SameAs(b.identity())) {
+            /* Two writers to one pipe or FIFO interleave their bytes, as two on standard output would. */
+            const bool onePipe = a.identity().SamePipeAs(b.identity());
+            if (bothStandardOutput || onePipe || a.identity().SameAs(b.identity())) {
                 *error = OptionProblem{a.option(), a.path(), true,
-                                       "is the same file as " + b.option() + " (" + Describe(b.path()) +
+                                       std::string(onePipe && !bothStandardOutput ? "is the same pipe as "
+                                                                                  : "is the same file as ") +
+                                           b.option() + " (" + Describe(b.path()) +
                                            "): give each output a file of its own"}
                              .Message();
                 return false;

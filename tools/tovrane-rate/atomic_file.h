@@ -45,11 +45,15 @@ namespace tovrane {
 struct FileIdentity {
     bool exists = false;        /* else: a file still to be created at canonicalPath */
     bool regular = false;       /* a plain file (not a device, FIFO, pipe or terminal) */
+    bool pipe = false;          /* a pipe, FIFO or socket: what two writers would interleave in */
     bool directory = false;
     unsigned long long device = 0, inode = 0;
     std::string canonicalPath;  /* for a file that does not exist yet */
 
+    /* One file (the same plain file, or one still to be created at the same path). */
     bool SameAs(const FileIdentity &other) const;
+    /* One pipe, FIFO or socket. */
+    bool SamePipeAs(const FileIdentity &other) const;
 };
 
 /* The identity of an open stream (the input log, standard input). */

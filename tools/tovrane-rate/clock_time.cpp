@@ -86,7 +86,7 @@ std::string FractionText(std::int64_t fractionUnits, int decimals)
 std::string FormatTime(const TimeScale &scale, double seconds)
 {
     if (!scale.iso() || !std::isfinite(seconds)) return Shortest(seconds);
-    constexpr int kDecimals = 9; /* ns: finer than any logged time */
+    constexpr int kDecimals = kFormattedTimeDecimals; /* ns: finer than any logged time */
     const RoundedSeconds rounded = RoundSeconds(seconds, kDecimals);
     /* Beyond the four-digit years (the end of a period of millennia): the seconds since 1970. */
     const double unixWhole = static_cast<double>(scale.originUnixSeconds) + rounded.wholeSeconds;

@@ -30,6 +30,8 @@ struct TimeScale {
  * the years 0000 to 9999 as the seconds since 1970.
  */
 std::string FormatTime(const TimeScale &scale, double seconds);
+/* The decimals of a second FormatTime writes for an ISO time: two times closer than that may read the same. */
+inline constexpr int kFormattedTimeDecimals = 9;
 
 /*
  * For people: "2026-03-14 09:30:10.500" on the log's own clock (a fraction,

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "atomic_file.h"
 #include "barometric.h"
@@ -110,20 +111,52 @@ int RateCsv(const tovrane::Api &api, const std::string &inputPath, const std::st
     }
     if (periodsFile != nullptr) options.periods = periodsFile->stream();
 
-    tovrane::csv::LogRun run(api, std::move(options), uncertainty, reportFile != nullptr);
-    try {
-        run.Rate(in, inputName, ratedLog.stream());
-    } catch (const tovrane::OptionError &e) {
-        return BadInput(e.what());
-    } catch (const tovrane::csv::InputError &e) {
-        Say(e.what());
-        return kExitBadInput;
-    } catch (const tovrane::csv::PeriodsOutputError &e) {
-        return OutputFailed("cannot write " + periodsPath + ": " + e.what());
-    } catch (const tovrane::csv::OutputError &e) {
-        return OutputFailed("cannot write " + (output.empty() ? std::string("standard output") : output) + ": " +
-                            e.what());
+    /* A pass over the log, its errors as the exit status and message; kNoFailure when it went through. */
+    constexpr int kNoFailure = -1;
+    const auto pass = [&](const auto &rate) {
+        try {
+            rate();
+        } catch (const tovrane::OptionError &e) {
+            return BadInput(e.what());
+        } catch (const tovrane::csv::InputError &e) {
+            Say(e.what());
+            return kExitBadInput;
+        } catch (const tovrane::csv::PeriodsOutputError &e) {
+            return OutputFailed("cannot write " + periodsPath + ": " + e.what());
+        } catch (const tovrane::csv::OutputError &e) {
+            return OutputFailed("cannot write " + (output.empty() ? std::string("standard output") : output) + ": " +
+                                e.what());
+        }
+        return kNoFailure;
+    };
+
+    namespace steady = tovrane::csv::steady;
+    const steady::Window window = options.steady.window;
+    std::vector<steady::SteadyInterval> found;
+    steady::SteadyInterval chosen;
+    if (window != steady::Window::kNone) {
+        const int failed =
+            pass([&] { found = tovrane::csv::LogRun::FindSteadyIntervals(api, options, in, inputName); });
+        if (failed != kNoFailure) return failed;
+        if (found.empty()) {
+            Say(inputName + ": no steady interval of at least " + Shortest(options.steady.steadyForSeconds) +
+                " s in which every tolerance holds, for --window; nothing rated");
+            return kExitNotSteady;
+        }
+        errno = 0;
+        if (std::fseek(in, 0, SEEK_SET) != 0) {
+            return BadInput("cannot read " + inputName + " a second time, as --window needs: " +
+                            std::strerror(errno));
+        }
+        chosen = window == steady::Window::kLongest ? steady::LongestFirst(found)[0] : found[0];
+        options.foundWindow = true;
+        options.foundFromSeconds = chosen.startSeconds;
+        options.foundToSeconds = chosen.endSeconds;
     }
+    tovrane::csv::LogRun run(api, std::move(options), uncertainty, reportFile != nullptr);
+    if (!found.empty()) run.UseFoundIntervals(std::move(found), chosen);
+    const int failed = pass([&] { run.Rate(in, inputName, ratedLog.stream()); });
+    if (failed != kNoFailure) return failed;
     input.Close();
 
     if (summaryFile != nullptr) summaryFile->Write(run.SummaryJson()); /* checked by the commit */
@@ -141,6 +174,11 @@ int RateCsv(const tovrane::Api &api, const std::string &inputPath, const std::st
             return OutputFailed(std::string("cannot write the summary to standard error: ") +
                                 (why != 0 ? std::strerror(why) : "write error"));
         }
+    }
+    const tovrane::run::SteadyOutcome &outcome = run.steady();
+    if (outcome.criteria->requireSteady && !outcome.check.holds) {
+        Say("not steady: the steady-state check of the rated window failed (--require-steady)");
+        return kExitNotSteady;
     }
     return 0;
 }
@@ -223,9 +261,23 @@ int RunRequest(const options::Request &request, const Invocation &invocation)
                                                                 : ForPerson(tovrane::ModelledPressure(point.altitude));
             std::printf("%-20s %s %s (%s)\n", option.label, pressure.c_str(), option.unit,
                         point.pressureMeasured ? "measured" : "modelled from the altitude");
+        } else if (const std::size_t q = static_cast<std::size_t>(&option - kQuantities);
+                   tovrane::OnlyWhenMeasured(q)) {
+            if (tovrane::IsMeasured(point, q)) PrintLine(option.label, Shortest(point.*option.field), option.unit);
+        } else if (&option == &kQuantities[tovrane::kHumidityQuantity] && point.dewpointMeasured) {
+            std::printf("%-20s %s %s (from the dew point)\n", option.label,
+                        ForPerson(tovrane::InletHumidity(point)).c_str(), option.unit);
+        } else if ((&option == &kQuantities[tovrane::kVoltageQuantity] ||
+                    &option == &kQuantities[tovrane::kCurrentQuantity]) &&
+                   point.electricalPowerMeasured) {
+            std::printf("%-20s %s %s (not used: the electrical power is measured)\n", option.label,
+                        Shortest(point.*option.field).c_str(), option.unit);
         } else {
             PrintLine(option.label, Shortest(point.*option.field), option.unit);
         }
+    }
+    if (point.airflowAt == tovrane::AirflowAt::kOutlet) {
+        std::printf("%-20s %s\n", "Air flow measured at", "the outlet (density at the outlet temperature)");
     }
     /* Rounded for a person (numbers.h); --json has the figures in full. */
     PrintLine("Air density", ForPerson(r.density), "kg/m\xC2\xB3");

@@ -14,10 +14,14 @@
 
 namespace tovrane {
 
-/* Exit status: 0 rated, 1 output not written, 2 bad input (option, value, log or module). */
+/*
+ * Exit status: 0 rated, 1 output not written, 2 bad input (option, value, log or module),
+ * 3 not steady (--require-steady and a failed check, or --window without a steady interval).
+ */
 inline constexpr int kExitRated = 0;
 inline constexpr int kExitOutputFailed = 1;
 inline constexpr int kExitBadInput = 2;
+inline constexpr int kExitNotSteady = 3;
 
 /* How the program was started, for what its outputs say about it. */
 struct Invocation {

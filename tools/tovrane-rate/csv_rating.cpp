@@ -137,6 +137,12 @@ Decimals DecimalsOf(LogFormat::Decimal decimal, char separator)
     return separator == ';' ? Decimals::kEither : Decimals::kPoint;
 }
 
+TimeWindow Window(const RunOptions &options)
+{
+    if (options.foundWindow) return TimeWindow(options.foundFromSeconds, options.foundToSeconds);
+    return TimeWindow(options.from, options.to);
+}
+
 class LogRater {
 public:
     LogRater(Reader &reader, const RunOptions &options, Rater &rater)
@@ -145,15 +151,18 @@ public:
                              options.format)),
           point_(options.standIns.values), rater_(rater),
           decimals_(DecimalsOf(options.format.decimal, reader.separator())),
-          gaps_(options.maxGapSeconds), window_(options.from, options.to), summary_(layout_.time >= 0, UsedQuantities(layout_, options.standIns))
+          gaps_(options.maxGapSeconds), window_(Window(options)), summary_(layout_.time >= 0, UsedQuantities(layout_, options.standIns))
     {
         for (const std::string &name : headerText_.names) names_.emplace_back(Shown(name));
         window_.SetUnit(layout_.time >= 0 ? layout_.convert[kTimeSlot] : nullptr);
-        point_.pressureMeasured = PressureMeasured(layout_, options.standIns);
+        for (std::size_t q = 0; q < kQuantityCount; ++q) {
+            if (bool *measured = MeasuredFlag(&point_, q)) *measured = Measured(layout_, options.standIns, q);
+        }
         const bool windowed = window_.bounded();
-        if (layout_.time < 0 && (windowed || options.periods != nullptr)) {
+        const bool finding = options.steady.Finding();
+        if (layout_.time < 0 && (windowed || finding || options.periods != nullptr)) {
             throw InputError(reader.Where(reader.line()) + "the header has no time column, which " +
-                             (windowed ? "--from and --to need" : "--periods needs"));
+                             (windowed ? "--from and --to need" : finding ? "--steady-for needs" : "--periods needs"));
         }
         observers_.push_back(&summary_);
         std::vector<PeriodSink *> sinks = options.periodSinks;
@@ -163,7 +172,8 @@ public:
             sinks.push_back(periodsCsv_.get());
         }
         if (!sinks.empty()) {
-            periods_ = std::make_unique<PeriodAccounting>(options.periodSeconds, rater.Cop(), std::move(sinks));
+            periods_ = std::make_unique<PeriodAccounting>(options.periodSeconds, rater.Cop(), std::move(sinks),
+                                                          reader.name());
             observers_.push_back(periods_.get());
         }
         observers_.insert(observers_.end(), options.observers.begin(), options.observers.end());
@@ -194,6 +204,7 @@ public:
         RunDescription what = Describe(layout_, options_);
         what.skippedRows = skipped_;
         what.rowsOutsideWindow = outside_;
+        if (!reader_.lineEnded()) what.unendedLastLine = reader_.line();
         if (window_.resolved()) {
             what.windowFromSeconds = window_.fromSeconds();
             what.windowToSeconds = window_.toSeconds();
@@ -259,6 +270,7 @@ private:
             return Skip(e);
         }
         if (layout_.time >= 0 && !window_.Contains(*time, times_)) {
+            AcceptTime(*time);
             ++outside_;
             if (!options_.outsideWindowObservers.empty()) ShowOutside(*time);
             return false;
@@ -268,6 +280,7 @@ private:
         } catch (const InputError &e) {
             return Skip(e);
         }
+        if (layout_.time >= 0) AcceptTime(*time);
         return true;
     }
 
@@ -302,6 +315,7 @@ private:
     {
         if (!options_.skipBadRows) throw;
         ++skipped_;
+        if (options_.diagnostics == nullptr) return false;
         WriteMessage(options_.diagnostics, std::string("tovrane-rate: ") + e.what() + "; row skipped\n");
         return false;
     }
@@ -335,13 +349,22 @@ private:
         if (!std::isfinite(*time)) FieldError(c, text, "is not a finite time");
         if (layout_.convert[kTimeSlot] != nullptr && !times_.iso()) *time = Converted(*layout_.convert[kTimeSlot], *time);
         if (haveTime_ && *time < lastTime_) FieldError(c, text, "is earlier than the time on the row before");
+    }
+
+    /*
+     * The time of a row that was read in full (rated, or outside the
+     * window) is what later rows may not go back from; a skipped row's is
+     * not, so that one bad row cannot make every later one "earlier".
+     */
+    void AcceptTime(double time)
+    {
         if (!haveTime_) {
             scale_.form = times_.iso() ? TimeScale::Form::kClock : TimeScale::Form::kSeconds;
             scale_.originUnixSeconds = times_.originUnixSeconds();
             scale_.offsetSeconds = times_.originOffsetSeconds();
         }
         haveTime_ = true;
-        lastTime_ = *time;
+        lastTime_ = time;
     }
 
     [[noreturn]] void FieldError(std::size_t column, std::string_view text, const char *why)
@@ -507,7 +530,8 @@ Layout BindHeader(const HeaderText &header, const std::string &where, char separ
     for (std::size_t c = 0; c < header.names.size(); ++c) {
         const std::string &text = header.names[c];
         for (const auto &figure : kFigures) {
-            if (SameName(text, figure.name)) {
+            /* The electrical power is also a quantity: a power meter's column. */
+            if (SameName(text, figure.name) && !SameName(text, kQuantities[kElectricalPowerQuantity].name)) {
                 throw InputError(where + "column " + std::to_string(c + 1) + " is named '" + figure.name +
                                  "', a figure the rating adds; rename or drop it");
             }
@@ -527,9 +551,13 @@ Layout BindHeader(const HeaderText &header, const std::string &where, char separ
     for (std::size_t slot = 0; slot < kSlotCount; ++slot) {
         if (slotColumn[slot] >= 0) bound[static_cast<std::size_t>(slotColumn[slot])] = true;
     }
+    for (std::size_t q = 0; q < kQuantityCount; ++q) layout.column[q] = slotColumn[q];
+    layout.time = slotColumn[kTimeSlot];
     std::string missing, closest;
     for (std::size_t q = 0; q < kQuantityCount; ++q) {
-        if (slotColumn[q] < 0 && !kQuantities[q].siteCondition && !standIns.given[q]) {
+        const bool powerMeasured = Measured(layout, standIns, kElectricalPowerQuantity);
+        if ((q == kVoltageQuantity || q == kCurrentQuantity) && powerMeasured) continue;
+        if (layout.column[q] < 0 && !kQuantities[q].siteCondition && !standIns.given[q]) {
             missing += std::string(missing.empty() ? "" : ", ") + kQuantities[q].name;
             const std::string near = Closest(header, q, bound);
             closest += std::string("; closest to ") + kQuantities[q].name + ": " + (near.empty() ? "none" : near);
@@ -545,8 +573,6 @@ Layout BindHeader(const HeaderText &header, const std::string &where, char separ
     /* Each column's unit: --unit, else the header's, else the units row's; the tool's own needs no step. */
     for (std::size_t slot = 0; slot < kSlotCount; ++slot) {
         const int c = slotColumn[slot];
-        if (slot == kTimeSlot) layout.time = c;
-        else layout.column[slot] = c;
         if (c < 0) continue;
         const auto column = static_cast<std::size_t>(c);
         std::string_view name, stated;
@@ -572,9 +598,14 @@ Layout BindHeader(const HeaderText &header, const std::string &where, char separ
     return layout;
 }
 
+bool Measured(const Layout &layout, const StandIns &standIns, std::size_t q)
+{
+    return layout.column[q] >= 0 || standIns.given[q];
+}
+
 bool PressureMeasured(const Layout &layout, const StandIns &standIns)
 {
-    return layout.column[kPressureQuantity] >= 0 || standIns.given[kPressureQuantity];
+    return Measured(layout, standIns, kPressureQuantity);
 }
 
 QuantityMask UsedQuantities(const Layout &layout, const StandIns &standIns)
@@ -582,6 +613,12 @@ QuantityMask UsedQuantities(const Layout &layout, const StandIns &standIns)
     QuantityMask used;
     used.fill(true);
     used[PressureMeasured(layout, standIns) ? kAltitudeQuantity : kPressureQuantity] = false;
+    const bool powerMeasured = Measured(layout, standIns, kElectricalPowerQuantity);
+    used[kElectricalPowerQuantity] = powerMeasured;
+    used[kVoltageQuantity] = used[kCurrentQuantity] = !powerMeasured;
+    const bool dewpointMeasured = Measured(layout, standIns, kDewpointQuantity);
+    used[kDewpointQuantity] = dewpointMeasured;
+    used[kHumidityQuantity] = !dewpointMeasured;
     return used;
 }
 
@@ -590,6 +627,9 @@ RunDescription Describe(const Layout &layout, const RunOptions &options)
     RunDescription d;
     const StandIns &standIns = options.standIns;
     d.pressureMeasured = PressureMeasured(layout, standIns);
+    d.used = UsedQuantities(layout, standIns);
+    d.airflowAt = standIns.values.airflowAt;
+    d.mode = standIns.values.mode;
     for (std::size_t q = 0; q < kQuantityCount; ++q) {
         const double value = standIns.values.*kQuantities[q].field;
         std::string &source = d.source[q];
@@ -601,6 +641,9 @@ RunDescription Describe(const Layout &layout, const RunOptions &options)
         else if (q == kPressureQuantity) source = "none";
         else source = "default " + Shortest(value);
         if (q == kAltitudeQuantity && d.pressureMeasured) source += ", unused";
+        if ((q == kVoltageQuantity || q == kCurrentQuantity || q == kHumidityQuantity) && !d.used[q]) {
+            source += ", unused";
+        }
     }
     d.module = options.modulePath;
     /* As given, but for the blanks around them, which the reading of a time ignores. */

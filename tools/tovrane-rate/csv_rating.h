@@ -25,6 +25,7 @@
 #include "quantities.h"
 #include "rating.h"
 #include "run_accounting.h"
+#include "steady.h"
 #include "summary.h"
 #include "units.h"
 
@@ -111,10 +112,15 @@ struct RunOptions {
     LogFormat format;
     /* --from / --to: rows outside [from, to] are neither rated nor written; empty: open. */
     std::string from, to;
+    /* --window: instead, the window an earlier pass found, on the log's time scale (both bounds inclusive). */
+    bool foundWindow = false;
+    double foundFromSeconds = 0.0, foundToSeconds = 0.0;
+    /* The tolerances, --steady-for, --window and --require-steady. */
+    steady::Criteria steady;
     double maxGapSeconds = 600.0;   /* 0: every interval is integrated */
     /* Rows that cannot be rated are reported on diagnostics and skipped, not fatal. */
     bool skipBadRows = false;
-    std::FILE *diagnostics = stderr;
+    std::FILE *diagnostics = stderr; /* nullptr: the skipped rows are only counted */
     std::FILE *periods = nullptr;   /* --periods: the periods as CSV */
     double periodSeconds = 3600.0;
     std::string modulePath;         /* for the summary */
@@ -129,10 +135,17 @@ struct RunOptions {
     std::vector<PeriodSink *> periodSinks;
 };
 
+/* Quantity q is measured: a column, or its option. */
+bool Measured(const Layout &layout, const StandIns &standIns, std::size_t q);
+
 /* The log is rated at a measured pressure: a pressure column, or --pressure. */
 bool PressureMeasured(const Layout &layout, const StandIns &standIns);
 
-/* Which quantities the rows are rated with: all but the pressure or the altitude. */
+/*
+ * Which quantities the rows are rated with: all but the pressure or the
+ * altitude, voltage and current or a measured electrical power, the
+ * humidity or a measured dew point.
+ */
 QuantityMask UsedQuantities(const Layout &layout, const StandIns &standIns);
 
 /* The sources, the module, the window and the rules; the counts are the caller's. */

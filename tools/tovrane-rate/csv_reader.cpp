@@ -83,11 +83,10 @@ void Reader::Refill()
         pos_ = 0;
     }
     if (end_ == buffer_.size()) {
-        if (buffer_.size() >= kMaxRecordBytes) {
-            throw InputError(Where(line_) + "record longer than " +
-                             std::to_string(kMaxRecordBytes >> 20) + " MiB (an unbalanced quote?)");
-        }
-        buffer_.resize(buffer_.size() * 2);
+        if (buffer_.size() > kMaxRecordBytes) TooLong();
+        /* One byte beyond the limit: after a record's CR, whether an LF follows (and the record ends there). */
+        const std::size_t doubled = buffer_.size() * 2;
+        buffer_.resize(doubled >= kMaxRecordBytes ? kMaxRecordBytes + 1 : doubled);
     }
     errno = 0;
     const std::size_t n = std::fread(buffer_.data() + end_, 1, buffer_.size() - end_, in_);
@@ -173,12 +172,24 @@ void Reader::ReadPreamble()
     }
 }
 
+void Reader::TooLong() const
+{
+    throw InputError(Where(line_) + "record longer than " + std::to_string(kMaxRecordBytes >> 20) +
+                     " MiB (an unbalanced quote?)");
+}
+
 /* Looks at the header line, before it is parsed, for the separator. */
 void Reader::DetectDialect()
 {
     for (;;) {
         const char *p = buffer_.data() + pos_;
         const char *e = buffer_.data() + end_;
+        /* Blank lines before the header are skipped by the reader: the header is the first line with text. */
+        while (p < e && (*p == '\n' || *p == '\r')) ++p;
+        if (p == e && !eof_) {
+            Refill();
+            continue;
+        }
         /* A quote opens a quoted field only at the start of a field (after blanks), as the reader takes it. */
         std::size_t commas = 0, semicolons = 0, tabs = 0;
         bool inQuotes = false, fieldStart = true;
@@ -336,6 +347,8 @@ Reader::Scan Reader::ScanRecord()
         }
         ++line;
     }
+    if (static_cast<std::size_t>(p - (base + pos_)) > kMaxRecordBytes) TooLong();
+    lineEnded_ = p > recordStart + record_.size();
     pos_ = static_cast<std::size_t>(p - base);
     line_ = line;
     recordLine_ = recordLine;

@@ -1,15 +1,15 @@
 /*
  * csv_reader.h - a streaming reader of RFC 4180 CSV with a header row.
  *
- * The separator (',', ';' or a tab) is taken from the header: whichever
- * occurs most often outside quotes, ',' then ';' on a tie; or from an
- * Excel "sep=X" first line, or given (Dialect). Records end at LF, CRLF or
- * a lone CR; a quoted field may hold separators, line breaks and doubled
- * quotes, and may have blanks before its opening quote. Blank lines are
- * skipped. A UTF-8 byte order mark before the header is skipped too (and
- * reported, so that a writer can keep it); a UTF-16 one is refused. The
- * lines before the header (a "sep=" line, a preamble) are kept as they
- * came, for a writer to copy.
+ * The separator (',', ';' or a tab) is taken from the header (the first
+ * line that is not blank): whichever occurs most often outside quotes,
+ * ',' then ';' on a tie; or from an Excel "sep=X" first line, or given
+ * (Dialect). Records end at LF, CRLF or a lone CR; a quoted field may hold
+ * separators, line breaks and doubled quotes, and may have blanks before
+ * its opening quote. Blank lines are skipped. A UTF-8 byte order mark
+ * before the header is skipped too (and reported, so that a writer can
+ * keep it); a UTF-16 one is refused. The lines before the header (a "sep="
+ * line, a preamble) are kept as they came, for a writer to copy.
  *
  * Memory is one buffer that holds the current record; it grows only for a
  * record longer than itself, so a log of any length is read in constant
@@ -30,7 +30,7 @@
 namespace tovrane::csv {
 
 /* The largest record read, line end and blank lines before it included. */
-inline constexpr std::size_t kMaxRecordBytes = std::size_t{64} << 20;
+inline constexpr std::size_t kMaxRecordBytes = static_cast<std::size_t>(64) * 1024 * 1024;
 /* The most fields in one record (header or row), 32 bytes of memory each. */
 inline constexpr std::size_t kMaxRecordFields = 100000;
 
@@ -85,6 +85,8 @@ public:
     const std::string &preamble() const { return preamble_; }
     /* The separator came from a "sep=" line or the dialect, not from counting. */
     bool separatorGiven() const { return separatorGiven_; }
+    /* Whether the current record ended with a line end (the last one in a file may not). */
+    bool lineEnded() const { return lineEnded_; }
 
     /* The field's value: outer quotes removed, doubled quotes undone. */
     static std::string_view Value(const Field &field, std::string *scratch);
@@ -101,6 +103,7 @@ private:
     void RefuseUtf16();
     bool TakeLine(std::string *into);
     void ReadPreamble();
+    [[noreturn]] void TooLong() const;
 
     std::FILE *in_;
     std::string name_;
@@ -119,6 +122,7 @@ private:
     Dialect dialect_;
     std::string preamble_;
     bool separatorGiven_ = false;
+    bool lineEnded_ = true;
 };
 
 } // namespace tovrane::csv

@@ -34,6 +34,7 @@ void Writer::Drain()
 
 void Writer::Text(std::string_view text)
 {
+    if (out_ == nullptr) return;
     if (text.size() > buffer_.size() - used_) {
         Drain();
         if (text.size() > buffer_.size()) {
@@ -48,6 +49,7 @@ void Writer::Text(std::string_view text)
 
 void Writer::Number(double value)
 {
+    if (out_ == nullptr) return;
     if (buffer_.size() - used_ < kNumberRoom) Drain();
     char *const begin = buffer_.data() + used_;
     char *const end = WriteShortest(begin, buffer_.data() + buffer_.size(), value);
@@ -61,11 +63,13 @@ void Writer::Number(double value)
 
 void Writer::EndRow()
 {
+    if (out_ == nullptr) return;
     for (const char c : lineEnd_) Char(c);
 }
 
 void Writer::Flush()
 {
+    if (out_ == nullptr) return;
     Drain();
     errno = 0;
     if (std::fflush(out_) != 0 || std::ferror(out_)) Failed();

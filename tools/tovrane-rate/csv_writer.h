@@ -30,12 +30,16 @@ class Writer {
 public:
     /*
      * lineEnd: the input's ("\n", "\r\n" or "\r"), a literal that outlives
-     * the writer. Numbers with a decimal comma where decimalComma.
+     * the writer; out nullptr: nothing written. Numbers with a decimal comma
+     * where decimalComma.
      */
     Writer(std::FILE *out, char separator, std::string_view lineEnd, bool decimalComma);
 
     void Text(std::string_view text);
-    void Separator() { Char(separator_); }
+    void Separator()
+    {
+        if (out_ != nullptr) Char(separator_);
+    }
     void Number(double value);
     void EndRow();
     /* Writes out the buffer; throws OutputError if the stream failed. */

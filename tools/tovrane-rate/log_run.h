@@ -14,6 +14,8 @@
 #include "csv_rating.h"
 #include "report.h"
 #include "run_model.h"
+#include "steady.h"
+#include "steady_model.h"
 #include "uncertainty.h"
 #include "uncertainty_log.h"
 
@@ -36,7 +38,19 @@ public:
      */
     void Rate(std::FILE *in, const std::string &inputName, std::FILE *out);
 
+    /*
+     * --window: the first of the two passes, reading the whole log for its
+     * steady intervals and writing nothing (a skipped row is reported by
+     * the second pass). Throws as Rate does.
+     */
+    static std::vector<steady::SteadyInterval> FindSteadyIntervals(const Api &api, RunOptions options,
+                                                                   std::FILE *in, const std::string &inputName);
+    /* --window: the intervals of the first pass, one of which is this run's window (before Rate). */
+    void UseFoundIntervals(std::vector<steady::SteadyInterval> intervals, const steady::SteadyInterval &chosen);
+
     const SummaryFigures &summary() const { return summary_; }
+    /* The steady state of the run (no verdicts without a tolerance). */
+    const run::SteadyOutcome &steady() const { return steady_; }
     /* An uncertainty was asked for and there are rows to propagate it over. */
     bool withBudget() const { return withBudget_; }
     const uncertainty::Budget &budget() const { return budget_; }
@@ -63,6 +77,9 @@ private:
     SummaryFigures summary_;
     bool withBudget_ = false;
     uncertainty::Budget budget_;
+    steady::Check check_;
+    steady::Finder finder_;
+    run::SteadyOutcome steady_;
     run::Model model_;
 };
 

@@ -1,8 +1,10 @@
 #include "options.h"
 
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <initializer_list>
 #include <utility>
 
 #include "csv_values.h"
@@ -179,13 +181,59 @@ bool ReadHeaderLine(const Option &, std::string_view value, Request *request, st
     return true;
 }
 
-bool ReadDecimal(const Option &, std::string_view value, Request *request, std::string *why)
+/* One of a few words, each standing for a setting; *why lists them for any other. */
+template <typename Setting>
+bool ReadChoice(std::string_view value, std::initializer_list<std::pair<const char *, Setting>> choices,
+                Setting *setting, std::string *why)
 {
-    using Decimal = csv::LogFormat::Decimal;
-    if (value == "point") request->run.format.decimal = Decimal::kPoint;
-    else if (value == "comma") request->run.format.decimal = Decimal::kComma;
+    const std::string_view word = TrimBlanks(value);
+    std::string known;
+    for (const auto &choice : choices) {
+        if (word == choice.first) {
+            *setting = choice.second;
+            return true;
+        }
+        known += std::string(known.empty() ? "" : " or ") + "'" + choice.first + "'";
+    }
+    *why = "is not " + known;
+    return false;
+}
+
+/* --tolerance and --tolerance-mean: QUANTITY=TOL, once per quantity. */
+bool ReadTolerance(std::string_view value, std::array<csv::steady::Tolerance, csv::steady::kSubjectCount> *tolerances,
+                   std::string *why)
+{
+    std::size_t subject = 0;
+    csv::steady::Tolerance tolerance;
+    if (!csv::steady::ParseTolerance(value, true, &subject, &tolerance, why)) return false;
+    if ((*tolerances)[subject].given) {
+        *why = std::string("gives ") + csv::steady::SubjectName(subject) + " a second tolerance (once per quantity)";
+        return false;
+    }
+    (*tolerances)[subject] = tolerance;
+    return true;
+}
+
+bool ReadSetValue(std::string_view value, csv::steady::Criteria *criteria, std::string *why)
+{
+    std::size_t subject = 0;
+    csv::steady::Tolerance set;
+    if (!csv::steady::ParseTolerance(value, false, &subject, &set, why)) return false;
+    if (criteria->setGiven[subject]) {
+        *why = std::string("gives ") + csv::steady::SubjectName(subject) + " a second set value (once per quantity)";
+        return false;
+    }
+    criteria->setGiven[subject] = true;
+    criteria->set[subject] = set.amount;
+    return true;
+}
+
+bool ReadWindow(std::string_view value, csv::steady::Window *window, std::string *why)
+{
+    if (value == "steady") *window = csv::steady::Window::kLongest;
+    else if (value == "first-steady") *window = csv::steady::Window::kFirst;
     else {
-        *why = "is not 'point' or 'comma'";
+        *why = "is not 'steady' (the longest steady interval) or 'first-steady' (the earliest)";
         return false;
     }
     return true;
@@ -218,13 +266,22 @@ std::vector<Option> MakeTable()
     std::vector<Option> table;
     for (std::size_t q = 0; q < kQuantityCount; ++q) {
         const Quantity &quantity = kQuantities[q];
-        const std::string byDefault = q == kPressureQuantity
-            ? std::string("modelled from the altitude")
-            : Shortest(defaults.run.standIns.values.*quantity.field);
+        const std::string byDefault = q == kPressureQuantity ? std::string("modelled from the altitude")
+            : q == kElectricalPowerQuantity                  ? std::string("voltage \xC3\x97 current")
+            : q == kDewpointQuantity                         ? std::string("none: the humidity")
+                                                             : Shortest(defaults.run.standIns.values.*quantity.field);
         table.push_back(Valued(quantity.name, "VALUE",
                                std::string(quantity.help) + ", " + quantity.unit + " (default " + byDefault + ")",
                                Needs::kNothing, Group::kGeneral, ReadQuantity, q));
     }
+    table.push_back(Valued("airflow-at", "WHERE",
+                           "where the air flow is measured, 'inlet' or 'outlet': its density is the air's there, "
+                           "at the outlet with the inlet air's vapour pressure (default inlet)",
+                           Needs::kNothing, Group::kGeneral,
+                           [](const Option &, std::string_view v, Request *r, std::string *why) {
+                               return ReadChoice(v, {{"inlet", AirflowAt::kInlet}, {"outlet", AirflowAt::kOutlet}},
+                                                 &r->run.standIns.values.airflowAt, why);
+                           }));
 #if defined(_WIN32)
     const std::string libraryHelp = std::string("module file to load (default: ") + kModuleFileName +
                                     " beside this program; never searched for in the current directory or PATH)";
@@ -275,19 +332,19 @@ std::vector<Option> MakeTable()
                           "also write FILE, one HTML page with the run's plots and its rating (self-contained, "
                           "opens offline)",
                           Needs::kLog, &Request::report));
-    const auto perQuantity = [](std::string name, std::string value, std::string help, ValueReader read) {
+    const auto oncePerQuantity = [](std::string name, std::string value, std::string help, ValueReader read) {
         Option option = Valued(std::move(name), std::move(value), std::move(help), Needs::kLog, Group::kGeneral, read);
         option.perQuantity = true;
         return option;
     };
-    table.push_back(perQuantity("column", "QUANTITY=HEADER",
-                                "read QUANTITY (a quantity above, or time) from the column HEADER (its text, or #N "
-                                "for the N-th); once per quantity",
-                                ReadColumn));
-    table.push_back(perQuantity("unit", "QUANTITY=UNIT",
-                                "QUANTITY's column is in UNIT (e.g. inlet=K, airflow=m3/s, humidity=fraction, "
-                                "time=ms; docs/csv.md lists them), converted on reading; once per quantity",
-                                ReadUnit));
+    table.push_back(oncePerQuantity("column", "QUANTITY=HEADER",
+                                    "read QUANTITY (a quantity above, or time) from the column HEADER (its text, or #N "
+                                    "for the N-th); once per quantity",
+                                    ReadColumn));
+    table.push_back(oncePerQuantity("unit", "QUANTITY=UNIT",
+                                    "QUANTITY's column is in UNIT (e.g. inlet=K, airflow=m3/s, humidity=fraction, "
+                                    "time=ms; docs/csv.md lists them), converted on reading; once per quantity",
+                                    ReadUnit));
     table.push_back(Valued("header-line", "N",
                            "the header is line N; the lines before it are copied to the rated log unchanged",
                            Needs::kLog, Group::kGeneral, ReadHeaderLine));
@@ -302,10 +359,67 @@ std::vector<Option> MakeTable()
     table.push_back(Valued("decimal", "MARK",
                            "the log's decimal mark, point or comma; the other mark may then group thousands "
                            "(default: '.', in a ';' log also ',', where a number such as 1.850 is refused)",
-                           Needs::kLog, Group::kGeneral, ReadDecimal));
+                           Needs::kLog, Group::kGeneral,
+                           [](const Option &, std::string_view v, Request *r, std::string *why) {
+                               using Decimal = csv::LogFormat::Decimal;
+                               return ReadChoice(v, {{"point", Decimal::kPoint}, {"comma", Decimal::kComma}},
+                                                 &r->run.format.decimal, why);
+                           }));
     table.push_back(Flag("skip-bad-rows", '\0',
                          "report a row that cannot be rated on standard error and go on (default: stop at it)",
                          Needs::kLog, [](Request *r) { return &r->run.skipBadRows; }));
+    const auto steadyOption = [](std::string name, std::string value, std::string help, Needs needs,
+                                 ValueReader read, bool perQuantity) {
+        Option option = Valued(std::move(name), std::move(value), std::move(help), needs, Group::kSteady, read);
+        option.perQuantity = perQuantity;
+        return option;
+    };
+    table.push_back(steadyOption(
+        "tolerance", "QUANTITY=TOL",
+        "every reading of QUANTITY (a log's quantity, or a figure such as heat_power) within \xC2\xB1TOL of its "
+        "reference: the --set value, else the window's mean; TOL in the quantity's unit, or with '%' of the reference",
+        Needs::kLog,
+        [](const Option &, std::string_view v, Request *r, std::string *why) {
+            return ReadTolerance(v, &r->run.steady.reading, why);
+        },
+        true));
+    table.push_back(steadyOption(
+        "tolerance-mean", "QUANTITY=TOL",
+        "the mean of QUANTITY over the window within \xC2\xB1TOL of its --set value (TOL as for --tolerance)",
+        Needs::kLog,
+        [](const Option &, std::string_view v, Request *r, std::string *why) {
+            return ReadTolerance(v, &r->run.steady.mean, why);
+        },
+        true));
+    table.push_back(steadyOption("set", "QUANTITY=VALUE",
+                                 "the set value of QUANTITY, the reference of its tolerances", Needs::kTolerance,
+                                 [](const Option &, std::string_view v, Request *r, std::string *why) {
+                                     return ReadSetValue(v, &r->run.steady, why);
+                                 },
+                                 true));
+    Option require = Flag("require-steady", '\0',
+                          "exit with status 3 when the steady-state check of the rated window fails (every output "
+                          "is still written)",
+                          Needs::kTolerance, [](Request *r) { return &r->run.steady.requireSteady; });
+    require.group = Group::kSteady;
+    table.push_back(require);
+    table.push_back(steadyOption("steady-for", "DURATION",
+                                 "list the intervals of the log, at least DURATION long (seconds, or with s, min or "
+                                 "h: 30min, 1h), over which every tolerance holds (docs/csv.md)",
+                                 Needs::kTolerance,
+                                 [](const Option &, std::string_view v, Request *r, std::string *why) {
+                                     return csv::steady::ParseDuration(v, &r->run.steady.steadyForSeconds, why);
+                                 },
+                                 false));
+    table.push_back(steadyOption("window", "WHICH",
+                                 "rate the longest steady interval (steady) or the earliest (first-steady) as if "
+                                 "given by --from and --to; reads the log twice, so not from standard input; "
+                                 "without a steady interval, exit status 3",
+                                 Needs::kSteadyFor,
+                                 [](const Option &, std::string_view v, Request *r, std::string *why) {
+                                     return ReadWindow(v, &r->run.steady.window, why);
+                                 },
+                                 false));
     table.push_back(Flag("json", '\0',
                          "print the rating as JSON, with a --u-NAME also its uncertainty and budget (a log's "
                          "JSON: --summary FILE)",
@@ -377,6 +491,49 @@ bool Satisfied(const Option &option, const Request &request, std::string *why)
             return false;
         }
         return true;
+    case Needs::kTolerance:
+        if (!request.run.steady.Any()) {
+            *why = "needs a tolerance to act on ('--tolerance QUANTITY=TOL' or '--tolerance-mean QUANTITY=TOL')";
+            return false;
+        }
+        return true;
+    case Needs::kSteadyFor:
+        if (!request.run.steady.Finding()) {
+            *why = "needs '--steady-for DURATION' (the steady intervals to choose from)";
+            return false;
+        }
+        return true;
+    }
+    return true;
+}
+
+/* The steady state's options that go together: every set value held to a tolerance, and the reverse. */
+bool CheckSteady(const Request &request, OptionProblem *problem)
+{
+    const csv::steady::Criteria &c = request.run.steady;
+    for (std::size_t s = 0; s < csv::steady::kSubjectCount; ++s) {
+        const std::string name = csv::steady::SubjectName(s);
+        if (c.mean[s].given && !c.setGiven[s]) {
+            *problem = {"--tolerance-mean", "", false,
+                        "for " + name + " needs '--set " + name + "=VALUE' (a mean is held to a set value)"};
+            return false;
+        }
+        if (c.setGiven[s] && !c.Toleranced(s)) {
+            *problem = {"--set", "", false,
+                        "for " + name + " needs '--tolerance " + name + "=TOL' or '--tolerance-mean " + name +
+                            "=TOL' (the set value is the reference of a tolerance)"};
+            return false;
+        }
+    }
+    if (c.window == csv::steady::Window::kNone) return true;
+    if (!request.run.from.empty() || !request.run.to.empty()) {
+        *problem = {"--window", "", false, "cannot be given with '--from' or '--to' (it chooses the window itself)"};
+        return false;
+    }
+    if (request.csv == "-") {
+        *problem = {"--window", "", false,
+                    "needs a log it can read twice, not standard input ('--csv -'): save it to a file first"};
+        return false;
     }
     return true;
 }
@@ -391,6 +548,8 @@ std::string NeedsNote(Needs needs)
     case Needs::kSinglePoint: return "single point: ";
     case Needs::kUncertainty: return "with a --u-NAME: ";
     case Needs::kInletAndOutletUncertainty: return "with both --u-inlet and --u-outlet: ";
+    case Needs::kTolerance: return "with a tolerance: ";
+    case Needs::kSteadyFor: return "with --steady-for: ";
     }
     return "";
 }
@@ -550,8 +709,9 @@ std::vector<Section> Sections()
          "stays); a character device, a FIFO or /dev/fd/N (on Windows a device such as\n"
          "NUL or CON, or a named pipe) is written directly; any other file is written\n"
          "beside itself and renamed into place, keeping its permissions, only once\n"
-         "every output is complete and on disk. No output may be another one or the\n"
-         "input (only --output may replace the input log).\n",
+         "every output is complete and on disk. No output may be another one, share a\n"
+         "pipe or FIFO with another, or be the input (only --output may replace the\n"
+         "input log).\n",
          false},
         {"CSV LOG",
          std::string("CSV log: a header row, then one row per measurement. Columns are found by name\n"
@@ -559,10 +719,11 @@ std::vector<Section> Sections()
                      "current (units as above) and optionally time (seconds, or ISO 8601 like\n"
                      "2026-03-14T09:30:00Z). An absent column takes its option's value; altitude and\n"
                      "humidity fall back to their defaults, the others must be a column or an option.\n"
-                     "A measured pressure (column or option) wins over the altitude. Other columns are\n"
-                     "carried through unchanged. Separator ',', ';' or tab (whichever the header has\n"
-                     "most; a ';' log may use a decimal comma), RFC 4180 quoting, LF, CRLF or CR\n"
-                     "line ends\n") +
+                     "A measured pressure (column or option) wins over the altitude, a measured\n"
+                     "electrical_power (W, a power meter) over voltage \xC3\x97 current, a dewpoint (\xC2\xB0" "C) over\n"
+                     "the humidity. Other columns are carried through unchanged. Separator ',', ';' or\n"
+                     "tab (whichever the header has most; a ';' log may use a decimal comma), RFC 4180\n"
+                     "quoting, LF, CRLF or CR line ends\n") +
              limits +
              "Other names, units, preambles and decimal marks: --column, --unit,\n"
              "--header-line, --units-row, --separator, --decimal (docs/csv.md). A missing\n"
@@ -600,8 +761,9 @@ std::vector<Section> Sections()
          true},
         {"EXIT STATUS",
          "Exit status: 0 rated, 1 output not written, 2 bad input (option, value, log\n"
-         "or module). A log row that cannot be rated stops the run with its file, line,\n"
-         "column and text.\n",
+         "or module), 3 not steady: the check failed with --require-steady (every output\n"
+         "written), or --window found no steady interval (nothing written). A log row\n"
+         "that cannot be rated stops the run with its file, line, column and text.\n",
          false},
     };
 }
@@ -755,7 +917,9 @@ bool Parse(const std::vector<std::string> &args, Request *request, OptionProblem
         }
     }
     csv::StandIns &standIns = request->run.standIns;
-    standIns.values.pressureMeasured = standIns.given[kPressureQuantity];
+    for (std::size_t q = 0; q < kQuantityCount; ++q) {
+        if (bool *measured = MeasuredFlag(&standIns.values, q)) *measured = standIns.given[q];
+    }
     for (std::size_t i = 0; i < table.size(); ++i) {
         std::string why;
         if (given[i] && !Satisfied(table[i], *request, &why)) {
@@ -763,7 +927,7 @@ bool Parse(const std::vector<std::string> &args, Request *request, OptionProblem
             return false;
         }
     }
-    return CheckWindow(request->run, problem);
+    return CheckSteady(*request, problem) && CheckWindow(request->run, problem);
 }
 
 std::string HelpText()
@@ -774,6 +938,11 @@ std::string HelpText()
         if (option.group == Group::kGeneral) text += OptionHelp(option);
     }
     text += "Each option is given at most once.\n\n";
+    text += "Steady state (docs/csv.md), for a log; QUANTITY=VALUE options once per quantity:\n";
+    for (const Option &option : Table()) {
+        if (option.group == Group::kSteady) text += OptionHelp(option);
+    }
+    text += "\n";
     text += "Uncertainty (docs/uncertainty.md), for a single point or a log:\n";
     for (const Option &option : Table()) {
         if (option.group == Group::kUncertainty) text += OptionHelp(option);
@@ -813,6 +982,8 @@ std::string ManualPage(std::string_view version)
     };
     page += ".SH OPTIONS\n";
     list(Group::kGeneral);
+    page += ".SS Steady state\nFor a log (docs/csv.md); a QUANTITY=VALUE option once per quantity.\n";
+    list(Group::kSteady);
     page += ".SS Uncertainty\nFor a single point or a log (docs/uncertainty.md).\n";
     list(Group::kUncertainty);
     for (const Section &section : Sections()) {

@@ -48,10 +48,12 @@ enum class Needs {
     kSinglePoint,           /* no --csv */
     kUncertainty,           /* a --u-NAME */
     kInletAndOutletUncertainty, /* --u-inlet and --u-outlet */
+    kTolerance,             /* a --tolerance or --tolerance-mean (and so --csv) */
+    kSteadyFor,             /* --steady-for (and so a tolerance) */
 };
 
 /* The part of --help an option is listed in. */
-enum class Group { kGeneral, kUncertainty };
+enum class Group { kGeneral, kSteady, kUncertainty };
 
 struct Option;
 

@@ -1,15 +1,20 @@
 #include "periods.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
 
+#include "clock_time.h"
+#include "csv_reader.h"
 #include "figures.h"
+#include "numbers.h"
 
 namespace tovrane::csv {
 
-PeriodAccounting::PeriodAccounting(double periodSeconds, CopFunction cop, std::vector<PeriodSink *> sinks)
-    : periodSeconds_(periodSeconds), cop_(cop), sinks_(std::move(sinks))
+PeriodAccounting::PeriodAccounting(double periodSeconds, CopFunction cop, std::vector<PeriodSink *> sinks,
+                                   std::string inputName)
+    : periodSeconds_(periodSeconds), cop_(cop), inputName_(std::move(inputName)), sinks_(std::move(sinks))
 {
 }
 
@@ -22,15 +27,37 @@ double PeriodAccounting::IndexOf(double seconds) const
     return index;
 }
 
-void PeriodAccounting::OpenAt(double index)
+void PeriodAccounting::OpenAt(double index, double endIndex)
 {
     open_ = true;
-    index_ = index;
+    index_ = endIndex - 1.0;
     current_ = PeriodFigures{};
     current_.scale = &scale_;
     current_.startSeconds = StartOf(index);
-    current_.endSeconds = StartOf(index + 1.0);
+    current_.endSeconds = StartOf(endIndex);
     inletSum_ = outletSum_ = 0.0;
+}
+
+void PeriodAccounting::Check(const RatedRow &row)
+{
+    if (!row.timed) return;
+    /*
+     * A period shorter than the resolution of the times there (the spacing
+     * of doubles, and for ISO times the nanosecond they are written to)
+     * would give periods with start = end, and boundaries that stop moving.
+     */
+    const double t = std::fabs(row.timeSeconds);
+    double spacing = std::nextafter(t, std::numeric_limits<double>::infinity()) - t;
+    if (row.scale->iso()) spacing = std::max(spacing, std::pow(10.0, -kFormattedTimeDecimals));
+    bool distinct = periodSeconds_ >= spacing;
+    if (distinct && open_) {
+        const double index = IndexOf(row.timeSeconds);
+        distinct = StartOf(index + 1.0) > StartOf(index);
+    }
+    if (distinct) return;
+    throw InputError(inputName_ + ":" + std::to_string(row.line) + ": --period " + Shortest(periodSeconds_) +
+                     " s is shorter than the resolution of the log's times here (" + Shortest(spacing) +
+                     " s apart): give a longer period");
 }
 
 void PeriodAccounting::Close()
@@ -70,18 +97,29 @@ void PeriodAccounting::Row(const RatedRow &row)
     const Interval &in = row.interval;
     if (in.exists && in.integrated) {
         double from = in.startSeconds, heatFrom = lastHeat_, electricalFrom = lastElectrical_;
-        /* Stops too where the boundaries no longer advance (periods far too short for the times). */
-        while (current_.endSeconds < in.endSeconds && current_.endSeconds > current_.startSeconds) {
-            const double boundary = current_.endSeconds;
+        /* The interval up to a boundary goes to the open period, which is then closed. */
+        const auto closeAt = [&](double boundary) {
             const double share = (boundary - in.startSeconds) / in.seconds;
             const double heatAt = lastHeat_ + (heat - lastHeat_) * share;
             const double electricalAt = lastElectrical_ + (electrical - lastElectrical_) * share;
             AddPiece(from, boundary, heatFrom, heatAt, electricalFrom, electricalAt);
             Close();
-            OpenAt(index_ + 1.0);
             from = boundary;
             heatFrom = heatAt;
             electricalFrom = electricalAt;
+        };
+        /* The boundaries advance (Check refused periods too short for the times); the test keeps that so. */
+        while (current_.endSeconds < in.endSeconds && current_.endSeconds > current_.startSeconds) {
+            closeAt(current_.endSeconds);
+            /* Whole periods without a row inside the interval are one span: work and rows bounded by the log. */
+            const double next = index_ + 1.0, last = IndexOf(in.endSeconds);
+            if (last > next + 1.0) {
+                OpenAt(next, last);
+                closeAt(current_.endSeconds);
+                OpenAt(last);
+            } else {
+                OpenAt(next);
+            }
         }
         AddPiece(from, in.endSeconds, heatFrom, heat, electricalFrom, electrical);
     }

@@ -11,7 +11,10 @@
  * and each piece [a, b] adds ((P(a) + P(b)) / 2) * (b - a), so the
  * periods' energies add up to the run's (to within rounding; an interval
  * inside one period adds exactly the run's trapezoid). A period with
- * neither rows nor covered time (inside a gap) is not reported.
+ * neither rows nor covered time (inside a gap) is not reported; the whole
+ * periods without a row inside one integrated interval are reported as one
+ * span (start of the first, end of the last), so that the rows and the work
+ * are bounded by the log's, not by its duration over the period.
  */
 #ifndef TOVRANE_RATE_PERIODS_H
 #define TOVRANE_RATE_PERIODS_H
@@ -19,6 +22,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "csv_writer.h"
@@ -49,20 +53,27 @@ public:
 
 class PeriodAccounting final : public RowObserver {
 public:
-    PeriodAccounting(double periodSeconds, CopFunction cop, std::vector<PeriodSink *> sinks);
+    /* inputName: the log, as messages name it. */
+    PeriodAccounting(double periodSeconds, CopFunction cop, std::vector<PeriodSink *> sinks,
+                     std::string inputName = std::string());
+    /* Refuses a row whose time the period is too short to tell apart from the next boundary. */
+    void Check(const RatedRow &row) override;
     void Row(const RatedRow &row) override;
     void Finish() override;
 
 private:
     double StartOf(double index) const { return index * periodSeconds_ - offsetSeconds_; }
     double IndexOf(double seconds) const;
-    void OpenAt(double index);
+    /* Opens the period index, or the span of whole periods [index, endIndex). */
+    void OpenAt(double index) { OpenAt(index, index + 1.0); }
+    void OpenAt(double index, double endIndex);
     void Close();
     void AddPiece(double fromSeconds, double toSeconds, double heatFrom, double heatTo, double electricalFrom,
                   double electricalTo);
 
     double periodSeconds_;
     CopFunction cop_;
+    std::string inputName_;
     std::vector<PeriodSink *> sinks_;
     TimeScale scale_;
     double offsetSeconds_ = 0.0; /* the scale's origin modulo the period */

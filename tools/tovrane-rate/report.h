@@ -21,6 +21,7 @@
 #include "report_columns.h"
 #include "report_plots.h"
 #include "run_model.h"
+#include "steady_model.h"
 
 namespace tovrane::report {
 
@@ -78,10 +79,14 @@ private:
 /* The page. */
 std::string RenderReport(const ColumnBinner &plots, const ReportInputs &inputs);
 
-/* The page of a rated log: its plots, and its rating as the run's model has it. */
+/*
+ * The page of a rated log: its plots, and its rating as the run's model has
+ * it; with steady, its steady intervals shaded and the tolerance bands of
+ * the plotted quantities drawn.
+ */
 std::string RunReport(const ReportBuilder &plots, const csv::SummaryFigures &summary, const run::Model &model,
                       const std::string &logName, const std::string &moduleFile, const std::string &toolVersion,
-                      const std::string &commandLine);
+                      const std::string &commandLine, const run::SteadyOutcome *steady = nullptr);
 
 /* The rating beside the plots and the tables below them: the model's sections and tables, for a person. */
 std::vector<RatingSection> RatingSections(const run::Model &model);

@@ -17,6 +17,7 @@ constexpr int kValueTicks = 5, kTimeTicks = 8;
 constexpr std::size_t kMostMarkedRows = 120;
 constexpr double kWattsPerKilowatt = 1000.0;
 constexpr const char *kOutsideFill = "#e4e4e4"; /* outside the window */
+constexpr const char *kSteadyFill = "#d5ecdf";  /* a steady interval */
 
 enum class MarkerShape { kCircle, kSquare };
 
@@ -120,12 +121,20 @@ ValueAxis MakeValueAxis(const Frame &f, const PlotSpec &spec)
             hi = std::max(hi, e.max);
         }
     }
+    const auto include = [&](double v) {
+        if (!std::isfinite(v)) return;
+        lo = std::min(lo, v);
+        hi = std::max(hi, v);
+    };
+    /* A tolerance band is seen whole, however well the series keeps within it. */
+    for (const ToleranceBand &band : f.in.bands) {
+        for (const auto &style : spec.styles) {
+            if (style.series != band.series || f.binner.rows() == 0) continue;
+            include(band.low);
+            include(band.high);
+        }
+    }
     if (spec.overlay == Overlay::kCopLevels) {
-        const auto include = [&](double v) {
-            if (!std::isfinite(v)) return;
-            lo = std::min(lo, v);
-            hi = std::max(hi, v);
-        };
         if (f.binner.rows() > 0) include(f.in.overallCop);
         for (const auto &p : f.in.periods) {
             include(p.low);
@@ -281,6 +290,29 @@ void BackgroundMarks(const Frame &f, const PlotSpec &spec, const ValueAxis &axis
         if (x0 > kLeft) l->background += Band(kLeft, x0, kOutsideFill, "outside-window");
         if (x1 < right) l->background += Band(x1, right, kOutsideFill, "outside-window");
         l->legend.push_back({SwatchSample(kOutsideFill), "outside the window"});
+    }
+    for (const TimeSpan &span : f.in.steadyIntervals) {
+        const double x0 = f.X(span.from), x1 = std::max(f.X(span.to), x0 + 1.0);
+        l->background += Band(x0, x1, kSteadyFill, "steady-interval");
+    }
+    if (!f.in.steadyIntervals.empty() && f.binner.rows() > 0) {
+        l->legend.push_back({SwatchSample(kSteadyFill), "steady interval"});
+    }
+    for (const ToleranceBand &band : f.in.bands) {
+        for (const auto &style : spec.styles) {
+            if (style.series != band.series || f.binner.rows() == 0) continue;
+            const double x0 = f.in.haveWindow ? f.X(f.in.window.from) : kLeft;
+            const double x1 = f.in.haveWindow ? f.X(f.in.window.to) : right;
+            const double top = axis.Y(band.high), low = axis.Y(band.low);
+            l->background += "<rect class=\"tolerance-band\" data-series=\"" + std::string(style.name) +
+                             "\" x=\"" + Pixels(x0) + "\" y=\"" + Pixels(top) + "\" width=\"" +
+                             Pixels(std::max(x1 - x0, 1.0)) + "\" height=\"" + Pixels(std::max(low - top, 0.0)) +
+                             "\" fill=\"" + style.colour + "\" fill-opacity=\"0.12\"/>\n";
+            const std::string edge = Attr("stroke", style.colour) + Attr("stroke-dasharray", "2 3");
+            l->background += HLine(x0, x1, top, edge, "tolerance-edge") + HLine(x0, x1, low, edge, "tolerance-edge");
+            l->legend.push_back(
+                {LineSample(edge + Attr("stroke-width", "1.5")), std::string(style.name) + " tolerance"});
+        }
     }
     l->gaps = GapBands(f, "url(#" + id + "-gap)", &l->background);
     if (l->gaps > 0) l->legend.push_back({SwatchSample("url(#" + id + "-gap)"), "gap"});
@@ -445,6 +477,18 @@ std::string Description(const Frame &f, const PlotSpec &spec, const ValueAxis &a
     }
     desc += "each pixel column spans the smallest to the largest value of the rows in it.";
     if (gaps > 0) desc += " Gaps shaded in " + std::to_string(gaps) + " places, lines broken across them.";
+    if (!f.in.steadyIntervals.empty()) {
+        desc += " " + std::to_string(f.in.steadyIntervals.size()) + " steady interval" +
+                (f.in.steadyIntervals.size() == 1 ? "" : "s") + " shaded.";
+    }
+    for (const ToleranceBand &band : f.in.bands) {
+        for (const auto &style : spec.styles) {
+            if (style.series != band.series) continue;
+            desc += std::string(" The ") + style.name + " tolerance drawn as a band from " +
+                    Rounded(band.low * axis.factor, 2) + " to " + Rounded(band.high * axis.factor, 2) + " " +
+                    axis.unit + ".";
+        }
+    }
     if (f.in.haveWindow) {
         const auto end = [&](double t, const char *open) {
             return std::isfinite(t) ? TimeText(f.in.time, t) : std::string(open);

@@ -44,11 +44,19 @@ struct PeriodStep {
 
 inline constexpr std::size_t kMostPeriodSteps = 2048;
 
+/* A tolerance about its reference (steady.h), drawn on the plot of its series over the rated window. */
+struct ToleranceBand {
+    Series series;
+    double low = 0.0, high = 0.0; /* in the series' unit */
+};
+
 /* What is drawn over the rows: the time axis, the window, the periods' and the overall COP. */
 struct PlotInputs {
     TimeAxis time;
     bool haveWindow = false;      /* --from/--to: the rated stretch */
     TimeSpan window;
+    std::vector<TimeSpan> steadyIntervals; /* --steady-for: shaded on every plot */
+    std::vector<ToleranceBand> bands;
     std::vector<PeriodStep> periods;
     double overallCop = 0.0;      /* the line across the COP plot */
 };

@@ -5,6 +5,10 @@
  */
 #include "report.h"
 
+#include <cmath>
+#include <string>
+#include <utility>
+
 #include "clock_time.h"
 #include "numbers.h"
 
@@ -41,15 +45,36 @@ std::vector<Table> RatingTables(const run::Model &model)
     return tables;
 }
 
+namespace {
+
+/* The steady intervals, and the tolerance bands of the quantities the plots show. */
+void AddSteady(const run::SteadyOutcome &steady, PlotInputs *inputs)
+{
+    for (const csv::steady::SteadyInterval &interval : steady.intervals) {
+        inputs->steadyIntervals.push_back({interval.startSeconds, interval.endSeconds});
+    }
+    const std::pair<const char *, Series> plotted[] = {{"inlet", kInlet}, {"outlet", kOutlet}, {"airflow", kAirflow}};
+    for (const csv::steady::Verdict &v : steady.check.verdicts) {
+        for (const auto &[name, series] : plotted) {
+            if (csv::steady::SubjectName(v.subject) != std::string(name) || !v.readingChecked) continue;
+            const double low = v.reference - v.readingTolerance, high = v.reference + v.readingTolerance;
+            if (std::isfinite(low) && std::isfinite(high)) inputs->bands.push_back({series, low, high});
+        }
+    }
+}
+
+} // namespace
+
 std::string RunReport(const ReportBuilder &plots, const csv::SummaryFigures &summary, const run::Model &model,
                       const std::string &logName, const std::string &moduleFile, const std::string &toolVersion,
-                      const std::string &commandLine)
+                      const std::string &commandLine, const run::SteadyOutcome *steady)
 {
     ReportInputs inputs;
     inputs.logName = logName;
     inputs.time = plots.time();
     const csv::RunDescription &what = summary.what;
-    inputs.haveWindow = !what.windowFrom.empty() || !what.windowTo.empty();
+    inputs.haveWindow = what.windowFound || !what.windowFrom.empty() || !what.windowTo.empty();
+    if (steady != nullptr) AddSteady(*steady, &inputs);
     inputs.window = {what.windowFromSeconds, what.windowToSeconds};
     inputs.periods = plots.periods();
     inputs.overallCop = summary.overallCop;

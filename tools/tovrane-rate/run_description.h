@@ -23,18 +23,26 @@ struct RunDescription {
      * Per kQuantities entry: "column N" (", in UNIT" where the log or
      * --unit states its unit), "option --name VALUE",
      * "default VALUE", or for the pressure without either "none"; an
-     * altitude beside a measured pressure adds ", unused".
+     * altitude beside a measured pressure, voltage and current beside a
+     * measured electrical power and the humidity beside a dew point add
+     * ", unused".
      */
     std::string source[kQuantityCount];
     bool pressureMeasured = false;     /* the density is rated at the measured pressure */
+    QuantityMask used{};               /* the quantities the rows are rated with */
+    AirflowAt airflowAt = AirflowAt::kInlet;
+    Mode mode = Mode::kHeating;
     std::string module;                /* the module file that was loaded */
     std::string windowFrom, windowTo;  /* as given, without blanks around; empty: open */
+    bool windowFound = false;          /* --window: the bounds are a steady interval's (steady_model.h) */
     /* The window on the log's time scale (s), once a row has resolved it; infinite: open. */
     double windowFromSeconds = -HUGE_VAL, windowToSeconds = HUGE_VAL;
     double maxGapSeconds = 600.0;      /* 0: no gap rule */
     bool skipBadRows = false;
     std::uint64_t skippedRows = 0;
     std::uint64_t rowsOutsideWindow = 0;
+    /* The line of the log's last record when it had no line end (a log still being written?); 0: it had one. */
+    std::uint64_t unendedLastLine = 0;
 };
 
 } // namespace tovrane::csv

@@ -11,47 +11,6 @@ namespace tovrane::run {
 
 namespace {
 
-Value NumberValue(double number, std::string forPerson = "")
-{
-    Value v;
-    v.kind = Value::Kind::kNumber;
-    v.number = number;
-    v.forPerson = std::move(forPerson);
-    return v;
-}
-
-Value CountValue(std::uint64_t count)
-{
-    Value v;
-    v.kind = Value::Kind::kCount;
-    v.count = count;
-    return v;
-}
-
-Value TextValue(std::string text, std::string forPerson = "")
-{
-    Value v;
-    v.kind = Value::Kind::kText;
-    v.text = std::move(text);
-    v.forPerson = std::move(forPerson);
-    return v;
-}
-
-Value AbsentValue(std::string forPerson = "")
-{
-    Value v;
-    v.forPerson = std::move(forPerson);
-    return v;
-}
-
-Value TimeValue(double seconds)
-{
-    Value v;
-    v.kind = Value::Kind::kTime;
-    v.number = seconds;
-    return v;
-}
-
 /* The budget's U of the output named name, when there is a budget. */
 std::optional<double> Expanded(const uncertainty::Budget *budget, const char *name)
 {
@@ -86,10 +45,26 @@ Section RunSection(const csv::SummaryFigures &s, const std::string &input)
           r.haveInterval ? NumberValue(r.longestIntervalSeconds) : AbsentValue(), "s"},
          {"longest_interval_line", "longest interval ends on line",
           r.haveInterval ? CountValue(r.longestIntervalEndLine) : AbsentValue(), ""},
-         {"window.from", "window from", w.windowFrom.empty() ? AbsentValue("the start") : TextValue(w.windowFrom), ""},
-         {"window.to", "window to", w.windowTo.empty() ? AbsentValue("the end") : TextValue(w.windowTo), ""},
+         {"window.from", "window from",
+          w.windowFound         ? AbsentValue("the steady interval's start (see Steady state)")
+          : w.windowFrom.empty() ? AbsentValue("the start")
+                                 : TextValue(w.windowFrom),
+          ""},
+         {"window.to", "window to",
+          w.windowFound       ? AbsentValue("the steady interval's end")
+          : w.windowTo.empty() ? AbsentValue("the end")
+                               : TextValue(w.windowTo),
+          ""},
          {"rows_outside_window", "rows outside the window", CountValue(w.rowsOutsideWindow), ""},
          {"skipped_rows", "rows skipped", CountValue(w.skippedRows), ""},
+         {"unended_last_line", "last line",
+          w.unendedLastLine == 0
+              ? AbsentValue()
+              : Value{Value::Kind::kCount, 0.0, w.unendedLastLine, "",
+                      "line " + std::to_string(w.unendedLastLine) +
+                          " has no line end: the log may still be being written, its last row read as it stood",
+                      std::nullopt},
+          ""},
          {"module", "module", TextValue(w.module), ""}});
     return run;
 }
@@ -177,7 +152,21 @@ Section SourcesSection(const csv::SummaryFigures &s)
                       w.pressureMeasured ? TextValue("measurement", "measured")
                                          : TextValue("altitude", "modelled from the altitude"),
                       ""}}};
+    /* Shown only where they differ from the rating every log had before them. */
+    if (w.used[kElectricalPowerQuantity]) {
+        sources.lines.push_back({"electrical_power_from", "electrical power",
+                                 TextValue("measurement", "measured, not voltage \xC3\x97 current"), ""});
+    }
+    if (w.used[kDewpointQuantity]) {
+        sources.lines.push_back({"humidity_from", "relative humidity",
+                                 TextValue("dewpoint", "from the dew point"), ""});
+    }
+    if (w.airflowAt == AirflowAt::kOutlet) {
+        sources.lines.push_back({"airflow_at", "air flow measured at",
+                                 TextValue("outlet", "the outlet (density at the outlet temperature)"), ""});
+    }
     for (std::size_t q = 0; q < kQuantityCount; ++q) {
+        if (OnlyWhenMeasured(q) && !w.used[q]) continue;
         sources.lines.push_back({std::string("sources.") + kQuantities[q].name, kQuantities[q].name,
                                  TextValue(w.source[q]), ""});
     }
@@ -199,7 +188,10 @@ Table SpreadTable(const csv::SummaryFigures &s)
                               {key + "stddev", "", NumberValue(v.stddev, s.rows < 2 ? "none" : ""), ""}});
     };
     for (std::size_t q = 0; q < kQuantityCount; ++q) {
-        if (s.spread.used[q]) row(kQuantities[q].name, kQuantities[q].unit, s.spread.quantity[q]);
+        /* A measured electrical power is its figure's row too: shown once, there. */
+        if (s.spread.used[q] && q != kElectricalPowerQuantity) {
+            row(kQuantities[q].name, kQuantities[q].unit, s.spread.quantity[q]);
+        }
     }
     for (std::size_t i = 0; i < csv::kFigureCount; ++i) {
         row(csv::kFigures[i].name, csv::kFigures[i].unit, s.spread.figure[i]);

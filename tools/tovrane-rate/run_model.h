@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "summary.h"
@@ -45,6 +46,48 @@ struct Value {
     /* kNumber: its expanded uncertainty U, shown as "value \u00b1 U" (U may be NaN: "inf \u00b1 nan"). */
     std::optional<double> expanded;
 };
+
+/* The values of each kind, for the builders of a model's sections. */
+inline Value NumberValue(double number, std::string forPerson = "")
+{
+    Value v;
+    v.kind = Value::Kind::kNumber;
+    v.number = number;
+    v.forPerson = std::move(forPerson);
+    return v;
+}
+
+inline Value CountValue(std::uint64_t count)
+{
+    Value v;
+    v.kind = Value::Kind::kCount;
+    v.count = count;
+    return v;
+}
+
+inline Value TextValue(std::string text, std::string forPerson = "")
+{
+    Value v;
+    v.kind = Value::Kind::kText;
+    v.text = std::move(text);
+    v.forPerson = std::move(forPerson);
+    return v;
+}
+
+inline Value AbsentValue(std::string forPerson = "")
+{
+    Value v;
+    v.forPerson = std::move(forPerson);
+    return v;
+}
+
+inline Value TimeValue(double seconds)
+{
+    Value v;
+    v.kind = Value::Kind::kTime;
+    v.number = seconds;
+    return v;
+}
 
 struct Line {
     std::string key;   /* JSON path; "" for a line a person reads only */

@@ -21,8 +21,13 @@ class TimeWindow {
 public:
     /* Bounds as given; an empty one is open. */
     TimeWindow(std::string from, std::string to) : fromText_(std::move(from)), toText_(std::move(to)) {}
+    /* Bounds already on the log's scale (a window found by an earlier pass over the same log). */
+    TimeWindow(double fromSeconds, double toSeconds)
+        : numeric_(true), resolved_(true), fromSeconds_(fromSeconds), toSeconds_(toSeconds)
+    {
+    }
 
-    bool bounded() const { return !fromText_.empty() || !toText_.empty(); }
+    bool bounded() const { return numeric_ || !fromText_.empty() || !toText_.empty(); }
 
     /* The unit the log's plain times are converted from (nullptr: seconds), for the bounds too. */
     void SetUnit(const Unit *unit) { unit_ = unit; }
@@ -44,6 +49,7 @@ private:
     double Bound(const std::string &text, const char *option, double open, TimeParser &times) const;
 
     std::string fromText_, toText_;
+    bool numeric_ = false;
     bool resolved_ = false;
     double fromSeconds_ = 0.0, toSeconds_ = 0.0;
     const Unit *unit_ = nullptr;

@@ -1,0 +1,321 @@
+#!/usr/bin/env python3
+"""End-to-end tests of the steady state: --tolerance, --tolerance-mean, --set,
+--require-steady, --steady-for and --window (docs/csv.md, "Steady state").
+
+The check of a window is compared with the rule computed here from the log's
+own numbers; the steady intervals with a brute force that applies the
+documented definition to every interval of small generated logs.
+"""
+import json
+import math
+import random
+import re
+
+import harness
+
+HEADER = "time,inlet,outlet,airflow,voltage,current\n"
+NOT_STEADY = 3
+
+
+def log_text(rows):
+    """rows: (time, inlet, airflow[, voltage]) with the other columns fixed."""
+    lines = [HEADER]
+    for row in rows:
+        t, inlet, airflow = row[:3]
+        voltage = row[3] if len(row) > 3 else 230
+        lines.append(f"{t},{inlet},35,{airflow},{voltage},6.5\n")
+    return "".join(lines)
+
+
+class Criterion:
+    """One quantity's tolerances, as the options give them."""
+
+    def __init__(self, name, tol=None, pct=False, mean_tol=None, mean_pct=False, set_value=None):
+        self.name, self.tol, self.pct = name, tol, pct
+        self.mean_tol, self.mean_pct, self.set_value = mean_tol, mean_pct, set_value
+
+    def options(self):
+        args = []
+        if self.tol is not None:
+            args += ["--tolerance", f"{self.name}={self.tol!r}{'%' if self.pct else ''}"]
+        if self.mean_tol is not None:
+            args += ["--tolerance-mean", f"{self.name}={self.mean_tol!r}{'%' if self.mean_pct else ''}"]
+        if self.set_value is not None:
+            args += ["--set", f"{self.name}={self.set_value!r}"]
+        return args
+
+
+def about(tol, pct, reference):
+    return (abs(reference) * tol) / 100.0 if pct else tol
+
+
+def holds(values, c):
+    """The documented rule over one interval's readings of c's quantity, in row order."""
+    if not values or any(not math.isfinite(x) for x in values):
+        return False
+    total = 0.0
+    for x in values:
+        total += x
+    mean = total / len(values)
+    r = c.set_value if c.set_value is not None else mean
+    if c.tol is not None:
+        up, down = max(values) - r, r - min(values)
+        if not (up if up >= down else down) <= about(c.tol, c.pct, r):
+            return False
+    if c.mean_tol is not None and not abs(mean - r) <= about(c.mean_tol, c.mean_pct, r):
+        return False
+    return True
+
+
+def brute_force(times, columns, criteria, steady_for, max_gap):
+    """The steady intervals by the definition, trying every interval: [(first row, last row)] in time order."""
+    n = len(times)
+    gap = [i > 0 and max_gap != 0 and times[i] - times[i - 1] > max_gap for i in range(n)]
+    found, s = [], 0
+    while s < n:
+        best = None
+        if s == 0 or times[s] > times[s - 1]:
+            for e in range(s, n):
+                if e > s and gap[e]:
+                    break
+                if e + 1 < n and not times[e] < times[e + 1]:
+                    continue
+                if not times[e] - times[s] >= steady_for:
+                    continue
+                if all(holds(columns[c.name][s:e + 1], c) for c in criteria):
+                    best = e
+        if best is None:
+            s += 1
+        else:
+            found.append((s, best))
+            s = best + 1
+    return found
+
+
+class SteadyTest(harness.ToolTest):
+    def rate(self, rows, *options, expect=0):
+        path = self.ws.write("run.csv", log_text(rows) if not isinstance(rows, str) else rows)
+        code, out, err = harness.run("--csv", path, "--output", self.ws.path("rated.csv"), "--summary", "-",
+                                     *options)
+        self.assertEqual(code, expect, err)
+        return (json.loads(out) if out else None), err
+
+
+class CheckOfTheWindow(SteadyTest):
+    ROWS = [(0, 7.0, 1850), (60, 7.1, 1850), (120, 6.9, 1860), (180, 7.4, 1840), (240, 7.0, 1850)]
+
+    def test_each_row_of_the_table(self):
+        s, _ = self.rate(self.ROWS, "--tolerance", "inlet=0.3", "--set", "inlet=7", "--tolerance-mean", "inlet=0.1",
+                         "--tolerance", "airflow=1%")
+        inlet, airflow = s["steady"]["check"]["inlet"], s["steady"]["check"]["airflow"]
+        # The set value is the reference; the largest deviation is the 7.4 of line 5, at 180 s.
+        self.assertEqual((inlet["reference"], inlet["reference_from"]), (7, "set"))
+        self.assertEqual(inlet["mean"], (7.0 + 7.1 + 6.9 + 7.4 + 7.0) / 5)
+        self.assertEqual(inlet["largest_deviation"], 7.4 - 7)
+        self.assertEqual((inlet["largest_deviation_s"], inlet["largest_deviation_line"]), (180, 5))
+        self.assertEqual(inlet["mean_deviation"], inlet["mean"] - 7)
+        self.assertEqual((inlet["tolerance"], inlet["mean_tolerance"], inlet["holds"]), (0.3, 0.1, "fail"))
+        # Without a set value: the window's own mean, and 1 % of it.
+        mean = (1850 + 1850 + 1860 + 1840 + 1850) / 5
+        self.assertEqual((airflow["reference"], airflow["reference_from"]), (mean, "mean"))
+        self.assertEqual(airflow["tolerance"], (abs(mean) * 1) / 100)
+        self.assertEqual(airflow["largest_deviation"], 1860 - mean)
+        self.assertEqual(airflow["largest_deviation_line"], 4)
+        self.assertIsNone(airflow["mean_tolerance"])
+        self.assertEqual((airflow["holds"], s["steady"]["holds"]), ("pass", "fail"))
+
+    def test_pass_fail_and_the_exit_status(self):
+        cases = [
+            # options, verdict of the run
+            (["--tolerance", "inlet=0.5"], "pass"),
+            (["--tolerance", "inlet=0.2"], "fail"),
+            (["--tolerance-mean", "inlet=0.1", "--set", "inlet=7"], "pass"),
+            (["--tolerance-mean", "inlet=0.01", "--set", "inlet=7"], "fail"),
+            (["--tolerance", "inlet=5%", "--set", "inlet=7"], "fail"),   # 0.35 about 7: the 7.4 is beyond it
+            (["--tolerance", "inlet=6%", "--set", "inlet=7"], "pass"),
+            (["--tolerance", "inlet=0.5", "--from", "0", "--to", "120"], "pass"),
+        ]
+        for options, verdict in cases:
+            with self.subTest(options=options):
+                s, _ = self.rate(self.ROWS, *options)
+                self.assertEqual(s["steady"]["holds"], verdict)
+                # A failed check is no error; with --require-steady it is status 3, every output still written.
+                self.rate(self.ROWS, *options, "--require-steady", expect=0 if verdict == "pass" else NOT_STEADY)
+                self.assertTrue(harness.os.path.getsize(self.ws.path("rated.csv")) > 0)
+
+    def test_a_figure_is_held_to_its_tolerance_too(self):
+        s, _ = self.rate(self.ROWS, "--tolerance", "heat_power=2%")
+        with open(self.ws.path("rated.csv"), encoding="utf-8") as f:
+            lines = f.read().splitlines()
+        heat = [float(line.split(",")[-3]) for line in lines[1:]]
+        total = 0.0
+        for x in heat:
+            total += x
+        mean = total / len(heat)
+        check = s["steady"]["check"]["heat_power"]
+        self.assertEqual(check["mean"], mean)
+        up, down = max(heat) - mean, mean - min(heat)
+        self.assertEqual(check["largest_deviation"], up if up >= down else down)
+        self.assertEqual(check["holds"], "pass" if max(up, down) <= abs(mean) * 2 / 100 else "fail")
+
+    def test_a_reading_that_is_no_number_is_no_reading(self):
+        # A missing sample is a bad row (docs/csv.md, Missing samples): it stops the run, or is skipped.
+        rows = [(0, 7, 1850), (60, "nan", 1850), (120, 7, 1850)]
+        _, err = self.rate(rows, "--tolerance", "inlet=100", expect=2)
+        self.assertIn(":3: column 2 (inlet): 'nan' is a missing value", err)
+        s, _ = self.rate(rows, "--tolerance", "inlet=100", "--skip-bad-rows")
+        self.assertEqual(s["skipped_rows"], 1)
+        self.assertEqual(s["steady"]["holds"], "pass")
+
+    def test_the_text_summary_shows_the_table(self):
+        path = self.ws.write("run.csv", log_text(self.ROWS))
+        code, _, err = harness.run("--csv", path, "--output", self.ws.path("r.csv"), "--tolerance", "inlet=0.3",
+                                   "--set", "inlet=7")
+        self.assertEqual(code, 0, err)
+        self.assertIn("  steady-state check          fail (inlet)\n", err)
+        self.assertIn("Steady state of the rated window\n", err)
+        self.assertRegex(err, r"\n  inlet +°C +7 +set +7\.08 .* 0\.4 +180 s +5 +0\.3 +fail\n")
+
+    def test_a_quantity_the_log_is_not_rated_with_is_refused(self):
+        path = self.ws.write("run.csv", log_text(self.ROWS))
+        self.assert_refused("--csv", path, "--tolerance", "pressure=1",
+                            texts=["option '--tolerance': value 'pressure' names the air pressure, which this log "
+                                   "does not measure"])
+
+
+class SteadyIntervals(SteadyTest):
+    def intervals(self, s):
+        ranked = s["steady"].get("intervals", {})  # none: no member, and a count of 0
+        self.assertEqual(len(ranked), s["steady"]["interval_count"])
+        return [(v["first_line"] - 2, v["last_line"] - 2) for _, v in sorted(ranked.items(), key=lambda kv: int(kv[0]))]
+
+    def test_the_longest_from_each_start_even_past_a_failing_one(self):
+        # About their own mean, 0 0 0 1 1 1 hold with a tolerance of 0.5 over rows 0-2 and 0-5, not 0-3 or 0-4.
+        rows = [(10 * i, v, 1850) for i, v in enumerate([0, 0, 0, 1, 1, 1])]
+        s, _ = self.rate(rows, "--tolerance", "inlet=0.5", "--steady-for", "10")
+        self.assertEqual(self.intervals(s), [(0, 5)])
+
+    def test_rows_at_one_time_are_never_split(self):
+        # Rows 2 and 3 share a time: an interval ends after both or before both, as a time window would.
+        # Of two as long, the earlier is listed first.
+        rows = [(0, 7, 1850), (10, 7, 1850), (20, 7, 1850), (20, 9, 1850), (30, 7, 1850), (40, 7, 1850)]
+        s, _ = self.rate(rows, "--tolerance", "inlet=0.5", "--set", "inlet=7", "--steady-for", "10")
+        self.assertEqual(self.intervals(s), [(0, 1), (4, 5)])
+
+    def test_a_gap_ends_an_interval(self):
+        rows = [(0, 7, 1850), (10, 7, 1850), (20, 7, 1850), (100, 7, 1850), (110, 7, 1850), (130, 7, 1850)]
+        s, _ = self.rate(rows, "--tolerance", "inlet=0.5", "--steady-for", "10", "--max-gap", "60")
+        self.assertEqual(self.intervals(s), [(3, 5), (0, 2)])
+        self.assertEqual(s["steady"]["intervals"]["1"]["duration_s"], 30)
+
+    def test_every_interval_of_generated_logs_against_a_brute_force(self):
+        rng = random.Random(21)
+        configs = [
+            [Criterion("inlet", tol=0.5)],
+            [Criterion("inlet", tol=5, pct=True)],
+            [Criterion("inlet", tol=0.5, set_value=7)],
+            [Criterion("inlet", mean_tol=0.2, set_value=7)],
+            [Criterion("inlet", tol=0.6, mean_tol=0.15, set_value=7), Criterion("airflow", tol=1, pct=True)],
+            [Criterion("inlet", tol=0.4), Criterion("airflow", tol=15), Criterion("voltage", tol=2, set_value=230)],
+            [Criterion("inlet", tol=0.0)],
+        ]
+        for trial in range(140):
+            criteria = configs[trial % len(configs)]
+            n = rng.randint(1, 22)
+            times, t = [], 0
+            for _ in range(n):
+                times.append(t)
+                t += rng.choice([0, 10, 10, 10, 20, 10, 90])
+            level = 7 + rng.choice([0, 0, 0.3])
+            inlet = [rng.choice([level, level + 0.1, level - 0.2, level + 0.4, 8.0, level]) for _ in range(n)]
+            if rng.random() < 0.1:
+                rng.randrange(n)  # was a NaN reading: now a bad row (test_a_reading_that_is_no_number_is_no_reading)
+            airflow = [rng.choice([1850, 1850, 1860, 1830, 1900]) for _ in range(n)]
+            voltage = [rng.choice([230, 230, 231, 233]) for _ in range(n)]
+            steady_for = rng.choice([5, 10, 30, 60])
+            max_gap = rng.choice([60, 0])
+            rows = list(zip(times, inlet, airflow, voltage))
+            options = [a for c in criteria for a in c.options()]
+            with self.subTest(trial=trial):
+                s, _ = self.rate(rows, *options, "--steady-for", str(steady_for), "--max-gap", str(max_gap))
+                expected = brute_force(times, {"inlet": inlet, "airflow": airflow, "voltage": voltage}, criteria,
+                                       steady_for, max_gap)
+                ranked = sorted(expected, key=lambda se: -(times[se[1]] - times[se[0]]))
+                self.assertEqual(self.intervals(s), ranked, rows)
+
+
+class OnTheReport(SteadyTest):
+    def test_intervals_shaded_bands_drawn_and_the_table_listed(self):
+        rows = [(0, 7.0, 1850), (60, 7.1, 1850), (120, 6.9, 1860), (180, 7.6, 1840), (240, 7.0, 1850),
+                (300, 7.05, 1850), (360, 7.0, 1850)]
+        page = self.ws.path("run.html")
+        s, _ = self.rate(rows, "--tolerance", "inlet=0.3", "--set", "inlet=7", "--tolerance", "airflow=1%",
+                         "--steady-for", "2min", "--report", page)
+        with open(page, encoding="utf-8") as f:
+            html = f.read()
+        figures = dict(re.findall(r'<figure class="plot" id="plot-([a-z]+)">(.*?)</figure>', html, re.S))
+        self.assertEqual(set(figures), {"power", "cop", "temperatures", "airflow"})
+        starts = sorted(v["start_s"] for v in s["steady"]["intervals"].values())
+        for name, svg in figures.items():
+            opening = re.search(r"<svg [^>]*>", svg).group(0)
+            geometry = {k: float(v) for k, v in re.findall(r'data-([a-z-]+)="(-?[0-9.e+]+)"', opening)}
+            shaded = re.findall(r'<rect class="steady-interval" x="([0-9.]+)"', svg)
+            x = [geometry["plot-left"] + (t - geometry["time-from"]) / (geometry["time-to"] - geometry["time-from"])
+                 * geometry["plot-width"] for t in starts]
+            self.assertEqual(len(shaded), len(starts), name)
+            for got, want in zip(shaded, x):
+                self.assertAlmostEqual(float(got), want, delta=0.06)
+            bands = re.findall(r'<rect class="tolerance-band" data-series="([a-z ]+)" x="[0-9.]+" y="([0-9.]+)" '
+                               r'width="[0-9.]+" height="([0-9.]+)"', svg)
+            expected = {"temperatures": "inlet", "airflow": "air flow"}.get(name)
+            self.assertEqual([b[0] for b in bands], [expected] if expected else [], name)
+            if expected:
+                check = s["steady"]["check"]["inlet" if name == "temperatures" else "airflow"]
+                y = lambda v: geometry["plot-top"] + (geometry["value-to"] - v) / (  # noqa: E731
+                    geometry["value-to"] - geometry["value-from"]) * geometry["plot-height"]
+                self.assertAlmostEqual(float(bands[0][1]), y(check["reference"] + check["tolerance"]), delta=0.06)
+                self.assertAlmostEqual(float(bands[0][1]) + float(bands[0][2]),
+                                       y(check["reference"] - check["tolerance"]), delta=0.12)
+        self.assertIn("<h2>Steady state of the rated window</h2>", html)
+        self.assertIn("<h2>Steady intervals, longest first</h2>", html)
+
+
+class WindowFromTheSteadyInterval(SteadyTest):
+    ROWS = [(0, 9, 1850), (10, 7, 1850), (20, 7.1, 1850), (30, 7, 1850), (40, 9, 1850),
+            (50, 7, 1850), (60, 7, 1850), (70, 7, 1850), (80, 7, 1850), (90, 9, 1850)]
+    OPTIONS = ["--tolerance", "inlet=0.3", "--set", "inlet=7", "--steady-for", "20"]
+
+    def test_the_longest_or_the_first_is_rated(self):
+        for which, lines, rows in [("steady", (7, 10), 4), ("first-steady", (3, 5), 3)]:
+            with self.subTest(which=which):
+                s, _ = self.rate(self.ROWS, *self.OPTIONS, "--window", which, "--require-steady")
+                self.assertEqual(s["rows"], rows)
+                self.assertEqual(s["steady"]["window"], which)
+                self.assertEqual(s["steady"]["holds"], "pass")
+                self.assertEqual(s["steady"]["interval_count"], 2)  # the whole log's intervals
+                self.assertEqual(s["rows_outside_window"], len(self.ROWS) - rows)
+                start = [v for v in s["steady"]["intervals"].values() if v["first_line"] == lines[0]][0]
+                self.assertEqual((s["steady"]["window_start_s"], s["steady"]["window_end_s"]),
+                                 (start["start_s"], start["end_s"]))
+                with open(self.ws.path("rated.csv"), encoding="utf-8") as f:
+                    self.assertEqual(len(f.read().splitlines()), rows + 1)
+
+    def test_the_budget_refers_to_the_same_window(self):
+        # The same budget and table as --from and --to at the interval's bounds give.
+        found, _ = self.rate(self.ROWS, *self.OPTIONS, "--window", "steady", "--u-inlet", "0.1", "--u-airflow", "2%")
+        given, _ = self.rate(self.ROWS, "--tolerance", "inlet=0.3", "--set", "inlet=7", "--from", "50", "--to", "80",
+                             "--u-inlet", "0.1", "--u-airflow", "2%")
+        self.assertEqual(found["uncertainty"], given["uncertainty"])
+        self.assertEqual(found["steady"]["check"], given["steady"]["check"])
+        self.assertEqual(found["overall_cop"], given["overall_cop"])
+
+    def test_no_steady_interval_is_status_3_and_nothing_written(self):
+        _, err = self.rate(self.ROWS, "--tolerance", "inlet=0.01", "--set", "inlet=8", "--steady-for", "20",
+                           "--window", "steady", expect=NOT_STEADY)
+        self.assertIn("no steady interval of at least 20 s in which every tolerance holds, for --window; "
+                      "nothing rated", err)
+        self.assertFalse(harness.os.path.exists(self.ws.path("rated.csv")))
+
+
+if __name__ == "__main__":
+    harness.main()

@@ -1,0 +1,403 @@
+#include "steady.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "numbers.h"
+#include "option_problem.h"
+
+namespace tovrane::csv::steady {
+
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+/* The one arithmetic of steady.h, for the check's table and the finder alike. */
+double MeanOf(const Accumulator &a) { return a.sum / static_cast<double>(a.n); }
+
+double ReferenceOf(const Criteria &c, std::size_t subject, double mean)
+{
+    return c.setGiven[subject] ? c.set[subject] : mean;
+}
+
+/* max(max - r, r - min); whether the max's reading is the one (ties: the max). */
+double LargestDeviation(const Accumulator &a, double r, bool *atMax)
+{
+    const double up = a.max - r;
+    const double down = r - a.min;
+    *atMax = up >= down;
+    return *atMax ? up : down;
+}
+
+bool Holds(const Criteria &c, std::size_t subject, const Accumulator &a)
+{
+    if (!a.finite || a.n == 0) return false;
+    const double mean = MeanOf(a);
+    const double r = ReferenceOf(c, subject, mean);
+    if (c.reading[subject].given) {
+        bool atMax = false;
+        if (!(LargestDeviation(a, r, &atMax) <= c.reading[subject].About(r))) return false;
+    }
+    if (c.mean[subject].given && !(std::fabs(mean - r) <= c.mean[subject].About(r))) return false;
+    return true;
+}
+
+/*
+ * Necessary for any interval of these rows, and only harder to meet as
+ * rows are added: the range a tolerance about the rows' own mean allows.
+ * Loosened beyond the rounding of the check's arithmetic, so that it never
+ * refuses an interval the check would pass.
+ */
+bool RangeAllowed(const Tolerance &t, double min, double max)
+{
+    constexpr double kLoose = 1.0 + 1e-9;
+    if (!t.percent) return 0.5 * max - 0.5 * min <= t.amount * kLoose; /* halves: no overflow */
+    /* |x - m| <= c|m| for every x: all of one sign, and max / min at most (1 + c) / (1 - c). */
+    const double c = (t.amount / 100.0) * (1.0 + 1e-6);
+    if (!(c < 1.0)) return true;
+    if (min > 0.0) return max * (1.0 - c) <= (min * (1.0 + c)) * (1.0 + 1e-12);
+    if (max < 0.0) return -min * (1.0 - c) <= (-max * (1.0 + c)) * (1.0 + 1e-12);
+    return min == 0.0 && max == 0.0;
+}
+
+/* A quantity the rows are not rated with cannot be held to a tolerance. */
+void RefuseUnused(const Criteria &criteria, const OperatingPoint &point)
+{
+    for (const std::size_t q : {kDewpointQuantity, kHumidityQuantity, kVoltageQuantity, kCurrentQuantity}) {
+        const bool unused = q == kDewpointQuantity ? !point.dewpointMeasured
+                            : q == kHumidityQuantity ? point.dewpointMeasured
+                                                     : point.electricalPowerMeasured;
+        if (!unused || (!criteria.Toleranced(q) && !criteria.setGiven[q])) continue;
+        const char *option = criteria.reading[q].given ? "--tolerance"
+                             : criteria.mean[q].given  ? "--tolerance-mean"
+                                                       : "--set";
+        throw OptionError({option, SubjectName(q), true,
+                           q == kDewpointQuantity ? "names the dew point, which this log does not measure"
+                           : q == kHumidityQuantity
+                               ? "names the humidity, which this log is not rated with (its dew point is measured)"
+                               : "names a quantity this log is not rated with (its electrical power is measured)"});
+    }
+    const std::size_t unused = point.pressureMeasured ? kAltitudeQuantity : kPressureQuantity;
+    if (!criteria.Toleranced(unused) && !criteria.setGiven[unused]) return;
+    const char *option = criteria.reading[unused].given ? "--tolerance"
+                         : criteria.mean[unused].given  ? "--tolerance-mean"
+                                                        : "--set";
+    throw OptionError({option, SubjectName(unused), true,
+                       point.pressureMeasured ? "names the altitude, which this log is not rated with (its pressure "
+                                                "is measured)"
+                                              : "names the air pressure, which this log does not measure (it is "
+                                                "modelled from the altitude)"});
+}
+
+} // namespace
+
+const char *SubjectName(std::size_t subject)
+{
+    return subject < kQuantityCount ? kQuantities[subject].name : kFigures[subject - kQuantityCount].name;
+}
+
+const char *SubjectUnit(std::size_t subject)
+{
+    return subject < kQuantityCount ? kQuantities[subject].unit : kFigures[subject - kQuantityCount].unit;
+}
+
+namespace {
+/* A measured electrical power is the figure of the same name: the figure is the one subject, measured or not. */
+bool Subject(std::size_t s) { return s != kElectricalPowerQuantity; }
+} // namespace
+
+std::size_t FindSubject(std::string_view name)
+{
+    for (std::size_t s = 0; s < kSubjectCount; ++s) {
+        if (Subject(s) && name == SubjectName(s)) return s;
+    }
+    return kSubjectCount;
+}
+
+std::string SubjectNames()
+{
+    std::string names;
+    for (std::size_t s = 0; s < kSubjectCount; ++s) {
+        if (Subject(s)) names += std::string(names.empty() ? "" : ", ") + SubjectName(s);
+    }
+    return names;
+}
+
+double Tolerance::About(double reference) const
+{
+    return percent ? (std::fabs(reference) * amount) / 100.0 : amount;
+}
+
+bool Criteria::Any() const
+{
+    for (std::size_t s = 0; s < kSubjectCount; ++s) {
+        if (Toleranced(s)) return true;
+    }
+    return false;
+}
+
+bool ParseTolerance(std::string_view text, bool percentAllowed, std::size_t *subject, Tolerance *tolerance,
+                    std::string *why)
+{
+    const std::size_t equals = text.find('=');
+    if (equals == std::string_view::npos) {
+        *why = percentAllowed ? "is not QUANTITY=TOL (e.g. inlet=0.3 or airflow=5%)"
+                              : "is not QUANTITY=VALUE (e.g. inlet=7)";
+        return false;
+    }
+    const std::string_view name = TrimBlanks(text.substr(0, equals));
+    *subject = FindSubject(name);
+    if (*subject == kSubjectCount) {
+        *why = "names no quantity or figure '" + std::string(name) + "' (one of: " + SubjectNames() + ")";
+        return false;
+    }
+    std::string_view number = TrimBlanks(text.substr(equals + 1));
+    Tolerance t;
+    t.given = true;
+    if (percentAllowed && !number.empty() && number.back() == '%') {
+        t.percent = true;
+        number.remove_suffix(1);
+    }
+    const char *reason = nullptr;
+    if (!ParseNumber(number, false, &t.amount, &reason)) {
+        *why = std::string("has a value that ") + reason;
+        return false;
+    }
+    if (!std::isfinite(t.amount) || (percentAllowed && t.amount < 0.0)) {
+        *why = percentAllowed ? "has a tolerance that is not a finite number of 0 or more"
+                              : "has a value that is not a finite number";
+        return false;
+    }
+    *tolerance = t;
+    return true;
+}
+
+bool ParseDuration(std::string_view text, double *seconds, std::string *why)
+{
+    text = TrimBlanks(text);
+    double scale = 1.0;
+    const auto suffix = [&](std::string_view unit, double factor) {
+        if (text.size() > unit.size() && text.substr(text.size() - unit.size()) == unit) {
+            text.remove_suffix(unit.size());
+            scale = factor;
+            return true;
+        }
+        return false;
+    };
+    (void)(suffix("min", 60.0) || suffix("h", 3600.0) || suffix("s", 1.0));
+    const char *reason = nullptr;
+    double value = 0.0;
+    if (!ParseNumber(text, false, &value, &reason)) {
+        *why = std::string(reason) + " (a duration: seconds, or with s, min or h: 90, 30min, 1h)";
+        return false;
+    }
+    *seconds = value * scale;
+    if (!std::isfinite(*seconds) || !(*seconds > 0.0)) {
+        *why = "is not a positive, finite duration";
+        return false;
+    }
+    return true;
+}
+
+double ValueOf(std::size_t subject, const RatedRow &row)
+{
+    return subject < kQuantityCount ? row.point->*kQuantities[subject].field
+                                    : row.rating->*kFigures[subject - kQuantityCount].field;
+}
+
+Verdict Judge(const Criteria &c, std::size_t subject, const Accumulator &a)
+{
+    Verdict v;
+    v.subject = subject;
+    v.referenceIsSet = c.setGiven[subject];
+    v.mean = a.n > 0 ? MeanOf(a) : kNaN;
+    v.reference = ReferenceOf(c, subject, v.mean);
+    v.readingChecked = c.reading[subject].given;
+    v.meanChecked = c.mean[subject].given;
+    v.readingTolerance = c.reading[subject].About(v.reference);
+    v.meanTolerance = c.mean[subject].About(v.reference);
+    if (!a.finite) {
+        v.haveWorst = true;
+        v.worstReading = a.firstNonFinite;
+        v.worstLine = a.nonFiniteLine;
+        v.worstTime = a.nonFiniteTime;
+        v.largestDeviation = std::fabs(a.firstNonFinite - v.reference);
+    } else if (a.haveRange) {
+        bool atMax = false;
+        v.largestDeviation = LargestDeviation(a, v.reference, &atMax);
+        v.haveWorst = true;
+        v.worstReading = atMax ? a.max : a.min;
+        v.worstLine = atMax ? a.maxLine : a.minLine;
+        v.worstTime = atMax ? a.maxTime : a.minTime;
+    } else {
+        v.largestDeviation = kNaN;
+    }
+    v.meanDeviation = v.mean - v.reference;
+    v.readingHolds = a.finite && v.largestDeviation <= v.readingTolerance;
+    v.meanHolds = a.finite && std::fabs(v.meanDeviation) <= v.meanTolerance;
+    v.holds = Holds(c, subject, a);
+    return v;
+}
+
+Check::Check(const Criteria &criteria) : criteria_(criteria)
+{
+    for (std::size_t s = 0; s < kSubjectCount; ++s) {
+        if (criteria.Toleranced(s)) subjects_.push_back(s);
+    }
+    accumulators_.resize(subjects_.size());
+}
+
+void Check::Start(const OperatingPoint &point) { RefuseUnused(criteria_, point); }
+
+void Check::Row(const RatedRow &row)
+{
+    ++rows_;
+    for (std::size_t k = 0; k < subjects_.size(); ++k) {
+        accumulators_[k].Add(ValueOf(subjects_[k], row), row.line, row.timeSeconds);
+    }
+}
+
+CheckResult Check::Result() const
+{
+    CheckResult result;
+    result.rows = rows_;
+    result.holds = rows_ > 0;
+    for (std::size_t k = 0; k < subjects_.size(); ++k) {
+        result.verdicts.push_back(Judge(criteria_, subjects_[k], accumulators_[k]));
+        result.holds = result.holds && result.verdicts.back().holds;
+    }
+    return result;
+}
+
+std::vector<SteadyInterval> LongestFirst(std::vector<SteadyInterval> intervals)
+{
+    std::stable_sort(intervals.begin(), intervals.end(),
+                     [](const SteadyInterval &a, const SteadyInterval &b) { return a.seconds() > b.seconds(); });
+    return intervals;
+}
+
+Finder::Finder(const Criteria &criteria) : criteria_(criteria)
+{
+    for (std::size_t s = 0; s < kSubjectCount; ++s) {
+        if (!criteria.Toleranced(s)) continue;
+        subjects_.push_back(s);
+        if (criteria.reading[s].given && !criteria.setGiven[s]) rangeBounded_.push_back(s);
+    }
+    maxima_.resize(rangeBounded_.size());
+    minima_.resize(rangeBounded_.size());
+}
+
+void Finder::Start(const OperatingPoint &point) { RefuseUnused(criteria_, point); }
+
+/* A row no interval may hold: a reading not finite, or beyond its tolerance of a set value. */
+bool Finder::RowBreaks(const RatedRow &row) const
+{
+    for (const std::size_t s : subjects_) {
+        const double x = ValueOf(s, row);
+        if (!(x - x == 0.0)) return true;
+        if (criteria_.reading[s].given && criteria_.setGiven[s]) {
+            const double r = criteria_.set[s];
+            const double tolerance = criteria_.reading[s].About(r);
+            /* As the check's max - r and r - min, with this reading as the max and the min. */
+            if (!(x - r <= tolerance) || !(r - x <= tolerance)) return true;
+        }
+    }
+    return false;
+}
+
+bool Finder::BoundHolds() const
+{
+    for (std::size_t k = 0; k < rangeBounded_.size(); ++k) {
+        const std::size_t s = rangeBounded_[k];
+        const double max = rows_[maxima_[k].front() - frontIndex_].value[s];
+        const double min = rows_[minima_[k].front() - frontIndex_].value[s];
+        if (!RangeAllowed(criteria_.reading[s], min, max)) return false;
+    }
+    return true;
+}
+
+void Finder::Push(const Sample &sample)
+{
+    const std::size_t index = frontIndex_ + rows_.size();
+    rows_.push_back(sample);
+    mostHeld_ = std::max(mostHeld_, rows_.size());
+    for (std::size_t k = 0; k < rangeBounded_.size(); ++k) {
+        const std::size_t s = rangeBounded_[k];
+        const double x = sample.value[s];
+        std::deque<std::size_t> &maxima = maxima_[k], &minima = minima_[k];
+        while (!maxima.empty() && rows_[maxima.back() - frontIndex_].value[s] <= x) maxima.pop_back();
+        maxima.push_back(index);
+        while (!minima.empty() && rows_[minima.back() - frontIndex_].value[s] >= x) minima.pop_back();
+        minima.push_back(index);
+    }
+}
+
+void Finder::PopFront()
+{
+    for (std::size_t k = 0; k < rangeBounded_.size(); ++k) {
+        if (maxima_[k].front() == frontIndex_) maxima_[k].pop_front();
+        if (minima_[k].front() == frontIndex_) minima_[k].pop_front();
+    }
+    rows_.pop_front();
+    ++frontIndex_;
+}
+
+void Finder::ScanFromFront(std::size_t last, double nextTime)
+{
+    const Sample &start = rows_.front();
+    std::size_t longest = 0;
+    bool found = false;
+    if (start.startCandidate) {
+        std::array<Accumulator, kSubjectCount> sums{};
+        for (std::size_t e = 0; e <= last; ++e) {
+            const Sample &row = rows_[e];
+            bool holds = true;
+            for (const std::size_t s : subjects_) {
+                sums[s].Add(row.value[s], row.line, row.time);
+            }
+            const double after = e + 1 < rows_.size() ? rows_[e + 1].time : nextTime;
+            if (!(after > row.time) || !(row.time - start.time >= criteria_.steadyForSeconds)) continue;
+            for (const std::size_t s : subjects_) holds = holds && Holds(criteria_, s, sums[s]);
+            if (holds) {
+                longest = e;
+                found = true;
+            }
+        }
+    }
+    if (!found) {
+        PopFront();
+        return;
+    }
+    const Sample &end = rows_[longest];
+    found_.push_back({start.time, end.time, start.line, end.line, static_cast<std::uint64_t>(longest + 1)});
+    for (std::size_t k = 0; k <= longest; ++k) PopFront();
+}
+
+void Finder::Flush(double nextTime)
+{
+    while (!rows_.empty()) ScanFromFront(rows_.size() - 1, nextTime);
+}
+
+void Finder::Row(const RatedRow &row)
+{
+    if (!row.timed) return;
+    timed_ = true;
+    const bool startCandidate = !havePrevious_ || row.timeSeconds > previousTime_;
+    havePrevious_ = true;
+    previousTime_ = row.timeSeconds;
+    if (row.interval.exists && !row.interval.integrated) Flush(row.timeSeconds); /* a gap */
+    if (RowBreaks(row)) {
+        Flush(row.timeSeconds);
+        return;
+    }
+    Sample sample{row.timeSeconds, row.line, startCandidate, {}};
+    for (const std::size_t s : subjects_) sample.value[s] = ValueOf(s, row);
+    Push(sample);
+    /* Every scan that can no longer reach this row is complete: run it now. */
+    while (rows_.size() > 1 && !BoundHolds()) ScanFromFront(rows_.size() - 2, row.timeSeconds);
+}
+
+void Finder::Finish() { Flush(std::numeric_limits<double>::infinity()); }
+
+} // namespace tovrane::csv::steady

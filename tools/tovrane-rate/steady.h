@@ -1,0 +1,223 @@
+/*
+ * steady.h - the steady state of a run: the test's tolerances on the
+ * quantities and figures (--tolerance, --tolerance-mean, --set), the check
+ * of the rated window against them, and the finder of the log's steady
+ * intervals (--steady-for), both fed the rated rows through RowObserver.
+ *
+ * One arithmetic for both, per toleranced value over rows s..e in row order:
+ *   mean = sum / n             (sum left to right, as the summary's mean)
+ *   r    = the set value, or mean when there is none
+ *   tol  = TOL, or for TOL% (|r| * TOL) / 100
+ *   largest deviation = max(max - r, r - min)       holds when <= tol
+ *   mean deviation    = mean - r (--set only)        holds when |.| <= tol
+ * A reading that is not finite never holds. docs/csv.md defines which
+ * intervals the finder lists; steady_test.py checks it against a brute force.
+ */
+#ifndef TOVRANE_RATE_STEADY_H
+#define TOVRANE_RATE_STEADY_H
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "figures.h"
+#include "quantities.h"
+#include "run_accounting.h"
+
+namespace tovrane::csv::steady {
+
+/* What may be toleranced: every quantity of quantities.h, then every figure of figures.h. */
+inline constexpr std::size_t kSubjectCount = kQuantityCount + kFigureCount;
+const char *SubjectName(std::size_t subject);
+const char *SubjectUnit(std::size_t subject);
+/* The subject named name, or kSubjectCount. */
+std::size_t FindSubject(std::string_view name);
+/* "altitude, humidity, ...": every name, for a message. */
+std::string SubjectNames();
+
+struct Tolerance {
+    bool given = false;
+    double amount = 0.0;  /* in the unit, or percent */
+    bool percent = false;
+    /* The tolerance about the reference r. */
+    double About(double reference) const;
+};
+
+/* Which interval --window rates. */
+enum class Window { kNone, kLongest, kFirst };
+
+/* The options of the steady state. */
+struct Criteria {
+    std::array<Tolerance, kSubjectCount> reading{}; /* --tolerance */
+    std::array<Tolerance, kSubjectCount> mean{};    /* --tolerance-mean */
+    std::array<bool, kSubjectCount> setGiven{};     /* --set */
+    std::array<double, kSubjectCount> set{};
+    double steadyForSeconds = 0.0; /* --steady-for; 0: no finding */
+    Window window = Window::kNone;
+    bool requireSteady = false;
+
+    bool Toleranced(std::size_t subject) const { return reading[subject].given || mean[subject].given; }
+    bool Any() const;
+    bool Finding() const { return steadyForSeconds > 0.0; }
+};
+
+/* Reads "QUANTITY=TOL" or "QUANTITY=TOL%"; false and *why for a bad one. */
+bool ParseTolerance(std::string_view text, bool percentAllowed, std::size_t *subject, Tolerance *tolerance,
+                    std::string *why);
+/* --steady-for: "90", "90s", "30min", "1h"; positive and finite. */
+bool ParseDuration(std::string_view text, double *seconds, std::string *why);
+
+/* The value of subject in a rated row. */
+double ValueOf(std::size_t subject, const RatedRow &row);
+
+/* One toleranced value over some rows, in row order. */
+struct Accumulator {
+    std::uint64_t n = 0;
+    double sum = 0.0;
+    double min = 0.0, max = 0.0;
+    std::size_t minLine = 0, maxLine = 0;
+    double minTime = 0.0, maxTime = 0.0;
+    bool haveRange = false;    /* a finite reading: min and max are set */
+    bool finite = true;        /* no reading was NaN or infinite */
+    double firstNonFinite = 0.0;
+    std::size_t nonFiniteLine = 0;
+    double nonFiniteTime = 0.0;
+
+    void Add(double x, std::size_t line, double time)
+    {
+        if (!(x - x == 0.0)) { /* NaN or infinite */
+            if (finite) {
+                firstNonFinite = x;
+                nonFiniteLine = line;
+                nonFiniteTime = time;
+            }
+            finite = false;
+        } else if (!haveRange) {
+            haveRange = true;
+            min = max = x;
+            minLine = maxLine = line;
+            minTime = maxTime = time;
+        } else {
+            /* Strictly: the first reading of the extreme is the one named. */
+            if (x < min) {
+                min = x;
+                minLine = line;
+                minTime = time;
+            }
+            if (x > max) {
+                max = x;
+                maxLine = line;
+                maxTime = time;
+            }
+        }
+        sum += x;
+        ++n;
+    }
+};
+
+/* The check of one subject over some rows. */
+struct Verdict {
+    std::size_t subject = 0;
+    bool referenceIsSet = false;
+    double reference = 0.0, mean = 0.0;
+    bool readingChecked = false, meanChecked = false;
+    double readingTolerance = 0.0, meanTolerance = 0.0;
+    double largestDeviation = 0.0, meanDeviation = 0.0;
+    double worstReading = 0.0;  /* the reading of the largest deviation */
+    std::size_t worstLine = 0;
+    double worstTime = 0.0;
+    bool haveWorst = false;     /* some reading there */
+    bool readingHolds = false, meanHolds = false;
+    bool holds = false;
+};
+
+Verdict Judge(const Criteria &criteria, std::size_t subject, const Accumulator &a);
+
+/* The check of the rated rows: one verdict per toleranced subject. */
+struct CheckResult {
+    std::vector<Verdict> verdicts;
+    std::uint64_t rows = 0;
+    bool holds = false;         /* every verdict holds, over at least one row */
+};
+
+/* The rated window's check, as a row observer. */
+class Check final : public RowObserver {
+public:
+    explicit Check(const Criteria &criteria);
+    void Start(const OperatingPoint &point) override;
+    void Row(const RatedRow &row) override;
+    CheckResult Result() const;
+
+private:
+    const Criteria &criteria_;
+    std::vector<std::size_t> subjects_;
+    std::vector<Accumulator> accumulators_;
+    std::uint64_t rows_ = 0;
+};
+
+/* A steady interval: rows first..last of the rated rows. */
+struct SteadyInterval {
+    double startSeconds = 0.0, endSeconds = 0.0;
+    std::size_t startLine = 0, endLine = 0;
+    std::uint64_t rows = 0;
+    double seconds() const { return endSeconds - startSeconds; }
+};
+
+/* The intervals longest first (equal ones earliest first). */
+std::vector<SteadyInterval> LongestFirst(std::vector<SteadyInterval> intervals);
+
+/*
+ * The finder of the steady intervals (docs/csv.md, "Steady intervals"), in
+ * one pass. Rows are kept from the scan's start as long as a necessary
+ * condition that only gets worse as an interval grows still holds for them
+ * (no gap, no reading beyond its tolerance of a set value, for a mean
+ * reference a range the tolerance allows); memory is that many rows.
+ */
+class Finder final : public RowObserver {
+public:
+    explicit Finder(const Criteria &criteria);
+    void Start(const OperatingPoint &point) override;
+    void Row(const RatedRow &row) override;
+    void Finish() override;
+    /* In time order. */
+    const std::vector<SteadyInterval> &intervals() const { return found_; }
+    /* Whether the log had a time column (the finder needs one). */
+    bool timed() const { return timed_; }
+    /* The most rows held at once, for the memory bound. */
+    std::size_t mostRowsHeld() const { return mostHeld_; }
+
+private:
+    struct Sample {
+        double time;
+        std::size_t line;
+        bool startCandidate;  /* later than the rated row before it */
+        std::array<double, kSubjectCount> value;
+    };
+    bool RowBreaks(const RatedRow &row) const;
+    bool BoundHolds() const;
+    void Push(const Sample &sample);
+    void PopFront();
+    /* Scans from the first held row over rows up to last (an index into rows_). */
+    void ScanFromFront(std::size_t last, double nextTime);
+    void Flush(double nextTime);
+
+    const Criteria &criteria_;
+    std::vector<std::size_t> subjects_;      /* toleranced */
+    std::vector<std::size_t> rangeBounded_;  /* of those, referenced to their own mean */
+    std::deque<Sample> rows_;
+    std::vector<std::deque<std::size_t>> maxima_, minima_; /* per rangeBounded_, indices (absolute) */
+    std::size_t frontIndex_ = 0;             /* absolute index of rows_.front() */
+    bool havePrevious_ = false;
+    double previousTime_ = 0.0;
+    bool timed_ = false;
+    std::size_t mostHeld_ = 0;
+    std::vector<SteadyInterval> found_;
+};
+
+} // namespace tovrane::csv::steady
+
+#endif

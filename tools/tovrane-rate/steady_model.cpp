@@ -1,0 +1,96 @@
+#include "steady_model.h"
+
+#include <string>
+
+#include "clock_time.h"
+#include "numbers.h"
+
+namespace tovrane::run {
+
+namespace {
+
+using csv::steady::SteadyInterval;
+using csv::steady::Verdict;
+
+Line Cell(std::string key, Value value) { return {std::move(key), "", std::move(value), ""}; }
+
+std::vector<Line> CheckRow(const Verdict &v, bool timed)
+{
+    const std::string name = csv::steady::SubjectName(v.subject);
+    const std::string key = "steady.check." + name + ".";
+    const auto checked = [](bool is, double number) { return is ? NumberValue(number) : AbsentValue(); };
+    return {Cell("", TextValue(name)),
+            Cell("", TextValue(csv::steady::SubjectUnit(v.subject))),
+            Cell(key + "reference", NumberValue(v.reference)),
+            Cell(key + "reference_from", TextValue(v.referenceIsSet ? "set" : "mean")),
+            Cell(key + "mean", NumberValue(v.mean)),
+            Cell(key + "mean_deviation", checked(v.meanChecked, v.meanDeviation)),
+            Cell(key + "mean_tolerance", checked(v.meanChecked, v.meanTolerance)),
+            Cell(key + "largest_deviation", v.haveWorst ? NumberValue(v.largestDeviation) : AbsentValue()),
+            Cell(key + "largest_deviation_s", v.haveWorst && timed ? TimeValue(v.worstTime) : AbsentValue()),
+            Cell(key + "largest_deviation_line", v.haveWorst ? CountValue(v.worstLine) : AbsentValue()),
+            Cell(key + "tolerance", checked(v.readingChecked, v.readingTolerance)),
+            Cell(key + "holds", TextValue(v.holds ? "pass" : "fail"))};
+}
+
+std::vector<Line> IntervalRow(const SteadyInterval &interval, std::size_t rank)
+{
+    const std::string key = "steady.intervals." + std::to_string(rank) + ".";
+    return {Cell("", CountValue(rank)),
+            Cell(key + "start_s", TimeValue(interval.startSeconds)),
+            Cell(key + "end_s", TimeValue(interval.endSeconds)),
+            Cell(key + "duration_s", NumberValue(interval.seconds())),
+            Cell(key + "rows", CountValue(interval.rows)),
+            Cell(key + "first_line", CountValue(interval.startLine)),
+            Cell(key + "last_line", CountValue(interval.endLine))};
+}
+
+} // namespace
+
+void AddSteady(Model *m, const SteadyOutcome &o)
+{
+    if (o.criteria == nullptr || !o.criteria->Any()) return;
+    const csv::steady::CheckResult &check = o.check;
+    std::string failing;
+    for (const Verdict &v : check.verdicts) {
+        if (!v.holds) failing += std::string(failing.empty() ? "" : ", ") + csv::steady::SubjectName(v.subject);
+    }
+    const std::string verdict = check.holds ? "pass"
+                                : check.rows == 0 ? "fail (no rows rated)"
+                                                  : "fail (" + failing + ")";
+    Section section{"Steady state", {{"steady.holds", "steady-state check", TextValue(check.holds ? "pass" : "fail",
+                                                                                        verdict), ""}}};
+    const std::string zone = m->scale.iso() ? csv::ZoneText(m->scale) : "";
+    if (o.finding) {
+        section.lines.push_back(
+            {"steady.steady_for_s", "steady for at least", NumberValue(o.criteria->steadyForSeconds), "s"});
+        section.lines.push_back({"steady.interval_count", "steady intervals", CountValue(o.intervals.size()), ""});
+    }
+    if (o.windowChosen) {
+        const bool longest = o.criteria->window == csv::steady::Window::kLongest;
+        section.lines.push_back({"steady.window", "rated window",
+                                 TextValue(longest ? "steady" : "first-steady",
+                                           longest ? "the longest steady interval" : "the earliest steady interval"),
+                                 ""});
+        section.lines.push_back({"steady.window_start_s", "window start", TimeValue(o.chosen.startSeconds), zone});
+        section.lines.push_back({"steady.window_end_s", "window end", TimeValue(o.chosen.endSeconds), zone});
+    }
+    m->sections.push_back(section);
+
+    Table table{kSteadyCheckTitle,
+                {"quantity", "unit", "reference", "ref. is", "mean", "mean dev.", "mean tol.", "largest dev.", "at",
+                 "line", "tolerance", "result"},
+                {}};
+    for (const Verdict &v : check.verdicts) table.rows.push_back(CheckRow(v, o.timed));
+    m->tables.push_back(table);
+
+    if (!o.finding) return;
+    Table intervals{kSteadyIntervalsTitle, {"#", "start", "end", "duration (s)", "rows", "first line", "last line"},
+                    {}};
+    const std::vector<SteadyInterval> ranked = csv::steady::LongestFirst(o.intervals);
+    for (std::size_t k = 0; k < ranked.size(); ++k) intervals.rows.push_back(IntervalRow(ranked[k], k + 1));
+    intervals.forPeople = !ranked.empty();
+    m->tables.push_back(intervals);
+}
+
+} // namespace tovrane::run

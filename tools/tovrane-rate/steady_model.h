@@ -1,0 +1,37 @@
+/*
+ * steady_model.h - the steady state in the run's one model (run_model.h):
+ * the check of the rated window as a table, the steady intervals as a
+ * table longest first, and the window chosen from them, so that the text
+ * summary, the JSON and the report show the same.
+ */
+#ifndef TOVRANE_RATE_STEADY_MODEL_H
+#define TOVRANE_RATE_STEADY_MODEL_H
+
+#include <vector>
+
+#include "run_model.h"
+#include "steady.h"
+
+namespace tovrane::run {
+
+/* What the steady state of a run came to. */
+struct SteadyOutcome {
+    const csv::steady::Criteria *criteria = nullptr;
+    csv::steady::CheckResult check;
+    bool timed = false;                          /* the log has a time column */
+    bool finding = false;                        /* --steady-for */
+    std::vector<csv::steady::SteadyInterval> intervals; /* in time order */
+    bool windowChosen = false;                   /* --window: the rated window is chosen[0] */
+    csv::steady::SteadyInterval chosen;
+};
+
+/* Titles of the tables, for the report's placing of them. */
+inline constexpr const char *kSteadyCheckTitle = "Steady state of the rated window";
+inline constexpr const char *kSteadyIntervalsTitle = "Steady intervals, longest first";
+
+/* Adds the steady state's section and tables (nothing without a tolerance). */
+void AddSteady(Model *model, const SteadyOutcome &outcome);
+
+} // namespace tovrane::run
+
+#endif
