@@ -98,7 +98,8 @@ public:
 class PeriodCsvWriter final : public PeriodSink {
 public:
     /* In a cooling run, its columns named as a cooling run's (ModeName). */
-    PeriodCsvWriter(std::FILE *out, char separator, std::string_view lineEnd, Mode mode = Mode::kHeating);
+    PeriodCsvWriter(std::FILE *out, char separator, std::string_view lineEnd, bool decimalComma,
+                    Mode mode = Mode::kHeating);
     void Period(const PeriodFigures &period) override;
     void Finish() override;
 
