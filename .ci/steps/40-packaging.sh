@@ -89,10 +89,14 @@ rate=$prefix/bin/tovrane-rate
 env -u LD_LIBRARY_PATH "$rate" --version >"$work/version.txt"
 printf 'tovrane-rate %s\nmodule: %s\n' "$version" "$prefix/lib/libTovrane.so.1" | diff - "$work/version.txt" \
   || fail "tovrane-rate --version from the installed tree"
-env -u LD_LIBRARY_PATH "$rate" --altitude 420 --humidity 35 --inlet 7 --outlet 29.5 --airflow 1850 \
-  --voltage 400 --current 9.5 >"$work/point.txt"
+point=(--altitude 420 --humidity 35 --inlet 7 --outlet 29.5 --airflow 1850 --voltage 400 --current 9.5)
+env -u LD_LIBRARY_PATH "$rate" "${point[@]}" >"$work/point.txt"
 [[ $(head -1 "$work/point.txt") == "Tovrane rating (module $prefix/"*"libTovrane.so.1)" ]] || fail "rated with another module: $(head -1 "$work/point.txt")"
-grep -q '^Heat power  *13898.2 W$' "$work/point.txt" || fail "installed tovrane-rate: $(cat "$work/point.txt")"
+# The same rating as the build's own tool gives, but for the line naming the module.
+"$build/bin/tovrane-rate" "${point[@]}" >"$work/point-build.txt"
+diff <(tail -n +2 "$work/point-build.txt") <(tail -n +2 "$work/point.txt") \
+  || fail "the installed tovrane-rate rates the point otherwise than the build's"
+grep -q '^Heat power  *13898' "$work/point.txt" || fail "installed tovrane-rate: $(cat "$work/point.txt")"
 # rate_log TOOL OUT : the example log rated by TOOL, as by the build's own
 # (OUT.csv, and OUT.json the summary without the line naming the module file)
 rate_log() {
@@ -397,9 +401,9 @@ cp "$build/bin/planted_module.so" "$work/planted/libTovrane.so.1"
 (cd "$work/planted" && LD_LIBRARY_PATH=/opt/none: tovrane-rate --version) >"$work/planted-version.txt"
 grep -qx "module: /usr/lib/$multiarch/libTovrane.so.1" "$work/planted-version.txt" \
   || fail "with LD_LIBRARY_PATH=/opt/none: in a folder holding a planted module: $(cat "$work/planted-version.txt")"
-(cd "$work/planted" && LD_LIBRARY_PATH=/opt/none: tovrane-rate --altitude 420 --humidity 35 --inlet 7 --outlet 29.5 \
-   --airflow 1850 --voltage 400 --current 9.5) >"$work/planted-point.txt"
-grep -q '^COP  *3.66$' "$work/planted-point.txt" || fail "rated with the planted module: $(cat "$work/planted-point.txt")"
+(cd "$work/planted" && LD_LIBRARY_PATH=/opt/none: tovrane-rate "${point[@]}") >"$work/planted-point.txt"
+diff <(tail -n +2 "$work/point-build.txt") <(tail -n +2 "$work/planted-point.txt") \
+  || fail "rated with the planted module: $(cat "$work/planted-point.txt")"
 pass "/usr/bin/tovrane-rate ignores a planted ./libTovrane.so.1 under LD_LIBRARY_PATH=/opt/none:"
 consumers system
 found=$(env -u LD_LIBRARY_PATH "$work/consumer-system/loader_consumer")

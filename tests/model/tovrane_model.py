@@ -130,12 +130,45 @@ def figures_from_density(point, density):
 
 
 def figures_from(point, density, cp_):
-    """The figures from a given density and cp (tovrane-rate's RateFrom)."""
+    """The figures from a given density and cp (tovrane-rate's RateFrom). A point may carry
+    "electrical_power" (W, measured: it replaces voltage * current) and "mode": "cooling"
+    (the cooling power, inlet minus outlet, and the EER in the place of the COP)."""
     mass_flow = (point["airflow"] / SECONDS_PER_HOUR) * density
-    heat = phe4(mass_flow, cp_, point["outlet"], point["inlet"])
-    electrical = pe(point["voltage"], point["current"])
+    if point.get("mode", "heating") == "cooling":
+        heat = phe4(mass_flow, cp_, point["inlet"], point["outlet"])
+    else:
+        heat = phe4(mass_flow, cp_, point["outlet"], point["inlet"])
+    if "electrical_power" in point:
+        electrical = point["electrical_power"]
+    else:
+        electrical = pe(point["voltage"], point["current"])
     return {"density": density, "cp": cp_, "mass_flow": mass_flow, "heat_power": heat,
             "electrical_power": electrical, "cop": cop(heat, electrical)}
+
+
+def inlet_humidity(point, pow10=libm_pow10):
+    """The inlet's relative humidity (%): the point's, or from a measured "dewpoint" (degC),
+    (E(td) * 100) / E(inlet) with the module's Magnus E."""
+    if "dewpoint" not in point:
+        return point["humidity"]
+    return ieee_div(saturation_pressure(point["dewpoint"], pow10) * HUNDRED,
+                    saturation_pressure(point["inlet"], pow10))
+
+
+def density_humidity(point, pow10=libm_pow10):
+    """The humidity (%) the density is rated at: the inlet's, or with "airflow_at": "outlet" the
+    outlet's at the inlet air's vapour pressure (a humidity below the dry threshold stays)."""
+    h = inlet_humidity(point, pow10)
+    if point.get("airflow_at", "inlet") == "inlet" or h < DRY_BELOW:
+        return h
+    if "dewpoint" in point:
+        return ieee_div(saturation_pressure(point["dewpoint"], pow10) * HUNDRED,
+                        saturation_pressure(point["outlet"], pow10))
+    return ieee_div(h * saturation_pressure(point["inlet"], pow10), saturation_pressure(point["outlet"], pow10))
+
+
+def density_temperature(point):
+    return point["outlet"] if point.get("airflow_at", "inlet") == "outlet" else point["inlet"]
 
 
 def density_altitude(point):
@@ -144,8 +177,10 @@ def density_altitude(point):
 
 
 def rate(point, exp=math.exp, pow10=libm_pow10):
-    """The figures of one operating point (a dict of QUANTITIES, and "pressure" when measured)."""
-    density = air_rho(density_altitude(point), point["humidity"], point["inlet"], exp, pow10)
+    """The figures of one operating point (a dict of QUANTITIES, and "pressure", "dewpoint",
+    "electrical_power" when measured, "airflow_at" and "mode" when not the defaults)."""
+    density = air_rho(density_altitude(point), density_humidity(point, pow10), density_temperature(point),
+                      exp, pow10)
     return figures_from_density(point, density)
 
 
@@ -298,13 +333,14 @@ def welford(values):
 # relative to (in the input's unit); "density" and "cp" are the results of
 # the two model relations, shifted in place of GetAirRho's and GetAirCp's.
 
-UNCERTAINTY_INPUTS = ["altitude", "pressure", "humidity", "inlet", "outlet", "airflow", "voltage", "current",
-                      "density", "cp"]
-STEP_SCALES = {"altitude": 1000.0, "pressure": 1000.0, "humidity": 100.0, "inlet": 100.0, "outlet": 100.0,
-               "airflow": 1000.0, "voltage": 100.0, "current": 10.0, "density": 1.0, "cp": 1000.0}
+UNCERTAINTY_INPUTS = ["altitude", "pressure", "humidity", "dewpoint", "inlet", "outlet", "airflow", "voltage",
+                      "current", "electrical_power", "density", "cp"]
+STEP_SCALES = {"altitude": 1000.0, "pressure": 1000.0, "humidity": 100.0, "dewpoint": 100.0, "inlet": 100.0,
+               "outlet": 100.0, "airflow": 1000.0, "voltage": 100.0, "current": 10.0, "electrical_power": 1000.0,
+               "density": 1.0, "cp": 1000.0}
 STEP_FACTOR = 2.0 ** -17
 LINEAR_STEP_FACTOR = 2.0 ** -7   # for an input the outputs are linear in
-STEP_ON_VALUE = {"voltage", "current"}   # 1/U, 1/I: the step on the value's own scale
+STEP_ON_VALUE = {"voltage", "current", "electrical_power"}   # 1/U, 1/I, 1/P: the step on the value's scale
 LINEAR = {"humidity"}
 
 

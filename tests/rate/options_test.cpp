@@ -31,6 +31,8 @@ const std::map<std::string, std::string> kSamples = {
     {"u-voltage", "0.2%"},     {"u-current", "0.5%"},     {"u-density", "0.06%"},  {"u-cp", "0.1%"},
     {"r-inlet-outlet", "0.5"}, {"coverage-factor", "3"},  {"tolerance", "inlet=0.5"}, {"tolerance-mean", "inlet=0.2"},
     {"set", "inlet=7"},        {"steady-for", "30min"},   {"window", "steady"},
+    {"electrical_power", "3800"}, {"dewpoint", "5"},  {"airflow-at", "outlet"}, {"u-dewpoint", "0.2"},
+    {"u-electrical_power", "0.5%"},
 };
 
 // What a second value for the same quantity says, for the options given once per quantity.
@@ -229,10 +231,10 @@ TEST(OptionTable, EveryErrorHasTheOneShape)
         {{"--help", "--speed"}, "accepted"},
         {{"--speed", "--help"}, "option '--speed' is unknown"},
         // The steady state's options: their values, and which go together.
-        {{"--csv", "l", "--tolerance", "dewpoint=1"},
-         "option '--tolerance': value 'dewpoint=1' names no quantity or figure 'dewpoint' (one of: altitude, "
-         "humidity, inlet, outlet, airflow, voltage, current, pressure, density, cp, mass_flow, heat_power, "
-         "electrical_power, cop)"},
+        {{"--csv", "l", "--tolerance", "speed=1"},
+         "option '--tolerance': value 'speed=1' names no quantity or figure 'speed' (one of: altitude, "
+         "humidity, inlet, outlet, airflow, voltage, current, pressure, dewpoint, density, cp, mass_flow, "
+         "heat_power, electrical_power, cop)"},
         {{"--csv", "l", "--tolerance", "inlet"},
          "option '--tolerance': value 'inlet' is not QUANTITY=TOL (e.g. inlet=0.3 or airflow=5%)"},
         {{"--csv", "l", "--tolerance", "inlet=-1"},

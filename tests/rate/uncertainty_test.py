@@ -78,7 +78,21 @@ POINTS = [
      {"pressure": "0.5", "altitude": "10", "inlet": "0.1", "density": "0.06%"}, None, None),
     # At the dry-air threshold the difference must stay on the moist side.
     ({"humidity": 1.0}, {"humidity": "0.5", "airflow": "10"}, None, None),
+    # A dew point stands for the humidity, a power meter for voltage and current.
+    ({"dewpoint": 9.3, "inlet": 20, "outlet": 35, "electrical_power": 1400},
+     {"dewpoint": "0.2", "inlet": "0.1", "outlet": "0.1", "electrical_power": "0.5%", "density": "0.1%"}, 0.5, None),
+    # With the flow measured at the outlet, the outlet temperature enters the density too.
+    ({"humidity": 40, "inlet": 7, "outlet": 29.5, "airflow_at": "outlet"},
+     {"humidity": "2", "inlet": "0.1", "outlet": "0.1", "airflow": "2%"}, 0.5, None),
+    ({"dewpoint": -2, "inlet": 7, "outlet": 29.5, "airflow_at": "outlet"},
+     {"dewpoint": "0.3", "outlet": "0.1"}, None, None),
 ]
+
+
+def option_args(quantities):
+    """The command line of a point's quantities and settings (model keys with '_' where options have '-')."""
+    settings = {"airflow_at": "airflow-at"}
+    return [f"--{settings.get(name, name)}={value}" for name, value in quantities.items()]
 
 
 class SinglePoint(Case):
@@ -86,8 +100,7 @@ class SinglePoint(Case):
         for quantities, u, r, k in POINTS:
             with self.subTest(quantities=quantities, u=u):
                 point = point_of(quantities)
-                args = [f"--{name}={value}" for name, value in quantities.items()]
-                got = point_json(*args, *uncertainty_args(u, r, k))["uncertainty"]
+                got = point_json(*option_args(quantities), *uncertainty_args(u, r, k))["uncertainty"]
                 lines = []
                 nominal = model.rate(point)
                 for line in got["budget"]:
@@ -114,8 +127,7 @@ class SinglePoint(Case):
     def test_budget_order_and_shares(self):
         for quantities, u, r, k in POINTS:
             with self.subTest(quantities=quantities, u=u):
-                args = [f"--{name}={value}" for name, value in quantities.items()]
-                got = point_json(*args, *uncertainty_args(u, r, k))["uncertainty"]
+                got = point_json(*option_args(quantities), *uncertainty_args(u, r, k))["uncertainty"]
                 contributions = [line["contribution"] for line in got["budget"]]
                 self.assertEqual(contributions, sorted(contributions, reverse=True))
                 u_c = got["outputs"]["cop"]["standard"]
@@ -217,14 +229,15 @@ LOG = """time,inlet,outlet,airflow,voltage,current,humidity
 """
 
 
-def log_points(text):
+def log_points(text, settings=None):
+    """The points and times of a log's rows; settings: what options set for every row ("airflow_at")."""
     rows = [line.split(",") for line in text.strip().splitlines()]
     header, body = rows[0], rows[1:]
     points, times = [], []
     for row in body:
         values = dict(zip(header, map(float, row)))
         times.append(values.pop("time", 0.0))
-        points.append(point_of(values))
+        points.append(point_of(dict(values, **(settings or {}))))
     return points, times
 
 
@@ -237,12 +250,12 @@ class Log(Case):
         self.assertEqual(code, 0, err)
         return self.ws.json("summary.json")
 
-    def check_against_model(self, log, r, u=None, args=(), rated_log=None):
-        """rated_log: the rows the tool is to rate of log (all by default)."""
+    def check_against_model(self, log, r, u=None, args=(), rated_log=None, settings=None):
+        """rated_log: the rows the tool is to rate of log (all by default); settings: as for log_points."""
         u = u or self.U
-        points, times = log_points(rated_log or log)
+        points, times = log_points(rated_log or log, settings)
         timed = log.startswith("time")
-        got = self.summary(log, *uncertainty_args(u, r), *args)
+        got = self.summary(log, *uncertainty_args(u, r), *option_args(settings or {}), *args)
         unc = got["uncertainty"]
         self.assertEqual(unc["model"], "systematic")
         from_energy = got["overall_cop_from"] == "energy"
@@ -270,6 +283,14 @@ class Log(Case):
         self.assertEqual(got["overall_cop_from"], "energy")
         self.assertEqual(sorted(got["uncertainty"]["outputs"]),
                          ["electrical_energy_kwh", "heat_energy_kwh", "overall_cop"])
+
+    def test_dew_point_power_meter_and_flow_at_the_outlet(self):
+        log = ("time,inlet,outlet,airflow,dewpoint,electrical_power\n0,20,35,1000,9.3,1400\n"
+               "60,19.5,34,1010,9.1,1420\n120,20.5,36,990,9.6,1390\n")
+        u = {"inlet": "0.1", "outlet": "0.1", "dewpoint": "0.2", "electrical_power": "0.5%", "airflow": "2%"}
+        for settings in [{}, {"airflow_at": "outlet"}]:
+            with self.subTest(settings=settings):
+                self.check_against_model(log, 0.5, u, settings=settings)
 
     def test_untimed_log_budget_is_the_models(self):
         untimed = "\n".join(",".join(line.split(",")[1:]) for line in LOG.splitlines()) + "\n"

@@ -261,9 +261,23 @@ int RunRequest(const options::Request &request, const Invocation &invocation)
                                                                 : ForPerson(tovrane::ModelledPressure(point.altitude));
             std::printf("%-20s %s %s (%s)\n", option.label, pressure.c_str(), option.unit,
                         point.pressureMeasured ? "measured" : "modelled from the altitude");
+        } else if (const std::size_t q = static_cast<std::size_t>(&option - kQuantities);
+                   tovrane::OnlyWhenMeasured(q)) {
+            if (tovrane::IsMeasured(point, q)) PrintLine(option.label, Shortest(point.*option.field), option.unit);
+        } else if (&option == &kQuantities[tovrane::kHumidityQuantity] && point.dewpointMeasured) {
+            std::printf("%-20s %s %s (from the dew point)\n", option.label,
+                        ForPerson(tovrane::InletHumidity(point)).c_str(), option.unit);
+        } else if ((&option == &kQuantities[tovrane::kVoltageQuantity] ||
+                    &option == &kQuantities[tovrane::kCurrentQuantity]) &&
+                   point.electricalPowerMeasured) {
+            std::printf("%-20s %s %s (not used: the electrical power is measured)\n", option.label,
+                        Shortest(point.*option.field).c_str(), option.unit);
         } else {
             PrintLine(option.label, Shortest(point.*option.field), option.unit);
         }
+    }
+    if (point.airflowAt == tovrane::AirflowAt::kOutlet) {
+        std::printf("%-20s %s\n", "Air flow measured at", "the outlet (density at the outlet temperature)");
     }
     /* Rounded for a person (numbers.h); --json has the figures in full. */
     PrintLine("Air density", ForPerson(r.density), "kg/m\xC2\xB3");

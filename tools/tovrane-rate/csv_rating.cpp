@@ -46,7 +46,9 @@ public:
         for (std::size_t i = 0; i < header.size(); ++i) {
             names_.emplace_back(Shown(Reader::Value(header[i], &scratch_)));
         }
-        point_.pressureMeasured = PressureMeasured(layout_, options.standIns);
+        for (std::size_t q = 0; q < kQuantityCount; ++q) {
+            if (bool *measured = MeasuredFlag(&point_, q)) *measured = Measured(layout_, options.standIns, q);
+        }
         const bool windowed = window_.bounded();
         const bool finding = options.steady.Finding();
         if (layout_.time < 0 && (windowed || finding || options.periods != nullptr)) {
@@ -310,7 +312,8 @@ Layout BindHeader(const Reader &reader, const StandIns &standIns)
         }
         if (SameName(name, kTimeColumn)) claim(&layout.time, kTimeColumn);
         for (const auto &figure : kFigures) {
-            if (SameName(name, figure.name)) {
+            /* The electrical power is also a quantity: a power meter's column. */
+            if (SameName(name, figure.name) && !SameName(name, kQuantities[kElectricalPowerQuantity].name)) {
                 throw InputError(where + "column " + std::to_string(c + 1) + " is named '" + figure.name +
                                  "', a figure the rating adds; rename or drop it");
             }
@@ -318,6 +321,8 @@ Layout BindHeader(const Reader &reader, const StandIns &standIns)
     }
     std::string missing;
     for (std::size_t q = 0; q < kQuantityCount; ++q) {
+        const bool powerMeasured = Measured(layout, standIns, kElectricalPowerQuantity);
+        if ((q == kVoltageQuantity || q == kCurrentQuantity) && powerMeasured) continue;
         if (layout.column[q] < 0 && !kQuantities[q].siteCondition && !standIns.given[q]) {
             missing += std::string(missing.empty() ? "" : ", ") + kQuantities[q].name;
         }
@@ -330,9 +335,14 @@ Layout BindHeader(const Reader &reader, const StandIns &standIns)
     return layout;
 }
 
+bool Measured(const Layout &layout, const StandIns &standIns, std::size_t q)
+{
+    return layout.column[q] >= 0 || standIns.given[q];
+}
+
 bool PressureMeasured(const Layout &layout, const StandIns &standIns)
 {
-    return layout.column[kPressureQuantity] >= 0 || standIns.given[kPressureQuantity];
+    return Measured(layout, standIns, kPressureQuantity);
 }
 
 QuantityMask UsedQuantities(const Layout &layout, const StandIns &standIns)
@@ -340,6 +350,12 @@ QuantityMask UsedQuantities(const Layout &layout, const StandIns &standIns)
     QuantityMask used;
     used.fill(true);
     used[PressureMeasured(layout, standIns) ? kAltitudeQuantity : kPressureQuantity] = false;
+    const bool powerMeasured = Measured(layout, standIns, kElectricalPowerQuantity);
+    used[kElectricalPowerQuantity] = powerMeasured;
+    used[kVoltageQuantity] = used[kCurrentQuantity] = !powerMeasured;
+    const bool dewpointMeasured = Measured(layout, standIns, kDewpointQuantity);
+    used[kDewpointQuantity] = dewpointMeasured;
+    used[kHumidityQuantity] = !dewpointMeasured;
     return used;
 }
 
@@ -348,6 +364,9 @@ RunDescription Describe(const Layout &layout, const RunOptions &options)
     RunDescription d;
     const StandIns &standIns = options.standIns;
     d.pressureMeasured = PressureMeasured(layout, standIns);
+    d.used = UsedQuantities(layout, standIns);
+    d.airflowAt = standIns.values.airflowAt;
+    d.mode = standIns.values.mode;
     for (std::size_t q = 0; q < kQuantityCount; ++q) {
         const double value = standIns.values.*kQuantities[q].field;
         std::string &source = d.source[q];
@@ -356,6 +375,9 @@ RunDescription Describe(const Layout &layout, const RunOptions &options)
         else if (q == kPressureQuantity) source = "none";
         else source = "default " + Shortest(value);
         if (q == kAltitudeQuantity && d.pressureMeasured) source += ", unused";
+        if ((q == kVoltageQuantity || q == kCurrentQuantity || q == kHumidityQuantity) && !d.used[q]) {
+            source += ", unused";
+        }
     }
     d.module = options.modulePath;
     d.windowFound = options.foundWindow;

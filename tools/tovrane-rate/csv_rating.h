@@ -91,10 +91,17 @@ struct RunOptions {
     std::vector<PeriodSink *> periodSinks;
 };
 
+/* Quantity q is measured: a column, or its option. */
+bool Measured(const Layout &layout, const StandIns &standIns, std::size_t q);
+
 /* The log is rated at a measured pressure: a pressure column, or --pressure. */
 bool PressureMeasured(const Layout &layout, const StandIns &standIns);
 
-/* Which quantities the rows are rated with: all but the pressure or the altitude. */
+/*
+ * Which quantities the rows are rated with: all but the pressure or the
+ * altitude, voltage and current or a measured electrical power, the
+ * humidity or a measured dew point.
+ */
 QuantityMask UsedQuantities(const Layout &layout, const StandIns &standIns);
 
 /* The sources, the module, the window and the rules; the counts are the caller's. */

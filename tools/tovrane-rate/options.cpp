@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <initializer_list>
 #include <utility>
 
 #include "csv_values.h"
@@ -98,6 +99,24 @@ bool ReadWith(Parser parser, std::string_view value, double *target, std::string
     return true;
 }
 
+/* One of a few words, each standing for a setting; *why lists them for any other. */
+template <typename Setting>
+bool ReadChoice(std::string_view value, std::initializer_list<std::pair<const char *, Setting>> choices,
+                Setting *setting, std::string *why)
+{
+    const std::string_view word = TrimBlanks(value);
+    std::string known;
+    for (const auto &choice : choices) {
+        if (word == choice.first) {
+            *setting = choice.second;
+            return true;
+        }
+        known += std::string(known.empty() ? "" : " or ") + "'" + choice.first + "'";
+    }
+    *why = "is not " + known;
+    return false;
+}
+
 /* --tolerance and --tolerance-mean: QUANTITY=TOL, once per quantity. */
 bool ReadTolerance(std::string_view value, std::array<csv::steady::Tolerance, csv::steady::kSubjectCount> *tolerances,
                    std::string *why)
@@ -165,13 +184,22 @@ std::vector<Option> MakeTable()
     std::vector<Option> table;
     for (std::size_t q = 0; q < kQuantityCount; ++q) {
         const Quantity &quantity = kQuantities[q];
-        const std::string byDefault = q == kPressureQuantity
-            ? std::string("modelled from the altitude")
-            : Shortest(defaults.run.standIns.values.*quantity.field);
+        const std::string byDefault = q == kPressureQuantity ? std::string("modelled from the altitude")
+            : q == kElectricalPowerQuantity                  ? std::string("voltage \xC3\x97 current")
+            : q == kDewpointQuantity                         ? std::string("none: the humidity")
+                                                             : Shortest(defaults.run.standIns.values.*quantity.field);
         table.push_back(Valued(quantity.name, "VALUE",
                                std::string(quantity.help) + ", " + quantity.unit + " (default " + byDefault + ")",
                                Needs::kNothing, Group::kGeneral, ReadQuantity, q));
     }
+    table.push_back(Valued("airflow-at", "WHERE",
+                           "where the air flow is measured, 'inlet' or 'outlet': its density is the air's there, "
+                           "at the outlet with the inlet air's vapour pressure (default inlet)",
+                           Needs::kNothing, Group::kGeneral,
+                           [](const Option &, std::string_view v, Request *r, std::string *why) {
+                               return ReadChoice(v, {{"inlet", AirflowAt::kInlet}, {"outlet", AirflowAt::kOutlet}},
+                                                 &r->run.standIns.values.airflowAt, why);
+                           }));
 #if defined(_WIN32)
     const std::string libraryHelp = std::string("module file to load (default: ") + kModuleFileName +
                                     " beside this program; never searched for in the current directory or PATH)";
@@ -576,9 +604,11 @@ std::vector<Section> Sections()
                      "current (units as above) and optionally time (seconds, or ISO 8601 like\n"
                      "2026-03-14T09:30:00Z). An absent column takes its option's value; altitude and\n"
                      "humidity fall back to their defaults, the others must be a column or an option.\n"
-                     "A measured pressure (column or option) wins over the altitude. Other columns are\n"
-                     "carried through unchanged. Separator ',' or ';' (whichever the header uses; a\n"
-                     "';' log may use a decimal comma), RFC 4180 quoting, LF, CRLF or CR line ends\n") +
+                     "A measured pressure (column or option) wins over the altitude, a measured\n"
+                     "electrical_power (W, a power meter) over voltage \xC3\x97 current, a dewpoint (\xC2\xB0" "C) over\n"
+                     "the humidity. Other columns are carried through unchanged. Separator ',' or ';'\n"
+                     "(whichever the header uses; a ';' log may use a decimal comma), RFC 4180\n"
+                     "quoting, LF, CRLF or CR line ends\n") +
              limits +
              "ISO times: a fraction belongs to the last component given (09:30.5 is\n"
              "09:30:30); second 60 only at 23:59:60 UTC (a leap second).\n",
@@ -769,7 +799,9 @@ bool Parse(const std::vector<std::string> &args, Request *request, OptionProblem
         }
     }
     csv::StandIns &standIns = request->run.standIns;
-    standIns.values.pressureMeasured = standIns.given[kPressureQuantity];
+    for (std::size_t q = 0; q < kQuantityCount; ++q) {
+        if (bool *measured = MeasuredFlag(&standIns.values, q)) *measured = standIns.given[q];
+    }
     for (std::size_t i = 0; i < table.size(); ++i) {
         std::string why;
         if (given[i] && !Satisfied(table[i], *request, &why)) {

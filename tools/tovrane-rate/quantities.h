@@ -54,12 +54,46 @@ inline constexpr Quantity kQuantities[] = {
     {"current", "Current", "A", "supply current", &OperatingPoint::current, false, "A", 10.0, StepRule::kValue},
     /* Measured, it replaces the altitude (barometric.h); absent, it is modelled from it. */
     {"pressure", "Air pressure", "hPa", "measured air pressure", &OperatingPoint::pressure, true, "hPa", 1000.0},
+    /*
+     * Measured, each replaces what stands for it otherwise: a power meter's
+     * reading voltage * current, a dew point the humidity. Absent, they are
+     * not part of the rating (nor of a summary).
+     */
+    {"electrical_power", "Electrical power", "W", "electrical power from a power meter, used instead of voltage "
+     "\xC3\x97 current", &OperatingPoint::electricalPower, true, "W", 1000.0, StepRule::kValue},
+    {"dewpoint", "Dew point", "\xC2\xB0" "C", "dew point of the inlet air, used instead of the humidity",
+     &OperatingPoint::dewpoint, true, "K", 100.0},
 };
 
 inline constexpr std::size_t kQuantityCount = sizeof kQuantities / sizeof kQuantities[0];
 
 inline constexpr std::size_t kAltitudeQuantity = IndexOfField(kQuantities, &OperatingPoint::altitude);
 inline constexpr std::size_t kPressureQuantity = IndexOfField(kQuantities, &OperatingPoint::pressure);
+inline constexpr std::size_t kHumidityQuantity = IndexOfField(kQuantities, &OperatingPoint::humidity);
+inline constexpr std::size_t kVoltageQuantity = IndexOfField(kQuantities, &OperatingPoint::voltage);
+inline constexpr std::size_t kCurrentQuantity = IndexOfField(kQuantities, &OperatingPoint::current);
+inline constexpr std::size_t kElectricalPowerQuantity = IndexOfField(kQuantities, &OperatingPoint::electricalPower);
+inline constexpr std::size_t kDewpointQuantity = IndexOfField(kQuantities, &OperatingPoint::dewpoint);
+
+/* A quantity that takes part, and is shown, only when it is measured (a column, or its option). */
+inline constexpr bool OnlyWhenMeasured(std::size_t q) { return q == kElectricalPowerQuantity || q == kDewpointQuantity; }
+
+/* The flag of OperatingPoint that says a quantity is measured, for those that may be absent. */
+inline bool *MeasuredFlag(OperatingPoint *point, std::size_t q)
+{
+    if (q == kPressureQuantity) return &point->pressureMeasured;
+    if (q == kElectricalPowerQuantity) return &point->electricalPowerMeasured;
+    if (q == kDewpointQuantity) return &point->dewpointMeasured;
+    return nullptr;
+}
+
+inline bool IsMeasured(const OperatingPoint &point, std::size_t q)
+{
+    if (q == kPressureQuantity) return point.pressureMeasured;
+    if (q == kElectricalPowerQuantity) return point.electricalPowerMeasured;
+    if (q == kDewpointQuantity) return point.dewpointMeasured;
+    return false;
+}
 
 } // namespace tovrane
 

@@ -22,10 +22,15 @@ struct RunDescription {
     /*
      * Per kQuantities entry: "column N", "option --name VALUE",
      * "default VALUE", or for the pressure without either "none"; an
-     * altitude beside a measured pressure adds ", unused".
+     * altitude beside a measured pressure, voltage and current beside a
+     * measured electrical power and the humidity beside a dew point add
+     * ", unused".
      */
     std::string source[kQuantityCount];
     bool pressureMeasured = false;     /* the density is rated at the measured pressure */
+    QuantityMask used{};               /* the quantities the rows are rated with */
+    AirflowAt airflowAt = AirflowAt::kInlet;
+    Mode mode = Mode::kHeating;
     std::string module;                /* the module file that was loaded */
     std::string windowFrom, windowTo;  /* as given, without blanks around; empty: open */
     bool windowFound = false;          /* --window: the bounds are a steady interval's (steady_model.h) */

@@ -152,7 +152,21 @@ Section SourcesSection(const csv::SummaryFigures &s)
                       w.pressureMeasured ? TextValue("measurement", "measured")
                                          : TextValue("altitude", "modelled from the altitude"),
                       ""}}};
+    /* Shown only where they differ from the rating every log had before them. */
+    if (w.used[kElectricalPowerQuantity]) {
+        sources.lines.push_back({"electrical_power_from", "electrical power",
+                                 TextValue("measurement", "measured, not voltage \xC3\x97 current"), ""});
+    }
+    if (w.used[kDewpointQuantity]) {
+        sources.lines.push_back({"humidity_from", "relative humidity",
+                                 TextValue("dewpoint", "from the dew point"), ""});
+    }
+    if (w.airflowAt == AirflowAt::kOutlet) {
+        sources.lines.push_back({"airflow_at", "air flow measured at",
+                                 TextValue("outlet", "the outlet (density at the outlet temperature)"), ""});
+    }
     for (std::size_t q = 0; q < kQuantityCount; ++q) {
+        if (OnlyWhenMeasured(q) && !w.used[q]) continue;
         sources.lines.push_back({std::string("sources.") + kQuantities[q].name, kQuantities[q].name,
                                  TextValue(w.source[q]), ""});
     }
@@ -174,7 +188,10 @@ Table SpreadTable(const csv::SummaryFigures &s)
                               {key + "stddev", "", NumberValue(v.stddev, s.rows < 2 ? "none" : ""), ""}});
     };
     for (std::size_t q = 0; q < kQuantityCount; ++q) {
-        if (s.spread.used[q]) row(kQuantities[q].name, kQuantities[q].unit, s.spread.quantity[q]);
+        /* A measured electrical power is its figure's row too: shown once, there. */
+        if (s.spread.used[q] && q != kElectricalPowerQuantity) {
+            row(kQuantities[q].name, kQuantities[q].unit, s.spread.quantity[q]);
+        }
     }
     for (std::size_t i = 0; i < csv::kFigureCount; ++i) {
         row(csv::kFigures[i].name, csv::kFigures[i].unit, s.spread.figure[i]);

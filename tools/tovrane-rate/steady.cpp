@@ -64,6 +64,20 @@ bool RangeAllowed(const Tolerance &t, double min, double max)
 /* A quantity the rows are not rated with cannot be held to a tolerance. */
 void RefuseUnused(const Criteria &criteria, const OperatingPoint &point)
 {
+    for (const std::size_t q : {kDewpointQuantity, kHumidityQuantity, kVoltageQuantity, kCurrentQuantity}) {
+        const bool unused = q == kDewpointQuantity ? !point.dewpointMeasured
+                            : q == kHumidityQuantity ? point.dewpointMeasured
+                                                     : point.electricalPowerMeasured;
+        if (!unused || (!criteria.Toleranced(q) && !criteria.setGiven[q])) continue;
+        const char *option = criteria.reading[q].given ? "--tolerance"
+                             : criteria.mean[q].given  ? "--tolerance-mean"
+                                                       : "--set";
+        throw OptionError({option, SubjectName(q), true,
+                           q == kDewpointQuantity ? "names the dew point, which this log does not measure"
+                           : q == kHumidityQuantity
+                               ? "names the humidity, which this log is not rated with (its dew point is measured)"
+                               : "names a quantity this log is not rated with (its electrical power is measured)"});
+    }
     const std::size_t unused = point.pressureMeasured ? kAltitudeQuantity : kPressureQuantity;
     if (!criteria.Toleranced(unused) && !criteria.setGiven[unused]) return;
     const char *option = criteria.reading[unused].given ? "--tolerance"
@@ -88,10 +102,15 @@ const char *SubjectUnit(std::size_t subject)
     return subject < kQuantityCount ? kQuantities[subject].unit : kFigures[subject - kQuantityCount].unit;
 }
 
+namespace {
+/* A measured electrical power is the figure of the same name: the figure is the one subject, measured or not. */
+bool Subject(std::size_t s) { return s != kElectricalPowerQuantity; }
+} // namespace
+
 std::size_t FindSubject(std::string_view name)
 {
     for (std::size_t s = 0; s < kSubjectCount; ++s) {
-        if (name == SubjectName(s)) return s;
+        if (Subject(s) && name == SubjectName(s)) return s;
     }
     return kSubjectCount;
 }
@@ -99,7 +118,9 @@ std::size_t FindSubject(std::string_view name)
 std::string SubjectNames()
 {
     std::string names;
-    for (std::size_t s = 0; s < kSubjectCount; ++s) names += std::string(s == 0 ? "" : ", ") + SubjectName(s);
+    for (std::size_t s = 0; s < kSubjectCount; ++s) {
+        if (Subject(s)) names += std::string(names.empty() ? "" : ", ") + SubjectName(s);
+    }
     return names;
 }
 

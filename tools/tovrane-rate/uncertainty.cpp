@@ -125,9 +125,27 @@ void Combine(Budget *budget)
 
 OptionProblem RunProblem(const Settings &settings, const OperatingPoint &point)
 {
-    if (settings.u[kPressure].set && !point.pressureMeasured) {
-        return {std::string("--u-") + kInputs[kPressure].name, "", false,
-                "needs a measured pressure (give --pressure, or a pressure column)"};
+    const auto problem = [](std::size_t input, const char *why) {
+        return OptionProblem{std::string("--u-") + kInputs[input].name, "", false, why};
+    };
+    const Given *u = settings.u;
+    if (u[kPressure].set && !point.pressureMeasured) {
+        return problem(kPressure, "needs a measured pressure (give --pressure, or a pressure column)");
+    }
+    if (u[kDewpoint].set && !point.dewpointMeasured) {
+        return problem(kDewpoint, "needs a measured dew point (give --dewpoint, or a dewpoint column)");
+    }
+    if (u[kElectricalPower].set && !point.electricalPowerMeasured) {
+        return problem(kElectricalPower,
+                       "needs a measured electrical power (give --electrical_power, or an electrical_power column)");
+    }
+    if (u[kHumidity].set && point.dewpointMeasured) {
+        return problem(kHumidity, "is not used: the humidity comes from the measured dew point (give --u-dewpoint)");
+    }
+    for (const std::size_t input : {kVoltage, kCurrent}) {
+        if (u[input].set && point.electricalPowerMeasured) {
+            return problem(input, "is not used: the electrical power is measured (give --u-electrical_power)");
+        }
     }
     return {};
 }
@@ -179,9 +197,9 @@ Powers PowersWith(const Api &api, const OperatingPoint &point, const Rating &nom
 {
     Powers powers{nominal.heatPower, nominal.electricalPower};
     OperatingPoint shifted = point;
-    if (input == kVoltage || input == kCurrent) {
+    if (input == kVoltage || input == kCurrent || input == kElectricalPower) {
         shifted.*kInputs[input].field = x;
-        powers.electrical = api.CalculatePe(shifted.voltage, shifted.current);
+        powers.electrical = ElectricalPower(api, shifted);
         return powers;
     }
     double density = nominal.density, cp = nominal.cp;
@@ -192,11 +210,15 @@ Powers PowersWith(const Api &api, const OperatingPoint &point, const Rating &nom
     }
     /* The altitude stands for the pressure only when none is measured. */
     const std::size_t altitudeInput = point.pressureMeasured ? kPressure : kAltitude;
-    if (input == altitudeInput) density = api.GetAirRho(DensityAltitude(shifted), point.humidity, point.inlet);
-    if (input == kHumidity) density = api.GetAirRho(densityAltitude, x, point.inlet);
-    if (input == kInlet) density = api.GetAirRho(densityAltitude, point.humidity, x);
+    if (input == altitudeInput) {
+        density = api.GetAirRho(DensityAltitude(shifted), DensityHumidity(shifted), DensityTemperature(shifted));
+    }
+    const bool atOutlet = point.airflowAt == AirflowAt::kOutlet;
+    if (input == kHumidity || input == kDewpoint || input == kInlet || (input == kOutlet && atOutlet)) {
+        density = api.GetAirRho(densityAltitude, DensityHumidity(shifted), DensityTemperature(shifted));
+    }
     if (input == kInlet || input == kOutlet) cp = api.GetAirCp((shifted.inlet + shifted.outlet) / 2.0);
-    powers.heat = api.CalculatePhe4(MassFlow(shifted, density), cp, shifted.outlet, shifted.inlet);
+    powers.heat = HeatPower(api, shifted, MassFlow(shifted, density), cp);
     return powers;
 }
 

@@ -38,11 +38,13 @@ enum InputIndex : std::size_t {
     kAltitude,
     kPressure, /* a measured pressure only: it then stands for the altitude */
     kHumidity,
+    kDewpoint, /* a measured dew point only: it then stands for the humidity */
     kInlet,
     kOutlet,
     kAirflow,
     kVoltage,
     kCurrent,
+    kElectricalPower, /* a measured electrical power only: it then stands for voltage and current */
     kDensity, /* the air-density model: GetAirRho's result */
     kCp,      /* the specific-heat model: GetAirCp's result */
     kInputCount
@@ -59,11 +61,13 @@ inline constexpr Input kInputs[] = {
     Measured(&OperatingPoint::altitude, "the altitude"),
     Measured(&OperatingPoint::pressure, "the measured pressure"),
     Measured(&OperatingPoint::humidity, "the relative humidity"),
+    Measured(&OperatingPoint::dewpoint, "the measured dew point"),
     Measured(&OperatingPoint::inlet, "the inlet temperature"),
     Measured(&OperatingPoint::outlet, "the outlet temperature"),
     Measured(&OperatingPoint::airflow, "the air flow"),
     Measured(&OperatingPoint::voltage, "the voltage"),
     Measured(&OperatingPoint::current, "the current"),
+    Measured(&OperatingPoint::electricalPower, "the measured electrical power"),
     {"density", "the density model (GetAirRho)", "kg/m\xC2\xB3", "kg/m\xC2\xB3", nullptr, 1.0},
     {"cp", "the cp model (GetAirCp)", "J/(kg\xC2\xB7K)", "J/(kg\xC2\xB7K)", nullptr, 1000.0},
 };
@@ -71,10 +75,12 @@ static_assert(sizeof kInputs / sizeof kInputs[0] == kInputCount, "one row per In
 static_assert(kInputs[kAltitude].field == &OperatingPoint::altitude &&
                   kInputs[kPressure].field == &OperatingPoint::pressure &&
                   kInputs[kHumidity].field == &OperatingPoint::humidity &&
+                  kInputs[kDewpoint].field == &OperatingPoint::dewpoint &&
                   kInputs[kInlet].field == &OperatingPoint::inlet && kInputs[kOutlet].field == &OperatingPoint::outlet &&
                   kInputs[kAirflow].field == &OperatingPoint::airflow &&
                   kInputs[kVoltage].field == &OperatingPoint::voltage &&
-                  kInputs[kCurrent].field == &OperatingPoint::current,
+                  kInputs[kCurrent].field == &OperatingPoint::current &&
+                  kInputs[kElectricalPower].field == &OperatingPoint::electricalPower,
               "each InputIndex names its quantity's row");
 
 /* Whether every measured quantity can be given an uncertainty. */
@@ -184,9 +190,10 @@ void Combine(Budget *budget);
 
 /*
  * Why the settings cannot be applied to a run whose point (a single one, or
- * a log's as its header binds it) has or lacks a measured pressure: an
- * uncertainty of a pressure that is not measured. An empty reason when they
- * can.
+ * a log's as its header binds it) has or lacks a measured pressure, dew
+ * point or electrical power: an uncertainty of one that is not measured, or
+ * of the humidity, the voltage or the current that a measured one replaces.
+ * An empty reason when they can.
  */
 OptionProblem RunProblem(const Settings &settings, const OperatingPoint &point);
 
@@ -218,9 +225,10 @@ struct Powers {
 /*
  * The heat and electrical power with input i set to x, from nominal, the
  * point's own rating: only the steps that i enters are evaluated again (the
- * density for the altitude or the measured pressure, the humidity and the
- * inlet; cp for the inlet and the outlet; the heat power unless i is the
- * voltage or the current, the electrical power only then), by the same
+ * density for the altitude or the measured pressure, the humidity or the dew
+ * point and the inlet, and the outlet when the flow is measured there; cp
+ * for the inlet and the outlet; the heat power unless i is the voltage, the
+ * current or the measured electrical power, the electrical power only then), by the same
  * calls on the same values as Rate, so that the powers are Rate's for the
  * shifted point to the bit. densityAltitude is DensityAltitude(point),
  * worked out once for all of a point's shifts.

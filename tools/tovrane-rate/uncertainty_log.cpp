@@ -28,7 +28,8 @@ LogEvaluation::LogEvaluation(const Api &api, const Settings &settings) : api_(ap
         const Given &given = settings.u[i];
         if (!given.set) continue;
         shifts_.push_back({i, given.relative, 0.0, {}, {}});
-        needsDensityAltitude_ = needsDensityAltitude_ || i == kHumidity || i == kInlet;
+        needsDensityAltitude_ = needsDensityAltitude_ || i == kHumidity || i == kDewpoint || i == kInlet;
+        shiftsOutlet_ = shiftsOutlet_ || i == kOutlet;
     }
 }
 
@@ -52,7 +53,8 @@ void LogEvaluation::Row(const csv::RatedRow &row)
 {
     const OperatingPoint &point = *row.point;
     /* The log of a measured pressure once a row, for every shift that keeps it. */
-    const double densityAltitude = needsDensityAltitude_ ? DensityAltitude(point) : 0.0;
+    const bool outletDensity = shiftsOutlet_ && point.airflowAt == AirflowAt::kOutlet;
+    const double densityAltitude = needsDensityAltitude_ || outletDensity ? DensityAltitude(point) : 0.0;
     const bool first = !stepsSized_;
     stepsSized_ = true;
     for (Shift &shift : shifts_) {

@@ -60,6 +60,7 @@ private:
     Settings settings_;
     std::vector<Shift> shifts_;
     bool needsDensityAltitude_ = false; /* a shift that re-evaluates the density at the row's own altitude */
+    bool shiftsOutlet_ = false;         /* which does too with the flow measured at the outlet */
     bool stepsSized_ = false;           /* on the first rated row */
 };
 

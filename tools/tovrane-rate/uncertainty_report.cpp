@@ -167,9 +167,16 @@ std::string PointJson(const std::string &module, const OperatingPoint &point, co
     w.BeginObject(json::Layout::kLines);
     w.Key("module").String(module);
     w.Key("point").BeginObject();
-    for (const auto &quantity : kQuantities) w.Key(quantity.name).Number(rated.*quantity.field);
+    for (std::size_t q = 0; q < kQuantityCount; ++q) {
+        if (OnlyWhenMeasured(q) && !IsMeasured(point, q)) continue;
+        w.Key(kQuantities[q].name).Number(rated.*kQuantities[q].field);
+    }
     w.EndObject();
     w.Key("pressure_from").String(point.pressureMeasured ? "measurement" : "altitude");
+    /* Beyond the rating every point had before them, only when asked for. */
+    if (point.electricalPowerMeasured) w.Key("electrical_power_from").String("measurement");
+    if (point.dewpointMeasured) w.Key("humidity_from").String("dewpoint").Key("inlet_humidity").Number(InletHumidity(point));
+    if (point.airflowAt == AirflowAt::kOutlet) w.Key("airflow_at").String("outlet");
     w.Key("rating").BeginObject();
     for (const auto &figure : csv::kFigures) w.Key(figure.name).Number(rating.*figure.field);
     w.EndObject();

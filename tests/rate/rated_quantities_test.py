@@ -1,0 +1,184 @@
+#!/usr/bin/env python3
+"""End-to-end tests of what a row rates beyond voltage, current and humidity at
+the inlet: a power meter's electrical power, a dew point, the air flow measured
+at the outlet, cooling runs, and the plausibility warnings.
+
+Expected figures come from tests/model/tovrane_model.py. The density goes
+through the C library's pow and exp (the module's, and for a dew point or a
+flow at the outlet the tool's Magnus ratio too), so it is compared within a
+few ulp; every later figure is recomputed from the printed density and must
+match exactly.
+"""
+import json
+import math
+import os
+
+import harness
+from harness import parse_output, run, to_float
+import tovrane_model as model
+
+FIXTURES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "fixtures", "logs")
+DENSITY_ULPS = 8
+
+
+def fixture_log(name):
+    return os.path.join(FIXTURES, name)
+
+
+def points_of(rows, settings=None):
+    """The model's points of rated rows: every quantity column, the defaults, and settings."""
+    points = []
+    for row in rows:
+        point = dict(model.DEFAULTS, **(settings or {}))
+        for name in list(model.QUANTITIES) + ["pressure", "dewpoint", "electrical_power"]:
+            if name in row:
+                point[name] = to_float(row[name])
+        points.append(point)
+    return points
+
+
+class Case(harness.ToolTest):
+    def rate_fixture(self, name, *options):
+        code, out, err = run("--csv", fixture_log(name), *options)
+        self.assertEqual(code, 0, err)
+        header, rows = parse_output(out)
+        return header, rows, err
+
+    def summary_of(self, log, *options):
+        path = self.ws.path("summary.json")
+        code, _, err = run("--csv", log, "--output", self.ws.path("rated.csv"), "--summary", path, *options)
+        self.assertEqual(code, 0, err)
+        return self.ws.json("summary.json"), err
+
+    def assert_rows_are_the_models(self, rows, points, figures=model.FIGURES):
+        """figures: the rated log's names of the model's FIGURES, in order."""
+        self.assertEqual(len(rows), len(points))
+        for i, (row, point) in enumerate(zip(rows, points)):
+            expected = model.rate(point)
+            density = to_float(row["density"])
+            self.assertLessEqual(abs(density - expected["density"]), DENSITY_ULPS * math.ulp(expected["density"]),
+                                 f"row {i + 1} density {density!r}, model {expected['density']!r}")
+            exact = model.figures_from_density(point, density)
+            for name, shown in zip(model.FIGURES, figures):
+                self.assertEqual(to_float(row[shown]), exact[name], f"row {i + 1} {shown}")
+
+
+class PowerMeter(Case):
+    def test_the_measured_power_replaces_voltage_times_current(self):
+        header, rows, err = self.rate_fixture("power-meter.csv")
+        # The input column is carried through; the figure is the power rated with.
+        self.assertEqual(header.count("electrical_power"), 2)
+        points = points_of(rows)
+        self.assert_rows_are_the_models(rows, points)
+        for row, point in zip(rows, points):
+            self.assertNotEqual(point["voltage"] * point["current"], point["electrical_power"])
+        self.assertIn("measured, not voltage \u00d7 current", err)
+
+    def test_the_summary_says_which_power_was_used(self):
+        summary, _ = self.summary_of(fixture_log("power-meter.csv"))
+        self.assertEqual(summary["electrical_power_from"], "measurement")
+        self.assertEqual(summary["sources"]["voltage"], "column 5, unused")
+        self.assertEqual(summary["sources"]["current"], "column 6, unused")
+        self.assertEqual(summary["sources"]["electrical_power"], "column 7")
+        self.assertNotIn("voltage", summary["spread"])
+        self.assertEqual(summary["spread"]["electrical_power"]["max"], 3455.0)
+        # Without the column none of it appears.
+        plain, _ = self.summary_of(self.ws.write("plain.csv", "inlet,outlet,airflow,voltage,current\n7,29.5,1850,400,9.5\n"))
+        self.assertNotIn("electrical_power_from", plain)
+        self.assertNotIn("electrical_power", plain["sources"])
+
+    def test_the_option_stands_in_for_voltage_and_current(self):
+        log = self.ws.write("run.csv", "inlet,outlet,airflow\n7,29.5,1850\n7,30,1850\n")
+        code, out, err = run("--csv", log, "--electrical_power", "3600")
+        self.assertEqual(code, 0, err)
+        _, rows = parse_output(out)
+        self.assert_rows_are_the_models(rows, points_of(rows, {"electrical_power": 3600.0}))
+        self.assert_refused("--csv", log, texts=["no column for voltage, current"])
+
+    def test_a_single_point(self):
+        code, out, err = run("--json", "--inlet", "7", "--outlet", "29.5", "--airflow", "1850",
+                             "--electrical_power", "3420")
+        self.assertEqual(code, 0, err)
+        got = json.loads(out)
+        self.assertEqual(got["electrical_power_from"], "measurement")
+        point = dict(model.DEFAULTS, inlet=7.0, outlet=29.5, airflow=1850.0, electrical_power=3420.0)
+        self.assertEqual(got["rating"]["cop"], model.cop(got["rating"]["heat_power"], 3420.0))
+        self.assertEqual(got["rating"]["electrical_power"], model.rate(point)["electrical_power"])
+
+
+class DewPoint(Case):
+    def test_the_humidity_is_the_module_magnus_ratio(self):
+        _, rows, err = self.rate_fixture("dew-point.csv")
+        self.assert_rows_are_the_models(rows, points_of(rows))
+        self.assertIn("from the dew point", err)
+
+    def test_the_inlet_humidity_of_a_single_point(self):
+        for dewpoint, inlet in [(9.3, 20.0), (-4.5, 7.0), (20.0, 20.0), (-30.0, -10.0)]:
+            with self.subTest(dewpoint=dewpoint, inlet=inlet):
+                code, out, err = run("--json", "--inlet", str(inlet), "--dewpoint", str(dewpoint))
+                self.assertEqual(code, 0, err)
+                got = json.loads(out)
+                point = dict(model.DEFAULTS, inlet=inlet, dewpoint=dewpoint)
+                expected = model.inlet_humidity(point)
+                self.assertLessEqual(abs(got["inlet_humidity"] - expected), 4 * math.ulp(expected))
+                self.assertEqual(got["humidity_from"], "dewpoint")
+                if dewpoint == inlet:
+                    self.assertEqual(got["inlet_humidity"], 100.0)
+
+    def test_the_humidity_is_unused_beside_it(self):
+        log = self.ws.write("run.csv", "humidity,dewpoint,inlet,outlet,airflow,voltage,current\n"
+                                       "35,2.1,7,29.5,1850,400,9.5\n")
+        summary, _ = self.summary_of(log)
+        self.assertEqual(summary["humidity_from"], "dewpoint")
+        self.assertEqual(summary["sources"]["humidity"], "column 1, unused")
+        self.assertNotIn("humidity", summary["spread"])
+        _, rows = parse_output(self.ws.read("rated.csv"))
+        self.assert_rows_are_the_models(rows, [dict(p, humidity=35.0) for p in points_of(rows)])
+
+
+class FlowAtTheOutlet(Case):
+    def test_the_density_is_the_outlet_air_at_the_inlet_vapour_pressure(self):
+        _, rows, err = self.rate_fixture("flow-at-outlet.csv", "--airflow-at", "outlet")
+        self.assert_rows_are_the_models(rows, points_of(rows, {"airflow_at": "outlet"}))
+        self.assertIn("the outlet (density at the outlet temperature)", err)
+        _, at_inlet, _ = self.rate_fixture("flow-at-outlet.csv")
+        for outlet, inlet in zip(rows, at_inlet):
+            # Warmer air is lighter: the same volume flow is less mass at the outlet.
+            self.assertLess(to_float(outlet["mass_flow"]), to_float(inlet["mass_flow"]))
+
+    def test_with_a_dew_point_and_a_measured_pressure(self):
+        log = self.ws.write("run.csv", "pressure,dewpoint,inlet,outlet,airflow,voltage,current\n"
+                                       "963.4,2.1,7,29.5,1850,400,9.5\n980,-40,-20,5,1850,400,9.5\n")
+        code, out, err = run("--csv", log, "--airflow-at=outlet")
+        self.assertEqual(code, 0, err)
+        _, rows = parse_output(out)
+        self.assert_rows_are_the_models(rows, points_of(rows, {"airflow_at": "outlet"}))
+
+    def test_dry_air_stays_dry(self):
+        code, out, err = run("--json", "--humidity", "0.5", "--airflow-at", "outlet", "--inlet", "35", "--outlet", "7")
+        self.assertEqual(code, 0, err)
+        point = dict(model.DEFAULTS, humidity=0.5, inlet=35.0, outlet=7.0, airflow_at="outlet")
+        self.assertEqual(model.density_humidity(point), 0.5)
+        self.assertEqual(json.loads(out)["rating"]["density"], model.rate(point)["density"])
+
+
+class Refusals(harness.ToolTest):
+    def test_uncertainties_of_what_is_not_rated_with(self):
+        log = self.ws.write("run.csv", "inlet,outlet,airflow,voltage,current,electrical_power\n7,29.5,1850,400,9.5,3420\n")
+        for args, text in [
+            (["--u-dewpoint", "0.2"], "option '--u-dewpoint' needs a measured dew point"),
+            (["--u-electrical_power", "1%"], "option '--u-electrical_power' needs a measured electrical power"),
+            (["--dewpoint", "2", "--u-humidity", "2"], "option '--u-humidity' is not used"),
+            (["--electrical_power", "3000", "--u-voltage", "0.5"], "option '--u-voltage' is not used"),
+            (["--csv", log, "--u-current", "0.1"], "option '--u-current' is not used"),
+            (["--airflow-at", "middle"], "is not 'inlet' or 'outlet'"),
+            # The steady state holds only what the rows are rated with to a tolerance.
+            (["--csv", log, "--tolerance", "dewpoint=0.5"], "names the dew point, which this log does not measure"),
+            (["--csv", log, "--tolerance", "voltage=2"], "its electrical power is measured"),
+        ]:
+            with self.subTest(args=args):
+                self.assert_refused(*args, texts=[text])
+
+
+if __name__ == "__main__":
+    harness.main()
