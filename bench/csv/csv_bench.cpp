@@ -15,10 +15,13 @@
  * costs. A fourth and fifth run rate the log plainly (the module, no other
  * option) and plainly with five --u-NAME options (the inlet, outlet, air
  * flow, voltage and current): their ratio is what the uncertainty of a log
- * costs. Last, the steady state: a log of hour-long plateaus (each of the
- * points held with a small ripple) and the generated log itself, each rated
- * plainly and with five --tolerance options and --steady-for 30min (the
- * check and the finder of the steady intervals, as the tool runs them).
+ * costs. A sixth rates with everything on and every column mapped by
+ * --column #N, four of them converted by --unit (degF, l/s, kPa): its
+ * ratio to the floor is what reading other logs costs. Last, the steady
+ * state: a log of hour-long plateaus (each of the points held with a small
+ * ripple) and the generated log itself, each rated plainly and with five
+ * --tolerance options and --steady-for 30min (the check and the finder of
+ * the steady intervals, as the tool runs them).
  *
  *   csv_bench [--rows N] [--repeats R] [--library PATH]
  *   csv_bench --generate N     the log on standard output, for RSS runs
@@ -79,7 +82,7 @@ std::vector<tovrane::OperatingPoint> MakePoints()
 
 void WriteLog(std::FILE *out, std::uint64_t rows, const std::vector<tovrane::OperatingPoint> &points)
 {
-    tovrane::csv::Writer w(out, ',', "\n");
+    tovrane::csv::Writer w(out, ',', "\n", false);
     w.Text("time,altitude,humidity,inlet,outlet,airflow,voltage,current,pressure");
     w.EndRow();
     for (std::uint64_t i = 0; i < rows; ++i) {
@@ -269,10 +272,23 @@ int main(int argc, char **argv)
         return 2;
     }
     const tovrane::uncertainty::Settings &fiveUncertain = uncertain.uncertainty;
+    tovrane::options::Request mappedRequest;
+    if (!tovrane::options::Parse({"--csv", "log", "--column", "time=#1", "--column", "altitude=#2", "--column",
+                                  "humidity=#3", "--column", "inlet=#4", "--column", "outlet=#5", "--column",
+                                  "airflow=#6", "--column", "voltage=#7", "--column", "current=#8", "--column",
+                                  "pressure=#9", "--unit", "inlet=degF", "--unit", "outlet=degF", "--unit",
+                                  "airflow=l/s", "--unit", "pressure=kPa"},
+                                 &mappedRequest, &problem)) {
+        std::fprintf(stderr, "csv_bench: %s\n", problem.Message().c_str());
+        return 2;
+    }
+    tovrane::csv::RunOptions mapped = everything;
+    mapped.format = mappedRequest.run.format;
+    std::FILE *mappedOut = std::tmpfile();
     const tovrane::csv::RunOptions plainOptions;
     std::FILE *plainOut = std::tmpfile();
     std::FILE *uncertainOut = std::tmpfile();
-    if (plainOut == nullptr || uncertainOut == nullptr) {
+    if (plainOut == nullptr || uncertainOut == nullptr || mappedOut == nullptr) {
         std::fprintf(stderr, "csv_bench: cannot create temporary files\n");
         return 1;
     }
@@ -301,7 +317,7 @@ int main(int argc, char **argv)
         std::vector<double> plain, checked;
         std::size_t intervals = 0, mostHeld = 0;
     } steadyRuns[] = {{"plateau log", steadyLog, {}, {}}, {"generated log", log, {}, {}}};
-    std::vector<double> ratedTimes, floorTimes, reportTimes, plainTimes, uncertainTimes;
+    std::vector<double> ratedTimes, floorTimes, reportTimes, plainTimes, uncertainTimes, mappedTimes;
     long pageBytes = 0;
     try {
         for (int r = 0; r < repeats; ++r) {
@@ -315,6 +331,7 @@ int main(int argc, char **argv)
             tovrane::csv::RunOptions withUncertainty;
             withUncertainty.observers.push_back(&evaluation);
             uncertainTimes.push_back(RunOnce(log, uncertainOut, rated, withUncertainty, &n));
+            mappedTimes.push_back(RunOnce(log, mappedOut, rated, mapped, &n));
             for (SteadyRuns &runs : steadyRuns) {
                 runs.plain.push_back(RunOnce(runs.log, steadyPlainOut, rated, plainOptions, &n));
                 tovrane::csv::steady::Check check(steadyCriteria);
@@ -381,6 +398,14 @@ int main(int argc, char **argv)
     std::printf("ratio five --u-NAME/plain: %.3f (best times), %.3f (median of pairs), pairs %.3f-%.3f\n",
                 bestUncertain / bestPlain, uncertainRatios[uncertainRatios.size() / 2], uncertainRatios.front(),
                 uncertainRatios.back());
+    std::vector<double> mappedRatios;
+    for (std::size_t i = 0; i < mappedTimes.size(); ++i) mappedRatios.push_back(mappedTimes[i] / floorTimes[i]);
+    std::sort(mappedRatios.begin(), mappedRatios.end());
+    const double bestMapped = *std::min_element(mappedTimes.begin(), mappedTimes.end());
+    std::printf("%-28s %10.4f %10.1f\n", "everything, mapped, units", bestMapped, bestMapped * perRow);
+    std::printf("ratio mapped and converted/floor: %.3f (best times), %.3f (median of pairs), pairs %.3f-%.3f\n",
+                bestMapped / bestFloor, mappedRatios[mappedRatios.size() / 2], mappedRatios.front(),
+                mappedRatios.back());
     for (const SteadyRuns &runs : steadyRuns) {
         std::vector<double> steadyRatios;
         for (std::size_t i = 0; i < runs.plain.size(); ++i) steadyRatios.push_back(runs.checked[i] / runs.plain[i]);

@@ -160,10 +160,14 @@ class CheckOfTheWindow(SteadyTest):
         self.assertEqual(check["largest_deviation"], up if up >= down else down)
         self.assertEqual(check["holds"], "pass" if max(up, down) <= abs(mean) * 2 / 100 else "fail")
 
-    def test_a_reading_that_is_no_number_fails(self):
-        s, _ = self.rate([(0, 7, 1850), (60, "nan", 1850), (120, 7, 1850)], "--tolerance", "inlet=100")
-        self.assertEqual(s["steady"]["check"]["inlet"]["largest_deviation_line"], 3)
-        self.assertEqual(s["steady"]["holds"], "fail")
+    def test_a_reading_that_is_no_number_is_no_reading(self):
+        # A missing sample is a bad row (docs/csv.md, Missing samples): it stops the run, or is skipped.
+        rows = [(0, 7, 1850), (60, "nan", 1850), (120, 7, 1850)]
+        _, err = self.rate(rows, "--tolerance", "inlet=100", expect=2)
+        self.assertIn(":3: column 2 (inlet): 'nan' is a missing value", err)
+        s, _ = self.rate(rows, "--tolerance", "inlet=100", "--skip-bad-rows")
+        self.assertEqual(s["skipped_rows"], 1)
+        self.assertEqual(s["steady"]["holds"], "pass")
 
     def test_the_text_summary_shows_the_table(self):
         path = self.ws.write("run.csv", log_text(self.ROWS))
@@ -227,7 +231,7 @@ class SteadyIntervals(SteadyTest):
             level = 7 + rng.choice([0, 0, 0.3])
             inlet = [rng.choice([level, level + 0.1, level - 0.2, level + 0.4, 8.0, level]) for _ in range(n)]
             if rng.random() < 0.1:
-                inlet[rng.randrange(n)] = float("nan")
+                rng.randrange(n)  # was a NaN reading: now a bad row (test_a_reading_that_is_no_number_is_no_reading)
             airflow = [rng.choice([1850, 1850, 1860, 1830, 1900]) for _ in range(n)]
             voltage = [rng.choice([230, 230, 231, 233]) for _ in range(n)]
             steady_for = rng.choice([5, 10, 30, 60])

@@ -141,8 +141,8 @@ void PeriodAccounting::Finish()
     for (PeriodSink *sink : sinks_) sink->Finish();
 }
 
-PeriodCsvWriter::PeriodCsvWriter(std::FILE *out, char separator, std::string_view lineEnd)
-    : writer_(out, separator, lineEnd)
+PeriodCsvWriter::PeriodCsvWriter(std::FILE *out, char separator, std::string_view lineEnd, bool decimalComma)
+    : writer_(out, separator, lineEnd, decimalComma)
 {
     static constexpr const char *kColumns[] = {"start", "end", "rows", "covered_s", "heat_energy_kwh",
                                                "electrical_energy_kwh", "cop", "mean_inlet", "mean_outlet"};

@@ -97,7 +97,7 @@ public:
  */
 class PeriodCsvWriter final : public PeriodSink {
 public:
-    PeriodCsvWriter(std::FILE *out, char separator, std::string_view lineEnd);
+    PeriodCsvWriter(std::FILE *out, char separator, std::string_view lineEnd, bool decimalComma);
     void Period(const PeriodFigures &period) override;
     void Finish() override;
 

@@ -20,7 +20,8 @@ using QuantityMask = std::array<bool, kQuantityCount>;
 
 struct RunDescription {
     /*
-     * Per kQuantities entry: "column N", "option --name VALUE",
+     * Per kQuantities entry: "column N" (", in UNIT" where the log or
+     * --unit states its unit), "option --name VALUE",
      * "default VALUE", or for the pressure without either "none"; an
      * altitude beside a measured pressure, voltage and current beside a
      * measured electrical power and the humidity beside a dew point add
