@@ -100,7 +100,7 @@ void WriteLog(std::FILE *out, std::uint64_t rows, const std::vector<tovrane::Ope
 /* Hour-long plateaus of one point each, rows a second apart, with a ripple well within the tolerances. */
 void WriteSteadyLog(std::FILE *out, std::uint64_t rows, const std::vector<tovrane::OperatingPoint> &points)
 {
-    tovrane::csv::Writer w(out, ',', "\n");
+    tovrane::csv::Writer w(out, ',', "\n", false);
     w.Text("time,altitude,humidity,inlet,outlet,airflow,voltage,current,pressure");
     w.EndRow();
     for (std::uint64_t i = 0; i < rows; ++i) {
