@@ -652,6 +652,7 @@ RunDescription Describe(const Layout &layout, const RunOptions &options)
         }
     }
     d.module = options.modulePath;
+    d.windowFound = options.foundWindow;
     /* As given, but for the blanks around them, which the reading of a time ignores. */
     d.windowFrom = TrimBlanks(options.from);
     d.windowTo = TrimBlanks(options.to);
