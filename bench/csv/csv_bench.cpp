@@ -15,7 +15,13 @@
  * costs. A fourth and fifth run rate the log plainly (the module, no other
  * option) and plainly with five --u-NAME options (the inlet, outlet, air
  * flow, voltage and current): their ratio is what the uncertainty of a log
- * costs.
+ * costs. A sixth rates with everything on and every column mapped by
+ * --column #N, four of them converted by --unit (degF, l/s, kPa): its
+ * ratio to the floor is what reading other logs costs. Last, the steady
+ * state: a log of hour-long plateaus (each of the points held with a small
+ * ripple) and the generated log itself, each rated plainly and with five
+ * --tolerance options and --steady-for 30min (the check and the finder of
+ * the steady intervals, as the tool runs them).
  *
  *   csv_bench [--rows N] [--repeats R] [--library PATH]
  *   csv_bench --generate N     the log on standard output, for RSS runs
@@ -43,6 +49,7 @@
 #include "csv_writer.h"
 #include "options.h"
 #include "report.h"
+#include "steady.h"
 #include "tovrane_module.h"
 #include "uncertainty_log.h"
 
@@ -75,13 +82,33 @@ std::vector<tovrane::OperatingPoint> MakePoints()
 
 void WriteLog(std::FILE *out, std::uint64_t rows, const std::vector<tovrane::OperatingPoint> &points)
 {
-    tovrane::csv::Writer w(out, ',', "\n");
+    tovrane::csv::Writer w(out, ',', "\n", false);
     w.Text("time,altitude,humidity,inlet,outlet,airflow,voltage,current,pressure");
     w.EndRow();
     for (std::uint64_t i = 0; i < rows; ++i) {
         const auto &p = points[i % points.size()];
         w.Number(static_cast<double>(i));
         for (double v : {p.altitude, p.humidity, p.inlet, p.outlet, p.airflow, p.voltage, p.current, p.pressure}) {
+            w.Separator();
+            w.Number(v);
+        }
+        w.EndRow();
+    }
+    w.Flush();
+}
+
+/* Hour-long plateaus of one point each, rows a second apart, with a ripple well within the tolerances. */
+void WriteSteadyLog(std::FILE *out, std::uint64_t rows, const std::vector<tovrane::OperatingPoint> &points)
+{
+    tovrane::csv::Writer w(out, ',', "\n", false);
+    w.Text("time,altitude,humidity,inlet,outlet,airflow,voltage,current,pressure");
+    w.EndRow();
+    for (std::uint64_t i = 0; i < rows; ++i) {
+        const auto &p = points[(i / 3600) % points.size()];
+        const double ripple = static_cast<double>(static_cast<int>(i % 7) - 3) / 30.0; /* -0.1 .. 0.1 */
+        w.Number(static_cast<double>(i));
+        for (double v : {p.altitude, p.humidity, p.inlet + ripple, p.outlet - ripple, p.airflow * (1.0 + ripple / 10.0),
+                         p.voltage + ripple, p.current, p.pressure}) {
             w.Separator();
             w.Number(v);
         }
@@ -245,14 +272,52 @@ int main(int argc, char **argv)
         return 2;
     }
     const tovrane::uncertainty::Settings &fiveUncertain = uncertain.uncertainty;
+    tovrane::options::Request mappedRequest;
+    if (!tovrane::options::Parse({"--csv", "log", "--column", "time=#1", "--column", "altitude=#2", "--column",
+                                  "humidity=#3", "--column", "inlet=#4", "--column", "outlet=#5", "--column",
+                                  "airflow=#6", "--column", "voltage=#7", "--column", "current=#8", "--column",
+                                  "pressure=#9", "--unit", "inlet=degF", "--unit", "outlet=degF", "--unit",
+                                  "airflow=l/s", "--unit", "pressure=kPa"},
+                                 &mappedRequest, &problem)) {
+        std::fprintf(stderr, "csv_bench: %s\n", problem.Message().c_str());
+        return 2;
+    }
+    tovrane::csv::RunOptions mapped = everything;
+    mapped.format = mappedRequest.run.format;
+    std::FILE *mappedOut = std::tmpfile();
     const tovrane::csv::RunOptions plainOptions;
     std::FILE *plainOut = std::tmpfile();
     std::FILE *uncertainOut = std::tmpfile();
-    if (plainOut == nullptr || uncertainOut == nullptr) {
+    if (plainOut == nullptr || uncertainOut == nullptr || mappedOut == nullptr) {
         std::fprintf(stderr, "csv_bench: cannot create temporary files\n");
         return 1;
     }
-    std::vector<double> ratedTimes, floorTimes, reportTimes, plainTimes, uncertainTimes;
+    /* The steady state as the tool reads it: five tolerances, --steady-for 30min. */
+    tovrane::options::Request steadyRequest;
+    if (!tovrane::options::Parse({"--csv", "log.csv", "--tolerance", "inlet=0.3", "--tolerance", "outlet=0.3",
+                                  "--tolerance", "airflow=2%", "--tolerance", "voltage=1%", "--tolerance",
+                                  "heat_power=5%", "--steady-for", "30min"},
+                                 &steadyRequest, &problem)) {
+        std::fprintf(stderr, "csv_bench: %s\n", problem.Message().c_str());
+        return 2;
+    }
+    const tovrane::csv::steady::Criteria &steadyCriteria = steadyRequest.run.steady;
+    std::FILE *steadyLog = std::tmpfile();
+    std::FILE *steadyPlainOut = std::tmpfile();
+    std::FILE *steadyCheckedOut = std::tmpfile();
+    if (steadyLog == nullptr || steadyPlainOut == nullptr || steadyCheckedOut == nullptr) {
+        std::fprintf(stderr, "csv_bench: cannot create temporary files\n");
+        return 1;
+    }
+    WriteSteadyLog(steadyLog, rows, points);
+    /* Of each log: plain, and with the check and the finder. */
+    struct SteadyRuns {
+        const char *name;
+        std::FILE *log;
+        std::vector<double> plain, checked;
+        std::size_t intervals = 0, mostHeld = 0;
+    } steadyRuns[] = {{"plateau log", steadyLog, {}, {}}, {"generated log", log, {}, {}}};
+    std::vector<double> ratedTimes, floorTimes, reportTimes, plainTimes, uncertainTimes, mappedTimes;
     long pageBytes = 0;
     try {
         for (int r = 0; r < repeats; ++r) {
@@ -266,6 +331,18 @@ int main(int argc, char **argv)
             tovrane::csv::RunOptions withUncertainty;
             withUncertainty.observers.push_back(&evaluation);
             uncertainTimes.push_back(RunOnce(log, uncertainOut, rated, withUncertainty, &n));
+            mappedTimes.push_back(RunOnce(log, mappedOut, rated, mapped, &n));
+            for (SteadyRuns &runs : steadyRuns) {
+                runs.plain.push_back(RunOnce(runs.log, steadyPlainOut, rated, plainOptions, &n));
+                tovrane::csv::steady::Check check(steadyCriteria);
+                tovrane::csv::steady::Finder finder(steadyCriteria);
+                tovrane::csv::RunOptions withSteady;
+                withSteady.steady = steadyCriteria;
+                withSteady.observers = {&check, &finder};
+                runs.checked.push_back(RunOnce(runs.log, steadyCheckedOut, rated, withSteady, &n));
+                runs.intervals = finder.intervals().size();
+                runs.mostHeld = finder.mostRowsHeld();
+            }
             if (n != rows) {
                 std::fprintf(stderr, "csv_bench: rated %" PRIu64 " rows of %" PRIu64 "\n", n, rows);
                 return 1;
@@ -321,6 +398,27 @@ int main(int argc, char **argv)
     std::printf("ratio five --u-NAME/plain: %.3f (best times), %.3f (median of pairs), pairs %.3f-%.3f\n",
                 bestUncertain / bestPlain, uncertainRatios[uncertainRatios.size() / 2], uncertainRatios.front(),
                 uncertainRatios.back());
+    std::vector<double> mappedRatios;
+    for (std::size_t i = 0; i < mappedTimes.size(); ++i) mappedRatios.push_back(mappedTimes[i] / floorTimes[i]);
+    std::sort(mappedRatios.begin(), mappedRatios.end());
+    const double bestMapped = *std::min_element(mappedTimes.begin(), mappedTimes.end());
+    std::printf("%-28s %10.4f %10.1f\n", "everything, mapped, units", bestMapped, bestMapped * perRow);
+    std::printf("ratio mapped and converted/floor: %.3f (best times), %.3f (median of pairs), pairs %.3f-%.3f\n",
+                bestMapped / bestFloor, mappedRatios[mappedRatios.size() / 2], mappedRatios.front(),
+                mappedRatios.back());
+    for (const SteadyRuns &runs : steadyRuns) {
+        std::vector<double> steadyRatios;
+        for (std::size_t i = 0; i < runs.plain.size(); ++i) steadyRatios.push_back(runs.checked[i] / runs.plain[i]);
+        std::sort(steadyRatios.begin(), steadyRatios.end());
+        const double bestPlainSteady = *std::min_element(runs.plain.begin(), runs.plain.end());
+        const double bestChecked = *std::min_element(runs.checked.begin(), runs.checked.end());
+        std::printf("%s: %zu steady intervals found, at most %zu rows held\n", runs.name, runs.intervals,
+                    runs.mostHeld);
+        std::printf("ratio five tolerances and --steady-for 30min/plain, %s: %.3f (best times), %.3f (median of "
+                    "pairs), pairs %.3f-%.3f\n",
+                    runs.name, bestChecked / bestPlainSteady, steadyRatios[steadyRatios.size() / 2],
+                    steadyRatios.front(), steadyRatios.back());
+    }
     std::printf("peak RSS of this process: %ld KiB\n", PeakRssKiB());
     return 0;
 }

@@ -32,7 +32,8 @@ const std::map<std::string, std::string> kSamples = {
     {"r-inlet-outlet", "0.5"}, {"coverage-factor", "3"},  {"tolerance", "inlet=0.5"}, {"tolerance-mean", "inlet=0.2"},
     {"set", "inlet=7"},        {"steady-for", "30min"},   {"window", "steady"},
     {"electrical_power", "3800"}, {"dewpoint", "5"},  {"airflow-at", "outlet"}, {"u-dewpoint", "0.2"},
-    {"u-electrical_power", "0.5%"},
+    {"u-electrical_power", "0.5%"}, {"mode", "cooling"},     {"column", "inlet=T1"},  {"unit", "airflow=m3/s"},
+    {"header-line", "3"},      {"separator", "tab"},      {"decimal", "comma"},
 };
 
 // What a second value for the same quantity says, for the options given once per quantity.
@@ -40,6 +41,8 @@ const std::map<std::string, std::string> kRepeated = {
     {"tolerance", "gives inlet a second tolerance (once per quantity)"},
     {"tolerance-mean", "gives inlet a second tolerance (once per quantity)"},
     {"set", "gives inlet a second set value (once per quantity)"},
+    {"column", "gives inlet a second time (once per quantity)"},
+    {"unit", "gives airflow a second time (once per quantity)"},
 };
 
 // What the option needs beside it for the command line to be accepted.
@@ -215,6 +218,21 @@ TEST(OptionTable, EveryErrorHasTheOneShape)
         {{"--u-inlet", "-0.1"}, "option '--u-inlet': value '-0.1' is negative (a standard uncertainty is >= 0)"},
         {{"--r-inlet-outlet", "1.5"}, "option '--r-inlet-outlet': value '1.5' is outside [-1, 1]"},
         {{"--coverage-factor", "0"}, "option '--coverage-factor': value '0' is not > 0"},
+        {{"--csv", "l", "--column", "inlet"}, "option '--column': value 'inlet' is not QUANTITY=VALUE"},
+        {{"--csv", "l", "--column", "temp=T1"},
+         "option '--column': value 'temp=T1' names 'temp', not one of altitude, humidity, inlet, outlet, airflow, "
+         "voltage, current, pressure, electrical_power, dewpoint, time"},
+        {{"--csv", "l", "--unit", "inlet=kelvin"},
+         "option '--unit': value 'inlet=kelvin' gives inlet 'kelvin', not one of \u00b0C, degC, C, K, \u00b0F, degF, F"},
+        {{"--csv", "l", "--unit", "airflow=K"},
+         "option '--unit': value 'airflow=K' gives airflow 'K', not one of m\u00b3/h, m3/h, m^3/h, m\u00b3/s, m3/s, "
+         "m^3/s, l/s, cfm"},
+        {{"--csv", "l", "--column", "inlet=T1", "--column", "outlet=T2", "--column", "inlet=T3"},
+         "option '--column': value 'inlet=T3' gives inlet a second time (once per quantity)"},
+        {{"--csv", "l", "--decimal", "dot"}, "option '--decimal': value 'dot' is not 'point' or 'comma'"},
+        {{"--csv", "l", "--separator", ";;"},
+         "option '--separator': value ';;' is not one character (',', ';', '|', ...) or 'tab'"},
+        {{"--csv", "l", "--header-line", "0"}, "option '--header-line': value '0' is not a line number (1 for the first line)"},
         // A value is read as it comes: its error before what the option needs.
         {{"--max-gap", "x"}, "option '--max-gap': value 'x' is not a number"},
         // The window's bounds against each other, before any log is read.

@@ -8,8 +8,10 @@ documented definition to every interval of small generated logs.
 """
 import json
 import math
+import os
 import random
 import re
+import subprocess
 
 import harness
 
@@ -141,7 +143,7 @@ class CheckOfTheWindow(SteadyTest):
                 self.assertEqual(s["steady"]["holds"], verdict)
                 # A failed check is no error; with --require-steady it is status 3, every output still written.
                 self.rate(self.ROWS, *options, "--require-steady", expect=0 if verdict == "pass" else NOT_STEADY)
-                self.assertTrue(harness.os.path.getsize(self.ws.path("rated.csv")) > 0)
+                self.assertTrue(os.path.getsize(self.ws.path("rated.csv")) > 0)
 
     def test_a_figure_is_held_to_its_tolerance_too(self):
         s, _ = self.rate(self.ROWS, "--tolerance", "heat_power=2%")
@@ -158,10 +160,14 @@ class CheckOfTheWindow(SteadyTest):
         self.assertEqual(check["largest_deviation"], up if up >= down else down)
         self.assertEqual(check["holds"], "pass" if max(up, down) <= abs(mean) * 2 / 100 else "fail")
 
-    def test_a_reading_that_is_no_number_fails(self):
-        s, _ = self.rate([(0, 7, 1850), (60, "nan", 1850), (120, 7, 1850)], "--tolerance", "inlet=100")
-        self.assertEqual(s["steady"]["check"]["inlet"]["largest_deviation_line"], 3)
-        self.assertEqual(s["steady"]["holds"], "fail")
+    def test_a_reading_that_is_no_number_is_no_reading(self):
+        # A missing sample is a bad row (docs/csv.md, Missing samples): it stops the run, or is skipped.
+        rows = [(0, 7, 1850), (60, "nan", 1850), (120, 7, 1850)]
+        _, err = self.rate(rows, "--tolerance", "inlet=100", expect=2)
+        self.assertIn(":3: column 2 (inlet): 'nan' is a missing value", err)
+        s, _ = self.rate(rows, "--tolerance", "inlet=100", "--skip-bad-rows")
+        self.assertEqual(s["skipped_rows"], 1)
+        self.assertEqual(s["steady"]["holds"], "pass")
 
     def test_the_text_summary_shows_the_table(self):
         path = self.ws.write("run.csv", log_text(self.ROWS))
@@ -225,7 +231,7 @@ class SteadyIntervals(SteadyTest):
             level = 7 + rng.choice([0, 0, 0.3])
             inlet = [rng.choice([level, level + 0.1, level - 0.2, level + 0.4, 8.0, level]) for _ in range(n)]
             if rng.random() < 0.1:
-                inlet[rng.randrange(n)] = float("nan")
+                rng.randrange(n)  # was a NaN reading: now a bad row (test_a_reading_that_is_no_number_is_no_reading)
             airflow = [rng.choice([1850, 1850, 1860, 1830, 1900]) for _ in range(n)]
             voltage = [rng.choice([230, 230, 231, 233]) for _ in range(n)]
             steady_for = rng.choice([5, 10, 30, 60])
@@ -296,6 +302,15 @@ class WindowFromTheSteadyInterval(SteadyTest):
                 with open(self.ws.path("rated.csv"), encoding="utf-8") as f:
                     self.assertEqual(len(f.read().splitlines()), rows + 1)
 
+    def test_the_summary_says_the_window_is_the_steady_interval(self):
+        path = self.ws.write("run.csv", log_text(self.ROWS))
+        code, _, err = harness.run("--csv", path, "--output", self.ws.path("r.csv"), *self.OPTIONS, "--window",
+                                   "steady")
+        self.assertEqual(code, 0, err)
+        self.assertIn("  window from                 the steady interval's start (see Steady state)\n", err)
+        self.assertIn("  rated window                the longest steady interval\n"
+                      "  window start                50 s\n  window end                  80 s\n", err)
+
     def test_the_budget_refers_to_the_same_window(self):
         # The same budget and table as --from and --to at the interval's bounds give.
         found, _ = self.rate(self.ROWS, *self.OPTIONS, "--window", "steady", "--u-inlet", "0.1", "--u-airflow", "2%")
@@ -305,12 +320,33 @@ class WindowFromTheSteadyInterval(SteadyTest):
         self.assertEqual(found["steady"]["check"], given["steady"]["check"])
         self.assertEqual(found["overall_cop"], given["overall_cop"])
 
+    def test_standard_input_is_read_once(self):
+        # --steady-for alone is one pass, so it reads standard input; --window is refused for it (options_test).
+        code, _, err = harness.run("--csv", "-", "--output", self.ws.path("r.csv"), *self.OPTIONS,
+                                   stdin=log_text(self.ROWS))
+        self.assertEqual(code, 0, err)
+        self.assertIn("  steady intervals            2\n", err)
+
+    @harness.posix
+    def test_a_log_that_cannot_be_read_again_is_refused_and_nothing_written(self):
+        fifo = self.ws.path("log.fifo")
+        os.mkfifo(fifo)
+        writer = subprocess.Popen(["sh", "-c", 'cat > "$1"', "sh", fifo], stdin=subprocess.PIPE)
+        writer.stdin.write(log_text(self.ROWS).encode())
+        writer.stdin.close()
+        code, out, err = harness.run("--csv", fifo, "--output", self.ws.path("r.csv"), *self.OPTIONS,
+                                     "--window", "steady")
+        writer.wait()
+        self.assertEqual(code, harness.REFUSED, err)
+        self.assertIn(f"cannot read {fifo} a second time, as --window needs: ", err)
+        self.assertEqual(os.listdir(self.ws.dir), ["log.fifo"])  # no output, no temporary
+
     def test_no_steady_interval_is_status_3_and_nothing_written(self):
         _, err = self.rate(self.ROWS, "--tolerance", "inlet=0.01", "--set", "inlet=8", "--steady-for", "20",
                            "--window", "steady", expect=NOT_STEADY)
         self.assertIn("no steady interval of at least 20 s in which every tolerance holds, for --window; "
                       "nothing rated", err)
-        self.assertFalse(harness.os.path.exists(self.ws.path("rated.csv")))
+        self.assertFalse(os.path.exists(self.ws.path("rated.csv")))
 
 
 if __name__ == "__main__":

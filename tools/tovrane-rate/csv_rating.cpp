@@ -23,9 +23,118 @@ bool SameName(std::string_view header, std::string_view name)
     header = TrimBlanks(header);
     if (header.size() != name.size()) return false;
     for (std::size_t i = 0; i < name.size(); ++i) {
-        if (Lower(header[i]) != name[i]) return false;
+        if (Lower(header[i]) != Lower(name[i])) return false;
     }
     return true;
+}
+
+/* "inlet [°C]" or "Airflow (m3/h)": the name and the unit; a header without one is all name. */
+void SplitUnit(std::string_view header, std::string_view *name, std::string_view *unit)
+{
+    header = TrimBlanks(header);
+    *name = header;
+    *unit = std::string_view();
+    if (header.empty()) return;
+    const char close = header.back();
+    const char open = close == ']' ? '[' : close == ')' ? '(' : '\0';
+    if (open == '\0') return;
+    const std::size_t at = header.rfind(open);
+    if (at == std::string_view::npos || at == 0) return;
+    *name = TrimBlanks(header.substr(0, at));
+    *unit = TrimBlanks(header.substr(at + 1, header.size() - at - 2));
+}
+
+/* What a missing sample is written as, besides an empty field. */
+bool MissingWord(std::string_view text)
+{
+    static constexpr const char *kWords[] = {"nan", "-nan", "+nan", "na", "n/a", "null", "none", "-", "#n/a"};
+    for (const char *word : kWords) {
+        if (SameName(text, word)) return true;
+    }
+    return false;
+}
+
+/* Edits from a to b (both lower case): how close a header name is to a quantity's. */
+std::size_t Distance(std::string_view a, std::string_view b)
+{
+    std::vector<std::size_t> row(b.size() + 1);
+    for (std::size_t j = 0; j <= b.size(); ++j) row[j] = j;
+    for (std::size_t i = 1; i <= a.size(); ++i) {
+        std::size_t diagonal = row[0];
+        row[0] = i;
+        for (std::size_t j = 1; j <= b.size(); ++j) {
+            const std::size_t up = row[j];
+            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (Lower(a[i - 1]) == Lower(b[j - 1]) ? 0 : 1)});
+            diagonal = up;
+        }
+    }
+    return row[b.size()];
+}
+
+std::string SeparatorName(char separator)
+{
+    if (separator == '\t') return "tab";
+    return std::string("'") + separator + "'";
+}
+
+/* An option's value as a shell takes it: in single quotes where it needs them. */
+std::string ShellQuoted(std::string_view text)
+{
+    if (!text.empty() && text.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_-.#") ==
+                             std::string_view::npos) {
+        return std::string(text);
+    }
+    std::string out = "'";
+    for (const char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
+}
+
+} // namespace
+
+const char *SlotName(std::size_t slot) { return slot == kTimeSlot ? kTimeColumn : kQuantities[slot].name; }
+
+const char *SlotUnit(std::size_t slot) { return slot == kTimeSlot ? kTimeUnit : kQuantities[slot].unit; }
+
+std::size_t FindSlot(std::string_view name)
+{
+    for (std::size_t slot = 0; slot < kSlotCount; ++slot) {
+        if (name == SlotName(slot)) return slot;
+    }
+    return kSlotCount;
+}
+
+bool DecimalCommaOut(const LogFormat &format, char separator)
+{
+    return DecimalCommaOut(separator, format.decimal != LogFormat::Decimal::kDetected,
+                           format.decimal == LogFormat::Decimal::kComma);
+}
+
+namespace {
+
+/* The header that reader has just read, and with --units-row the record after it. */
+HeaderText ReadHeaderText(Reader &reader, bool unitsRow)
+{
+    HeaderText header;
+    std::string scratch;
+    header.line = reader.line();
+    header.record = std::string(reader.record());
+    for (const Field &field : reader.fields()) header.names.emplace_back(Reader::Value(field, &scratch));
+    if (!unitsRow) return header;
+    if (!reader.Next()) throw InputError(reader.Where(header.line) + "--units-row: the log ends after its header");
+    header.unitsLine = reader.line();
+    header.unitsRecord = std::string(reader.record());
+    for (const Field &field : reader.fields()) header.units.emplace_back(Reader::Value(field, &scratch));
+    return header;
+}
+
+Decimals DecimalsOf(LogFormat::Decimal decimal, char separator)
+{
+    switch (decimal) {
+    case LogFormat::Decimal::kPoint: return Decimals::kPointGrouped;
+    case LogFormat::Decimal::kComma: return Decimals::kCommaGrouped;
+    case LogFormat::Decimal::kDetected: break;
+    }
+    return separator == ';' ? Decimals::kEither : Decimals::kPoint;
 }
 
 TimeWindow Window(const RunOptions &options)
@@ -37,15 +146,15 @@ TimeWindow Window(const RunOptions &options)
 class LogRater {
 public:
     LogRater(Reader &reader, const RunOptions &options, Rater &rater)
-        : reader_(reader), options_(options), layout_(BindHeader(reader, options.standIns)),
-          point_(options.standIns.values), rater_(rater), decimalComma_(reader.separator() == ';'),
+        : reader_(reader), options_(options), headerText_(ReadHeaderText(reader, options.format.unitsRow)),
+          layout_(BindHeader(headerText_, reader.Where(headerText_.line), reader.separator(), options.standIns,
+                             options.format)),
+          point_(options.standIns.values), rater_(rater),
+          decimals_(DecimalsOf(options.format.decimal, reader.separator())),
           gaps_(options.maxGapSeconds), window_(Window(options)), summary_(layout_.time >= 0, UsedQuantities(layout_, options.standIns))
     {
-        header_ = std::string(reader.record());
-        const auto &header = reader.fields();
-        for (std::size_t i = 0; i < header.size(); ++i) {
-            names_.emplace_back(Shown(Reader::Value(header[i], &scratch_)));
-        }
+        for (const std::string &name : headerText_.names) names_.emplace_back(Shown(name));
+        window_.SetUnit(layout_.time >= 0 ? layout_.convert[kTimeSlot] : nullptr);
         for (std::size_t q = 0; q < kQuantityCount; ++q) {
             if (bool *measured = MeasuredFlag(&point_, q)) *measured = Measured(layout_, options.standIns, q);
         }
@@ -58,7 +167,9 @@ public:
         observers_.push_back(&summary_);
         std::vector<PeriodSink *> sinks = options.periodSinks;
         if (options.periods != nullptr) {
-            periodsCsv_ = std::make_unique<PeriodCsvWriter>(options.periods, reader.separator(), reader.lineEnd());
+            periodsCsv_ = std::make_unique<PeriodCsvWriter>(options.periods, reader.separator(), reader.lineEnd(),
+                                                            DecimalCommaOut(options.format, reader.separator()),
+                                                            options.standIns.values.mode);
             sinks.push_back(periodsCsv_.get());
         }
         if (!sinks.empty()) {
@@ -114,10 +225,18 @@ private:
         if (headerWritten_) return;
         headerWritten_ = true;
         if (reader_.byteOrderMark()) writer.Text("\xEF\xBB\xBF");
-        writer.Text(header_);
+        writer.Text(reader_.preamble());
+        writer.Text(headerText_.record);
         for (const auto &figure : kFigures) {
             writer.Separator();
-            writer.Text(figure.name);
+            writer.Text(ModeName(point_.mode, figure.name));
+        }
+        writer.EndRow();
+        if (headerText_.unitsLine == 0) return;
+        writer.Text(headerText_.unitsRecord);
+        for (const auto &figure : kFigures) {
+            writer.Separator();
+            writer.Text(figure.unit);
         }
         writer.EndRow();
     }
@@ -210,9 +329,15 @@ private:
             if (c < 0) continue;
             const char *why = nullptr;
             const std::string_view text = Reader::Value(fields[static_cast<std::size_t>(c)], &scratch_);
-            if (!ParseNumber(text, decimalComma_, &(point_.*kQuantities[q].field), &why)) {
-                FieldError(static_cast<std::size_t>(c), text, why);
+            double &value = point_.*kQuantities[q].field;
+            if (!ParseNumber(text, decimals_, &value, &why)) {
+                FieldError(static_cast<std::size_t>(c), text, MissingWord(text) ? kMissing : why);
             }
+            /* A missing sample is no reading: rated, one NaN would make the run's energies NaN. */
+            if (!std::isfinite(value)) {
+                FieldError(static_cast<std::size_t>(c), text, MissingWord(text) ? kMissing : "is not a finite value");
+            }
+            if (layout_.convert[q] != nullptr) value = Converted(*layout_.convert[q], value);
         }
     }
 
@@ -221,8 +346,9 @@ private:
         const auto c = static_cast<std::size_t>(layout_.time);
         const char *why = nullptr;
         const std::string_view text = Reader::Value(reader_.fields()[c], &scratch_);
-        if (!times_.Parse(text, decimalComma_, time, &why)) FieldError(c, text, why);
+        if (!times_.Parse(text, decimals_, time, &why)) FieldError(c, text, why);
         if (!std::isfinite(*time)) FieldError(c, text, "is not a finite time");
+        if (layout_.convert[kTimeSlot] != nullptr && !times_.iso()) *time = Converted(*layout_.convert[kTimeSlot], *time);
         if (haveTime_ && *time < lastTime_) FieldError(c, text, "is earlier than the time on the row before");
     }
 
@@ -265,12 +391,15 @@ private:
                          counts);
     }
 
+    static constexpr const char *kMissing = "is a missing value";
+
     Reader &reader_;
     const RunOptions &options_;
+    HeaderText headerText_;
     Layout layout_;
     OperatingPoint point_;
     Rater &rater_;
-    bool decimalComma_;
+    Decimals decimals_;
     GapRule gaps_;
     TimeWindow window_;
     Summary summary_;
@@ -283,61 +412,200 @@ private:
     double lastTime_ = 0.0;
     std::uint64_t skipped_ = 0, outside_ = 0;
     std::vector<std::string> names_;
-    std::string header_; /* the header record, as it came */
     bool headerWritten_ = false;
     std::string scratch_;
 };
 
 } // namespace
 
-Layout BindHeader(const Reader &reader, const StandIns &standIns)
+namespace {
+
+/* The column --column's value names: "#N", the header's whole text, or its name before a unit; -1: none. */
+int MappedColumn(const HeaderText &header, std::size_t slot, const std::string &wanted, const std::string &where)
 {
-    const auto &header = reader.fields();
-    const std::string where = reader.Where(reader.line());
+    const std::string option = std::string("--column ") + SlotName(slot) + "=" + ShellQuoted(wanted);
+    if (wanted.size() > 1 && wanted[0] == '#') {
+        double n = 0.0;
+        const char *why = nullptr;
+        if (!ParseNumber(std::string_view(wanted).substr(1), false, &n, &why) || n != std::floor(n) || n < 1 ||
+            n > static_cast<double>(header.names.size())) {
+            throw InputError(where + option + ": the header has " + std::to_string(header.names.size()) +
+                             " columns, numbered from #1");
+        }
+        return static_cast<int>(n) - 1;
+    }
+    int found = -1;
+    for (std::size_t c = 0; c < header.names.size(); ++c) {
+        std::string_view name, unit;
+        SplitUnit(header.names[c], &name, &unit);
+        if (!SameName(header.names[c], wanted) && !SameName(name, wanted)) continue;
+        if (found >= 0) {
+            throw InputError(where + option + ": columns " + std::to_string(found + 1) + " and " +
+                             std::to_string(c + 1) + " both match; give the column by number (#N)");
+        }
+        found = static_cast<int>(c);
+    }
+    if (found < 0) throw InputError(where + option + ": no column of the header is named so");
+    return found;
+}
+
+/* The header as read, for a message: "4 fields separated by ',': 'time', 'T_in', ...". */
+std::string FieldsAsRead(const HeaderText &header, char separator)
+{
+    std::string out = std::to_string(header.names.size()) + (header.names.size() == 1 ? " field" : " fields") +
+                      " separated by " + SeparatorName(separator) + ":";
+    constexpr std::size_t kShownFields = 12;
+    for (std::size_t c = 0; c < header.names.size() && c < kShownFields; ++c) {
+        out += (c == 0 ? " " : ", ") + Quoted(header.names[c]);
+    }
+    if (header.names.size() > kShownFields) out += ", ...";
+    return out;
+}
+
+/* The unbound header names closest to a slot's, with the --column that would map each. */
+std::string Closest(const HeaderText &header, std::size_t slot, const std::vector<bool> &bound)
+{
+    const std::string_view wanted = SlotName(slot);
+    std::size_t best = std::string::npos;
+    std::vector<std::size_t> at;
+    for (std::size_t c = 0; c < header.names.size(); ++c) {
+        if (bound[c]) continue;
+        std::string_view name, unit;
+        SplitUnit(header.names[c], &name, &unit);
+        std::string lower;
+        for (const char ch : name) lower += Lower(ch);
+        std::size_t d = Distance(lower, wanted);
+        /* "t_out" for outlet, "flow" for airflow: a word of the name that begins or ends the quantity's. */
+        for (std::size_t start = 0; start < lower.size();) {
+            std::size_t stop = start;
+            while (stop < lower.size() && ((lower[stop] >= 'a' && lower[stop] <= 'z') ||
+                                           (lower[stop] >= '0' && lower[stop] <= '9'))) {
+                ++stop;
+            }
+            const std::string_view word = std::string_view(lower).substr(start, stop - start);
+            if (word.size() >= 2 && word.size() <= wanted.size() &&
+                (wanted.substr(0, word.size()) == word || wanted.substr(wanted.size() - word.size()) == word)) {
+                d = std::min<std::size_t>(d, 1);
+            }
+            start = stop + 1;
+        }
+        if (d > std::max<std::size_t>(2, wanted.size() / 2)) continue;
+        if (d < best) {
+            best = d;
+            at.clear();
+        }
+        if (d == best) at.push_back(c);
+    }
+    std::string out;
+    for (std::size_t k = 0; k < at.size() && k < 2; ++k) {
+        out += (k == 0 ? "" : ", ") + Quoted(header.names[at[k]]) + " (--column " + SlotName(slot) + "=" +
+               ShellQuoted(header.names[at[k]]) + ")";
+    }
+    return out;
+}
+
+} // namespace
+
+Layout BindHeader(const HeaderText &header, const std::string &where, char separator, const StandIns &standIns,
+                  const LogFormat &format)
+{
     Layout layout;
     std::fill(std::begin(layout.column), std::end(layout.column), -1);
-    layout.width = header.size();
-    std::string scratch;
-    for (std::size_t c = 0; c < header.size(); ++c) {
-        const std::string_view name = Reader::Value(header[c], &scratch);
-        const auto claim = [&](int *slot, const char *known) {
-            if (*slot >= 0) {
-                throw InputError(where + "the header names column '" + known + "' twice (columns " +
-                                 std::to_string(*slot + 1) + " and " + std::to_string(c + 1) + ")");
+    layout.width = header.names.size();
+    int slotColumn[kSlotCount];
+    std::fill(std::begin(slotColumn), std::end(slotColumn), -1);
+    std::vector<bool> bound(header.names.size(), false);
+    for (std::size_t slot = 0; slot < kSlotCount; ++slot) {
+        if (format.column[slot].empty()) continue;
+        const int c = MappedColumn(header, slot, format.column[slot], where);
+        for (std::size_t other = 0; other < slot; ++other) {
+            if (slotColumn[other] == c) {
+                throw InputError(where + "--column maps column " + std::to_string(c + 1) + " (" +
+                                 Quoted(header.names[static_cast<std::size_t>(c)]) + ") to both " +
+                                 SlotName(other) + " and " + SlotName(slot));
             }
-            *slot = static_cast<int>(c);
-        };
-        for (std::size_t q = 0; q < kQuantityCount; ++q) {
-            if (SameName(name, kQuantities[q].name)) claim(&layout.column[q], kQuantities[q].name);
         }
-        if (SameName(name, kTimeColumn)) claim(&layout.time, kTimeColumn);
+        slotColumn[slot] = c;
+        bound[static_cast<std::size_t>(c)] = true;
+    }
+    for (std::size_t c = 0; c < header.names.size(); ++c) {
+        const std::string &text = header.names[c];
         for (const auto &figure : kFigures) {
             /* The electrical power is also a quantity: a power meter's column. */
-            if (SameName(name, figure.name) && !SameName(name, kQuantities[kElectricalPowerQuantity].name)) {
-                throw InputError(where + "column " + std::to_string(c + 1) + " is named '" + figure.name +
+            const char *added = ModeName(standIns.values.mode, figure.name);
+            if (SameName(text, added) && !SameName(text, kQuantities[kElectricalPowerQuantity].name)) {
+                throw InputError(where + "column " + std::to_string(c + 1) + " is named '" + added +
                                  "', a figure the rating adds; rename or drop it");
             }
         }
+        if (bound[c]) continue;
+        std::string_view name, unit;
+        SplitUnit(text, &name, &unit);
+        for (std::size_t slot = 0; slot < kSlotCount; ++slot) {
+            if (!format.column[slot].empty() || !SameName(name, SlotName(slot))) continue;
+            if (slotColumn[slot] >= 0) {
+                throw InputError(where + "the header names column '" + SlotName(slot) + "' twice (columns " +
+                                 std::to_string(slotColumn[slot] + 1) + " and " + std::to_string(c + 1) + ")");
+            }
+            slotColumn[slot] = static_cast<int>(c);
+        }
     }
-    std::string missing;
+    for (std::size_t slot = 0; slot < kSlotCount; ++slot) {
+        if (slotColumn[slot] >= 0) bound[static_cast<std::size_t>(slotColumn[slot])] = true;
+    }
+    for (std::size_t q = 0; q < kQuantityCount; ++q) layout.column[q] = slotColumn[q];
+    layout.time = slotColumn[kTimeSlot];
+    std::string missing, closest;
     for (std::size_t q = 0; q < kQuantityCount; ++q) {
         const bool powerMeasured = Measured(layout, standIns, kElectricalPowerQuantity);
         if ((q == kVoltageQuantity || q == kCurrentQuantity) && powerMeasured) continue;
         if (layout.column[q] < 0 && !kQuantities[q].siteCondition && !standIns.given[q]) {
             missing += std::string(missing.empty() ? "" : ", ") + kQuantities[q].name;
+            const std::string near = Closest(header, q, bound);
+            closest += std::string("; closest to ") + kQuantities[q].name + ": " + (near.empty() ? "none" : near);
         }
     }
     if (!missing.empty()) {
         throw InputError(where + "the header has no column for " + missing +
                          " (give the column, or the option of the same name, e.g. --" +
-                         missing.substr(0, missing.find(',')) + " VALUE)");
+                         missing.substr(0, missing.find(',')) + " VALUE, or map a column: --column " +
+                         missing.substr(0, missing.find(',')) + "=HEADER); read " + FieldsAsRead(header, separator) +
+                         closest);
+    }
+    /* Each column's unit: --unit, else the header's, else the units row's; the tool's own needs no step. */
+    for (std::size_t slot = 0; slot < kSlotCount; ++slot) {
+        const int c = slotColumn[slot];
+        if (c < 0) continue;
+        const auto column = static_cast<std::size_t>(c);
+        std::string_view name, stated;
+        SplitUnit(header.names[column], &name, &stated);
+        const char *from = "the header";
+        if (!format.unit[slot].empty()) {
+            stated = format.unit[slot];
+            from = "--unit";
+        } else if (stated.empty() && header.unitsLine > 0 && column < header.units.size()) {
+            stated = TrimBlanks(header.units[column]);
+            from = "the units row";
+        }
+        if (stated.empty()) continue;
+        const Unit *unit = FindUnit(SlotUnit(slot), stated);
+        if (unit == nullptr) {
+            throw InputError(where + "column " + std::to_string(column + 1) + " (" + Quoted(header.names[column]) +
+                             ", " + SlotName(slot) + "): " + from + "'s unit " + Quoted(stated) + " is not one of " +
+                             UnitSpellings(SlotUnit(slot)) + " (give --unit " + SlotName(slot) + "=UNIT)");
+        }
+        layout.unitShown[slot] = std::string(stated);
+        if (unit->stepCount > 0) layout.convert[slot] = unit;
     }
     return layout;
 }
 
 bool Measured(const Layout &layout, const StandIns &standIns, std::size_t q)
 {
-    return layout.column[q] >= 0 || standIns.given[q];
+    const auto given = [&](std::size_t k) { return layout.column[k] >= 0 || standIns.given[k]; };
+    /* A measured humidity wins over a dew point: a log that has both rates as it did before dew points. */
+    if (q == kDewpointQuantity) return given(q) && !given(kHumidityQuantity);
+    return given(q);
 }
 
 bool PressureMeasured(const Layout &layout, const StandIns &standIns)
@@ -370,16 +638,21 @@ RunDescription Describe(const Layout &layout, const RunOptions &options)
     for (std::size_t q = 0; q < kQuantityCount; ++q) {
         const double value = standIns.values.*kQuantities[q].field;
         std::string &source = d.source[q];
-        if (layout.column[q] >= 0) source = "column " + std::to_string(layout.column[q] + 1);
+        if (layout.column[q] >= 0) {
+            source = "column " + std::to_string(layout.column[q] + 1);
+            if (!layout.unitShown[q].empty()) source += ", in " + layout.unitShown[q];
+        }
         else if (standIns.given[q]) source = std::string("option --") + kQuantities[q].name + " " + Shortest(value);
-        else if (q == kPressureQuantity) source = "none";
+        else if (q == kPressureQuantity || OnlyWhenMeasured(q)) source = "none";
         else source = "default " + Shortest(value);
         if (q == kAltitudeQuantity && d.pressureMeasured) source += ", unused";
-        if ((q == kVoltageQuantity || q == kCurrentQuantity || q == kHumidityQuantity) && !d.used[q]) {
+        if ((q == kVoltageQuantity || q == kCurrentQuantity || q == kHumidityQuantity || q == kDewpointQuantity) &&
+            !d.used[q] && source != "none") {
             source += ", unused";
         }
     }
     d.module = options.modulePath;
+    d.windowFound = options.foundWindow;
     /* As given, but for the blanks around them, which the reading of a time ignores. */
     d.windowFrom = TrimBlanks(options.from);
     d.windowTo = TrimBlanks(options.to);
@@ -391,10 +664,10 @@ RunDescription Describe(const Layout &layout, const RunOptions &options)
 SummaryFigures RateLog(std::FILE *in, const std::string &inputName, std::FILE *out, Rater &rater,
                        const RunOptions &options)
 {
-    Reader reader(in, inputName);
+    Reader reader(in, inputName, options.format.dialect);
     if (!reader.ReadHeader()) throw InputError(inputName + ": empty input, no header row");
     LogRater log(reader, options, rater);
-    Writer writer(out, reader.separator(), reader.lineEnd());
+    Writer writer(out, reader.separator(), reader.lineEnd(), DecimalCommaOut(options.format, reader.separator()));
     return log.Run(writer);
 }
 

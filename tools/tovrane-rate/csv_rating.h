@@ -2,12 +2,14 @@
  * csv_rating.h - rate every row of a measurement log, streaming: read a
  * row, rate it, write it with its figures, add it to the summary.
  *
- * Columns are found by name (case and surrounding blanks ignored), in any
- * order: the quantities of quantities.h and an optional "time". A quantity
- * without a column takes its stand-in (the option's value, or for a site
- * condition its default); a measurement with neither refuses the header.
- * Every input column is written out exactly as it came, followed by the
- * figures of figures.h.
+ * Columns are found by name (case and surrounding blanks ignored, and a
+ * trailing unit in brackets or parentheses, "inlet [K]"), in any order, or
+ * by --column: the quantities of quantities.h and an optional "time". A
+ * quantity without a column takes its stand-in (the option's value, or for
+ * a site condition its default); a measurement with neither refuses the
+ * header. A column in another unit (the header's, the units row's or
+ * --unit) is converted on reading (units.h). Every input column is
+ * written out exactly as it came, followed by the figures of figures.h.
  */
 #ifndef TOVRANE_RATE_CSV_RATING_H
 #define TOVRANE_RATE_CSV_RATING_H
@@ -25,6 +27,7 @@
 #include "run_accounting.h"
 #include "steady.h"
 #include "summary.h"
+#include "units.h"
 
 namespace tovrane::csv {
 
@@ -53,19 +56,60 @@ struct StandIns {
     bool given[kQuantityCount] = {};
 };
 
+/* A column's place: each quantity of kQuantities, then the time. */
+inline constexpr std::size_t kTimeSlot = kQuantityCount;
+inline constexpr std::size_t kSlotCount = kQuantityCount + 1;
+
+/* "inlet", ..., "time": a slot's name in the header and in --column and --unit. */
+const char *SlotName(std::size_t slot);
+/* The unit the tool reads a slot in. */
+const char *SlotUnit(std::size_t slot);
+/* The slot named name, or kSlotCount. */
+std::size_t FindSlot(std::string_view name);
+
+/* How a log's text is read beyond what is detected (docs/csv.md, Reading other logs). */
+struct LogFormat {
+    Dialect dialect;                 /* --separator, --header-line */
+    bool unitsRow = false;           /* --units-row: the line after the header holds the units */
+    enum class Decimal { kDetected, kPoint, kComma } decimal = Decimal::kDetected;
+    std::string column[kSlotCount];  /* --column: the header's text, or "#N"; empty: by name */
+    std::string unit[kSlotCount];    /* --unit; empty: the header's or the units row's, else the tool's */
+};
+
+/* The rated log's figures are written with a decimal comma (csv_writer.h). */
+bool DecimalCommaOut(const LogFormat &format, char separator);
+
+/* The header (and units row) as read, kept for the output and for messages. */
+struct HeaderText {
+    std::size_t line = 0;
+    std::string record;              /* as in the file */
+    std::vector<std::string> names;  /* each field's value */
+    std::size_t unitsLine = 0;       /* 0: no units row */
+    std::string unitsRecord;
+    std::vector<std::string> units;
+};
+
 /* Which column holds what. */
 struct Layout {
     int column[kQuantityCount];  /* -1: absent, stand-in used */
     int time = -1;
     std::size_t width = 0;       /* fields per row */
+    /* The unit each slot's column is converted from; nullptr: none stated, or no conversion. */
+    const Unit *convert[kSlotCount] = {};
+    std::string unitShown[kSlotCount]; /* the column's stated unit as given; empty: none stated */
 };
 
-/* Binds the header that reader has just read; throws InputError. */
-Layout BindHeader(const Reader &reader, const StandIns &standIns);
+/*
+ * Binds the header (where: "FILE:LINE: " for messages, separator as read);
+ * throws InputError.
+ */
+Layout BindHeader(const HeaderText &header, const std::string &where, char separator, const StandIns &standIns,
+                  const LogFormat &format);
 
 /* How a log is rated beyond its stand-ins (docs/csv.md). */
 struct RunOptions {
     StandIns standIns;
+    LogFormat format;
     /* --from / --to: rows outside [from, to] are neither rated nor written; empty: open. */
     std::string from, to;
     /* --window: instead, the window an earlier pass found, on the log's time scale (both bounds inclusive). */
@@ -91,7 +135,7 @@ struct RunOptions {
     std::vector<PeriodSink *> periodSinks;
 };
 
-/* Quantity q is measured: a column, or its option. */
+/* Quantity q is measured: a column, or its option; a dew point only where the humidity is not. */
 bool Measured(const Layout &layout, const StandIns &standIns, std::size_t q);
 
 /* The log is rated at a measured pressure: a pressure column, or --pressure. */

@@ -22,6 +22,23 @@ std::size_t CountLineBreaks(const char *begin, const char *end)
     return breaks;
 }
 
+enum class Closing { kYes, kNo, kNeedMore };
+
+/* Whether the quoted field opening at open closes, and the field ends (separator, line end, input end) there. */
+Closing ClosesField(const char *open, const char *e, char sep, bool eof)
+{
+    for (const char *p = open + 1;;) {
+        const char *q = static_cast<const char *>(std::memchr(p, '"', static_cast<std::size_t>(e - p)));
+        if (q == nullptr) return eof ? Closing::kNo : Closing::kNeedMore;
+        if (q + 1 == e) return eof ? Closing::kYes : Closing::kNeedMore;
+        if (q[1] == '"') {
+            p = q + 2;
+            continue;
+        }
+        return q[1] == sep || q[1] == '\n' || q[1] == '\r' ? Closing::kYes : Closing::kNo;
+    }
+}
+
 } // namespace
 
 std::string Shown(std::string_view text)
@@ -47,8 +64,8 @@ std::string Shown(std::string_view text)
 
 std::string Quoted(std::string_view text) { return "'" + Shown(text) + "'"; }
 
-Reader::Reader(std::FILE *in, std::string name)
-    : in_(in), name_(std::move(name)), buffer_(kInitialBuffer)
+Reader::Reader(std::FILE *in, std::string name, Dialect dialect)
+    : in_(in), name_(std::move(name)), buffer_(kInitialBuffer), dialect_(dialect)
 {
     fields_.reserve(32);
 }
@@ -82,6 +99,79 @@ void Reader::Refill()
     }
 }
 
+/* A UTF-16 file reads as NULs between its characters: refused with what to do instead. */
+void Reader::RefuseUtf16()
+{
+    while (end_ - pos_ < 2 && !eof_) Refill();
+    const char *p = buffer_.data() + pos_;
+    if (end_ - pos_ < 2) return;
+    const bool little = std::memcmp(p, "\xFF\xFE", 2) == 0, big = std::memcmp(p, "\xFE\xFF", 2) == 0;
+    if (!little && !big) return;
+    throw InputError(name_ + ": the log is UTF-16 (" + (little ? "little" : "big") +
+                     "-endian byte order mark), not UTF-8 text: convert it first, e.g. 'iconv -f UTF-16 -t UTF-8 "
+                     "LOG > LOG.utf8.csv', or save it from the spreadsheet as \"CSV UTF-8\"");
+}
+
+/* Moves the next line, with its line end, from the input into *into; false at the end of the input. */
+bool Reader::TakeLine(std::string *into)
+{
+    for (;;) {
+        const char *const p = buffer_.data() + pos_;
+        const char *const e = buffer_.data() + end_;
+        const char *q = p;
+        while (q < e && *q != '\n' && *q != '\r') ++q;
+        if (q == e && !eof_) {
+            Refill();
+            continue;
+        }
+        if (q == p && q == e) return false;
+        if (q < e && *q == '\r' && q + 1 == e && !eof_) {
+            Refill();
+            continue;
+        }
+        if (q < e) q += (*q == '\r' && q + 1 < e && q[1] == '\n') ? 2 : 1;
+        if (preamble_.size() + static_cast<std::size_t>(q - p) > kMaxRecordBytes) {
+            throw InputError(Where(line_) + "the lines before the header hold more than " +
+                             std::to_string(kMaxRecordBytes >> 20) + " MiB");
+        }
+        into->append(p, static_cast<std::size_t>(q - p));
+        pos_ += static_cast<std::size_t>(q - p);
+        ++line_;
+        return true;
+    }
+}
+
+/* The byte order mark, a "sep=X" line and the lines before --header-line. */
+void Reader::ReadPreamble()
+{
+    RefuseUtf16();
+    while (end_ - pos_ < 3 && !eof_) Refill();
+    if (end_ - pos_ >= 3 && std::memcmp(buffer_.data() + pos_, "\xEF\xBB\xBF", 3) == 0) {
+        byteOrderMark_ = true;
+        pos_ += 3;
+    }
+    /* Excel's "sep=;": the separator, on a line of its own before the header. */
+    while (end_ - pos_ < 6 && !eof_) Refill();
+    const char *p = buffer_.data() + pos_;
+    const std::size_t left = end_ - pos_;
+    if (left >= 5 && (p[0] == 's' || p[0] == 'S') && (p[1] == 'e' || p[1] == 'E') && (p[2] == 'p' || p[2] == 'P') &&
+        p[3] == '=' && p[4] != '\n' && p[4] != '\r' && p[4] != '"' && (left == 5 || p[5] == '\n' || p[5] == '\r')) {
+        if (dialect_.separator == '\0') dialect_.separator = p[4];
+        TakeLine(&preamble_);
+    }
+    const std::size_t header = dialect_.headerLine;
+    while (header > 0 && line_ < header) {
+        if (!TakeLine(&preamble_)) {
+            throw InputError(name_ + ": --header-line " + std::to_string(header) + " is beyond the end: the log has " +
+                             std::to_string(line_ - 1) + " lines");
+        }
+    }
+    if (dialect_.separator != '\0') {
+        separator_ = dialect_.separator;
+        separatorGiven_ = true;
+    }
+}
+
 void Reader::TooLong() const
 {
     throw InputError(Where(line_) + "record longer than " + std::to_string(kMaxRecordBytes >> 20) +
@@ -94,23 +184,14 @@ void Reader::DetectDialect()
     for (;;) {
         const char *p = buffer_.data() + pos_;
         const char *e = buffer_.data() + end_;
-        if (!byteOrderMark_ && e - p >= 3 && std::memcmp(p, "\xEF\xBB\xBF", 3) == 0) {
-            byteOrderMark_ = true;
-            pos_ += 3;
-            continue;
-        }
-        if (e - p < 3 && !eof_ && !byteOrderMark_) {
-            Refill();
-            continue;
-        }
         /* Blank lines before the header are skipped by the reader: the header is the first line with text. */
         while (p < e && (*p == '\n' || *p == '\r')) ++p;
         if (p == e && !eof_) {
             Refill();
             continue;
         }
-        /* A quote opens a quoted field only at the start of a field, as the reader takes it. */
-        std::size_t commas = 0, semicolons = 0;
+        /* A quote opens a quoted field only at the start of a field (after blanks), as the reader takes it. */
+        std::size_t commas = 0, semicolons = 0, tabs = 0;
         bool inQuotes = false, fieldStart = true;
         for (; p < e; ++p) {
             const char c = *p;
@@ -123,23 +204,26 @@ void Reader::DetectDialect()
                 fieldStart = false;
                 continue;
             }
-            fieldStart = c == ',' || c == ';';
+            if (c == ' ' && fieldStart) continue;
+            fieldStart = c == ',' || c == ';' || c == '\t';
             if (c == ',') ++commas;
             else if (c == ';') ++semicolons;
+            else if (c == '\t') ++tabs;
             else if (c == '\n' || c == '\r') break;
         }
         if (p == e && !eof_) {
             Refill();
             continue;
         }
-        separator_ = semicolons > commas ? ';' : ',';
+        separator_ = tabs > commas && tabs > semicolons ? '\t' : semicolons > commas ? ';' : ',';
         return;
     }
 }
 
 bool Reader::ReadHeader()
 {
-    DetectDialect();
+    ReadPreamble();
+    if (!separatorGiven_) DetectDialect();
     if (!Next()) return false;
     return true;
 }
@@ -194,9 +278,20 @@ Reader::Scan Reader::ScanRecord()
         const char *const start = p;
         Field field;
         field.line = line;
-        if (p < e && *p == '"') {
+        /* Blanks before an opening quote ("time, \"inlet\"") belong to no value. */
+        const char *open = p;
+        while (open < e && *open == ' ' && sep != ' ') ++open;
+        if (open == e && open != p && !eof_) return Scan::kNeedMore;
+        bool quoted = open < e && *open == '"';
+        if (quoted && open != p) {
+            /* Read as quoted only where it closes before the field ends; else plain text, as it always was. */
+            const Closing closing = ClosesField(open, e, sep, eof_);
+            if (closing == Closing::kNeedMore) return Scan::kNeedMore;
+            quoted = closing == Closing::kYes;
+        }
+        if (quoted) {
             field.quoted = true;
-            ++p;
+            p = open + 1;
             for (;;) {
                 const char *q = static_cast<const char *>(std::memchr(p, '"', static_cast<std::size_t>(e - p)));
                 if (q == nullptr) {
@@ -264,7 +359,7 @@ Reader::Scan Reader::ScanRecord()
 std::string_view Reader::Value(const Field &field, std::string *scratch)
 {
     if (!field.quoted) return field.raw;
-    std::string_view inner = field.raw.substr(1);
+    std::string_view inner = field.raw.substr(field.raw.find('"') + 1);
     if (!inner.empty() && inner.back() == '"') inner.remove_suffix(1);
     if (!field.escaped) return inner;
     scratch->clear();

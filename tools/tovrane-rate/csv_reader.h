@@ -1,11 +1,15 @@
 /*
  * csv_reader.h - a streaming reader of RFC 4180 CSV with a header row.
  *
- * The separator (',' or ';') is taken from the header (the first line that
- * is not blank): whichever occurs more often outside quotes, ',' on a tie. Records end at LF, CRLF or a lone
- * CR; a quoted field may hold separators, line breaks and doubled quotes.
- * Blank lines are skipped. A UTF-8 byte order mark before the header is
- * skipped too (and reported, so that a writer can keep it).
+ * The separator (',', ';' or a tab) is taken from the header (the first
+ * line that is not blank): whichever occurs most often outside quotes,
+ * ',' then ';' on a tie; or from an Excel "sep=X" first line, or given
+ * (Dialect). Records end at LF, CRLF or a lone CR; a quoted field may hold
+ * separators, line breaks and doubled quotes, and may have blanks before
+ * its opening quote. Blank lines are skipped. A UTF-8 byte order mark
+ * before the header is skipped too (and reported, so that a writer can
+ * keep it); a UTF-16 one is refused. The lines before the header (a "sep="
+ * line, a preamble) are kept as they came, for a writer to copy.
  *
  * Memory is one buffer that holds the current record; it grows only for a
  * record longer than itself, so a log of any length is read in constant
@@ -51,10 +55,16 @@ struct Field {
     bool escaped = false;   /* quoted, with doubled quotes inside */
 };
 
+/* How a log is laid out where that is not detected. */
+struct Dialect {
+    char separator = '\0';     /* '\0': a "sep=X" first line, else detected */
+    std::size_t headerLine = 0; /* the header's line; 0: the first (after a "sep=" line) */
+};
+
 class Reader {
 public:
     /* name is used in messages ("<stdin>" for standard input). */
-    Reader(std::FILE *in, std::string name);
+    Reader(std::FILE *in, std::string name, Dialect dialect = {});
 
     /* Reads the header row; false when the input holds no header at all. */
     bool ReadHeader();
@@ -71,6 +81,10 @@ public:
     /* How the header ended: "\n", "\r\n" or "\r" (LF when it had no line end). */
     std::string_view lineEnd() const { return lineEnd_; }
     bool byteOrderMark() const { return byteOrderMark_; }
+    /* The lines before the header, each with its line end, as in the file. */
+    const std::string &preamble() const { return preamble_; }
+    /* The separator came from a "sep=" line or the dialect, not from counting. */
+    bool separatorGiven() const { return separatorGiven_; }
     /* Whether the current record ended with a line end (the last one in a file may not). */
     bool lineEnded() const { return lineEnded_; }
 
@@ -86,6 +100,9 @@ private:
     Scan ScanRecord();
     void Refill();
     void DetectDialect();
+    void RefuseUtf16();
+    bool TakeLine(std::string *into);
+    void ReadPreamble();
     [[noreturn]] void TooLong() const;
 
     std::FILE *in_;
@@ -102,6 +119,9 @@ private:
     std::string_view lineEnd_ = "\n";
     bool byteOrderMark_ = false;
     bool sawRecord_ = false;
+    Dialect dialect_;
+    std::string preamble_;
+    bool separatorGiven_ = false;
     bool lineEnded_ = true;
 };
 

@@ -133,7 +133,7 @@ bool ParseIsoTime(std::string_view text, std::int64_t *wholeSeconds, double *fra
     return true;
 }
 
-bool TimeParser::Parse(std::string_view text, bool decimalComma, double *seconds, const char **why)
+bool TimeParser::Parse(std::string_view text, Decimals decimals, double *seconds, const char **why)
 {
     text = TrimBlanks(text);
     const Form form = LooksLikeIsoDate(text) ? Form::kIso : Form::kSeconds;
@@ -143,7 +143,7 @@ bool TimeParser::Parse(std::string_view text, bool decimalComma, double *seconds
         return false;
     }
     if (form == Form::kSeconds) {
-        if (!ParseNumber(text, decimalComma, seconds, why)) return false;
+        if (!ParseNumber(text, decimals, seconds, why)) return false;
     } else {
         std::int64_t whole = 0;
         double fraction = 0.0;

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "numbers.h"
+
 namespace tovrane::csv {
 
 /*
@@ -24,7 +26,7 @@ namespace tovrane::csv {
  */
 class TimeParser {
 public:
-    bool Parse(std::string_view text, bool decimalComma, double *seconds, const char **why);
+    bool Parse(std::string_view text, Decimals decimals, double *seconds, const char **why);
 
     /* Once a time has been read: the log's times are ISO 8601 ones, and their time 0. */
     bool iso() const { return form_ == Form::kIso; }

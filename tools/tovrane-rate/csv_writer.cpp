@@ -20,8 +20,8 @@ constexpr std::size_t kNumberRoom = kShortestRoom;
 
 } // namespace
 
-Writer::Writer(std::FILE *out, char separator, std::string_view lineEnd)
-    : out_(out), buffer_(kBufferSize), separator_(separator), decimalComma_(separator == ';'), lineEnd_(lineEnd)
+Writer::Writer(std::FILE *out, char separator, std::string_view lineEnd, bool decimalComma)
+    : out_(out), buffer_(kBufferSize), separator_(separator), decimalComma_(decimalComma), lineEnd_(lineEnd)
 {
 }
 

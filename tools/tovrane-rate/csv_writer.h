@@ -1,7 +1,7 @@
 /*
  * csv_writer.h - buffered CSV output: fields copied as they came, and
  * numbers in their shortest round-trip form (numbers.h), with a decimal
- * comma when the separator is ';'.
+ * comma where the log has one (DecimalCommaOut).
  */
 #ifndef TOVRANE_RATE_CSV_WRITER_H
 #define TOVRANE_RATE_CSV_WRITER_H
@@ -20,10 +20,20 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+/* The figures of a log get a decimal comma in a ';' log, or with --decimal comma in a log not split by ','. */
+inline bool DecimalCommaOut(char separator, bool decimalGiven, bool decimalComma)
+{
+    return separator != ',' && (decimalGiven ? decimalComma : separator == ';');
+}
+
 class Writer {
 public:
-    /* lineEnd: the input's ("\n", "\r\n" or "\r"), a literal that outlives the writer; out nullptr: nothing written. */
-    Writer(std::FILE *out, char separator, std::string_view lineEnd);
+    /*
+     * lineEnd: the input's ("\n", "\r\n" or "\r"), a literal that outlives
+     * the writer; out nullptr: nothing written. Numbers with a decimal comma
+     * where decimalComma.
+     */
+    Writer(std::FILE *out, char separator, std::string_view lineEnd, bool decimalComma);
 
     void Text(std::string_view text);
     void Separator()

@@ -24,40 +24,13 @@ std::string_view TrimBlanks(std::string_view text)
     return text;
 }
 
-bool ParseNumber(std::string_view text, bool decimalComma, double *value, const char **why)
+namespace {
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+/* text read by from_chars, after the callers' blanks and '+' are handled. */
+bool ReadPlain(std::string_view text, double *value, const char **why)
 {
-    text = TrimBlanks(text);
-    if (text.empty()) {
-        *why = "is empty";
-        return false;
-    }
-    if (text.front() == '+') {
-        text.remove_prefix(1);
-        if (text.empty() || text.front() == '-' || text.front() == '+') {
-            *why = "is not a number";
-            return false;
-        }
-    }
-    char local[64];
-    std::string longer; /* a number of more digits than local holds reads the same */
-    if (decimalComma) {
-        const auto comma = text.find(',');
-        if (comma != std::string_view::npos) {
-            if (text.find('.') != std::string_view::npos || text.find(',', comma + 1) != std::string_view::npos) {
-                *why = "is not a number";
-                return false;
-            }
-            char *copy = local;
-            if (text.size() > sizeof local) {
-                longer.assign(text);
-                copy = &longer[0];
-            } else {
-                std::memcpy(local, text.data(), text.size());
-            }
-            copy[comma] = '.';
-            text = std::string_view(copy, text.size());
-        }
-    }
     const char *const end = text.data() + text.size();
     const auto result = std::from_chars(text.data(), end, *value, std::chars_format::general);
     if (result.ec == std::errc::result_out_of_range) {
@@ -69,6 +42,157 @@ bool ParseNumber(std::string_view text, bool decimalComma, double *value, const 
         return false;
     }
     return true;
+}
+
+/* text without blanks around it and its leading '+'; false for nothing left. */
+bool Unsigned(std::string_view *text, const char **why)
+{
+    *text = TrimBlanks(*text);
+    if (text->empty()) {
+        *why = "is empty";
+        return false;
+    }
+    if (text->front() == '+') {
+        text->remove_prefix(1);
+        if (text->empty() || text->front() == '-' || text->front() == '+') {
+            *why = "is not a number";
+            return false;
+        }
+    }
+    return true;
+}
+
+/* A copy of text to edit: in local when it fits, else in longer. */
+char *Editable(std::string_view text, char (&local)[64], std::string *longer)
+{
+    if (text.size() > sizeof local) {
+        longer->assign(text);
+        return &(*longer)[0];
+    }
+    std::memcpy(local, text.data(), text.size());
+    return local;
+}
+
+/* "1.850" or "-12,500": what a thousands separator may have written (the mark at text[mark]). */
+bool MayBeGrouped(std::string_view text, std::size_t mark)
+{
+    const std::size_t lead = text.front() == '-' ? 1 : 0;
+    const std::size_t whole = mark - lead;
+    if (whole < 1 || whole > 3 || text[lead] == '0' || text.size() - mark - 1 != 3) return false;
+    for (std::size_t i = lead; i < text.size(); ++i) {
+        if (i != mark && !IsDigit(text[i])) return false;
+    }
+    return true;
+}
+
+constexpr const char *kAmbiguous =
+    "may have a decimal or a thousands separator: give --decimal point or --decimal comma";
+
+/*
+ * text with its grouping removed and its decimal mark made '.': the whole
+ * part may be 1 to 3 digits and groups of "<group>ddd"; anything else with
+ * a group mark is refused.
+ */
+bool Ungrouped(std::string_view text, char decimal, char group, char (&local)[64], std::string *longer,
+               std::string_view *out, const char **why)
+{
+    const bool grouped = text.find(group) != std::string_view::npos;
+    const std::size_t point = text.find(decimal);
+    if (!grouped && point == std::string_view::npos) {
+        *out = text;
+        return true;
+    }
+    char *copy = Editable(text, local, longer);
+    std::size_t used = 0;
+    const std::size_t wholeEnd = point == std::string_view::npos ? text.size() : point;
+    if (grouped) {
+        const std::size_t lead = text.front() == '-' ? 1 : 0;
+        std::size_t run = 0;
+        bool sawGroup = false;
+        for (std::size_t i = 0; i < wholeEnd; ++i) {
+            const char c = text[i];
+            if (c == group) {
+                if (run == 0 || run > 3 || (sawGroup && run != 3)) {
+                    *why = decimal == ',' ? "is not a number (with --decimal comma, '.' only groups thousands)"
+                                          : "is not a number (with --decimal point, ',' only groups thousands)";
+                    return false;
+                }
+                sawGroup = true;
+                run = 0;
+                continue;
+            }
+            if (i >= lead && IsDigit(c)) ++run;
+            copy[used++] = c;
+        }
+        if (run != 3 || text.find(group, wholeEnd) != std::string_view::npos) {
+            *why = decimal == ',' ? "is not a number (with --decimal comma, '.' only groups thousands)"
+                                  : "is not a number (with --decimal point, ',' only groups thousands)";
+            return false;
+        }
+    } else {
+        std::memmove(copy, text.data(), wholeEnd);
+        used = wholeEnd;
+    }
+    for (std::size_t i = wholeEnd; i < text.size(); ++i) copy[used++] = text[i] == decimal ? '.' : text[i];
+    *out = std::string_view(copy, used);
+    return true;
+}
+
+} // namespace
+
+bool ParseNumber(std::string_view text, bool decimalComma, double *value, const char **why)
+{
+    if (!Unsigned(&text, why)) return false;
+    char local[64];
+    std::string longer; /* a number of more digits than local holds reads the same */
+    if (decimalComma) {
+        const auto comma = text.find(',');
+        if (comma != std::string_view::npos) {
+            if (text.find('.') != std::string_view::npos || text.find(',', comma + 1) != std::string_view::npos) {
+                *why = "is not a number";
+                return false;
+            }
+            char *copy = Editable(text, local, &longer);
+            copy[comma] = '.';
+            text = std::string_view(copy, text.size());
+        }
+    }
+    return ReadPlain(text, value, why);
+}
+
+bool ParseNumber(std::string_view text, Decimals decimals, double *value, const char **why)
+{
+    switch (decimals) {
+    case Decimals::kPoint:
+        if (ParseNumber(text, false, value, why)) return true;
+        if (text.find(',') != std::string_view::npos && ParseNumber(text, true, value, why)) {
+            *why = "is not a number (a decimal comma? give --decimal comma)";
+        }
+        return false;
+    case Decimals::kEither: {
+        if (!Unsigned(&text, why)) return false;
+        const std::size_t point = text.find('.'), comma = text.find(',');
+        if (point != std::string_view::npos && comma != std::string_view::npos) {
+            *why = "has both '.' and ',' (a grouped number): give --decimal point or --decimal comma";
+            return false;
+        }
+        /* A ',' here is a decimal comma, as such logs have it; a '.' may be either. */
+        if (point != std::string_view::npos && MayBeGrouped(text, point)) {
+            *why = kAmbiguous;
+            return false;
+        }
+        return ParseNumber(text, true, value, why);
+    }
+    case Decimals::kPointGrouped:
+    case Decimals::kCommaGrouped: break;
+    }
+    if (!Unsigned(&text, why)) return false;
+    const bool comma = decimals == Decimals::kCommaGrouped;
+    char local[64];
+    std::string longer;
+    std::string_view plain;
+    if (!Ungrouped(text, comma ? ',' : '.', comma ? '.' : ',', local, &longer, &plain, why)) return false;
+    return ReadPlain(plain, value, why);
 }
 
 char *WriteShortest(char *begin, char *end, double value)

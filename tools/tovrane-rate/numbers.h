@@ -21,6 +21,23 @@ namespace tovrane {
  */
 bool ParseNumber(std::string_view text, bool decimalComma, double *value, const char **why);
 
+/* How a log's numbers mark their decimals (docs/csv.md, Numbers). */
+enum class Decimals {
+    kPoint,        /* a log not split by ';', without --decimal: '.' only */
+    kEither,       /* a ';' log without --decimal: ',' or '.'; a '.' that may group thousands is refused */
+    kPointGrouped, /* --decimal point: '.', and ',' only between groups of three digits ("1,850.5") */
+    kCommaGrouped, /* --decimal comma: ',', and '.' only between groups of three digits ("1.850,5") */
+};
+
+/*
+ * A log's number as ParseNumber reads it, with its decimals. kEither
+ * takes a ',' as a decimal comma, and refuses what a thousands separator
+ * may have written: a '.' after a whole part of 1 to 3 digits (not a lone
+ * 0) and before exactly three digits ("1.850", "-12.500"), and a number
+ * with both marks; *why then names --decimal.
+ */
+bool ParseNumber(std::string_view text, Decimals decimals, double *value, const char **why);
+
 /* Room WriteShortest may need: the longest shortest form of a double. */
 inline constexpr int kShortestRoom = 32;
 

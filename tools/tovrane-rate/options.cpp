@@ -12,6 +12,7 @@
 #include "platform_paths.h"
 #include "quantities.h"
 #include "time_window.h"
+#include "units.h"
 
 namespace tovrane::options {
 
@@ -69,7 +70,7 @@ bool ReadTime(std::string_view value, std::string *time, std::string *why)
     csv::TimeParser times;
     double seconds = 0.0;
     const char *reason = nullptr;
-    if (!times.Parse(value, false, &seconds, &reason)) {
+    if (!times.Parse(value, Decimals::kPoint, &seconds, &reason)) {
         *why = reason;
         return false;
     }
@@ -96,6 +97,87 @@ bool ReadWith(Parser parser, std::string_view value, double *target, std::string
         *why = reason;
         return false;
     }
+    return true;
+}
+
+/* QUANTITY=VALUE of --column and --unit: a log's quantity or time, once each. */
+bool ReadPerQuantity(std::string_view value, std::string (&slots)[csv::kSlotCount], std::size_t *slot,
+                     std::string *text, std::string *why)
+{
+    const std::size_t equals = value.find('=');
+    if (equals == std::string_view::npos) {
+        *why = "is not QUANTITY=VALUE";
+        return false;
+    }
+    const std::string name(TrimBlanks(value.substr(0, equals)));
+    *slot = csv::FindSlot(name);
+    if (*slot == csv::kSlotCount) {
+        std::string names;
+        for (std::size_t s = 0; s < csv::kSlotCount; ++s) names += std::string(s == 0 ? "" : ", ") + csv::SlotName(s);
+        *why = "names '" + name + "', not one of " + names;
+        return false;
+    }
+    *text = std::string(TrimBlanks(value.substr(equals + 1)));
+    if (text->empty()) {
+        *why = "gives " + name + " nothing after '='";
+        return false;
+    }
+    if (!slots[*slot].empty()) {
+        *why = "gives " + name + " a second time (once per quantity)";
+        return false;
+    }
+    return true;
+}
+
+bool ReadColumn(const Option &, std::string_view value, Request *request, std::string *why)
+{
+    std::size_t slot = 0;
+    std::string text;
+    if (!ReadPerQuantity(value, request->run.format.column, &slot, &text, why)) return false;
+    request->run.format.column[slot] = text;
+    return true;
+}
+
+bool ReadUnit(const Option &, std::string_view value, Request *request, std::string *why)
+{
+    std::size_t slot = 0;
+    std::string text;
+    if (!ReadPerQuantity(value, request->run.format.unit, &slot, &text, why)) return false;
+    if (FindUnit(csv::SlotUnit(slot), text) == nullptr) {
+        *why = "gives " + std::string(csv::SlotName(slot)) + " '" + text + "', not one of " +
+               UnitSpellings(csv::SlotUnit(slot));
+        return false;
+    }
+    request->run.format.unit[slot] = text;
+    return true;
+}
+
+bool ReadSeparator(const Option &, std::string_view value, Request *request, std::string *why)
+{
+    char separator = '\0';
+    if (value == "tab" || value == "\\t" || value == "\t") separator = '\t';
+    else if (value.size() == 1 && value[0] != '"' && value[0] != '\n' && value[0] != '\r') separator = value[0];
+    if (separator == '\0') {
+        *why = "is not one character (',', ';', '|', ...) or 'tab'";
+        return false;
+    }
+    request->run.format.dialect.separator = separator;
+    return true;
+}
+
+bool ReadHeaderLine(const Option &, std::string_view value, Request *request, std::string *why)
+{
+    double line = 0.0;
+    const char *reason = nullptr;
+    if (!ParseNumber(value, false, &line, &reason)) {
+        *why = reason;
+        return false;
+    }
+    if (!(line >= 1.0 && line <= 1e9 && line == std::floor(line))) {
+        *why = "is not a line number (1 for the first line)";
+        return false;
+    }
+    request->run.format.dialect.headerLine = static_cast<std::size_t>(line);
     return true;
 }
 
@@ -200,6 +282,15 @@ std::vector<Option> MakeTable()
                                return ReadChoice(v, {{"inlet", AirflowAt::kInlet}, {"outlet", AirflowAt::kOutlet}},
                                                  &r->run.standIns.values.airflowAt, why);
                            }));
+    table.push_back(Valued("mode", "MODE",
+                           "'heating' rates the heat given to the air and the COP; 'cooling' the sensible "
+                           "cooling power (inlet minus outlet) and the EER, cooling power / electrical power "
+                           "(default heating)",
+                           Needs::kNothing, Group::kGeneral,
+                           [](const Option &, std::string_view v, Request *r, std::string *why) {
+                               return ReadChoice(v, {{"heating", Mode::kHeating}, {"cooling", Mode::kCooling}},
+                                                 &r->run.standIns.values.mode, why);
+                           }));
 #if defined(_WIN32)
     const std::string libraryHelp = std::string("module file to load (default: ") + kModuleFileName +
                                     " beside this program; never searched for in the current directory or PATH)";
@@ -250,6 +341,39 @@ std::vector<Option> MakeTable()
                           "also write FILE, one HTML page with the run's plots and its rating (self-contained, "
                           "opens offline)",
                           Needs::kLog, &Request::report));
+    const auto oncePerQuantity = [](std::string name, std::string value, std::string help, ValueReader read) {
+        Option option = Valued(std::move(name), std::move(value), std::move(help), Needs::kLog, Group::kGeneral, read);
+        option.perQuantity = true;
+        return option;
+    };
+    table.push_back(oncePerQuantity("column", "QUANTITY=HEADER",
+                                    "read QUANTITY (a quantity above, or time) from the column HEADER (its text, or #N "
+                                    "for the N-th); once per quantity",
+                                    ReadColumn));
+    table.push_back(oncePerQuantity("unit", "QUANTITY=UNIT",
+                                    "QUANTITY's column is in UNIT (e.g. inlet=K, airflow=m3/s, humidity=fraction, "
+                                    "time=ms; docs/csv.md lists them), converted on reading; once per quantity",
+                                    ReadUnit));
+    table.push_back(Valued("header-line", "N",
+                           "the header is line N; the lines before it are copied to the rated log unchanged",
+                           Needs::kLog, Group::kGeneral, ReadHeaderLine));
+    table.push_back(Flag("units-row", '\0',
+                         "the line after the header holds each column's unit (copied through, the figures' units "
+                         "added)",
+                         Needs::kLog, [](Request *r) { return &r->run.format.unitsRow; }));
+    table.push_back(Valued("separator", "CHAR",
+                           "the log's separator, one character or 'tab' (default: a sep= first line, else ',', ';' "
+                           "or tab, whichever the header has most of)",
+                           Needs::kLog, Group::kGeneral, ReadSeparator));
+    table.push_back(Valued("decimal", "MARK",
+                           "the log's decimal mark, point or comma; the other mark may then group thousands "
+                           "(default: '.', in a ';' log also ',', where a number such as 1.850 is refused)",
+                           Needs::kLog, Group::kGeneral,
+                           [](const Option &, std::string_view v, Request *r, std::string *why) {
+                               using Decimal = csv::LogFormat::Decimal;
+                               return ReadChoice(v, {{"point", Decimal::kPoint}, {"comma", Decimal::kComma}},
+                                                 &r->run.format.decimal, why);
+                           }));
     table.push_back(Flag("skip-bad-rows", '\0',
                          "report a row that cannot be rated on standard error and go on (default: stop at it)",
                          Needs::kLog, [](Request *r) { return &r->run.skipBadRows; }));
@@ -469,7 +593,7 @@ bool CheckWindow(const csv::RunOptions &run, OptionProblem *problem)
         csv::TimeParser times;
         double seconds = 0.0;
         const char *why = nullptr;
-        return times.Parse(text, false, &seconds, &why) && times.iso();
+        return times.Parse(text, Decimals::kPoint, &seconds, &why) && times.iso();
     };
     const bool fromIso = iso(run.from), toIso = iso(run.to);
     if (fromIso != toIso) {
@@ -606,17 +730,21 @@ std::vector<Section> Sections()
                      "humidity fall back to their defaults, the others must be a column or an option.\n"
                      "A measured pressure (column or option) wins over the altitude, a measured\n"
                      "electrical_power (W, a power meter) over voltage \xC3\x97 current, a dewpoint (\xC2\xB0" "C) over\n"
-                     "the humidity. Other columns are carried through unchanged. Separator ',' or ';'\n"
-                     "(whichever the header uses; a ';' log may use a decimal comma), RFC 4180\n"
+                     "the humidity. Other columns are carried through unchanged. Separator ',', ';' or\n"
+                     "tab (whichever the header has most; a ';' log may use a decimal comma), RFC 4180\n"
                      "quoting, LF, CRLF or CR line ends\n") +
              limits +
+             "Other names, units, preambles and decimal marks: --column, --unit,\n"
+             "--header-line, --units-row, --separator, --decimal (docs/csv.md). A missing\n"
+             "sample (empty, nan, NA, null, -) in a measured column is a bad row.\n"
              "ISO times: a fraction belongs to the last component given (09:30.5 is\n"
              "09:30:30); second 60 only at 23:59:60 UTC (a leap second).\n",
          false},
         {"OUTPUT",
          "Output: the input columns, then density (kg/m\xC2\xB3), cp (J/(kg\xC2\xB7K)),\n"
          "mass_flow (kg/s), heat_power (W), electrical_power (W) and cop, each number in\n"
-         "its shortest form that reads back to the same double (decimal comma in ';' logs).\n"
+         "its shortest form that reads back to the same double (decimal comma in ';' logs);\n"
+         "with --mode cooling cooling_power and eer, and the summary's names to match.\n"
          "Summary: rows, the mean of each figure, with a time column the duration and the\n"
          "heat and electrical energy (trapezoidal rule, kWh), and the overall COP: heat\n"
          "energy / electrical energy, or without time, sum of heat / sum of electrical power;\n"
@@ -802,6 +930,8 @@ bool Parse(const std::vector<std::string> &args, Request *request, OptionProblem
     for (std::size_t q = 0; q < kQuantityCount; ++q) {
         if (bool *measured = MeasuredFlag(&standIns.values, q)) *measured = standIns.given[q];
     }
+    /* As in a log: a measured humidity wins over a dew point. */
+    if (standIns.given[kHumidityQuantity]) standIns.values.dewpointMeasured = false;
     for (std::size_t i = 0; i < table.size(); ++i) {
         std::string why;
         if (given[i] && !Satisfied(table[i], *request, &why)) {

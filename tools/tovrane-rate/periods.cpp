@@ -141,15 +141,16 @@ void PeriodAccounting::Finish()
     for (PeriodSink *sink : sinks_) sink->Finish();
 }
 
-PeriodCsvWriter::PeriodCsvWriter(std::FILE *out, char separator, std::string_view lineEnd)
-    : writer_(out, separator, lineEnd)
+PeriodCsvWriter::PeriodCsvWriter(std::FILE *out, char separator, std::string_view lineEnd, bool decimalComma,
+                                 Mode mode)
+    : writer_(out, separator, lineEnd, decimalComma)
 {
     static constexpr const char *kColumns[] = {"start", "end", "rows", "covered_s", "heat_energy_kwh",
                                                "electrical_energy_kwh", "cop", "mean_inlet", "mean_outlet"};
     Guarded([&] {
         for (std::size_t i = 0; i < sizeof kColumns / sizeof kColumns[0]; ++i) {
             if (i) writer_.Separator();
-            writer_.Text(kColumns[i]);
+            writer_.Text(ModeName(mode, kColumns[i]));
         }
         writer_.EndRow();
     });

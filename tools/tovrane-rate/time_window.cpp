@@ -31,9 +31,11 @@ double TimeWindow::Bound(const std::string &text, const char *option, double ope
     double seconds = 0.0;
     const char *why = nullptr;
     /* Once the form is known, Parse only reads: the origin stays the first row's. */
-    if (!times.Parse(text, false, &seconds, &why)) {
+    if (!times.Parse(text, Decimals::kPoint, &seconds, &why)) {
         throw OptionError({option, text, true, why});
     }
+    /* A bound is in the log's time unit (--unit time=ms), as its rows are. */
+    if (unit_ != nullptr && !times.iso()) seconds = Converted(*unit_, seconds);
     return seconds;
 }
 

@@ -10,6 +10,7 @@
 
 #include "csv_values.h"
 #include "option_problem.h"
+#include "units.h"
 
 namespace tovrane::csv {
 
@@ -27,6 +28,9 @@ public:
     }
 
     bool bounded() const { return numeric_ || !fromText_.empty() || !toText_.empty(); }
+
+    /* The unit the log's plain times are converted from (nullptr: seconds), for the bounds too. */
+    void SetUnit(const Unit *unit) { unit_ = unit; }
 
     /*
      * Whether a row at timeSeconds (as times read it) is in the window. The
@@ -48,6 +52,7 @@ private:
     bool numeric_ = false;
     bool resolved_ = false;
     double fromSeconds_ = 0.0, toSeconds_ = 0.0;
+    const Unit *unit_ = nullptr;
 };
 
 } // namespace tovrane::csv

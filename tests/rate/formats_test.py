@@ -1,0 +1,280 @@
+#!/usr/bin/env python3
+"""Logs as test benches write them (docs/csv.md, Reading other logs): columns
+by other names, units converted on reading, preambles, units rows, other
+separators and decimal marks, missing samples.
+
+Each log that needs a mapping or a conversion is rated beside the same log
+written in the tool's own names and units, its values converted here by
+Python's binary64 arithmetic in the steps docs/csv.md states: the figures
+must be the same bits, and the input fields carried through unchanged.
+"""
+
+import harness
+from harness import parse_output, run
+import tovrane_model as model
+
+FIGURES = model.FIGURES
+FIGURE_UNITS = ["kg/m\u00b3", "J/(kg\u00b7K)", "kg/s", "W", "W", ""]
+
+PLAIN = [  # time, inlet, outlet, airflow, voltage, current, humidity, pressure
+    (0, 7, 29.5, 1850, 400, 9.5, 35, 963.4),
+    (60, 7.25, 30.125, 1725.5, 401, 9.75, 36.5, 962.9),
+    (120, -3.5, 24, 1500, 399.5, 10, 80, 964),
+]
+NAMES = ["time", "inlet", "outlet", "airflow", "voltage", "current", "humidity", "pressure"]
+
+
+def plain_log(values=PLAIN):
+    return ",".join(NAMES) + "\n" + "".join(",".join(repr(float(v)) for v in row) + "\n" for row in values)
+
+
+def in_unit(values, column, to_tool):
+    """The rows with one column's values (given in another unit) as the tool converts them."""
+    at = NAMES.index(column)
+    return [tuple(to_tool(v) if i == at else v for i, v in enumerate(row)) for row in values]
+
+
+def figures_of(out, separator=",", skip=0):
+    lines = out.splitlines()[skip:]
+    header, rows = parse_output("\n".join(lines) + "\n", separator)
+    return [[row[f] for f in FIGURES] for row in rows], header, rows
+
+
+class Converted(harness.ToolTest):
+    """Each unit of docs/csv.md against the plain log in the tool's units."""
+
+    # name, column, values as logged (from the plain ones), how the tool converts them, header text, --unit
+    UNITS = [
+        ("kelvin", "inlet", lambda c: c + 273.15, lambda k: k - 273.15, "inlet [K]", None),
+        ("fahrenheit", "outlet", lambda c: c * 9 / 5 + 32, lambda f: (f - 32) * 5 / 9, "outlet (\u00b0F)", None),
+        ("degF by option", "outlet", lambda c: c * 9 / 5 + 32, lambda f: (f - 32) * 5 / 9, "outlet", "outlet=degF"),
+        ("m3/s", "airflow", lambda v: v / 3600, lambda s: s * 3600, "Airflow (m3/s)", None),
+        ("l/s", "airflow", lambda v: v / 3.6, lambda s: s * 3600 / 1000, "airflow [L/s]", None),
+        ("cfm", "airflow", lambda v: v / 1.69901079552, lambda s: s * 1.69901079552, "airflow", "airflow=cfm"),
+        ("fraction", "humidity", lambda h: h / 100, lambda f: f * 100, "humidity [fraction]", None),
+        ("kPa", "pressure", lambda p: p / 10, lambda k: k * 10, "pressure [kPa]", None),
+        ("Pa", "pressure", lambda p: p * 100, lambda pa: pa / 100, "pressure", "pressure=Pa"),
+        ("bar", "pressure", lambda p: p / 1000, lambda b: b * 1000, "pressure (bar)", None),
+        ("ms", "time", lambda s: s * 1000, lambda ms: ms / 1000, "time [ms]", None),
+    ]
+
+    def test_every_unit_rates_as_its_value_in_the_tools_unit(self):
+        for name, column, logged, to_tool, header_text, unit_option in self.UNITS:
+            with self.subTest(unit=name):
+                values = in_unit(PLAIN, column, logged)
+                names = [header_text if n == column else n for n in NAMES]
+                log = ",".join(names) + "\n" + "".join(",".join(repr(float(v)) for v in row) + "\n"
+                                                        for row in values)
+                options = ["--unit", unit_option] if unit_option else []
+                code, out, err = run("--csv", self.ws.write("log.csv", log), *options)
+                self.assertEqual(code, 0, err)
+                want = harness.rated(plain_log(in_unit(values, column, to_tool)))
+                self.assertEqual(figures_of(out)[0], figures_of(want)[0])
+                # The input fields as they came, the figures after them.
+                self.assertEqual([line.rsplit(",", 6)[0] for line in out.splitlines()], log.splitlines())
+                if unit_option or column != "time":
+                    self.assertIn(f"column {NAMES.index(column) + 1}", err)
+
+    def test_altitude_in_feet(self):
+        log = "inlet,outlet,airflow,voltage,current,altitude [ft]\n7,29.5,1850,400,9.5,1378\n"
+        code, out, err = run("--csv", self.ws.write("log.csv", log))
+        self.assertEqual(code, 0, err)
+        want = harness.rated("inlet,outlet,airflow,voltage,current,altitude\n7,29.5,1850,400,9.5,"
+                             + repr(1378 * 0.3048) + "\n")
+        self.assertEqual(figures_of(out)[0], figures_of(want)[0])
+
+    def test_units_row_converts_and_gains_the_figures_units(self):
+        log = ("time;inlet;outlet;airflow;voltage;current\n"
+               "s;K;\u00b0C;m\u00b3/s;V;A\n"
+               "0;280,15;29,5;0,5;400;9,5\n10;281,15;30;0,5;400;9,5\n")
+        code, out, err = run("--csv", self.ws.write("log.csv", log), "--units-row")
+        self.assertEqual(code, 0, err)
+        lines = out.splitlines()
+        self.assertEqual(lines[1], "s;K;\u00b0C;m\u00b3/s;V;A;" + ";".join(FIGURE_UNITS))
+        want = harness.rated("time,inlet,outlet,airflow,voltage,current\n"
+                             f"0,{280.15 - 273.15!r},29.5,{0.5 * 3600!r},400,9.5\n"
+                             f"10,{281.15 - 273.15!r},30,{0.5 * 3600!r},400,9.5\n")
+        got = [[v.replace(",", ".") for v in row] for row in figures_of(out, ";", skip=0)[0][1:]]
+        self.assertEqual(got, figures_of(want)[0])
+        # The header's unit wins over the units row's, and --unit over both.
+        code, out, err = run("--csv", self.ws.write("log.csv", log.replace("inlet;", "inlet [\u00b0C];", 1)),
+                             "--units-row")
+        self.assertEqual(code, 0, err)
+        self.assertEqual(out.splitlines()[2].split(";")[11], figures_of(harness.rated(
+            "inlet,outlet,airflow,voltage,current\n280.15,29.5,1800,400,9.5\n"))[0][0][5].replace(".", ","))
+
+    def test_summary_names_each_columns_unit(self):
+        log = "time [ms],inlet [K],outlet,airflow,voltage,current\n0,280.15,29.5,1850,400,9.5\n"
+        code, out, err = run("--csv", self.ws.write("log.csv", log), "--summary", self.ws.path("s.json"))
+        self.assertEqual(code, 0, err)
+        sources = self.ws.json("s.json")["sources"]
+        self.assertEqual(sources["inlet"], "column 2, in K")
+        self.assertEqual(sources["outlet"], "column 3")
+
+
+class Columns(harness.ToolTest):
+    LOG = ("Zeit,T_in [\u00b0C],T_out [\u00b0C],Volumenstrom,U,I,inlet\n"
+           "0,7,29.5,1850,400,9.5,99\n60,7.25,30.125,1725.5,401,9.75,99\n")
+    PLAIN = "time,inlet,outlet,airflow,voltage,current\n0,7,29.5,1850,400,9.5\n60,7.25,30.125,1725.5,401,9.75\n"
+
+    def test_columns_mapped_by_text_name_or_number(self):
+        want = figures_of(harness.rated(self.PLAIN))[0]
+        path = self.ws.write("log.csv", self.LOG)
+        for mapping in (["--column", "inlet=T_in [\u00b0C]", "--column", "outlet=t_out"],
+                        ["--column", "inlet=#2", "--column", "outlet=#3"]):
+            with self.subTest(mapping=mapping):
+                code, out, err = run("--csv", path, "--column", "time=Zeit", *mapping, "--column=airflow=#4",
+                                     "--column", "voltage=U", "--column", "current=I")
+                self.assertEqual(code, 0, err)
+                self.assertEqual(figures_of(out)[0], want)
+                self.assertIn("rows rated                  2", err)
+
+    def test_mapping_refusals(self):
+        path = self.ws.write("log.csv", self.LOG)
+        base = ["--column", "voltage=U", "--column", "current=I", "--column", "airflow=#4"]
+        cases = [
+            (["--column", "inlet=T_x", "--column", "outlet=#3"], "--column inlet=T_x: no column of the header"),
+            (["--column", "inlet=#9", "--column", "outlet=#3"], "--column inlet=#9: the header has 7 columns"),
+            (["--column", "inlet=#2", "--column", "outlet=#2"], "--column maps column 2 ('T_in [\u00b0C]') to both inlet and outlet"),
+        ]
+        for options, text in cases:
+            with self.subTest(options=options):
+                code, out, err = run("--csv", path, *base, *options)
+                self.assertEqual(code, 2, err)
+                self.assertEqual(out, "")
+                self.assertIn(f"{path}:1: {text}", err)
+
+    def test_unknown_unit_in_a_header_names_the_units_and_the_option(self):
+        code, _, err = run("--csv", "-", stdin="inlet [degK],outlet,airflow,voltage,current\n7,29.5,1850,400,9.5\n")
+        self.assertEqual(code, 2)
+        self.assertIn("<stdin>:1: column 1 ('inlet [degK]', inlet): the header's unit 'degK' is not one of "
+                      "\u00b0C, degC, C, K, \u00b0F, degF, F (give --unit inlet=UNIT)", err)
+
+    def test_a_header_that_cannot_be_bound_shows_what_was_read(self):
+        cases = [
+            ("synonyms", "t_in,t_out,flow,voltage,current\n",
+             ["no column for inlet, outlet, airflow", "read 5 fields separated by ',': 't_in', 't_out', 'flow'",
+              "closest to outlet: 't_out' (--column outlet=t_out)",
+              "closest to airflow: 'flow' (--column airflow=flow)"]),
+            ("tab log read as one field", "inlet\toutlet\tairflow;voltage;current\n",
+             ["read 3 fields separated by ';': 'inlet\toutlet\tairflow', 'voltage', 'current'"]),
+        ]
+        for name, log, texts in cases:
+            with self.subTest(case=name):
+                code, _, err = run("--csv", "-", stdin=log)
+                self.assertEqual(code, 2)
+                for text in texts:
+                    self.assertIn(text, err)
+
+
+class Layouts(harness.ToolTest):
+    """Preambles, sep= lines, tabs, other separators, blanks before quotes: each rates as the plain log."""
+
+    PLAIN = "time,inlet,outlet,airflow,voltage,current\n0,7,29.5,1850,400,9.5\n60,7.25,30.125,1725.5,401,9.75\n"
+
+    CASES = [
+        # name, log, options, separator of the output, lines before the header
+        ("preamble", "[Test]\nBench=3; chamber=A\n\"unbalanced\n" + PLAIN, ["--header-line", "4"], ",", 3),
+        ("sep= line", "sep=;\n" + PLAIN.replace(",", ";").replace(".", ","), [], ";", 1),
+        ("tab", PLAIN.replace(",", "\t"), [], "\t", 0),
+        ("--separator", PLAIN.replace(",", "|"), ["--separator", "|"], "|", 0),
+        ("blanks before quotes", 'time, "inlet", "outlet", airflow, voltage, current\n'
+         '0, "7", "29.5", 1850, 400, 9.5\n60, "7.25", "30.125", 1725.5, 401, 9.75\n', [], ",", 0),
+    ]
+
+    def test_each_layout_rates_as_the_plain_log(self):
+        want = figures_of(harness.rated(self.PLAIN))[0]
+        for name, log, options, separator, preamble in self.CASES:
+            with self.subTest(case=name):
+                code, out, err = run("--csv", self.ws.write("log.csv", log), *options)
+                self.assertEqual(code, 0, err)
+                lines = out.splitlines()
+                self.assertEqual(lines[:preamble], log.splitlines()[:preamble])
+                got = figures_of(out, separator, skip=preamble)[0]
+                self.assertEqual([[v.replace(",", ".") for v in row] for row in got], want)
+
+    def test_utf16_is_refused_with_how_to_convert(self):
+        for bom, order in ((b"\xff\xfe", "little"), (b"\xfe\xff", "big")):
+            codec = "utf-16-le" if order == "little" else "utf-16-be"
+            path = self.ws.write("log.csv", bom + self.PLAIN.encode(codec))
+            code, out, err = run("--csv", path)
+            self.assertEqual(code, 2)
+            self.assertIn(f"{path}: the log is UTF-16 ({order}-endian byte order mark)", err)
+            self.assertIn("iconv -f UTF-16 -t UTF-8", err)
+
+    def test_header_line_beyond_the_end(self):
+        code, _, err = run("--csv", "-", "--header-line", "9", stdin="a\nb\n")
+        self.assertEqual(code, 2)
+        self.assertIn("<stdin>: --header-line 9 is beyond the end: the log has 2 lines", err)
+
+
+class Decimals(harness.ToolTest):
+    HEADER = "time;inlet;outlet;airflow;voltage;current\n"
+
+    def test_grouped_and_ambiguous_numbers(self):
+        plain = harness.rated("time,inlet,outlet,airflow,voltage,current\n0,7,29.5,1850.5,400,9.5\n")
+        want = figures_of(plain)[0]
+        for name, row, options in [
+            ("--decimal comma, grouped", "0;7;29,5;1.850,5;400;9,5\n", ["--decimal", "comma"]),
+            ("--decimal point, grouped", '0;7;29.5;"1,850.5";400;9.5\n', ["--decimal", "point"]),
+            ("--decimal point in a ',' log", '0,7,29.5,"1,850.5",400,9.5\n', ["--decimal", "point"]),
+        ]:
+            with self.subTest(case=name):
+                header = self.HEADER.replace(";", ",") if "','" in name else self.HEADER
+                code, out, err = run("--csv", "-", *options, stdin=header + row)
+                self.assertEqual(code, 0, err)
+                sep = "," if "','" in name else ";"
+                got = [[v.replace(",", ".") for v in r] for r in figures_of(out, sep)[0]]
+                self.assertEqual(got, want)
+                comma = options == ["--decimal", "comma"]
+                self.assertEqual("," in figures_of(out, sep)[0][0][0], comma)
+
+    def test_refused_numbers_name_the_option(self):
+        cases = [
+            ("1.850 in a ';' log", self.HEADER + "0;7;29,5;1.850;400;9,5\n", [],
+             "column 4 (airflow): '1.850' may have a decimal or a thousands separator: give --decimal point or "
+             "--decimal comma"),
+            ("both marks", self.HEADER + "0;7;29,5;1.850,5;400;9,5\n", [],
+             "column 4 (airflow): '1.850,5' has both '.' and ','"),
+            ("point with --decimal comma", self.HEADER + "0;7;29.5;1850;400;9,5\n", ["--decimal", "comma"],
+             "column 3 (outlet): '29.5' is not a number (with --decimal comma, '.' only groups thousands)"),
+            ("bad grouping", self.HEADER + "0;7;29,5;18.50;400;9,5\n", ["--decimal", "comma"],
+             "column 4 (airflow): '18.50' is not a number"),
+            ("comma in a tab log", self.HEADER.replace(";", "\t") + "0\t7\t29,5\t1850\t400\t9.5\n", [],
+             "column 3 (outlet): '29,5' is not a number (a decimal comma? give --decimal comma)"),
+        ]
+        for name, log, options, text in cases:
+            with self.subTest(case=name):
+                code, out, err = run("--csv", "-", *options, stdin=log)
+                self.assertEqual(code, 2, err)
+                self.assertIn("<stdin>:2: " + text, err)
+
+    def test_decimal_commas_with_three_decimals_still_rate(self):
+        code, out, err = run("--csv", "-", stdin=self.HEADER + "0;7;29,5;1850;400;9,125\n")
+        self.assertEqual(code, 0, err)
+        self.assertEqual(figures_of(out, ";")[0], [[v.replace(".", ",") for v in r] for r in figures_of(
+            harness.rated("time,inlet,outlet,airflow,voltage,current\n0,7,29.5,1850,400,9.125\n"))[0]])
+
+
+class MissingValues(harness.ToolTest):
+    def test_every_missing_sample_is_a_bad_row(self):
+        rows = ["0,7,29.5,1850,400,9.5", "10,7,{},1850,400,9.5", "20,7,29.5,1850,400,9.5"]
+        for missing, why in [("", "is empty"), ("nan", "is a missing value"), ("NaN", "is a missing value"),
+                             ("NA", "is a missing value"), ("null", "is a missing value"),
+                             ("-", "is a missing value"), ("inf", "is not a finite value")]:
+            with self.subTest(missing=missing):
+                log = "time,inlet,outlet,airflow,voltage,current\n" + "\n".join(rows).format(missing) + "\n"
+                path = self.ws.write("log.csv", log)
+                code, _, err = run("--csv", path)
+                self.assertEqual(code, 2)
+                self.assertIn(f"{path}:3: column 3 (outlet): '{missing}' {why}", err)
+                code, _, err = run("--csv", path, "--skip-bad-rows", "--summary", self.ws.path("s.json"))
+                self.assertEqual(code, 0, err)
+                summary = self.ws.json("s.json")
+                self.assertEqual(summary["skipped_rows"], 1)
+                self.assertIsNotNone(summary["electrical_energy_kwh"])
+                self.assertIsNotNone(summary["overall_cop"])
+
+
+if __name__ == "__main__":
+    harness.main()
