@@ -165,6 +165,9 @@ public:
                              (windowed ? "--from and --to need" : finding ? "--steady-for needs" : "--periods needs"));
         }
         observers_.push_back(&summary_);
+        plausibility_ = std::make_unique<Plausibility>(
+            reader.name(), layout_.column[kHumidityQuantity] >= 0 && !point_.dewpointMeasured, options.diagnostics);
+        observers_.push_back(plausibility_.get());
         std::vector<PeriodSink *> sinks = options.periodSinks;
         if (options.periods != nullptr) {
             periodsCsv_ = std::make_unique<PeriodCsvWriter>(options.periods, reader.separator(), reader.lineEnd(),
@@ -210,7 +213,9 @@ public:
             what.windowFromSeconds = window_.fromSeconds();
             what.windowToSeconds = window_.toSeconds();
         }
-        return summary_.Result(rater_.Cop(), what);
+        SummaryFigures figures = summary_.Result(rater_.Cop(), what);
+        figures.plausibility = plausibility_->figures();
+        return figures;
     }
 
 private:
@@ -403,6 +408,7 @@ private:
     GapRule gaps_;
     TimeWindow window_;
     Summary summary_;
+    std::unique_ptr<Plausibility> plausibility_;
     std::unique_ptr<PeriodCsvWriter> periodsCsv_;
     std::unique_ptr<PeriodAccounting> periods_;
     std::vector<RowObserver *> observers_;

@@ -136,6 +136,24 @@ void AddUncertainty(Model *m, const uncertainty::Budget *budget)
     m->tables.push_back(table);
 }
 
+/* The plausibility warnings, when there were any: the rows of each check, and the first of them. */
+void AddWarnings(Model *m, const csv::SummaryFigures &s)
+{
+    const csv::PlausibilityFigures &p = s.plausibility;
+    if (!p.Any()) return;
+    Section warnings{"Plausibility warnings (rated all the same)", {}};
+    for (std::size_t check = 0; check < csv::kPlausibilityCheckCount; ++check) {
+        if (p.rows[check] == 0) continue;
+        const std::string key = std::string("warnings.") + csv::CheckKey(check);
+        Value rows = CountValue(p.rows[check]);
+        rows.forPerson = std::to_string(p.rows[check]) + (p.rows[check] == 1 ? " row" : " rows") +
+                         ", the first on line " + std::to_string(p.firstLine[check]);
+        warnings.lines.push_back({key + ".rows", csv::CheckLabel(check, s.what.mode), rows, ""});
+        warnings.lines.push_back({key + ".first_line", "", CountValue(p.firstLine[check]), ""});
+    }
+    m->sections.push_back(warnings);
+}
+
 Section MeansSection(const csv::SummaryFigures &s)
 {
     Section means{"Means over the rows", {}};
@@ -280,6 +298,7 @@ Model BuildModel(const csv::SummaryFigures &s, const std::string &input, bool un
     m.heading = "rated " + std::to_string(s.rows) + (s.rows == 1 ? " row" : " rows") + " of " + input;
     m.scale = s.run.scale;
     m.sections = {RunSection(s, input), EnergySection(s, budget), CopSection(s, budget)};
+    AddWarnings(&m, s);
     if (uncertaintyAsked) AddUncertainty(&m, budget);
     if (budget != nullptr) m.budget = *budget;
     m.sections.push_back(MeansSection(s));
@@ -318,7 +337,10 @@ bool UnitShown(const Line &line)
            (kind == Value::Kind::kNumber || kind == Value::Kind::kCount || kind == Value::Kind::kTime);
 }
 
-bool ShownToPeople(const Line &line) { return line.value.kind != Value::Kind::kAbsent || !line.value.forPerson.empty(); }
+bool ShownToPeople(const Line &line)
+{
+    return !line.label.empty() && (line.value.kind != Value::Kind::kAbsent || !line.value.forPerson.empty());
+}
 
 std::string Text(const Model &m)
 {
