@@ -125,15 +125,23 @@ class DewPoint(Case):
                 if dewpoint == inlet:
                     self.assertEqual(got["inlet_humidity"], 100.0)
 
-    def test_the_humidity_is_unused_beside_it(self):
+    def test_a_measured_humidity_wins_over_it(self):
+        # A log with both rated as before dew points were read; the summary says the dew point is unused.
         log = self.ws.write("run.csv", "humidity,dewpoint,inlet,outlet,airflow,voltage,current\n"
                                        "35,2.1,7,29.5,1850,400,9.5\n")
         summary, _ = self.summary_of(log)
-        self.assertEqual(summary["humidity_from"], "dewpoint")
-        self.assertEqual(summary["sources"]["humidity"], "column 1, unused")
-        self.assertNotIn("humidity", summary["spread"])
+        self.assertNotIn("humidity_from", summary)
+        self.assertEqual(summary["sources"]["dewpoint"], "column 2, unused")
+        self.assertNotIn("dewpoint", summary["spread"])
         _, rows = parse_output(self.ws.read("rated.csv"))
-        self.assert_rows_are_the_models(rows, [dict(p, humidity=35.0) for p in points_of(rows)])
+        self.assert_rows_are_the_models(rows, [{k: v for k, v in p.items() if k != "dewpoint"} for p in points_of(rows)])
+        summary, _ = self.summary_of(fixture_log("dew-point.csv"))
+        self.assertEqual(summary["humidity_from"], "dewpoint")
+        self.assertEqual(summary["sources"]["humidity"], "default 50, unused")
+        self.assertNotIn("humidity", summary["spread"])
+        code, out, err = run("--humidity", "35", "--dewpoint", "2.1", "--inlet", "7")
+        self.assertEqual(code, 0, err)
+        self.assertIn("(not used: the humidity is given)", out)
 
 
 class FlowAtTheOutlet(Case):
@@ -162,6 +170,99 @@ class FlowAtTheOutlet(Case):
         self.assertEqual(json.loads(out)["rating"]["density"], model.rate(point)["density"])
 
 
+COOLING_FIGURES = ["density", "cp", "mass_flow", "cooling_power", "electrical_power", "eer"]
+HEATING_WORDS = ("cop", "heat_power", "heat_energy", "COP", "defrost", "heat power", "heat energy",
+                 "heat delivered", "drawn from")
+
+
+def keys_of(tree, prefix=""):
+    """Every key of a JSON tree, as a dotted path."""
+    if isinstance(tree, dict):
+        for key, value in tree.items():
+            yield prefix + key
+            yield from keys_of(value, prefix + key + ".")
+    elif isinstance(tree, list):
+        for item in tree:
+            yield from keys_of(item, prefix)
+
+
+class Cooling(Case):
+    def test_rows_are_the_cooling_power_and_the_eer(self):
+        header, rows, err = self.rate_fixture("cooling.csv", "--mode", "cooling")
+        self.assertEqual(header[-6:], COOLING_FIGURES)
+        points = points_of(rows, {"mode": "cooling"})
+        self.assert_rows_are_the_models(rows, points, COOLING_FIGURES)
+        # Inlet minus outlet: positive while it cools, negative where the outlet is the warmer.
+        self.assertGreater(to_float(rows[0]["cooling_power"]), 0.0)
+        self.assertLess(to_float(rows[2]["cooling_power"]), 0.0)
+        for word in HEATING_WORDS:
+            self.assertNotIn(word, err)
+        self.assertIn("heat added to the air", err)
+        self.assertIn("overall EER", err)
+
+    def test_the_summary_and_the_periods_speak_of_cooling(self):
+        periods = self.ws.path("periods.csv")
+        summary, _ = self.summary_of(fixture_log("cooling.csv"), "--mode", "cooling", "--periods", periods,
+                                     "--period", "60", "--u-inlet", "0.1", "--u-outlet", "0.1")
+        keys = list(keys_of(summary))
+        for word in HEATING_WORDS:
+            self.assertEqual([k for k in keys if word in k], [], word)
+        self.assertEqual(summary["mode"], "cooling")
+        _, rows = parse_output(self.ws.read("rated.csv"))
+        accounting = model.run_accounting(
+            [(to_float(r["time"]), to_float(r["cooling_power"]), to_float(r["electrical_power"]), i + 2)
+             for i, r in enumerate(rows)])
+        self.assertEqual(summary["cooling_energy_kwh"], accounting["heat"] / model.JOULES_PER_KWH)
+        self.assertEqual(summary["heat_added_kwh"], accounting["negative"] / model.JOULES_PER_KWH)
+        self.assertLess(summary["heat_added_kwh"], 0.0)
+        self.assertEqual(summary["overall_eer"], model.cop(accounting["heat"], accounting["electrical"]))
+        self.assertEqual(summary["uncertainty"]["budget_of"], "overall_eer")
+        header, _ = parse_output(self.ws.read("periods.csv"))
+        self.assertEqual(header[4:7], ["cooling_energy_kwh", "electrical_energy_kwh", "eer"])
+
+    def test_the_page_has_no_defrost(self):
+        page = self.ws.path("report.html")
+        code, _, err = run("--csv", fixture_log("cooling.csv"), "--mode", "cooling", "--output", self.ws.path("r.csv"),
+                           "--report", page)
+        self.assertEqual(code, 0, err)
+        text = self.ws.read("report.html")
+        self.assertIn("heat added to the air (cooling power below 0)", text)
+        self.assertIn("Energy efficiency ratio", text)
+        self.assertNotIn("defrost (heat power below 0)", text)
+        self.assertNotIn("overall COP", text)
+
+    def test_a_single_point_and_its_uncertainty(self):
+        point = dict(model.DEFAULTS, inlet=27.0, outlet=14.5, airflow=1700.0, humidity=55.0, mode="cooling")
+        args = ["--inlet", "27", "--outlet", "14.5", "--airflow", "1700", "--humidity", "55", "--mode", "cooling"]
+        code, out, err = run(*args)
+        self.assertEqual(code, 0, err)
+        self.assertRegex(out, r"Cooling power +\d")
+        self.assertRegex(out, r"\nEER +\d")
+        self.assertNotIn("COP", out)
+        code, out, err = run("--json", *args, "--u-inlet", "0.1", "--u-outlet", "0.1", "--u-airflow", "2%")
+        self.assertEqual(code, 0, err)
+        got = json.loads(out)
+        expected = model.rate(point)
+        self.assertEqual(got["rating"]["eer"], model.cop(got["rating"]["cooling_power"], model.pe(230.0, 6.5)))
+        self.assertLessEqual(abs(got["rating"]["cooling_power"] - expected["heat_power"]),
+                             DENSITY_ULPS * math.ulp(expected["heat_power"]))
+        for line in got["uncertainty"]["budget"]:
+            name = line["input"]
+            heat, eer = model.point_sensitivity(point, name)
+            step = model.step_of(name, point[name], False)
+            for got_c, want, value in [(line["sensitivity"]["cooling_power"], heat, expected["heat_power"]),
+                                       (line["sensitivity"]["eer"], eer, expected["cop"])]:
+                self.assertTrue(math.isclose(got_c, want, rel_tol=1e-9, abs_tol=16 * math.ulp(value) / step),
+                                f"{name}: {got_c} against {want}")
+
+    def test_heating_is_the_default(self):
+        _, plain, _ = self.rate_fixture("cooling.csv")
+        _, heating, _ = self.rate_fixture("cooling.csv", "--mode", "heating")
+        self.assertEqual(plain, heating)
+        for row in plain:
+            self.assertLess(to_float(row["heat_power"]), 1.0e3)
+
+
 class Refusals(harness.ToolTest):
     def test_uncertainties_of_what_is_not_rated_with(self):
         log = self.ws.write("run.csv", "inlet,outlet,airflow,voltage,current,electrical_power\n7,29.5,1850,400,9.5,3420\n")
@@ -172,6 +273,7 @@ class Refusals(harness.ToolTest):
             (["--electrical_power", "3000", "--u-voltage", "0.5"], "option '--u-voltage' is not used"),
             (["--csv", log, "--u-current", "0.1"], "option '--u-current' is not used"),
             (["--airflow-at", "middle"], "is not 'inlet' or 'outlet'"),
+            (["--mode", "defrost"], "is not 'heating' or 'cooling'"),
             # The steady state holds only what the rows are rated with to a tolerance.
             (["--csv", log, "--tolerance", "dewpoint=0.5"], "names the dew point, which this log does not measure"),
             (["--csv", log, "--tolerance", "voltage=2"], "its electrical power is measured"),
