@@ -567,8 +567,8 @@ Layout BindHeader(const HeaderText &header, const std::string &where, char separ
         if ((q == kVoltageQuantity || q == kCurrentQuantity) && powerMeasured) continue;
         if (layout.column[q] < 0 && !kQuantities[q].siteCondition && !standIns.given[q]) {
             missing += std::string(missing.empty() ? "" : ", ") + kQuantities[q].name;
-            const std::string near = Closest(header, q, bound);
-            closest += std::string("; closest to ") + kQuantities[q].name + ": " + (near.empty() ? "none" : near);
+            const std::string nearest = Closest(header, q, bound);
+            closest += std::string("; closest to ") + kQuantities[q].name + ": " + (nearest.empty() ? "none" : nearest);
         }
     }
     if (!missing.empty()) {
