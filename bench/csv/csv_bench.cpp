@@ -17,7 +17,11 @@
  * flow, voltage and current): their ratio is what the uncertainty of a log
  * costs. A sixth rates with everything on and every column mapped by
  * --column #N, four of them converted by --unit (degF, l/s, kPa): its
- * ratio to the floor is what reading other logs costs.
+ * ratio to the floor is what reading other logs costs. Last, the steady
+ * state: a log of hour-long plateaus (each of the points held with a small
+ * ripple) and the generated log itself, each rated plainly and with five
+ * --tolerance options and --steady-for 30min (the check and the finder of
+ * the steady intervals, as the tool runs them).
  *
  *   csv_bench [--rows N] [--repeats R] [--library PATH]
  *   csv_bench --generate N     the log on standard output, for RSS runs
@@ -45,6 +49,7 @@
 #include "csv_writer.h"
 #include "options.h"
 #include "report.h"
+#include "steady.h"
 #include "tovrane_module.h"
 #include "uncertainty_log.h"
 
@@ -84,6 +89,26 @@ void WriteLog(std::FILE *out, std::uint64_t rows, const std::vector<tovrane::Ope
         const auto &p = points[i % points.size()];
         w.Number(static_cast<double>(i));
         for (double v : {p.altitude, p.humidity, p.inlet, p.outlet, p.airflow, p.voltage, p.current, p.pressure}) {
+            w.Separator();
+            w.Number(v);
+        }
+        w.EndRow();
+    }
+    w.Flush();
+}
+
+/* Hour-long plateaus of one point each, rows a second apart, with a ripple well within the tolerances. */
+void WriteSteadyLog(std::FILE *out, std::uint64_t rows, const std::vector<tovrane::OperatingPoint> &points)
+{
+    tovrane::csv::Writer w(out, ',', "\n", false);
+    w.Text("time,altitude,humidity,inlet,outlet,airflow,voltage,current,pressure");
+    w.EndRow();
+    for (std::uint64_t i = 0; i < rows; ++i) {
+        const auto &p = points[(i / 3600) % points.size()];
+        const double ripple = static_cast<double>(static_cast<int>(i % 7) - 3) / 30.0; /* -0.1 .. 0.1 */
+        w.Number(static_cast<double>(i));
+        for (double v : {p.altitude, p.humidity, p.inlet + ripple, p.outlet - ripple, p.airflow * (1.0 + ripple / 10.0),
+                         p.voltage + ripple, p.current, p.pressure}) {
             w.Separator();
             w.Number(v);
         }
@@ -267,6 +292,31 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "csv_bench: cannot create temporary files\n");
         return 1;
     }
+    /* The steady state as the tool reads it: five tolerances, --steady-for 30min. */
+    tovrane::options::Request steadyRequest;
+    if (!tovrane::options::Parse({"--csv", "log.csv", "--tolerance", "inlet=0.3", "--tolerance", "outlet=0.3",
+                                  "--tolerance", "airflow=2%", "--tolerance", "voltage=1%", "--tolerance",
+                                  "heat_power=5%", "--steady-for", "30min"},
+                                 &steadyRequest, &problem)) {
+        std::fprintf(stderr, "csv_bench: %s\n", problem.Message().c_str());
+        return 2;
+    }
+    const tovrane::csv::steady::Criteria &steadyCriteria = steadyRequest.run.steady;
+    std::FILE *steadyLog = std::tmpfile();
+    std::FILE *steadyPlainOut = std::tmpfile();
+    std::FILE *steadyCheckedOut = std::tmpfile();
+    if (steadyLog == nullptr || steadyPlainOut == nullptr || steadyCheckedOut == nullptr) {
+        std::fprintf(stderr, "csv_bench: cannot create temporary files\n");
+        return 1;
+    }
+    WriteSteadyLog(steadyLog, rows, points);
+    /* Of each log: plain, and with the check and the finder. */
+    struct SteadyRuns {
+        const char *name;
+        std::FILE *log;
+        std::vector<double> plain, checked;
+        std::size_t intervals = 0, mostHeld = 0;
+    } steadyRuns[] = {{"plateau log", steadyLog, {}, {}}, {"generated log", log, {}, {}}};
     std::vector<double> ratedTimes, floorTimes, reportTimes, plainTimes, uncertainTimes, mappedTimes;
     long pageBytes = 0;
     try {
@@ -282,6 +332,17 @@ int main(int argc, char **argv)
             withUncertainty.observers.push_back(&evaluation);
             uncertainTimes.push_back(RunOnce(log, uncertainOut, rated, withUncertainty, &n));
             mappedTimes.push_back(RunOnce(log, mappedOut, rated, mapped, &n));
+            for (SteadyRuns &runs : steadyRuns) {
+                runs.plain.push_back(RunOnce(runs.log, steadyPlainOut, rated, plainOptions, &n));
+                tovrane::csv::steady::Check check(steadyCriteria);
+                tovrane::csv::steady::Finder finder(steadyCriteria);
+                tovrane::csv::RunOptions withSteady;
+                withSteady.steady = steadyCriteria;
+                withSteady.observers = {&check, &finder};
+                runs.checked.push_back(RunOnce(runs.log, steadyCheckedOut, rated, withSteady, &n));
+                runs.intervals = finder.intervals().size();
+                runs.mostHeld = finder.mostRowsHeld();
+            }
             if (n != rows) {
                 std::fprintf(stderr, "csv_bench: rated %" PRIu64 " rows of %" PRIu64 "\n", n, rows);
                 return 1;
@@ -345,6 +406,19 @@ int main(int argc, char **argv)
     std::printf("ratio mapped and converted/floor: %.3f (best times), %.3f (median of pairs), pairs %.3f-%.3f\n",
                 bestMapped / bestFloor, mappedRatios[mappedRatios.size() / 2], mappedRatios.front(),
                 mappedRatios.back());
+    for (const SteadyRuns &runs : steadyRuns) {
+        std::vector<double> steadyRatios;
+        for (std::size_t i = 0; i < runs.plain.size(); ++i) steadyRatios.push_back(runs.checked[i] / runs.plain[i]);
+        std::sort(steadyRatios.begin(), steadyRatios.end());
+        const double bestPlainSteady = *std::min_element(runs.plain.begin(), runs.plain.end());
+        const double bestChecked = *std::min_element(runs.checked.begin(), runs.checked.end());
+        std::printf("%s: %zu steady intervals found, at most %zu rows held\n", runs.name, runs.intervals,
+                    runs.mostHeld);
+        std::printf("ratio five tolerances and --steady-for 30min/plain, %s: %.3f (best times), %.3f (median of "
+                    "pairs), pairs %.3f-%.3f\n",
+                    runs.name, bestChecked / bestPlainSteady, steadyRatios[steadyRatios.size() / 2],
+                    steadyRatios.front(), steadyRatios.back());
+    }
     std::printf("peak RSS of this process: %ld KiB\n", PeakRssKiB());
     return 0;
 }

@@ -31,6 +31,9 @@ def tool_run(tool, log, options):
             args += [] if value is True else ["--period", str(value)]
         elif value is True:
             args.append(name)
+        elif isinstance(value, dict):
+            for quantity, v in value.items():
+                args += [name, f"{quantity}={v!r}" if isinstance(v, float) else f"{quantity}={v}"]
         else:
             args += [name, repr(value) if isinstance(value, float) else str(value)]
     return tool.run(log, *args, periods="periods" in options)
@@ -88,6 +91,8 @@ RUNS = [
     ("generated", {"max_gap": 0, "periods": True, "from_": "2026-01-01T00:20:00+01:00", "u_humidity": 2}),
     ("semicolon", {"periods": 3600.0, "from_": 1000, "to": "40000", "max_gap": 30, "u_density": "0.06%"}),
     ("untimed", {"humidity": 35, "altitude": 420, "u_voltage": 1.5, "u_cp": "0.1%"}),
+    ("generated", {"tolerance": {"inlet": 0.5, "airflow": "3%", "heat_power": 2000.0}, "set": {"inlet": 7},
+                   "tolerance_mean": {"inlet": 0.3}, "steady_for": "2min", "u_inlet": 0.1}),
 ]
 
 

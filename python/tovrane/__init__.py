@@ -196,7 +196,11 @@ def rate_log(source: Any, **options: Any) -> RatedLog:
               (s); periods=True or periods=SECONDS (the periods' length,
               default 3600 s); skip_bad_rows=True; the uncertainties
               u_NAME (a number in the unit, or "2%"), r_inlet_outlet,
-              coverage_factor. Numbers may be given as numbers or as text.
+              coverage_factor; the steady state's tolerance,
+              tolerance_mean and set as a dict of quantity to value
+              (``tolerance={"inlet": 0.3, "airflow": "2%"}``),
+              steady_for, require_steady. Numbers may be given as numbers
+              or as text.
 
     Returns a RatedLog (rows, summary, periods, report_html()). A log or an
     option the tool refuses raises RatingError with the tool's message;
@@ -212,6 +216,9 @@ def rate_log(source: Any, **options: Any) -> RatedLog:
             keywords.append(("periods", None))
             if value is not True:
                 keywords.append(("period", _option_text(value)))
+        elif isinstance(value, dict):
+            # Once per quantity: tolerance={"inlet": 0.3, "airflow": "2%"}.
+            keywords += [(name, f"{quantity}={_option_text(v)}") for quantity, v in value.items()]
         elif value is True:
             keywords.append((name, None))
         elif value is False or value is None:

@@ -32,7 +32,7 @@ const std::map<std::string, std::string> kSamples = {
     {"r-inlet-outlet", "0.5"}, {"coverage-factor", "3"},  {"tolerance", "inlet=0.5"}, {"tolerance-mean", "inlet=0.2"},
     {"set", "inlet=7"},        {"steady-for", "30min"},   {"window", "steady"},
     {"electrical_power", "3800"}, {"dewpoint", "5"},  {"airflow-at", "outlet"}, {"u-dewpoint", "0.2"},
-    {"u-electrical_power", "0.5%"}, {"column", "inlet=T1"},  {"unit", "airflow=m3/s"},
+    {"u-electrical_power", "0.5%"}, {"mode", "cooling"},     {"column", "inlet=T1"},  {"unit", "airflow=m3/s"},
     {"header-line", "3"},      {"separator", "tab"},      {"decimal", "comma"},      {"time-format", "%d/%m/%Y %H:%M"},
     {"time-zone", "UTC"},
 };

@@ -8,8 +8,10 @@ documented definition to every interval of small generated logs.
 """
 import json
 import math
+import os
 import random
 import re
+import subprocess
 
 import harness
 
@@ -141,7 +143,7 @@ class CheckOfTheWindow(SteadyTest):
                 self.assertEqual(s["steady"]["holds"], verdict)
                 # A failed check is no error; with --require-steady it is status 3, every output still written.
                 self.rate(self.ROWS, *options, "--require-steady", expect=0 if verdict == "pass" else NOT_STEADY)
-                self.assertTrue(harness.os.path.getsize(self.ws.path("rated.csv")) > 0)
+                self.assertTrue(os.path.getsize(self.ws.path("rated.csv")) > 0)
 
     def test_a_figure_is_held_to_its_tolerance_too(self):
         s, _ = self.rate(self.ROWS, "--tolerance", "heat_power=2%")
@@ -300,6 +302,15 @@ class WindowFromTheSteadyInterval(SteadyTest):
                 with open(self.ws.path("rated.csv"), encoding="utf-8") as f:
                     self.assertEqual(len(f.read().splitlines()), rows + 1)
 
+    def test_the_summary_says_the_window_is_the_steady_interval(self):
+        path = self.ws.write("run.csv", log_text(self.ROWS))
+        code, _, err = harness.run("--csv", path, "--output", self.ws.path("r.csv"), *self.OPTIONS, "--window",
+                                   "steady")
+        self.assertEqual(code, 0, err)
+        self.assertIn("  window from                 the steady interval's start (see Steady state)\n", err)
+        self.assertIn("  rated window                the longest steady interval\n"
+                      "  window start                50 s\n  window end                  80 s\n", err)
+
     def test_the_budget_refers_to_the_same_window(self):
         # The same budget and table as --from and --to at the interval's bounds give.
         found, _ = self.rate(self.ROWS, *self.OPTIONS, "--window", "steady", "--u-inlet", "0.1", "--u-airflow", "2%")
@@ -309,12 +320,33 @@ class WindowFromTheSteadyInterval(SteadyTest):
         self.assertEqual(found["steady"]["check"], given["steady"]["check"])
         self.assertEqual(found["overall_cop"], given["overall_cop"])
 
+    def test_standard_input_is_read_once(self):
+        # --steady-for alone is one pass, so it reads standard input; --window is refused for it (options_test).
+        code, _, err = harness.run("--csv", "-", "--output", self.ws.path("r.csv"), *self.OPTIONS,
+                                   stdin=log_text(self.ROWS))
+        self.assertEqual(code, 0, err)
+        self.assertIn("  steady intervals            2\n", err)
+
+    @harness.posix
+    def test_a_log_that_cannot_be_read_again_is_refused_and_nothing_written(self):
+        fifo = self.ws.path("log.fifo")
+        os.mkfifo(fifo)
+        writer = subprocess.Popen(["sh", "-c", 'cat > "$1"', "sh", fifo], stdin=subprocess.PIPE)
+        writer.stdin.write(log_text(self.ROWS).encode())
+        writer.stdin.close()
+        code, out, err = harness.run("--csv", fifo, "--output", self.ws.path("r.csv"), *self.OPTIONS,
+                                     "--window", "steady")
+        writer.wait()
+        self.assertEqual(code, harness.REFUSED, err)
+        self.assertIn(f"cannot read {fifo} a second time, as --window needs: ", err)
+        self.assertEqual(os.listdir(self.ws.dir), ["log.fifo"])  # no output, no temporary
+
     def test_no_steady_interval_is_status_3_and_nothing_written(self):
         _, err = self.rate(self.ROWS, "--tolerance", "inlet=0.01", "--set", "inlet=8", "--steady-for", "20",
                            "--window", "steady", expect=NOT_STEADY)
         self.assertIn("no steady interval of at least 20 s in which every tolerance holds, for --window; "
                       "nothing rated", err)
-        self.assertFalse(harness.os.path.exists(self.ws.path("rated.csv")))
+        self.assertFalse(os.path.exists(self.ws.path("rated.csv")))
 
 
 if __name__ == "__main__":

@@ -165,10 +165,14 @@ public:
                              (windowed ? "--from and --to need" : finding ? "--steady-for needs" : "--periods needs"));
         }
         observers_.push_back(&summary_);
+        plausibility_ = std::make_unique<Plausibility>(
+            reader.name(), layout_.column[kHumidityQuantity] >= 0 && !point_.dewpointMeasured, options.diagnostics);
+        observers_.push_back(plausibility_.get());
         std::vector<PeriodSink *> sinks = options.periodSinks;
         if (options.periods != nullptr) {
             periodsCsv_ = std::make_unique<PeriodCsvWriter>(options.periods, reader.separator(), reader.lineEnd(),
-                                                            DecimalCommaOut(options.format, reader.separator()));
+                                                            DecimalCommaOut(options.format, reader.separator()),
+                                                            options.standIns.values.mode);
             sinks.push_back(periodsCsv_.get());
         }
         if (!sinks.empty()) {
@@ -210,7 +214,9 @@ public:
             what.windowFromSeconds = window_.fromSeconds();
             what.windowToSeconds = window_.toSeconds();
         }
-        return summary_.Result(rater_.Cop(), what);
+        SummaryFigures figures = summary_.Result(rater_.Cop(), what);
+        figures.plausibility = plausibility_->figures();
+        return figures;
     }
 
 private:
@@ -229,7 +235,7 @@ private:
         writer.Text(headerText_.record);
         for (const auto &figure : kFigures) {
             writer.Separator();
-            writer.Text(figure.name);
+            writer.Text(ModeName(point_.mode, figure.name));
         }
         writer.EndRow();
         if (headerText_.unitsLine == 0) return;
@@ -403,6 +409,7 @@ private:
     GapRule gaps_;
     TimeWindow window_;
     Summary summary_;
+    std::unique_ptr<Plausibility> plausibility_;
     std::unique_ptr<PeriodCsvWriter> periodsCsv_;
     std::unique_ptr<PeriodAccounting> periods_;
     std::vector<RowObserver *> observers_;
@@ -534,8 +541,9 @@ Layout BindHeader(const HeaderText &header, const std::string &where, char separ
         const std::string &text = header.names[c];
         for (const auto &figure : kFigures) {
             /* The electrical power is also a quantity: a power meter's column. */
-            if (SameName(text, figure.name) && !SameName(text, kQuantities[kElectricalPowerQuantity].name)) {
-                throw InputError(where + "column " + std::to_string(c + 1) + " is named '" + figure.name +
+            const char *added = ModeName(standIns.values.mode, figure.name);
+            if (SameName(text, added) && !SameName(text, kQuantities[kElectricalPowerQuantity].name)) {
+                throw InputError(where + "column " + std::to_string(c + 1) + " is named '" + added +
                                  "', a figure the rating adds; rename or drop it");
             }
         }
@@ -608,7 +616,10 @@ Layout BindHeader(const HeaderText &header, const std::string &where, char separ
 
 bool Measured(const Layout &layout, const StandIns &standIns, std::size_t q)
 {
-    return layout.column[q] >= 0 || standIns.given[q];
+    const auto given = [&](std::size_t k) { return layout.column[k] >= 0 || standIns.given[k]; };
+    /* A measured humidity wins over a dew point: a log that has both rates as it did before dew points. */
+    if (q == kDewpointQuantity) return given(q) && !given(kHumidityQuantity);
+    return given(q);
 }
 
 bool PressureMeasured(const Layout &layout, const StandIns &standIns)
@@ -646,14 +657,16 @@ RunDescription Describe(const Layout &layout, const RunOptions &options)
             if (!layout.unitShown[q].empty()) source += ", in " + layout.unitShown[q];
         }
         else if (standIns.given[q]) source = std::string("option --") + kQuantities[q].name + " " + Shortest(value);
-        else if (q == kPressureQuantity) source = "none";
+        else if (q == kPressureQuantity || OnlyWhenMeasured(q)) source = "none";
         else source = "default " + Shortest(value);
         if (q == kAltitudeQuantity && d.pressureMeasured) source += ", unused";
-        if ((q == kVoltageQuantity || q == kCurrentQuantity || q == kHumidityQuantity) && !d.used[q]) {
+        if ((q == kVoltageQuantity || q == kCurrentQuantity || q == kHumidityQuantity || q == kDewpointQuantity) &&
+            !d.used[q] && source != "none") {
             source += ", unused";
         }
     }
     d.module = options.modulePath;
+    d.windowFound = options.foundWindow;
     /* As given, but for the blanks around them, which the reading of a time ignores. */
     d.windowFrom = TrimBlanks(options.from);
     d.windowTo = TrimBlanks(options.to);

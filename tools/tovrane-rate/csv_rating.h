@@ -138,7 +138,7 @@ struct RunOptions {
     std::vector<PeriodSink *> periodSinks;
 };
 
-/* Quantity q is measured: a column, or its option. */
+/* Quantity q is measured: a column, or its option; a dew point only where the humidity is not. */
 bool Measured(const Layout &layout, const StandIns &standIns, std::size_t q);
 
 /* The log is rated at a measured pressure: a pressure column, or --pressure. */

@@ -312,6 +312,15 @@ std::vector<Option> MakeTable()
                                return ReadChoice(v, {{"inlet", AirflowAt::kInlet}, {"outlet", AirflowAt::kOutlet}},
                                                  &r->run.standIns.values.airflowAt, why);
                            }));
+    table.push_back(Valued("mode", "MODE",
+                           "'heating' rates the heat given to the air and the COP; 'cooling' the sensible "
+                           "cooling power (inlet minus outlet) and the EER, cooling power / electrical power "
+                           "(default heating)",
+                           Needs::kNothing, Group::kGeneral,
+                           [](const Option &, std::string_view v, Request *r, std::string *why) {
+                               return ReadChoice(v, {{"heating", Mode::kHeating}, {"cooling", Mode::kCooling}},
+                                                 &r->run.standIns.values.mode, why);
+                           }));
 #if defined(_WIN32)
     const std::string libraryHelp = std::string("module file to load (default: ") + kModuleFileName +
                                     " beside this program; never searched for in the current directory or PATH)";
@@ -774,7 +783,8 @@ std::vector<Section> Sections()
         {"OUTPUT",
          "Output: the input columns, then density (kg/m\xC2\xB3), cp (J/(kg\xC2\xB7K)),\n"
          "mass_flow (kg/s), heat_power (W), electrical_power (W) and cop, each number in\n"
-         "its shortest form that reads back to the same double (decimal comma in ';' logs).\n"
+         "its shortest form that reads back to the same double (decimal comma in ';' logs);\n"
+         "with --mode cooling cooling_power and eer, and the summary's names to match.\n"
          "Summary: rows, the mean of each figure, with a time column the duration and the\n"
          "heat and electrical energy (trapezoidal rule, kWh), and the overall COP: heat\n"
          "energy / electrical energy, or without time, sum of heat / sum of electrical power;\n"
@@ -960,6 +970,8 @@ bool Parse(const std::vector<std::string> &args, Request *request, OptionProblem
     for (std::size_t q = 0; q < kQuantityCount; ++q) {
         if (bool *measured = MeasuredFlag(&standIns.values, q)) *measured = standIns.given[q];
     }
+    /* As in a log: a measured humidity wins over a dew point. */
+    if (standIns.given[kHumidityQuantity]) standIns.values.dewpointMeasured = false;
     for (std::size_t i = 0; i < table.size(); ++i) {
         std::string why;
         if (given[i] && !Satisfied(table[i], *request, &why)) {

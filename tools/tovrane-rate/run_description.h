@@ -22,10 +22,11 @@ struct RunDescription {
     /*
      * Per kQuantities entry: "column N" (", in UNIT" where the log or
      * --unit states its unit), "option --name VALUE",
-     * "default VALUE", or for the pressure without either "none"; an
+     * "default VALUE", or for the pressure, the electrical power and the
+     * dew point without either "none"; an
      * altitude beside a measured pressure, voltage and current beside a
-     * measured electrical power and the humidity beside a dew point add
-     * ", unused".
+     * measured electrical power, the humidity beside a dew point and a dew
+     * point beside a measured humidity add ", unused".
      */
     std::string source[kQuantityCount];
     bool pressureMeasured = false;     /* the density is rated at the measured pressure */

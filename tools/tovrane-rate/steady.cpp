@@ -110,7 +110,8 @@ bool Subject(std::size_t s) { return s != kElectricalPowerQuantity; }
 std::size_t FindSubject(std::string_view name)
 {
     for (std::size_t s = 0; s < kSubjectCount; ++s) {
-        if (Subject(s) && name == SubjectName(s)) return s;
+        /* A cooling run's names of the figures too (cooling_power, eer). */
+        if (Subject(s) && (name == SubjectName(s) || name == ModeName(Mode::kCooling, SubjectName(s)))) return s;
     }
     return kSubjectCount;
 }
@@ -325,7 +326,7 @@ void Finder::Push(const Sample &sample)
     for (std::size_t k = 0; k < rangeBounded_.size(); ++k) {
         const std::size_t s = rangeBounded_[k];
         const double x = sample.value[s];
-        std::deque<std::size_t> &maxima = maxima_[k], &minima = minima_[k];
+        Fifo<std::size_t> &maxima = maxima_[k], &minima = minima_[k];
         while (!maxima.empty() && rows_[maxima.back() - frontIndex_].value[s] <= x) maxima.pop_back();
         maxima.push_back(index);
         while (!minima.empty() && rows_[minima.back() - frontIndex_].value[s] >= x) minima.pop_back();
@@ -348,17 +349,16 @@ void Finder::ScanFromFront(std::size_t last, double nextTime)
     const Sample &start = rows_.front();
     std::size_t longest = 0;
     bool found = false;
-    if (start.startCandidate) {
-        std::array<Accumulator, kSubjectCount> sums{};
+    /* Not a start, or no interval from it as long as --steady-for: nothing to add up. */
+    if (start.startCandidate && rows_[last].time - start.time >= criteria_.steadyForSeconds) {
+        sums_.assign(subjects_.size(), Accumulator{});
         for (std::size_t e = 0; e <= last; ++e) {
             const Sample &row = rows_[e];
             bool holds = true;
-            for (const std::size_t s : subjects_) {
-                sums[s].Add(row.value[s], row.line, row.time);
-            }
+            for (std::size_t k = 0; k < subjects_.size(); ++k) sums_[k].Add(row.value[subjects_[k]], row.line, row.time);
             const double after = e + 1 < rows_.size() ? rows_[e + 1].time : nextTime;
             if (!(after > row.time) || !(row.time - start.time >= criteria_.steadyForSeconds)) continue;
-            for (const std::size_t s : subjects_) holds = holds && Holds(criteria_, s, sums[s]);
+            for (std::size_t k = 0; k < subjects_.size() && holds; ++k) holds = Holds(criteria_, subjects_[k], sums_[k]);
             if (holds) {
                 longest = e;
                 found = true;
@@ -371,6 +371,7 @@ void Finder::ScanFromFront(std::size_t last, double nextTime)
     }
     const Sample &end = rows_[longest];
     found_.push_back({start.time, end.time, start.line, end.line, static_cast<std::uint64_t>(longest + 1)});
+    /* start and end are references into rows_: done with before the rows go. */
     for (std::size_t k = 0; k <= longest; ++k) PopFront();
 }
 

@@ -19,7 +19,6 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -167,6 +166,38 @@ struct SteadyInterval {
     double seconds() const { return endSeconds - startSeconds; }
 };
 
+/* A first-in first-out queue on one vector: no allocation once it has grown to the most it holds. */
+template <typename T>
+class Fifo {
+public:
+    bool empty() const { return head_ == items_.size(); }
+    std::size_t size() const { return items_.size() - head_; }
+    const T &operator[](std::size_t i) const { return items_[head_ + i]; }
+    const T &front() const { return items_[head_]; }
+    const T &back() const { return items_.back(); }
+    void push_back(const T &item) { items_.push_back(item); }
+    void pop_back() { items_.pop_back(); }
+    void pop_front()
+    {
+        ++head_;
+        if (head_ == items_.size()) {
+            clear();
+        } else if (head_ >= 4096 && 2 * head_ >= items_.size()) {
+            items_.erase(items_.begin(), items_.begin() + static_cast<std::ptrdiff_t>(head_));
+            head_ = 0;
+        }
+    }
+    void clear()
+    {
+        items_.clear();
+        head_ = 0;
+    }
+
+private:
+    std::vector<T> items_;
+    std::size_t head_ = 0;
+};
+
 /* The intervals longest first (equal ones earliest first). */
 std::vector<SteadyInterval> LongestFirst(std::vector<SteadyInterval> intervals);
 
@@ -208,8 +239,9 @@ private:
     const Criteria &criteria_;
     std::vector<std::size_t> subjects_;      /* toleranced */
     std::vector<std::size_t> rangeBounded_;  /* of those, referenced to their own mean */
-    std::deque<Sample> rows_;
-    std::vector<std::deque<std::size_t>> maxima_, minima_; /* per rangeBounded_, indices (absolute) */
+    Fifo<Sample> rows_;
+    std::vector<Fifo<std::size_t>> maxima_, minima_; /* per rangeBounded_, indices (absolute) */
+    std::vector<Accumulator> sums_;          /* per subjects_, for a scan */
     std::size_t frontIndex_ = 0;             /* absolute index of rows_.front() */
     bool havePrevious_ = false;
     double previousTime_ = 0.0;
