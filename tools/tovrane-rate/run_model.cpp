@@ -1,7 +1,11 @@
 #include "run_model.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <tuple>
 #include <utility>
+#include <vector>
 
 #include "clock_time.h"
 #include "numbers.h"
@@ -66,6 +70,19 @@ Section RunSection(const csv::SummaryFigures &s, const std::string &input)
                       std::nullopt},
           ""},
          {"module", "module", TextValue(w.module), ""}});
+    /* A window of clock times in UTC for programs, and on the log's own clock for people. */
+    if (r.scale.iso()) {
+        auto at = std::find_if(run.lines.begin(), run.lines.end(), [](const Line &l) { return l.key == "window.to"; });
+        std::vector<Line> window;
+        for (const auto &[bound, key, label] : {std::tuple{w.windowFromSeconds, "window.from_utc", "window from"},
+                                                std::tuple{w.windowToSeconds, "window.to_utc", "window to"}}) {
+            if (!std::isfinite(bound)) continue;
+            window.push_back({key, std::string(label) + " (UTC)", TextValue(csv::FormatTime(r.scale, bound)), ""});
+            window.push_back({"", std::string(label) + " (log's clock)", TimeValue(bound), csv::ZoneText(r.scale)});
+        }
+        if (at != run.lines.end()) run.lines.insert(at + 1, window.begin(), window.end());
+    }
+    if (!s.timed) run.lines.insert(run.lines.end() - 1, {"time_column", "time column", TextValue(w.noTimeReason), ""});
     return run;
 }
 
