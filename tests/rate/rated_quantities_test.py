@@ -14,7 +14,7 @@ import math
 import os
 
 import harness
-from harness import parse_output, run, to_float
+from harness import for_person, parse_output, run, to_float
 import tovrane_model as model
 
 FIXTURES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "fixtures", "logs")
@@ -125,15 +125,23 @@ class DewPoint(Case):
                 if dewpoint == inlet:
                     self.assertEqual(got["inlet_humidity"], 100.0)
 
-    def test_the_humidity_is_unused_beside_it(self):
+    def test_a_measured_humidity_wins_over_it(self):
+        # A log with both rated as before dew points were read; the summary says the dew point is unused.
         log = self.ws.write("run.csv", "humidity,dewpoint,inlet,outlet,airflow,voltage,current\n"
                                        "35,2.1,7,29.5,1850,400,9.5\n")
         summary, _ = self.summary_of(log)
-        self.assertEqual(summary["humidity_from"], "dewpoint")
-        self.assertEqual(summary["sources"]["humidity"], "column 1, unused")
-        self.assertNotIn("humidity", summary["spread"])
+        self.assertNotIn("humidity_from", summary)
+        self.assertEqual(summary["sources"]["dewpoint"], "column 2, unused")
+        self.assertNotIn("dewpoint", summary["spread"])
         _, rows = parse_output(self.ws.read("rated.csv"))
-        self.assert_rows_are_the_models(rows, [dict(p, humidity=35.0) for p in points_of(rows)])
+        self.assert_rows_are_the_models(rows, [{k: v for k, v in p.items() if k != "dewpoint"} for p in points_of(rows)])
+        summary, _ = self.summary_of(fixture_log("dew-point.csv"))
+        self.assertEqual(summary["humidity_from"], "dewpoint")
+        self.assertEqual(summary["sources"]["humidity"], "default 50, unused")
+        self.assertNotIn("humidity", summary["spread"])
+        code, out, err = run("--humidity", "35", "--dewpoint", "2.1", "--inlet", "7")
+        self.assertEqual(code, 0, err)
+        self.assertIn("(not used: the humidity is given)", out)
 
 
 class FlowAtTheOutlet(Case):
@@ -162,6 +170,167 @@ class FlowAtTheOutlet(Case):
         self.assertEqual(json.loads(out)["rating"]["density"], model.rate(point)["density"])
 
 
+COOLING_FIGURES = ["density", "cp", "mass_flow", "cooling_power", "electrical_power", "eer"]
+HEATING_WORDS = ("cop", "heat_power", "heat_energy", "COP", "defrost", "heat power", "heat energy",
+                 "heat delivered", "drawn from")
+
+
+def keys_of(tree, prefix=""):
+    """Every key of a JSON tree, as a dotted path."""
+    if isinstance(tree, dict):
+        for key, value in tree.items():
+            yield prefix + key
+            yield from keys_of(value, prefix + key + ".")
+    elif isinstance(tree, list):
+        for item in tree:
+            yield from keys_of(item, prefix)
+
+
+class Cooling(Case):
+    def test_rows_are_the_cooling_power_and_the_eer(self):
+        header, rows, err = self.rate_fixture("cooling.csv", "--mode", "cooling")
+        self.assertEqual(header[-6:], COOLING_FIGURES)
+        points = points_of(rows, {"mode": "cooling"})
+        self.assert_rows_are_the_models(rows, points, COOLING_FIGURES)
+        # Inlet minus outlet: positive while it cools, negative where the outlet is the warmer.
+        self.assertGreater(to_float(rows[0]["cooling_power"]), 0.0)
+        self.assertLess(to_float(rows[2]["cooling_power"]), 0.0)
+        for word in HEATING_WORDS:
+            self.assertNotIn(word, err)
+        self.assertIn("heat added to the air", err)
+        self.assertIn("overall EER", err)
+
+    def test_the_summary_and_the_periods_speak_of_cooling(self):
+        periods = self.ws.path("periods.csv")
+        summary, _ = self.summary_of(fixture_log("cooling.csv"), "--mode", "cooling", "--periods", periods,
+                                     "--period", "60", "--u-inlet", "0.1", "--u-outlet", "0.1")
+        keys = list(keys_of(summary))
+        for word in HEATING_WORDS:
+            self.assertEqual([k for k in keys if word in k], [], word)
+        self.assertEqual(summary["mode"], "cooling")
+        _, rows = parse_output(self.ws.read("rated.csv"))
+        accounting = model.run_accounting(
+            [(to_float(r["time"]), to_float(r["cooling_power"]), to_float(r["electrical_power"]), i + 2)
+             for i, r in enumerate(rows)])
+        self.assertEqual(summary["cooling_energy_kwh"], accounting["heat"] / model.JOULES_PER_KWH)
+        self.assertEqual(summary["heat_added_kwh"], accounting["negative"] / model.JOULES_PER_KWH)
+        self.assertLess(summary["heat_added_kwh"], 0.0)
+        self.assertEqual(summary["overall_eer"], model.cop(accounting["heat"], accounting["electrical"]))
+        self.assertEqual(summary["uncertainty"]["budget_of"], "overall_eer")
+        header, _ = parse_output(self.ws.read("periods.csv"))
+        self.assertEqual(header[4:7], ["cooling_energy_kwh", "electrical_energy_kwh", "eer"])
+
+    def test_the_page_has_no_defrost(self):
+        page = self.ws.path("report.html")
+        code, _, err = run("--csv", fixture_log("cooling.csv"), "--mode", "cooling", "--output", self.ws.path("r.csv"),
+                           "--report", page)
+        self.assertEqual(code, 0, err)
+        text = self.ws.read("report.html")
+        self.assertIn("heat added to the air (cooling power below 0)", text)
+        self.assertIn("Energy efficiency ratio", text)
+        self.assertNotIn("defrost (heat power below 0)", text)
+        self.assertNotIn("overall COP", text)
+
+    def test_a_single_point_and_its_uncertainty(self):
+        point = dict(model.DEFAULTS, inlet=27.0, outlet=14.5, airflow=1700.0, humidity=55.0, mode="cooling")
+        args = ["--inlet", "27", "--outlet", "14.5", "--airflow", "1700", "--humidity", "55", "--mode", "cooling"]
+        code, out, err = run(*args)
+        self.assertEqual(code, 0, err)
+        self.assertRegex(out, r"Cooling power +\d")
+        self.assertRegex(out, r"\nEER +\d")
+        self.assertNotIn("COP", out)
+        code, out, err = run("--json", *args, "--u-inlet", "0.1", "--u-outlet", "0.1", "--u-airflow", "2%")
+        self.assertEqual(code, 0, err)
+        got = json.loads(out)
+        expected = model.rate(point)
+        self.assertEqual(got["rating"]["eer"], model.cop(got["rating"]["cooling_power"], model.pe(230.0, 6.5)))
+        self.assertLessEqual(abs(got["rating"]["cooling_power"] - expected["heat_power"]),
+                             DENSITY_ULPS * math.ulp(expected["heat_power"]))
+        for line in got["uncertainty"]["budget"]:
+            name = line["input"]
+            heat, eer = model.point_sensitivity(point, name)
+            step = model.step_of(name, point[name], False)
+            for got_c, want, value in [(line["sensitivity"]["cooling_power"], heat, expected["heat_power"]),
+                                       (line["sensitivity"]["eer"], eer, expected["cop"])]:
+                self.assertTrue(math.isclose(got_c, want, rel_tol=1e-9, abs_tol=16 * math.ulp(value) / step),
+                                f"{name}: {got_c} against {want}")
+
+    def test_heating_is_the_default(self):
+        _, plain, _ = self.rate_fixture("cooling.csv")
+        _, heating, _ = self.rate_fixture("cooling.csv", "--mode", "heating")
+        self.assertEqual(plain, heating)
+        for row in plain:
+            self.assertLess(to_float(row["heat_power"]), 1.0e3)
+
+
+WARNINGS = [
+    # summary key, rows, first line, what the warning says
+    ("temperature", 2, 3, "implausible.csv:3: warning: the inlet temperature 280.15 \u00b0C is outside -60...100"),
+    ("humidity", 6, 2, "implausible.csv:2: warning: every relative humidity of the log is at most 1 %"),
+    ("density", 1, 4, "implausible.csv:4: warning: the density 119.8 kg/m\u00b3 is outside 0.5...1.6"),
+    ("electrical_power", 1, 6, "implausible.csv:6: warning: the electrical power 0 W is not above 0"),
+    ("cop", 4, 4, "implausible.csv:4: warning: the COP 406.87 is above 20"),
+]
+
+
+class Plausibility(Case):
+    def test_each_warning_once_with_its_first_line_and_counted(self):
+        summary, err = self.summary_of(fixture_log("implausible.csv"))
+        self.assertEqual(summary["rows"], 6)
+        self.assertEqual(sorted(summary["warnings"]), sorted(key for key, *_ in WARNINGS))
+        for key, rows, line, text in WARNINGS:
+            with self.subTest(check=key):
+                self.assertEqual(summary["warnings"][key], {"rows": rows, "first_line": line})
+                self.assertEqual(err.count(text), 1, err)
+        self.assertEqual(err.count("warning:"), len(WARNINGS))
+        # Warned of, not refused: every row rated as without the checks.
+        _, rows = parse_output(self.ws.read("rated.csv"))
+        self.assert_rows_are_the_models(rows, points_of(rows))
+
+    def test_the_text_summary_counts_them(self):
+        _, _, err = self.rate_fixture("implausible.csv")
+        self.assertIn("Plausibility warnings (rated all the same)\n"
+                      "  temperature beyond -60..100 2 rows, the first on line 3\n", err)
+
+    def test_what_is_not_warned_of(self):
+        for log, options in [
+            # A negative COP is a defrost or a cooling row; a humidity column that is not all <= 1 % is moist air.
+            ("cooling.csv", []),
+            ("cooling.csv", ["--mode", "cooling"]),
+            ("flow-at-outlet.csv", []),
+        ]:
+            with self.subTest(log=log, options=options):
+                summary, err = self.summary_of(fixture_log(log), *options)
+                self.assertNotIn("warning", err)
+                self.assertNotIn("warnings", summary)
+        dry_spell = self.ws.write("run.csv", "humidity,inlet,outlet,airflow,voltage,current\n"
+                                             "0.5,7,29.5,1850,400,9.5\n40,7,29.5,1850,400,9.5\n")
+        summary, err = self.summary_of(dry_spell)
+        self.assertNotIn("warning", err)
+        self.assertNotIn("warnings", summary)
+
+    def test_a_single_point(self):
+        for args, text in [
+            (["--inlet", "280.15"], "warning: the inlet temperature 280.15 \u00b0C is outside -60...100 \u00b0C (in kelvin or"),
+            (["--humidity", "0.35"], "warning: the relative humidity 0.35 % is at most 1 %"),
+            (["--electrical_power", "-5"], "warning: the electrical power -5 W is not above 0"),
+            (["--electrical_power", "3.42"],
+             "warning: the COP " + for_person(model.rate(dict(model.DEFAULTS, electrical_power=3.42))["cop"]) +
+             " is above 20"),
+            (["--pressure", "96340"], "warning: the density"),
+            (["--mode", "cooling", "--inlet", "35", "--outlet", "7", "--electrical_power", "100"],
+             "warning: the EER " + for_person(model.rate(dict(model.DEFAULTS, inlet=35.0, outlet=7.0, mode="cooling",
+                                                              electrical_power=100.0))["cop"]) + " is above 20"),
+        ]:
+            with self.subTest(args=args):
+                code, out, err = run(*args)
+                self.assertEqual(code, 0, err)
+                self.assertIn(text, err)
+                self.assertNotIn("--unit", err)  # a log's option
+        code, _, err = run("--inlet", "7", "--outlet", "29.5")
+        self.assertEqual((code, err), (0, ""))
+
+
 class Refusals(harness.ToolTest):
     def test_uncertainties_of_what_is_not_rated_with(self):
         log = self.ws.write("run.csv", "inlet,outlet,airflow,voltage,current,electrical_power\n7,29.5,1850,400,9.5,3420\n")
@@ -172,6 +341,7 @@ class Refusals(harness.ToolTest):
             (["--electrical_power", "3000", "--u-voltage", "0.5"], "option '--u-voltage' is not used"),
             (["--csv", log, "--u-current", "0.1"], "option '--u-current' is not used"),
             (["--airflow-at", "middle"], "is not 'inlet' or 'outlet'"),
+            (["--mode", "defrost"], "is not 'heating' or 'cooling'"),
             # The steady state holds only what the rows are rated with to a tolerance.
             (["--csv", log, "--tolerance", "dewpoint=0.5"], "names the dew point, which this log does not measure"),
             (["--csv", log, "--tolerance", "voltage=2"], "its electrical power is measured"),

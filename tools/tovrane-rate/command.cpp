@@ -1,6 +1,7 @@
 #include "command.h"
 
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -11,6 +12,7 @@
 #include "barometric.h"
 #include "log_run.h"
 #include "numbers.h"
+#include "plausibility.h"
 #include "platform_paths.h"
 #include "quantities.h"
 #include "rating.h"
@@ -239,6 +241,11 @@ int RunRequest(const options::Request &request, const Invocation &invocation)
     }
 
     const tovrane::Rating r = tovrane::Rate(module.api(), point);
+    /* Rated all the same; said before the rating, on standard error. */
+    for (std::size_t check = 0; check < tovrane::csv::kPlausibilityCheckCount; ++check) {
+        const std::string why = tovrane::csv::Implausible(check, point, r, false);
+        if (!why.empty()) Say("warning: " + why);
+    }
     tovrane::uncertainty::Budget budget;
     if (uncertainty.Any() && !tovrane::uncertainty::EvaluatePoint(module.api(), point, uncertainty, &budget, &error)) {
         return BadInput(error);
@@ -263,7 +270,12 @@ int RunRequest(const options::Request &request, const Invocation &invocation)
                         point.pressureMeasured ? "measured" : "modelled from the altitude");
         } else if (const std::size_t q = static_cast<std::size_t>(&option - kQuantities);
                    tovrane::OnlyWhenMeasured(q)) {
-            if (tovrane::IsMeasured(point, q)) PrintLine(option.label, Shortest(point.*option.field), option.unit);
+            if (tovrane::IsMeasured(point, q)) {
+                PrintLine(option.label, Shortest(point.*option.field), option.unit);
+            } else if (q == tovrane::kDewpointQuantity && !std::isnan(point.dewpoint)) {
+                std::printf("%-20s %s %s (not used: the humidity is given)\n", option.label,
+                            Shortest(point.dewpoint).c_str(), option.unit);
+            }
         } else if (&option == &kQuantities[tovrane::kHumidityQuantity] && point.dewpointMeasured) {
             std::printf("%-20s %s %s (from the dew point)\n", option.label,
                         ForPerson(tovrane::InletHumidity(point)).c_str(), option.unit);
@@ -279,20 +291,25 @@ int RunRequest(const options::Request &request, const Invocation &invocation)
     if (point.airflowAt == tovrane::AirflowAt::kOutlet) {
         std::printf("%-20s %s\n", "Air flow measured at", "the outlet (density at the outlet temperature)");
     }
+    if (point.mode == tovrane::Mode::kCooling) {
+        std::printf("%-20s %s\n", "Rated as", "cooling (sensible cooling power, inlet \xE2\x88\x92 outlet; EER)");
+    }
     /* Rounded for a person (numbers.h); --json has the figures in full. */
     PrintLine("Air density", ForPerson(r.density), "kg/m\xC2\xB3");
     PrintLine("Specific heat", ForPerson(r.cp), "J/(kg\xC2\xB7K)");
     PrintLine("Mass flow", ForPerson(r.massFlow), "kg/s");
+    const char *heatPower = tovrane::csv::ModeName(point.mode, "Heat power");
+    const char *cop = tovrane::csv::ModeName(point.mode, "COP");
     if (!uncertainty.Any()) {
-        PrintLine("Heat power", ForPerson(r.heatPower), "W");
+        PrintLine(heatPower, ForPerson(r.heatPower), "W");
         PrintLine("Electrical power", ForPerson(r.electricalPower), "W");
-        std::printf("%-20s %s\n", "COP", ForPerson(r.cop).c_str());
+        std::printf("%-20s %s\n", cop, ForPerson(r.cop).c_str());
         return 0;
     }
     const std::string k = "(k = " + Shortest(budget.coverageFactor) + ")";
-    PrintLine("Heat power", WithExpanded(r.heatPower, budget.outputs[0].expanded), ("W " + k).c_str());
+    PrintLine(heatPower, WithExpanded(r.heatPower, budget.outputs[0].expanded), ("W " + k).c_str());
     PrintLine("Electrical power", ForPerson(r.electricalPower), "W");
-    PrintLine("COP", WithExpanded(r.cop, budget.outputs[1].expanded), k.c_str());
+    PrintLine(cop, WithExpanded(r.cop, budget.outputs[1].expanded), k.c_str());
     std::fputs(tovrane::uncertainty::PointBudgetText(budget).c_str(), stdout);
     return 0;
 }

@@ -5,6 +5,7 @@
 #define TOVRANE_RATE_FIGURES_H
 
 #include <cstddef>
+#include <string_view>
 
 #include "rating.h"
 #include "table_index.h"
@@ -32,6 +33,53 @@ inline constexpr std::size_t kHeatPowerFigure = IndexOfField(kFigures, &Rating::
 inline constexpr std::size_t kElectricalPowerFigure = IndexOfField(kFigures, &Rating::electricalPower);
 static_assert(kHeatPowerFigure < kFigureCount && kElectricalPowerFigure < kFigureCount,
               "the overall COP from the rows needs both powers among the figures");
+
+/*
+ * A cooling run's words for what a heating run calls heat and COP: its
+ * figures, summary keys and labels for people, looked up by the heating
+ * word. One table, so that the rated log, the summary, the periods, the
+ * budget and the page all say the same. The part of a cooling run below 0
+ * is heat added to the air, as a heating run's is heat drawn from it.
+ */
+struct ModeWord {
+    const char *heating;
+    const char *cooling;
+};
+inline constexpr ModeWord kCoolingWords[] = {
+    {"heat_power", "cooling_power"},
+    {"cop", "eer"},
+    {"Heat power", "Cooling power"},
+    {"heat power", "cooling power"},
+    {"COP", "EER"},
+    {"Coefficient of performance", "Energy efficiency ratio"},
+    {"Heat and electrical power", "Cooling and electrical power"},
+    {"overall_cop", "overall_eer"},
+    {"overall COP", "overall EER"},
+    {"Overall COP", "Overall EER"},
+    {"overall_cop_from", "overall_eer_from"},
+    {"overall COP from", "overall EER from"},
+    {"heat energy / electrical energy", "cooling energy / electrical energy"},
+    {"sum of heat / sum of electrical power", "sum of cooling / sum of electrical power"},
+    {"heat_energy_kwh", "cooling_energy_kwh"},
+    {"heat energy", "cooling energy"},
+    {"heat_energy_positive_kwh", "cooling_energy_positive_kwh"},
+    {"heat delivered", "cooling delivered"},
+    {"heat_energy_negative_kwh", "heat_added_kwh"},
+    {"heat drawn from the air", "heat added to the air"},
+    {"defrost (heat power below 0)", "heat added to the air (cooling power below 0)"},
+    {"period COP", "period EER"},
+    {"period COP (lowest and highest)", "period EER (lowest and highest)"},
+};
+
+/* heating's word as mode says it: itself in heating, its twin from kCoolingWords in cooling. */
+inline const char *ModeName(Mode mode, const char *heating)
+{
+    if (mode != Mode::kCooling) return heating;
+    for (const ModeWord &word : kCoolingWords) {
+        if (std::string_view(word.heating) == heating) return word.cooling;
+    }
+    return heating;
+}
 
 /* cop(heat, electrical): the module's CalculateCOP, as for each row. */
 using CopFunction = double (*)(double, double);

@@ -141,7 +141,8 @@ void PeriodAccounting::Finish()
     for (PeriodSink *sink : sinks_) sink->Finish();
 }
 
-PeriodCsvWriter::PeriodCsvWriter(std::FILE *out, char separator, std::string_view lineEnd, bool decimalComma)
+PeriodCsvWriter::PeriodCsvWriter(std::FILE *out, char separator, std::string_view lineEnd, bool decimalComma,
+                                 Mode mode)
     : writer_(out, separator, lineEnd, decimalComma)
 {
     static constexpr const char *kColumns[] = {"start", "end", "rows", "covered_s", "heat_energy_kwh",
@@ -149,7 +150,7 @@ PeriodCsvWriter::PeriodCsvWriter(std::FILE *out, char separator, std::string_vie
     Guarded([&] {
         for (std::size_t i = 0; i < sizeof kColumns / sizeof kColumns[0]; ++i) {
             if (i) writer_.Separator();
-            writer_.Text(kColumns[i]);
+            writer_.Text(ModeName(mode, kColumns[i]));
         }
         writer_.EndRow();
     });

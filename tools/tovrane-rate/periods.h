@@ -97,7 +97,9 @@ public:
  */
 class PeriodCsvWriter final : public PeriodSink {
 public:
-    PeriodCsvWriter(std::FILE *out, char separator, std::string_view lineEnd, bool decimalComma);
+    /* In a cooling run, its columns named as a cooling run's (ModeName). */
+    PeriodCsvWriter(std::FILE *out, char separator, std::string_view lineEnd, bool decimalComma,
+                    Mode mode = Mode::kHeating);
     void Period(const PeriodFigures &period) override;
     void Finish() override;
 

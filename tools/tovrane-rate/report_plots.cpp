@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "figures.h"
 #include "numbers.h"
 #include "report_axis.h"
 #include "report_labels.h"
@@ -324,7 +325,7 @@ void BackgroundMarks(const Frame &f, const PlotSpec &spec, const ValueAxis &axis
                          Pixels(std::max(s.x1 - s.x0, 1.0)) + "\" height=\"" + Pixels(bottom - zeroY) +
                          "\" fill=\"url(#" + id + "-defrost)\"/>\n";
     }
-    if (!spans.empty()) l->legend.push_back({SwatchSample("url(#" + id + "-defrost)"), "defrost (heat power below 0)"});
+    if (!spans.empty()) l->legend.push_back({SwatchSample("url(#" + id + "-defrost)"), csv::ModeName(f.in.mode, "defrost (heat power below 0)")});
 }
 
 void GridAndTicks(const Frame &f, const ValueAxis &axis, Layers *l)
@@ -401,7 +402,7 @@ void ReferenceLines(const Frame &f, const PlotSpec &spec, const ValueAxis &axis,
     if (withOverall) {
         const std::string attrs = Attr("stroke", "#000") + Attr("stroke-width", "1.5") + Attr("stroke-dasharray", "2 3");
         overall += HLine(kLeft, right, overallY, attrs, "overall-cop");
-        l->legend.push_back({LineSample(attrs), "overall COP"});
+        l->legend.push_back({LineSample(attrs), csv::ModeName(f.in.mode, "overall COP")});
     }
     if (cop && !f.in.periods.empty()) {
         const std::string attrs =
@@ -431,7 +432,7 @@ void ReferenceLines(const Frame &f, const PlotSpec &spec, const ValueAxis &axis,
             if (d.empty()) break;
             periods += "<path class=\"period-cop\" d=\"" + d + "\" fill=\"none\"" + attrs + "/>\n";
         }
-        l->legend.push_back({LineSample(attrs), band ? "period COP (lowest and highest)" : "period COP"});
+        l->legend.push_back({LineSample(attrs), csv::ModeName(f.in.mode, band ? "period COP (lowest and highest)" : "period COP")});
     }
     const Box area{kLeft, kTop, right, bottom};
     if (f.in.haveWindow && f.binner.rows() > 0) {
@@ -632,7 +633,13 @@ std::string RenderPlots(const ColumnBinner &plots, const PlotInputs &inputs)
     f.markers = single && used <= kMostMarkedRows;
     std::string out;
     int number = 1;
-    for (const auto &spec : Plots()) out += RenderPlot(f, spec, number++);
+    for (PlotSpec spec : Plots()) {
+        /* A cooling run's words for its power and its EER (figures.h). */
+        spec.title = csv::ModeName(inputs.mode, spec.title);
+        spec.axisName = csv::ModeName(inputs.mode, spec.axisName);
+        for (Style &style : spec.styles) style.name = csv::ModeName(inputs.mode, style.name);
+        out += RenderPlot(f, spec, number++);
+    }
     return out;
 }
 

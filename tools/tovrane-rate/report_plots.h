@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "clock_time.h"
+#include "rating.h"
 #include "report_columns.h"
 
 namespace tovrane::report {
@@ -59,6 +60,7 @@ struct PlotInputs {
     std::vector<ToleranceBand> bands;
     std::vector<PeriodStep> periods;
     double overallCop = 0.0;      /* the line across the COP plot */
+    Mode mode = Mode::kHeating;   /* a cooling run's plots say cooling power and EER */
 };
 
 /* The figures, one after the other. */

@@ -89,9 +89,11 @@ std::string RunReport(const ReportBuilder &plots, const csv::SummaryFigures &sum
     if (what.rowsOutsideWindow > 0) {
         inputs.headline += " (" + std::to_string(what.rowsOutsideWindow) + " more outside the window, shaded)";
     }
-    const run::Line *cop = run::Find(model, "overall_cop");
+    inputs.mode = what.mode;
+    const run::Line *cop = run::Find(model, csv::ModeName(what.mode, "overall_cop"));
     if (summary.rows > 0 && cop != nullptr) {
-        inputs.headline += "; overall COP " + run::PersonText(model, cop->value);
+        inputs.headline += std::string("; ") + csv::ModeName(what.mode, "overall COP") + " " +
+                           run::PersonText(model, cop->value);
         if (cop->value.expanded && model.budget) inputs.headline += " (k = " + ForPerson(model.budget->coverageFactor) + ")";
     }
     inputs.moduleFile = moduleFile;

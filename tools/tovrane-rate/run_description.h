@@ -22,10 +22,11 @@ struct RunDescription {
     /*
      * Per kQuantities entry: "column N" (", in UNIT" where the log or
      * --unit states its unit), "option --name VALUE",
-     * "default VALUE", or for the pressure without either "none"; an
+     * "default VALUE", or for the pressure, the electrical power and the
+     * dew point without either "none"; an
      * altitude beside a measured pressure, voltage and current beside a
-     * measured electrical power and the humidity beside a dew point add
-     * ", unused".
+     * measured electrical power, the humidity beside a dew point and a dew
+     * point beside a measured humidity add ", unused".
      */
     std::string source[kQuantityCount];
     bool pressureMeasured = false;     /* the density is rated at the measured pressure */
@@ -41,6 +42,8 @@ struct RunDescription {
     bool skipBadRows = false;
     std::uint64_t skippedRows = 0;
     std::uint64_t rowsOutsideWindow = 0;
+    /* A log without a time column: why, and what would map one. */
+    std::string noTimeReason;
     /* The line of the log's last record when it had no line end (a log still being written?); 0: it had one. */
     std::uint64_t unendedLastLine = 0;
 };

@@ -1,7 +1,11 @@
 #include "run_model.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <tuple>
 #include <utility>
+#include <vector>
 
 #include "clock_time.h"
 #include "numbers.h"
@@ -66,35 +70,51 @@ Section RunSection(const csv::SummaryFigures &s, const std::string &input)
                       std::nullopt},
           ""},
          {"module", "module", TextValue(w.module), ""}});
+    /* A window of clock times in UTC for programs, and on the log's own clock for people. */
+    if (r.scale.iso()) {
+        auto at = std::find_if(run.lines.begin(), run.lines.end(), [](const Line &l) { return l.key == "window.to"; });
+        std::vector<Line> window;
+        for (const auto &[bound, key, label] : {std::tuple{w.windowFromSeconds, "window.from_utc", "window from"},
+                                                std::tuple{w.windowToSeconds, "window.to_utc", "window to"}}) {
+            if (!std::isfinite(bound)) continue;
+            window.push_back({key, std::string(label) + " (UTC)", TextValue(csv::FormatTime(r.scale, bound)), ""});
+            window.push_back({"", std::string(label) + " (log's clock)", TimeValue(bound), csv::ZoneText(r.scale)});
+        }
+        if (at != run.lines.end()) run.lines.insert(at + 1, window.begin(), window.end());
+    }
+    if (!s.timed) run.lines.insert(run.lines.end() - 1, {"time_column", "time column", TextValue(w.noTimeReason), ""});
     return run;
 }
 
 Section EnergySection(const csv::SummaryFigures &s, const uncertainty::Budget *budget)
 {
     const csv::RunFigures &r = s.run;
+    const auto named = [&](const char *heating) { return std::string(csv::ModeName(s.what.mode, heating)); };
     const auto kwh = [&](double joules, const char *name) {
         if (!s.timed) return AbsentValue();
         Value v = NumberValue(joules / csv::kJoulesPerKilowattHour);
-        v.expanded = Expanded(budget, name);
+        v.expanded = Expanded(budget, csv::ModeName(s.what.mode, name));
         return v;
     };
     return {"Energy (trapezoidal rule, covered time)",
-            {{"heat_energy_kwh", "heat energy", kwh(r.heatEnergyJoules, "heat_energy_kwh"), "kWh"},
-             {"heat_energy_positive_kwh", "heat delivered", kwh(r.heatPositiveJoules, ""), "kWh"},
-             {"heat_energy_negative_kwh", "heat drawn from the air", kwh(r.heatNegativeJoules, ""), "kWh"},
+            {{named("heat_energy_kwh"), named("heat energy"), kwh(r.heatEnergyJoules, "heat_energy_kwh"), "kWh"},
+             {named("heat_energy_positive_kwh"), named("heat delivered"), kwh(r.heatPositiveJoules, ""), "kWh"},
+             {named("heat_energy_negative_kwh"), named("heat drawn from the air"), kwh(r.heatNegativeJoules, ""),
+              "kWh"},
              {"electrical_energy_kwh", "electrical energy", kwh(r.electricalEnergyJoules, "electrical_energy_kwh"),
               "kWh"}}};
 }
 
 Section CopSection(const csv::SummaryFigures &s, const uncertainty::Budget *budget)
 {
+    const auto named = [&](const char *heating) { return std::string(csv::ModeName(s.what.mode, heating)); };
     Value cop = NumberValue(s.overallCop, s.rows == 0 ? "none (no rows)" : "");
-    cop.expanded = Expanded(budget, "overall_cop");
-    return {"Overall COP",
-            {{"overall_cop", "overall COP", cop, ""},
-             {"overall_cop_from", "overall COP from",
-              s.copFromEnergy ? TextValue("energy", "heat energy / electrical energy")
-                              : TextValue("rows", "sum of heat / sum of electrical power"),
+    cop.expanded = Expanded(budget, csv::ModeName(s.what.mode, "overall_cop"));
+    return {named("Overall COP"),
+            {{named("overall_cop"), named("overall COP"), cop, ""},
+             {named("overall_cop_from"), named("overall COP from"),
+              s.copFromEnergy ? TextValue("energy", named("heat energy / electrical energy"))
+                              : TextValue("rows", named("sum of heat / sum of electrical power")),
               ""}}};
 }
 
@@ -133,12 +153,31 @@ void AddUncertainty(Model *m, const uncertainty::Budget *budget)
     m->tables.push_back(table);
 }
 
+/* The plausibility warnings, when there were any: the rows of each check, and the first of them. */
+void AddWarnings(Model *m, const csv::SummaryFigures &s)
+{
+    const csv::PlausibilityFigures &p = s.plausibility;
+    if (!p.Any()) return;
+    Section warnings{"Plausibility warnings (rated all the same)", {}};
+    for (std::size_t check = 0; check < csv::kPlausibilityCheckCount; ++check) {
+        if (p.rows[check] == 0) continue;
+        const std::string key = std::string("warnings.") + csv::CheckKey(check);
+        Value rows = CountValue(p.rows[check]);
+        rows.forPerson = std::to_string(p.rows[check]) + (p.rows[check] == 1 ? " row" : " rows") +
+                         ", the first on line " + std::to_string(p.firstLine[check]);
+        warnings.lines.push_back({key + ".rows", csv::CheckLabel(check, s.what.mode), rows, ""});
+        warnings.lines.push_back({key + ".first_line", "", CountValue(p.firstLine[check]), ""});
+    }
+    m->sections.push_back(warnings);
+}
+
 Section MeansSection(const csv::SummaryFigures &s)
 {
     Section means{"Means over the rows", {}};
     for (std::size_t i = 0; i < csv::kFigureCount; ++i) {
         const csv::Figure &f = csv::kFigures[i];
-        means.lines.push_back({std::string("mean.") + f.name, std::string("mean ") + f.name,
+        const std::string name = csv::ModeName(s.what.mode, f.name);
+        means.lines.push_back({"mean." + name, "mean " + name,
                                s.rows > 0 ? NumberValue(s.spread.figure[i].mean) : AbsentValue(), f.unit});
     }
     return means;
@@ -161,12 +200,17 @@ Section SourcesSection(const csv::SummaryFigures &s)
         sources.lines.push_back({"humidity_from", "relative humidity",
                                  TextValue("dewpoint", "from the dew point"), ""});
     }
+    if (w.mode == Mode::kCooling) {
+        sources.lines.push_back({"mode", "rated as",
+                                 TextValue("cooling", "cooling: sensible cooling power (inlet \xE2\x88\x92 outlet) and EER"),
+                                 ""});
+    }
     if (w.airflowAt == AirflowAt::kOutlet) {
         sources.lines.push_back({"airflow_at", "air flow measured at",
                                  TextValue("outlet", "the outlet (density at the outlet temperature)"), ""});
     }
     for (std::size_t q = 0; q < kQuantityCount; ++q) {
-        if (OnlyWhenMeasured(q) && !w.used[q]) continue;
+        if (OnlyWhenMeasured(q) && w.source[q] == "none") continue;
         sources.lines.push_back({std::string("sources.") + kQuantities[q].name, kQuantities[q].name,
                                  TextValue(w.source[q]), ""});
     }
@@ -194,7 +238,7 @@ Table SpreadTable(const csv::SummaryFigures &s)
         }
     }
     for (std::size_t i = 0; i < csv::kFigureCount; ++i) {
-        row(csv::kFigures[i].name, csv::kFigures[i].unit, s.spread.figure[i]);
+        row(csv::ModeName(s.what.mode, csv::kFigures[i].name), csv::kFigures[i].unit, s.spread.figure[i]);
     }
     return table;
 }
@@ -271,6 +315,7 @@ Model BuildModel(const csv::SummaryFigures &s, const std::string &input, bool un
     m.heading = "rated " + std::to_string(s.rows) + (s.rows == 1 ? " row" : " rows") + " of " + input;
     m.scale = s.run.scale;
     m.sections = {RunSection(s, input), EnergySection(s, budget), CopSection(s, budget)};
+    AddWarnings(&m, s);
     if (uncertaintyAsked) AddUncertainty(&m, budget);
     if (budget != nullptr) m.budget = *budget;
     m.sections.push_back(MeansSection(s));
@@ -309,7 +354,10 @@ bool UnitShown(const Line &line)
            (kind == Value::Kind::kNumber || kind == Value::Kind::kCount || kind == Value::Kind::kTime);
 }
 
-bool ShownToPeople(const Line &line) { return line.value.kind != Value::Kind::kAbsent || !line.value.forPerson.empty(); }
+bool ShownToPeople(const Line &line)
+{
+    return !line.label.empty() && (line.value.kind != Value::Kind::kAbsent || !line.value.forPerson.empty());
+}
 
 std::string Text(const Model &m)
 {

@@ -110,7 +110,8 @@ bool Subject(std::size_t s) { return s != kElectricalPowerQuantity; }
 std::size_t FindSubject(std::string_view name)
 {
     for (std::size_t s = 0; s < kSubjectCount; ++s) {
-        if (Subject(s) && name == SubjectName(s)) return s;
+        /* A cooling run's names of the figures too (cooling_power, eer). */
+        if (Subject(s) && (name == SubjectName(s) || name == ModeName(Mode::kCooling, SubjectName(s)))) return s;
     }
     return kSubjectCount;
 }

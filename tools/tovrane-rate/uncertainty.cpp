@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <limits>
 
+#include "figures.h"
 #include "numbers.h"
 #include "option_problem.h"
 
@@ -133,7 +134,8 @@ OptionProblem RunProblem(const Settings &settings, const OperatingPoint &point)
         return problem(kPressure, "needs a measured pressure (give --pressure, or a pressure column)");
     }
     if (u[kDewpoint].set && !point.dewpointMeasured) {
-        return problem(kDewpoint, "needs a measured dew point (give --dewpoint, or a dewpoint column)");
+        return problem(kDewpoint, "needs a measured dew point the humidity is rated from (give --dewpoint, or a "
+                                  "dewpoint column, without a measured humidity)");
     }
     if (u[kElectricalPower].set && !point.electricalPowerMeasured) {
         return problem(kElectricalPower,
@@ -231,8 +233,9 @@ bool EvaluatePoint(const Api &api, const OperatingPoint &point, const Settings &
     b.coverageFactor = settings.coverageFactor;
     b.correlation = settings.inletOutletCorrelation;
     b.outputCount = 2;
-    b.outputs[0] = {"heat_power", "Heat power", "W", nominal.heatPower};
-    b.outputs[1] = {"cop", "COP", "", nominal.cop};
+    const auto named = [&](const char *heating) { return csv::ModeName(point.mode, heating); };
+    b.outputs[0] = {named("heat_power"), named("Heat power"), "W", nominal.heatPower};
+    b.outputs[1] = {named("cop"), named("COP"), "", nominal.cop};
     b.budgetOutput = 1;
     const OptionProblem problem = RunProblem(settings, point);
     if (!problem.reason.empty()) {

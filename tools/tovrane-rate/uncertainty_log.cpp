@@ -72,10 +72,12 @@ Budget LogEvaluation::Result(const csv::SummaryFigures &nominal, csv::CopFunctio
     b.systematic = true;
     b.coverageFactor = settings_.coverageFactor;
     b.correlation = settings_.inletOutletCorrelation;
-    b.outputs[0] = {"overall_cop", "overall COP", "", nominal.overallCop};
+    const auto named = [&](const char *heating) { return csv::ModeName(nominal.what.mode, heating); };
+    b.outputs[0] = {named("overall_cop"), named("overall COP"), "", nominal.overallCop};
     b.outputCount = 1;
     if (nominal.timed) {
-        b.outputs[1] = {"heat_energy_kwh", "heat energy", "kWh", nominal.run.heatEnergyJoules / kJoulesPerKilowattHour};
+        b.outputs[1] = {named("heat_energy_kwh"), named("heat energy"), "kWh",
+                        nominal.run.heatEnergyJoules / kJoulesPerKilowattHour};
         b.outputs[2] = {"electrical_energy_kwh", "electrical energy", "kWh",
                         nominal.run.electricalEnergyJoules / kJoulesPerKilowattHour};
         b.outputCount = 3;

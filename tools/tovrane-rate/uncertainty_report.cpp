@@ -177,8 +177,9 @@ std::string PointJson(const std::string &module, const OperatingPoint &point, co
     if (point.electricalPowerMeasured) w.Key("electrical_power_from").String("measurement");
     if (point.dewpointMeasured) w.Key("humidity_from").String("dewpoint").Key("inlet_humidity").Number(InletHumidity(point));
     if (point.airflowAt == AirflowAt::kOutlet) w.Key("airflow_at").String("outlet");
+    if (point.mode == Mode::kCooling) w.Key("mode").String("cooling");
     w.Key("rating").BeginObject();
-    for (const auto &figure : csv::kFigures) w.Key(figure.name).Number(rating.*figure.field);
+    for (const auto &figure : csv::kFigures) w.Key(csv::ModeName(point.mode, figure.name)).Number(rating.*figure.field);
     w.EndObject();
     w.Key("uncertainty");
     if (budget != nullptr) WriteBudget(w, *budget);
