@@ -196,11 +196,17 @@ private:
  * A CSV text the tool wrote, column by column: float64 where every field
  * is a number (as the tool reads one), else the fields' text. Read twice
  * by the tool's CSV reader: the numbers first, then the text of the
- * columns that turned out not to be numbers.
+ * columns that turned out not to be numbers. A log read with another
+ * layout (--header-line, --units-row, --separator, --decimal) is written
+ * in it, so its rated text is read back in that layout: the preamble and
+ * the units row are not rows.
  */
 class CsvColumns {
 public:
-    CsvColumns(const std::string &text, std::string name) : text_(text), name_(std::move(name)) {}
+    CsvColumns(const std::string &text, std::string name, const tovrane::csv::LogFormat &format)
+        : text_(text), name_(std::move(name)), format_(format)
+    {
+    }
 
     py::list Read()
     {
@@ -212,7 +218,8 @@ public:
         for (const auto &field : first.reader.fields()) {
             names.emplace_back(tovrane::csv::Reader::Value(field, &scratch));
         }
-        const bool decimalComma = first.reader.separator() == ';';
+        first.SkipUnitsRow();
+        const bool decimalComma = tovrane::csv::DecimalCommaOut(format_, first.reader.separator());
         std::vector<std::vector<double>> numbers(names.size());
         std::vector<bool> numeric(names.size(), true);
         while (first.reader.Next()) {
@@ -231,6 +238,7 @@ public:
         if (std::find(numeric.begin(), numeric.end(), false) != numeric.end()) {
             Pass second(*this);
             second.reader.ReadHeader();
+            second.SkipUnitsRow();
             while (second.reader.Next()) {
                 const auto &fields = second.reader.fields();
                 for (std::size_t c = 0; c < names.size(); ++c) {
@@ -257,8 +265,14 @@ private:
     /* One read of the text. */
     struct Pass {
         explicit Pass(const CsvColumns &of)
-            : in(fmemopen(const_cast<char *>(of.text_.data()), of.text_.size(), "rb")), reader(Checked(in), of.name_)
+            : in(fmemopen(const_cast<char *>(of.text_.data()), of.text_.size(), "rb")),
+              reader(Checked(in), of.name_, of.format_.dialect), unitsRow(of.format_.unitsRow)
         {
+        }
+        /* After the header: the units row is no row. */
+        void SkipUnitsRow()
+        {
+            if (unitsRow) reader.Next();
         }
         ~Pass() { std::fclose(in); }
         static std::FILE *Checked(std::FILE *f)
@@ -268,16 +282,18 @@ private:
         }
         std::FILE *in;
         tovrane::csv::Reader reader;
+        bool unitsRow;
     };
 
     const std::string &text_;
     std::string name_;
+    const tovrane::csv::LogFormat &format_;
 };
 
-py::list Columns(const std::string &text, const std::string &name)
+py::list Columns(const std::string &text, const std::string &name, const tovrane::csv::LogFormat &format)
 {
     if (text.empty()) return py::list();
-    return CsvColumns(text, name).Read();
+    return CsvColumns(text, name, format).Read();
 }
 
 /* --- The tool's options, given as keywords ------------------------------------- */
@@ -328,6 +344,7 @@ struct RatedLog {
     ModulePtr module;
     std::unique_ptr<tovrane::csv::LogRun> run;
     std::string inputName;
+    tovrane::csv::LogFormat format; /* how the log was read, and so how its rated text is written */
     std::string rated, periods, messages;
     bool periodsAsked = false;
 };
@@ -345,6 +362,7 @@ std::shared_ptr<RatedLog> RateLog(const ModulePtr &module, std::FILE *in, const 
     result->module = module;
     result->inputName = inputName;
     result->periodsAsked = !request.periods.empty();
+    result->format = request.run.format;
     MemoryOutput rated, periods, messages;
     request.run.modulePath = module->FilePath();
     request.run.diagnostics = messages.stream();
@@ -457,10 +475,14 @@ PYBIND11_MODULE(_tovrane, m)
                 return r.run->ReportPage(r.module->FilePath(), TOVRANE_PYTHON_VERSION, commandLine);
             },
             py::arg("command_line"))
-        .def("rows", [](const RatedLog &r) { return Columns(r.rated, r.inputName); })
+        .def("rows", [](const RatedLog &r) { return Columns(r.rated, r.inputName, r.format); })
         .def("periods", [](const RatedLog &r) -> py::object {
             if (!r.periodsAsked) return py::none();
-            return Columns(r.periods, r.inputName);
+            /* The periods: the log's separator and decimals, but neither its preamble nor its units row. */
+            tovrane::csv::LogFormat periods;
+            periods.dialect.separator = r.format.dialect.separator;
+            periods.decimal = r.format.decimal;
+            return Columns(r.periods, r.inputName, periods);
         })
         .def_property_readonly("messages", [](const RatedLog &r) { return r.messages; })
         .def_property_readonly("rated_csv", [](const RatedLog &r) { return py::bytes(r.rated); })

@@ -325,3 +325,15 @@ def test_logs_rated_in_threads_at_once_rate_as_one_alone(tovrane, logs):
         assert rated.rated_csv() == alone.rated_csv()
         assert rated.periods_csv() == alone.periods_csv()
         assert rated.summary == alone.summary
+
+
+def test_a_log_read_in_another_layout_gives_its_rows_not_its_preamble(tovrane, tmp_path):
+    # --header-line and --units-row: the rated text keeps the preamble and the units row; the rows are the rows.
+    log = tmp_path / "chamber.csv"
+    log.write_text("[Chamber]\nBench=3\ntime|T_in|outlet|airflow|voltage|current\ns|K|degC|m3/s|V|A\n"
+                   "0|280.15|29.5|0.5|400|9.5\n60|281.15|30|0.5|400|9.5\n")
+    r = tovrane.rate_log(str(log), header_line=3, units_row=True, separator="|", column={"inlet": "T_in"},
+                         periods=60)
+    assert [float(v) for v in r.rows["T_in"]] == [280.15, 281.15]
+    assert r.summary["sources"]["inlet"] == "column 2, in K"
+    assert [float(v) for v in r.periods["mean_inlet"]] == [280.15 - 273.15, 281.15 - 273.15]

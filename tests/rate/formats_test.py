@@ -9,6 +9,8 @@ Python's binary64 arithmetic in the steps docs/csv.md states: the figures
 must be the same bits, and the input fields carried through unchanged.
 """
 
+import os
+
 import harness
 from harness import parse_output, run
 import tovrane_model as model
@@ -274,6 +276,127 @@ class MissingValues(harness.ToolTest):
                 self.assertEqual(summary["skipped_rows"], 1)
                 self.assertIsNotNone(summary["electrical_energy_kwh"])
                 self.assertIsNotNone(summary["overall_cop"])
+
+
+HEAD = "time,inlet,outlet,airflow,voltage,current\n"
+ROW = ",7,29.5,1850,400,9.5\n"
+
+
+def zone_database():
+    return not harness.WINDOWS and os.path.exists("/usr/share/zoneinfo/Europe/Berlin")
+
+
+class Times(harness.ToolTest):
+    """Clock times in other forms and zones, against Python's own calendar and zone rules."""
+
+    def periods_of(self, log, *options):
+        code, _, err = run("--csv", self.ws.write("log.csv", log), "--periods", self.ws.path("p.csv"),
+                           "--period", "60", "--max-gap", "0", *options)
+        self.assertEqual(code, 0, err)
+        _, rows = parse_output(self.ws.read("p.csv"))
+        return [row["start"] for row in rows if row["rows"] != "0"], err
+
+    def test_forms_read_as_the_same_instants(self):
+        want = ["2013-09-23T22:00:00Z", "2013-09-23T22:01:00Z"]
+        cases = [
+            ("US with AM/PM", ["09/23/2013 10:00:00 PM", "09/23/2013 10:01:30.25 PM"], ["--time-format", "%m/%d/%Y %I:%M:%S %p"]),
+            ("month names", ["23-Sep-13 22:00", "23-Sep-13 22:01"], ["--time-format", "%d-%b-%y %H:%M"]),
+            ("with an offset", ["2013/09/24 00:00:00 +0200", "2013/09/24 00:01:00 +02:00"],
+             ["--time-format", "%Y/%m/%d %H:%M:%S %z"]),
+            ("DD.MM.YYYY, no option", ["23.09.2013 22:00", "23.09.2013 22:01:59.5"], []),
+        ]
+        for name, times, options in cases:
+            with self.subTest(form=name):
+                got, _ = self.periods_of(HEAD + "".join(f'"{t}"{ROW}' for t in times), *options)
+                self.assertEqual(got, want)
+
+    def test_times_that_cannot_be_read_say_which_forms_were_tried(self):
+        cases = [
+            ("slash date", "09/23/2013 10:00:00", [], "is a date with slashes, whose day and month cannot be told "
+             "apart: give its form with --time-format"),
+            ("a word", "noon", [], "is not a time in a form read without --time-format: seconds, ISO 8601"),
+            ("not the format", "2013-09-23 10:00", ["--time-format", "%d.%m.%Y %H:%M"],
+             "is not in the --time-format form"),
+            ("day 31 of September", "31.09.2013 10:00", [], "is not a DD.MM.YYYY hh:mm[:ss] date and time"),
+        ]
+        for name, time, options, text in cases:
+            with self.subTest(case=name):
+                code, _, err = run("--csv", "-", *options, stdin=HEAD + time + ROW)
+                self.assertEqual(code, 2)
+                self.assertIn(f"<stdin>:2: column 1 (time): '{time}' {text}", err)
+
+    def test_from_without_an_offset_is_on_the_logs_clock(self):
+        # The log at +01:00: --from 09:30:10 is 08:30:10 UTC, its second row (it was read as UTC: no row).
+        log = HEAD + "".join(f"2026-03-14T09:30:{s:02d}+01:00{ROW}" for s in (0, 10, 20))
+        code, _, err = run("--csv", self.ws.write("log.csv", log), "--from", "2026-03-14T09:30:10",
+                           "--summary", self.ws.path("s.json"))
+        self.assertEqual(code, 0, err)
+        summary = self.ws.json("s.json")
+        self.assertEqual(summary["rows"], 2)
+        self.assertEqual(summary["window"]["from_utc"], "2026-03-14T08:30:10Z")
+        code, _, err = run("--csv", self.ws.path("log.csv"), "--from", "2026-03-14T09:30:10")
+        self.assertIn("  window from (UTC)           2026-03-14T08:30:10Z\n", err)
+        self.assertIn("  window from (log's clock)   2026-03-14 09:30:10 UTC+01:00\n", err)
+
+    def test_a_log_without_a_time_column_says_why(self):
+        log = "timestamp" + HEAD[4:] + "0" + ROW + "60" + ROW
+        code, _, err = run("--csv", self.ws.write("log.csv", log), "--summary", self.ws.path("s.json"))
+        self.assertEqual(code, 0, err)
+        self.assertIn("closest: 'timestamp' (--column time=timestamp)", self.ws.json("s.json")["time_column"])
+        code, _, err = run("--csv", self.ws.path("log.csv"), "--column", "time=timestamp", "--summary",
+                           self.ws.path("s.json"))
+        self.assertEqual(code, 0, err)
+        summary = self.ws.json("s.json")
+        self.assertNotIn("time_column", summary)
+        self.assertGreater(summary["heat_energy_kwh"], 0)
+
+    def test_zone_rules_against_pythons(self):
+        if not zone_database():
+            self.skipTest("no zone database")
+        import datetime
+        import zoneinfo
+        berlin = zoneinfo.ZoneInfo("Europe/Berlin")
+        # Across both changes of 2026 and one far beyond the zone file's transitions (its rule).
+        local = ["2026-03-29 01:59:00", "2026-03-29 03:00:00", "2026-10-25 02:30:00", "2026-10-25 02:59:00",
+                 "2026-10-25 02:10:00", "2026-10-25 03:00:00", "2061-07-01 12:00:00"]
+        got, _ = self.periods_of(HEAD + "".join(t + ROW for t in local), "--time-zone", "Europe/Berlin")
+        want, fold, last = [], 0, None
+        for t in local:
+            naive = datetime.datetime.fromisoformat(t)
+            instant = naive.replace(tzinfo=berlin, fold=fold).astimezone(datetime.timezone.utc)
+            if last is not None and instant < last:  # the repeated hour, by the log's order
+                fold = 1
+                instant = naive.replace(tzinfo=berlin, fold=1).astimezone(datetime.timezone.utc)
+            last = instant
+            want.append(instant.strftime("%Y-%m-%dT%H:%M:00Z"))
+        self.assertEqual(got, want)
+        code, _, err = run("--csv", "-", "--time-zone", "Europe/Berlin", stdin=HEAD + "2026-03-29 02:30:00" + ROW)
+        self.assertEqual(code, 2)
+        self.assertIn("'2026-03-29 02:30:00' is in the hour skipped where the clocks go forward", err)
+
+    def test_zone_refusals(self):
+        code, _, err = run("--csv", "-", "--time-zone", "Mars/Olympus", stdin=HEAD)
+        self.assertEqual(code, 2)
+        self.assertIn("option '--time-zone': value 'Mars/Olympus'", err)
+        self.assertIn(("the Windows build has no time zone database" if harness.WINDOWS
+                       else "is not a zone of the system's time zone database"), err)
+        code, _, err = run("--csv", "-", "--time-zone", "../etc/passwd", stdin=HEAD)
+        self.assertEqual(code, 2)
+        self.assertIn("is not a zone name such as Europe/Berlin", err)
+
+    def test_a_damaged_zone_file_is_refused(self):
+        if not zone_database():
+            self.skipTest("no zone database")
+        with open("/usr/share/zoneinfo/Europe/Berlin", "rb") as f:
+            good = f.read()
+        for name, data in [("Cut", good[:60]), ("Huge", good[:32] + b"\xff\xff\xff\xff" + good[36:]),
+                           ("Text", b"Europe/Berlin\n")]:
+            with self.subTest(file=name):
+                self.ws.write(f"zones/{name}", data)
+                code, _, err = run("--csv", "-", "--time-zone", name, stdin=HEAD,
+                                   env=dict(os.environ, TZDIR=self.ws.path("zones")))
+                self.assertEqual(code, 2)
+                self.assertRegex(err, f"value '{name}' is (not a valid|not a compiled) zone file")
 
 
 if __name__ == "__main__":

@@ -33,7 +33,8 @@ const std::map<std::string, std::string> kSamples = {
     {"set", "inlet=7"},        {"steady-for", "30min"},   {"window", "steady"},
     {"electrical_power", "3800"}, {"dewpoint", "5"},  {"airflow-at", "outlet"}, {"u-dewpoint", "0.2"},
     {"u-electrical_power", "0.5%"}, {"mode", "cooling"},     {"column", "inlet=T1"},  {"unit", "airflow=m3/s"},
-    {"header-line", "3"},      {"separator", "tab"},      {"decimal", "comma"},
+    {"header-line", "3"},      {"separator", "tab"},      {"decimal", "comma"},      {"time-format", "%d/%m/%Y %H:%M"},
+    {"time-zone", "UTC"},
 };
 
 // What a second value for the same quantity says, for the options given once per quantity.
@@ -211,7 +212,15 @@ TEST(OptionTable, EveryErrorHasTheOneShape)
         {{"--csv", "l", "--max-gap", "-1"}, "option '--max-gap': value '-1' is not 0 or a positive number of seconds"},
         {{"--csv", "l", "--periods", "p", "--period", "0"},
          "option '--period': value '0' is not a positive number of seconds"},
-        {{"--csv", "l", "--from", "soon"}, "option '--from': value 'soon' is not a number"},
+        {{"--csv", "l", "--from", "soon"},
+         "option '--from': value 'soon' is not a time in a form read without --time-format: seconds, ISO 8601 "
+         "(2026-03-14T09:30:00[.fff][Z|+01:00]) or DD.MM.YYYY hh:mm[:ss]; give its form with --time-format, e.g. "
+         "'%d/%m/%Y %H:%M:%S'"},
+        {{"--csv", "l", "--time-format", "%d/%m/%Y"},
+         "option '--time-format': value '%d/%m/%Y' has no year (%Y or %y) or no hour (%H or %I): a log's time is a "
+         "date and a time"},
+        {{"--csv", "l", "--time-format", "%d.%m.%Y %H:%M:%f"},
+         "option '--time-format': value '%d.%m.%Y %H:%M:%f' has '%f', not one of %Y %y %m %d %H %I %M %S %p %b %z %%"},
         {{"--csv", "l", "--to", "2026-13-01T00:00:00Z"},
          "option '--to': value '2026-13-01T00:00:00Z' is not an ISO 8601 date and time "
          "(YYYY-MM-DDThh:mm:ss[.fff][Z|+hh:mm])"},

@@ -25,7 +25,8 @@ HEADER = "time,inlet,outlet,airflow,voltage,current\n"
 SAMPLE = {"VALUE": "1", "PATH": "libx.so", "FILE": "out.txt", "TIME": "0", "SECONDS": "60",
           "U": "0.1", "R": "0.5", "K": "2", "QUANTITY=TOL": "inlet=0.5", "QUANTITY=VALUE": "inlet=7",
           "DURATION": "60", "WHICH": "steady", "N": "2", "CHAR": ";", "MARK": "comma",
-          "QUANTITY=HEADER": "inlet=T1", "QUANTITY=UNIT": "inlet=K"}
+          "QUANTITY=HEADER": "inlet=T1", "QUANTITY=UNIT": "inlet=K",
+          "FORMAT": "%d/%m/%Y %H:%M", "ZONE": "UTC"}
 
 
 def run(*args, stdin=None):

@@ -14,7 +14,7 @@ import math
 import os
 
 import harness
-from harness import parse_output, run, to_float
+from harness import for_person, parse_output, run, to_float
 import tovrane_model as model
 
 FIXTURES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "fixtures", "logs")
@@ -261,6 +261,74 @@ class Cooling(Case):
         self.assertEqual(plain, heating)
         for row in plain:
             self.assertLess(to_float(row["heat_power"]), 1.0e3)
+
+
+WARNINGS = [
+    # summary key, rows, first line, what the warning says
+    ("temperature", 2, 3, "implausible.csv:3: warning: the inlet temperature 280.15 \u00b0C is outside -60...100"),
+    ("humidity", 6, 2, "implausible.csv:2: warning: every relative humidity of the log is at most 1 %"),
+    ("density", 1, 4, "implausible.csv:4: warning: the density 119.8 kg/m\u00b3 is outside 0.5...1.6"),
+    ("electrical_power", 1, 6, "implausible.csv:6: warning: the electrical power 0 W is not above 0"),
+    ("cop", 4, 4, "implausible.csv:4: warning: the COP 406.87 is above 20"),
+]
+
+
+class Plausibility(Case):
+    def test_each_warning_once_with_its_first_line_and_counted(self):
+        summary, err = self.summary_of(fixture_log("implausible.csv"))
+        self.assertEqual(summary["rows"], 6)
+        self.assertEqual(sorted(summary["warnings"]), sorted(key for key, *_ in WARNINGS))
+        for key, rows, line, text in WARNINGS:
+            with self.subTest(check=key):
+                self.assertEqual(summary["warnings"][key], {"rows": rows, "first_line": line})
+                self.assertEqual(err.count(text), 1, err)
+        self.assertEqual(err.count("warning:"), len(WARNINGS))
+        # Warned of, not refused: every row rated as without the checks.
+        _, rows = parse_output(self.ws.read("rated.csv"))
+        self.assert_rows_are_the_models(rows, points_of(rows))
+
+    def test_the_text_summary_counts_them(self):
+        _, _, err = self.rate_fixture("implausible.csv")
+        self.assertIn("Plausibility warnings (rated all the same)\n"
+                      "  temperature beyond -60..100 2 rows, the first on line 3\n", err)
+
+    def test_what_is_not_warned_of(self):
+        for log, options in [
+            # A negative COP is a defrost or a cooling row; a humidity column that is not all <= 1 % is moist air.
+            ("cooling.csv", []),
+            ("cooling.csv", ["--mode", "cooling"]),
+            ("flow-at-outlet.csv", []),
+        ]:
+            with self.subTest(log=log, options=options):
+                summary, err = self.summary_of(fixture_log(log), *options)
+                self.assertNotIn("warning", err)
+                self.assertNotIn("warnings", summary)
+        dry_spell = self.ws.write("run.csv", "humidity,inlet,outlet,airflow,voltage,current\n"
+                                             "0.5,7,29.5,1850,400,9.5\n40,7,29.5,1850,400,9.5\n")
+        summary, err = self.summary_of(dry_spell)
+        self.assertNotIn("warning", err)
+        self.assertNotIn("warnings", summary)
+
+    def test_a_single_point(self):
+        for args, text in [
+            (["--inlet", "280.15"], "warning: the inlet temperature 280.15 \u00b0C is outside -60...100 \u00b0C (in kelvin or"),
+            (["--humidity", "0.35"], "warning: the relative humidity 0.35 % is at most 1 %"),
+            (["--electrical_power", "-5"], "warning: the electrical power -5 W is not above 0"),
+            (["--electrical_power", "3.42"],
+             "warning: the COP " + for_person(model.rate(dict(model.DEFAULTS, electrical_power=3.42))["cop"]) +
+             " is above 20"),
+            (["--pressure", "96340"], "warning: the density"),
+            (["--mode", "cooling", "--inlet", "35", "--outlet", "7", "--electrical_power", "100"],
+             "warning: the EER " + for_person(model.rate(dict(model.DEFAULTS, inlet=35.0, outlet=7.0, mode="cooling",
+                                                              electrical_power=100.0))["cop"]) + " is above 20"),
+        ]:
+            with self.subTest(args=args):
+                code, out, err = run(*args)
+                self.assertEqual(code, 0, err)
+                self.assertIn(text, err)
+                self.assertNotIn("--unit", err)  # a log's option
+        code, _, err = run("--inlet", "7", "--outlet", "29.5")
+        self.assertEqual((code, err), (0, ""))
 
 
 class Refusals(harness.ToolTest):

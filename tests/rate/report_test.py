@@ -572,6 +572,7 @@ JSON_KEY = {
     "overall COP": "overall_cop", "overall COP from": "overall_cop_from", "model": "uncertainty.model",
     "coverage factor k": "uncertainty.coverage_factor", "r(inlet, outlet)": "uncertainty.r_inlet_outlet",
     "budget of": "uncertainty.budget_of", "air pressure": "pressure_from", "uncertainty": "uncertainty",
+    "window from (UTC)": "window.from_utc", "window to (UTC)": "window.to_utc", "time column": "time_column",
 }
 IN_WORDS_FOR_NONE = {"window from": "the start", "window to": "the end", "coverage": "none",
                      "overall COP": "none (no rows)", "uncertainty": "none (no rows rated)"}
@@ -652,8 +653,9 @@ class OneModelThreeViews(harness.ToolTest):
         shown_keys = set()
         for title, lines in sections:
             for label, shown in lines:
-                if label in ("first row", "last row"):  # the rated log has the times
-                    self.assertRegex(shown, r"^2026-03-14 09:\d\d:\d\d UTC$")
+                if label in ("first row", "last row", "window from (log's clock)", "window to (log's clock)"):
+                    # the rated log has the times; a bound on the log's clock is that of its UTC line
+                    self.assertRegex(shown, r"^2026-03-14 09:\d\d:\d\d(\.\d+)? UTC$")
                     continue
                 key = JSON_KEY.get(label) or ("mean." + label[5:] if label.startswith("mean ")
                                               else "sources." + label)

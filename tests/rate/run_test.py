@@ -207,7 +207,7 @@ class Window(Checks):
                 (seconds_log(WINDOWED), ["--from", "30", "--to", "10"], ["option '--from': value '30' is later than the --to value '10'"]),
                 ("inlet,outlet,airflow,voltage,current\n7,30,1850,400,9\n", ["--from", "0"],
                  ["no time column", "--from and --to"]),
-                (seconds_log(WINDOWED), ["--from", "soon"], ["--from", "'soon'", "not a number"])]:
+                (seconds_log(WINDOWED), ["--from", "soon"], ["--from", "'soon'", "is not a time in a form read without --time-format"])]:
             with self.subTest(options=options):
                 code, rows, summary, err, _ = rate(log, *options)
                 self.assertEqual(code, 2, err)

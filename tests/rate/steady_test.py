@@ -220,16 +220,21 @@ class SteadyIntervals(SteadyTest):
             [Criterion("inlet", tol=0.6, mean_tol=0.15, set_value=7), Criterion("airflow", tol=1, pct=True)],
             [Criterion("inlet", tol=0.4), Criterion("airflow", tol=15), Criterion("voltage", tol=2, set_value=230)],
             [Criterion("inlet", tol=0.0)],
+            [Criterion("inlet", mean_tol=0.1, set_value=7)],
+            [Criterion("inlet", mean_tol=0.1, set_value=7), Criterion("airflow", tol=10)],
         ]
-        for trial in range(140):
+        for trial in range(270):
             criteria = configs[trial % len(configs)]
-            n = rng.randint(1, 22)
+            n = rng.randint(1, 30)
             times, t = [], 0
             for _ in range(n):
                 times.append(t)
                 t += rng.choice([0, 10, 10, 10, 20, 10, 90])
-            level = 7 + rng.choice([0, 0, 0.3])
-            inlet = [rng.choice([level, level + 0.1, level - 0.2, level + 0.4, 8.0, level]) for _ in range(n)]
+            if rng.random() < 0.5:
+                level = 7 + rng.choice([0, 0, 0.3])
+                inlet = [rng.choice([level, level + 0.1, level - 0.2, level + 0.4, 8.0, level]) for _ in range(n)]
+            else:  # means close to a tolerance of 0.1 about 7, drifting across it
+                inlet = [7 + rng.choice([-0.1, 0, 0.1, 0.2, 0.15, 0.25]) for _ in range(n)]
             if rng.random() < 0.1:
                 rng.randrange(n)  # was a NaN reading: now a bad row (test_a_reading_that_is_no_number_is_no_reading)
             airflow = [rng.choice([1850, 1850, 1860, 1830, 1900]) for _ in range(n)]

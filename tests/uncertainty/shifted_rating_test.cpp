@@ -3,7 +3,8 @@
  * against Rate on the whole shifted point: the same bits for every input,
  * at points where each branch of the composition matters (a measured
  * pressure standing for the altitude, the dry-air threshold, no electrical
- * power, a temperature difference of zero).
+ * power, a temperature difference of zero, a dew point, a power meter, the
+ * flow measured at the outlet, cooling).
  */
 #include <cmath>
 #include <cstdint>
@@ -51,11 +52,25 @@ TEST(ShiftedRating, IsRateOfTheShiftedPointToTheBit)
     ASSERT_TRUE(module.Open(TOVRANE_MODULE_PATH, &error)) << error;
     const Api &api = module.api();
     const double unmeasured = std::nan("");
+    /* A dew point for the humidity, a power meter for voltage and current, the flow at the outlet, cooling. */
+    const auto with = [](OperatingPoint p, double dewpoint, double power, AirflowAt at, Mode mode) {
+        p.dewpoint = dewpoint;
+        p.dewpointMeasured = !std::isnan(dewpoint);
+        p.electricalPower = power;
+        p.electricalPowerMeasured = !std::isnan(power);
+        p.airflowAt = at;
+        p.mode = mode;
+        return p;
+    };
     const OperatingPoint points[] = {
         Point(35.0, 7.0, 29.5, 9.5, unmeasured),
         Point(35.0, 7.0, 29.5, 9.5, 965.0),  /* the pressure stands for the altitude */
         Point(1.0, -10.0, 2.0, 0.5, unmeasured),
         Point(0.5, 20.0, 20.0, 0.0, 1013.25), /* dry air, no temperature difference, no power */
+        with(Point(35.0, 7.0, 29.5, 9.5, unmeasured), 2.1, 3420.0, AirflowAt::kInlet, Mode::kHeating),
+        with(Point(35.0, 7.0, 29.5, 9.5, 965.0), unmeasured, unmeasured, AirflowAt::kOutlet, Mode::kHeating),
+        with(Point(55.0, 27.0, 14.5, 6.1, unmeasured), 17.0, unmeasured, AirflowAt::kOutlet, Mode::kCooling),
+        with(Point(0.5, 35.0, 7.0, 6.1, 980.0), unmeasured, 0.0, AirflowAt::kOutlet, Mode::kCooling),
     };
     const double shifts[] = {-0.25, 1e-3, 7.0};
     for (const OperatingPoint &point : points) {

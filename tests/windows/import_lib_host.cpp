@@ -11,11 +11,20 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 
-#include "../binary64_bits.h"
 #include "tovrane.h"
 
 namespace {
+
+/* Its own Bits(), not tests/binary64_bits.h: package_consumers.sh builds this
+ * file alone, as a user's program, with the package's README line. */
+std::uint64_t Bits(double x)
+{
+    std::uint64_t u;
+    std::memcpy(&u, &x, sizeof u);
+    return u;
+}
 
 struct Case {
     const char *call;

@@ -50,8 +50,6 @@ recipe=$(sed -n 's/^ *`\(g++ app\.cpp [^`]*\)`$/\1/p' "$package/README.md")
 recipe=$(printf '%s\n' "$recipe" | sed "s|<this folder>|$package|g")
 mkdir -p "$work/recipe"
 cp "$root/tests/windows/import_lib_host.cpp" "$work/recipe/app.cpp"
-# app.cpp includes ../binary64_bits.h, the tests' one Bits().
-cp "$root/tests/binary64_bits.h" "$work/binary64_bits.h"
 cp "$package/bin/Tovrane.dll" "$work/recipe/"
 # shellcheck disable=SC2086 # the recipe's words are meant to split
 (cd "$work/recipe" && "$triplet-g++-posix" ${recipe#g++ } -o app.exe) ||

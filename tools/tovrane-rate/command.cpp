@@ -12,6 +12,7 @@
 #include "barometric.h"
 #include "log_run.h"
 #include "numbers.h"
+#include "plausibility.h"
 #include "platform_paths.h"
 #include "quantities.h"
 #include "rating.h"
@@ -240,6 +241,11 @@ int RunRequest(const options::Request &request, const Invocation &invocation)
     }
 
     const tovrane::Rating r = tovrane::Rate(module.api(), point);
+    /* Rated all the same; said before the rating, on standard error. */
+    for (std::size_t check = 0; check < tovrane::csv::kPlausibilityCheckCount; ++check) {
+        const std::string why = tovrane::csv::Implausible(check, point, r, false);
+        if (!why.empty()) Say("warning: " + why);
+    }
     tovrane::uncertainty::Budget budget;
     if (uncertainty.Any() && !tovrane::uncertainty::EvaluatePoint(module.api(), point, uncertainty, &budget, &error)) {
         return BadInput(error);

@@ -165,6 +165,9 @@ public:
                              (windowed ? "--from and --to need" : finding ? "--steady-for needs" : "--periods needs"));
         }
         observers_.push_back(&summary_);
+        plausibility_ = std::make_unique<Plausibility>(
+            reader.name(), layout_.column[kHumidityQuantity] >= 0 && !point_.dewpointMeasured, options.diagnostics);
+        observers_.push_back(plausibility_.get());
         std::vector<PeriodSink *> sinks = options.periodSinks;
         if (options.periods != nullptr) {
             periodsCsv_ = std::make_unique<PeriodCsvWriter>(options.periods, reader.separator(), reader.lineEnd(),
@@ -205,12 +208,15 @@ public:
         RunDescription what = Describe(layout_, options_);
         what.skippedRows = skipped_;
         what.rowsOutsideWindow = outside_;
+        what.noTimeReason = layout_.noTimeReason;
         if (!reader_.lineEnded()) what.unendedLastLine = reader_.line();
         if (window_.resolved()) {
             what.windowFromSeconds = window_.fromSeconds();
             what.windowToSeconds = window_.toSeconds();
         }
-        return summary_.Result(rater_.Cop(), what);
+        SummaryFigures figures = summary_.Result(rater_.Cop(), what);
+        figures.plausibility = plausibility_->figures();
+        return figures;
     }
 
 private:
@@ -403,10 +409,11 @@ private:
     GapRule gaps_;
     TimeWindow window_;
     Summary summary_;
+    std::unique_ptr<Plausibility> plausibility_;
     std::unique_ptr<PeriodCsvWriter> periodsCsv_;
     std::unique_ptr<PeriodAccounting> periods_;
     std::vector<RowObserver *> observers_;
-    TimeParser times_;
+    TimeParser times_{options_.format.time};
     TimeScale scale_;
     bool haveTime_ = false;
     double lastTime_ = 0.0;
@@ -475,7 +482,7 @@ std::string Closest(const HeaderText &header, std::size_t slot, const std::vecto
         std::string lower;
         for (const char ch : name) lower += Lower(ch);
         std::size_t d = Distance(lower, wanted);
-        /* "t_out" for outlet, "flow" for airflow: a word of the name that begins or ends the quantity's. */
+        /* "t_out" for outlet, "flow" for airflow: a word of the name that begins or ends the quantity's name. */
         for (std::size_t start = 0; start < lower.size();) {
             std::size_t stop = start;
             while (stop < lower.size() && ((lower[stop] >= 'a' && lower[stop] <= 'z') ||
@@ -483,9 +490,11 @@ std::string Closest(const HeaderText &header, std::size_t slot, const std::vecto
                 ++stop;
             }
             const std::string_view word = std::string_view(lower).substr(start, stop - start);
-            if (word.size() >= 2 && word.size() <= wanted.size() &&
-                (wanted.substr(0, word.size()) == word || wanted.substr(wanted.size() - word.size()) == word)) {
-                d = std::min<std::size_t>(d, 1);
+            const bool part = word.size() >= 2 && word.size() <= wanted.size() &&
+                              (wanted.substr(0, word.size()) == word ||
+                               wanted.substr(wanted.size() - word.size()) == word);
+            if (part || (word.size() > wanted.size() && word.substr(0, wanted.size()) == wanted)) {
+                d = std::min<std::size_t>(d, 1); /* "timestamp" for time */
             }
             start = stop + 1;
         }
@@ -561,8 +570,8 @@ Layout BindHeader(const HeaderText &header, const std::string &where, char separ
         if ((q == kVoltageQuantity || q == kCurrentQuantity) && powerMeasured) continue;
         if (layout.column[q] < 0 && !kQuantities[q].siteCondition && !standIns.given[q]) {
             missing += std::string(missing.empty() ? "" : ", ") + kQuantities[q].name;
-            const std::string near = Closest(header, q, bound);
-            closest += std::string("; closest to ") + kQuantities[q].name + ": " + (near.empty() ? "none" : near);
+            const std::string nearest = Closest(header, q, bound);
+            closest += std::string("; closest to ") + kQuantities[q].name + ": " + (nearest.empty() ? "none" : nearest);
         }
     }
     if (!missing.empty()) {
@@ -571,6 +580,11 @@ Layout BindHeader(const HeaderText &header, const std::string &where, char separ
                          missing.substr(0, missing.find(',')) + " VALUE, or map a column: --column " +
                          missing.substr(0, missing.find(',')) + "=HEADER); read " + FieldsAsRead(header, separator) +
                          closest);
+    }
+    if (layout.time < 0) {
+        const std::string nearest = Closest(header, kTimeSlot, bound);
+        layout.noTimeReason = "none (no column named time" + (nearest.empty() ? std::string() : "; closest: " + nearest) +
+                              "), so no duration, energies or periods: the overall COP is from the rows' sums";
     }
     /* Each column's unit: --unit, else the header's, else the units row's; the tool's own needs no step. */
     for (std::size_t slot = 0; slot < kSlotCount; ++slot) {

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "csv_reader.h"
+#include "csv_values.h"
 #include "csv_writer.h"
 #include "option_problem.h"
 #include "periods.h"
@@ -74,6 +75,7 @@ struct LogFormat {
     enum class Decimal { kDetected, kPoint, kComma } decimal = Decimal::kDetected;
     std::string column[kSlotCount];  /* --column: the header's text, or "#N"; empty: by name */
     std::string unit[kSlotCount];    /* --unit; empty: the header's or the units row's, else the tool's */
+    TimeReading time;                /* --time-format, --time-zone */
 };
 
 /* The rated log's figures are written with a decimal comma (csv_writer.h). */
@@ -97,6 +99,7 @@ struct Layout {
     /* The unit each slot's column is converted from; nullptr: none stated, or no conversion. */
     const Unit *convert[kSlotCount] = {};
     std::string unitShown[kSlotCount]; /* the column's stated unit as given; empty: none stated */
+    std::string noTimeReason;    /* without a time column: why (and the closest header names) */
 };
 
 /*

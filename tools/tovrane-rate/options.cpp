@@ -12,6 +12,7 @@
 #include "platform_paths.h"
 #include "quantities.h"
 #include "time_window.h"
+#include "time_zone.h"
 #include "units.h"
 
 namespace tovrane::options {
@@ -181,6 +182,35 @@ bool ReadHeaderLine(const Option &, std::string_view value, Request *request, st
     return true;
 }
 
+/* --time-format: a strptime-style form with a date and a time, of the specifiers ParseFormattedTime knows. */
+bool ReadTimeFormat(const Option &, std::string_view value, Request *request, std::string *why)
+{
+    const std::string format(value);
+    bool year = false, hour = false;
+    for (std::size_t i = 0; i < format.size(); ++i) {
+        if (format[i] != '%') continue;
+        const char c = i + 1 < format.size() ? format[++i] : '\0';
+        if (std::string_view("YymdHIMSpbz%").find(c) == std::string_view::npos || c == '\0') {
+            *why = std::string("has '%") + c + "', not one of %Y %y %m %d %H %I %M %S %p %b %z %%";
+            return false;
+        }
+        year = year || c == 'Y' || c == 'y';
+        hour = hour || c == 'H' || c == 'I';
+    }
+    if (!year || !hour) {
+        *why = "has no year (%Y or %y) or no hour (%H or %I): a log's time is a date and a time";
+        return false;
+    }
+    request->run.format.time.format = format;
+    return true;
+}
+
+bool ReadTimeZone(const Option &, std::string_view value, Request *request, std::string *why)
+{
+    request->run.format.time.zone = csv::TimeZone::Load(std::string(TrimBlanks(value)), why);
+    return request->run.format.time.zone != nullptr;
+}
+
 /* One of a few words, each standing for a setting; *why lists them for any other. */
 template <typename Setting>
 bool ReadChoice(std::string_view value, std::initializer_list<std::pair<const char *, Setting>> choices,
@@ -312,7 +342,8 @@ std::vector<Option> MakeTable()
                           "error)",
                           Needs::kLog, &Request::summary));
     table.push_back(Valued("from", "TIME",
-                           "rate only rows at TIME or later (the log's time form: seconds, or ISO 8601)", Needs::kLog,
+                           "rate only rows at TIME or later (the log's time form: seconds, or a date and time, without an offset in the "
+                           "log's zone: --time-zone, else the first row's offset)", Needs::kLog,
                            Group::kGeneral, [](const Option &, std::string_view v, Request *r, std::string *why) {
                                return ReadTime(v, &r->run.from, why);
                            }));
@@ -374,6 +405,15 @@ std::vector<Option> MakeTable()
                                return ReadChoice(v, {{"point", Decimal::kPoint}, {"comma", Decimal::kComma}},
                                                  &r->run.format.decimal, why);
                            }));
+    table.push_back(Valued("time-format", "FORMAT",
+                           "read the time column in FORMAT, strptime-style: %Y %y %m %d %H %I %M %S (a fraction "
+                           "may follow) %p %b %z, e.g. '%m/%d/%Y %I:%M:%S %p'",
+                           Needs::kLog, Group::kGeneral, ReadTimeFormat));
+    table.push_back(Valued("time-zone", "ZONE",
+                           "times without an offset (and --from, --to) are in ZONE of the system's zone database, "
+                           "e.g. Europe/Berlin: a repeated hour in the log's order, a skipped one refused (default: "
+                           "UTC; not in the Windows build)",
+                           Needs::kLog, Group::kGeneral, ReadTimeZone));
     table.push_back(Flag("skip-bad-rows", '\0',
                          "report a row that cannot be rated on standard error and go on (default: stop at it)",
                          Needs::kLog, [](Request *r) { return &r->run.skipBadRows; }));

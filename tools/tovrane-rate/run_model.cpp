@@ -1,7 +1,11 @@
 #include "run_model.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <tuple>
 #include <utility>
+#include <vector>
 
 #include "clock_time.h"
 #include "numbers.h"
@@ -66,6 +70,19 @@ Section RunSection(const csv::SummaryFigures &s, const std::string &input)
                       std::nullopt},
           ""},
          {"module", "module", TextValue(w.module), ""}});
+    /* A window of clock times in UTC for programs, and on the log's own clock for people. */
+    if (r.scale.iso()) {
+        auto at = std::find_if(run.lines.begin(), run.lines.end(), [](const Line &l) { return l.key == "window.to"; });
+        std::vector<Line> window;
+        for (const auto &[bound, key, label] : {std::tuple{w.windowFromSeconds, "window.from_utc", "window from"},
+                                                std::tuple{w.windowToSeconds, "window.to_utc", "window to"}}) {
+            if (!std::isfinite(bound)) continue;
+            window.push_back({key, std::string(label) + " (UTC)", TextValue(csv::FormatTime(r.scale, bound)), ""});
+            window.push_back({"", std::string(label) + " (log's clock)", TimeValue(bound), csv::ZoneText(r.scale)});
+        }
+        if (at != run.lines.end()) run.lines.insert(at + 1, window.begin(), window.end());
+    }
+    if (!s.timed) run.lines.insert(run.lines.end() - 1, {"time_column", "time column", TextValue(w.noTimeReason), ""});
     return run;
 }
 
@@ -134,6 +151,24 @@ void AddUncertainty(Model *m, const uncertainty::Budget *budget)
         table.rows.push_back(cells);
     }
     m->tables.push_back(table);
+}
+
+/* The plausibility warnings, when there were any: the rows of each check, and the first of them. */
+void AddWarnings(Model *m, const csv::SummaryFigures &s)
+{
+    const csv::PlausibilityFigures &p = s.plausibility;
+    if (!p.Any()) return;
+    Section warnings{"Plausibility warnings (rated all the same)", {}};
+    for (std::size_t check = 0; check < csv::kPlausibilityCheckCount; ++check) {
+        if (p.rows[check] == 0) continue;
+        const std::string key = std::string("warnings.") + csv::CheckKey(check);
+        Value rows = CountValue(p.rows[check]);
+        rows.forPerson = std::to_string(p.rows[check]) + (p.rows[check] == 1 ? " row" : " rows") +
+                         ", the first on line " + std::to_string(p.firstLine[check]);
+        warnings.lines.push_back({key + ".rows", csv::CheckLabel(check, s.what.mode), rows, ""});
+        warnings.lines.push_back({key + ".first_line", "", CountValue(p.firstLine[check]), ""});
+    }
+    m->sections.push_back(warnings);
 }
 
 Section MeansSection(const csv::SummaryFigures &s)
@@ -280,6 +315,7 @@ Model BuildModel(const csv::SummaryFigures &s, const std::string &input, bool un
     m.heading = "rated " + std::to_string(s.rows) + (s.rows == 1 ? " row" : " rows") + " of " + input;
     m.scale = s.run.scale;
     m.sections = {RunSection(s, input), EnergySection(s, budget), CopSection(s, budget)};
+    AddWarnings(&m, s);
     if (uncertaintyAsked) AddUncertainty(&m, budget);
     if (budget != nullptr) m.budget = *budget;
     m.sections.push_back(MeansSection(s));
@@ -318,7 +354,10 @@ bool UnitShown(const Line &line)
            (kind == Value::Kind::kNumber || kind == Value::Kind::kCount || kind == Value::Kind::kTime);
 }
 
-bool ShownToPeople(const Line &line) { return line.value.kind != Value::Kind::kAbsent || !line.value.forPerson.empty(); }
+bool ShownToPeople(const Line &line)
+{
+    return !line.label.empty() && (line.value.kind != Value::Kind::kAbsent || !line.value.forPerson.empty());
+}
 
 std::string Text(const Model &m)
 {

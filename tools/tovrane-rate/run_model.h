@@ -135,7 +135,7 @@ bool UnitShown(const Line &line);
 /* A value as a person reads it (numbers.h's rule; times on the log's own clock). */
 std::string PersonText(const Model &model, const Value &value);
 
-/* Whether a person sees the line at all (an absent value without words is left out). */
+/* Whether a person sees the line at all (an absent value without words, or a line without a label, for programs only, is left out). */
 bool ShownToPeople(const Line &line);
 
 /* The text summary, for standard error: the heading, then each section and table. */

@@ -282,11 +282,82 @@ Finder::Finder(const Criteria &criteria) : criteria_(criteria)
 {
     for (std::size_t s = 0; s < kSubjectCount; ++s) {
         if (!criteria.Toleranced(s)) continue;
+        if (criteria.reading[s].given && !criteria.setGiven[s]) rangeBounded_.push_back(subjects_.size());
+        if (criteria.mean[s].given) meanHeld_.push_back(subjects_.size());
         subjects_.push_back(s);
-        if (criteria.reading[s].given && !criteria.setGiven[s]) rangeBounded_.push_back(s);
     }
     maxima_.resize(rangeBounded_.size());
     minima_.resize(rangeBounded_.size());
+    sums_.resize(subjects_.size());
+    lower_.resize(meanHeld_.size());
+    upper_.resize(meanHeld_.size());
+    lowestAfter_.resize(meanHeld_.size());
+    highestAfter_.resize(meanHeld_.size());
+}
+
+bool Finder::MeansMayHold(std::size_t start, std::size_t end)
+{
+    if (meanHeld_.empty()) return true;
+    if (!(criteria_.steadyForSeconds > 0.0)) return true;
+    if (!batchValid_ || batchEnd_ != end || start < batchFrom_) {
+        /*
+         * With r the set value and W its tolerance widened by the rule's
+         * rounding, a mean over rows i..j-1 within W of r is
+         * |D(j) - D(i)| <= W (j - i), D the prefix sums of x - r: so
+         * lower(j) = D(j) - W j <= lower(i) and upper(j) = D(j) + W j >= upper(i).
+         */
+        batchValid_ = true;
+        batchFrom_ = start;
+        batchEnd_ = end;
+        const std::size_t n = end - start;
+        for (std::size_t k = 0; k < meanHeld_.size(); ++k) {
+            const std::size_t place = meanHeld_[k], s = subjects_[place];
+            const double r = criteria_.set[s];
+            long double largest = 0.0L;
+            for (std::size_t i = start; i < end; ++i) {
+                largest = std::max(largest, std::fabs(static_cast<long double>(Value(i, place))));
+            }
+            const long double tolerance = criteria_.mean[s].About(r);
+            const long double scale = largest + std::fabs(static_cast<long double>(r)) + tolerance;
+            /* The rule's sum and divisions round within (n + 4) 2^-50 of the scale; more, for these sums. */
+            const long double widened = (tolerance + 2.0L * (static_cast<long double>(n) + 4.0L) * 0x1p-50L * scale) *
+                                            (1.0L + 1e-6L) +
+                                        0x1p-30L * scale;
+            std::vector<long double> &lower = lower_[k], &upper = upper_[k];
+            lower.assign(n + 1, 0.0L);
+            upper.assign(n + 1, 0.0L);
+            long double d = 0.0L;
+            for (std::size_t i = 0; i <= n; ++i) {
+                const long double j = static_cast<long double>(i);
+                lower[i] = d - widened * j;
+                upper[i] = d + widened * j;
+                if (i < n) d += static_cast<long double>(Value(start + i, place)) - r;
+            }
+            std::vector<long double> &lowest = lowestAfter_[k], &highest = highestAfter_[k];
+            lowest.assign(n + 1, 0.0L);
+            highest.assign(n + 1, 0.0L);
+            lowest[n] = lower[n];
+            highest[n] = upper[n];
+            for (std::size_t i = n; i-- > 0;) {
+                lowest[i] = std::min(lowest[i + 1], lower[i]);
+                highest[i] = std::max(highest[i + 1], upper[i]);
+            }
+        }
+    }
+    /* Only the ends at least --steady-for after the start: the first of them by its time. */
+    const double earliestEnd = rows_[start - frontIndex_].time + criteria_.steadyForSeconds;
+    std::size_t lo = start, hi = end;
+    while (lo < hi) {
+        const std::size_t mid = lo + (hi - lo) / 2;
+        if (rows_[mid - frontIndex_].time >= earliestEnd) hi = mid;
+        else lo = mid + 1;
+    }
+    if (lo == end) return false; /* no row lasts long enough after it */
+    const std::size_t i = start - batchFrom_, j = lo + 1 - batchFrom_;
+    for (std::size_t k = 0; k < meanHeld_.size(); ++k) {
+        if (lowestAfter_[k][j] > lower_[k][i] || highestAfter_[k][j] < upper_[k][i]) return false;
+    }
+    return true;
 }
 
 void Finder::Start(const OperatingPoint &point) { RefuseUnused(criteria_, point); }
@@ -310,80 +381,100 @@ bool Finder::RowBreaks(const RatedRow &row) const
 bool Finder::BoundHolds() const
 {
     for (std::size_t k = 0; k < rangeBounded_.size(); ++k) {
-        const std::size_t s = rangeBounded_[k];
-        const double max = rows_[maxima_[k].front() - frontIndex_].value[s];
-        const double min = rows_[minima_[k].front() - frontIndex_].value[s];
-        if (!RangeAllowed(criteria_.reading[s], min, max)) return false;
+        const std::size_t s = subjects_[rangeBounded_[k]];
+        if (!RangeAllowed(criteria_.reading[s], minima_[k].front().value, maxima_[k].front().value)) return false;
     }
     return true;
 }
 
-void Finder::Push(const Sample &sample)
+void Finder::WeighLast(double nextTime)
 {
-    const std::size_t index = frontIndex_ + rows_.size();
-    rows_.push_back(sample);
-    mostHeld_ = std::max(mostHeld_, rows_.size());
-    for (std::size_t k = 0; k < rangeBounded_.size(); ++k) {
-        const std::size_t s = rangeBounded_[k];
-        const double x = sample.value[s];
-        Fifo<std::size_t> &maxima = maxima_[k], &minima = minima_[k];
-        while (!maxima.empty() && rows_[maxima.back() - frontIndex_].value[s] <= x) maxima.pop_back();
-        maxima.push_back(index);
-        while (!minima.empty() && rows_[minima.back() - frontIndex_].value[s] >= x) minima.pop_back();
-        minima.push_back(index);
-    }
-}
-
-void Finder::PopFront()
-{
-    for (std::size_t k = 0; k < rangeBounded_.size(); ++k) {
-        if (maxima_[k].front() == frontIndex_) maxima_[k].pop_front();
-        if (minima_[k].front() == frontIndex_) minima_[k].pop_front();
-    }
-    rows_.pop_front();
-    ++frontIndex_;
-}
-
-void Finder::ScanFromFront(std::size_t last, double nextTime)
-{
-    const Sample &start = rows_.front();
-    std::size_t longest = 0;
-    bool found = false;
-    /* Not a start, or no interval from it as long as --steady-for: nothing to add up. */
-    if (start.startCandidate && rows_[last].time - start.time >= criteria_.steadyForSeconds) {
-        sums_.assign(subjects_.size(), Accumulator{});
-        for (std::size_t e = 0; e <= last; ++e) {
-            const Sample &row = rows_[e];
-            bool holds = true;
-            for (std::size_t k = 0; k < subjects_.size(); ++k) sums_[k].Add(row.value[subjects_[k]], row.line, row.time);
-            const double after = e + 1 < rows_.size() ? rows_[e + 1].time : nextTime;
-            if (!(after > row.time) || !(row.time - start.time >= criteria_.steadyForSeconds)) continue;
-            for (std::size_t k = 0; k < subjects_.size() && holds; ++k) holds = Holds(criteria_, subjects_[k], sums_[k]);
-            if (holds) {
-                longest = e;
-                found = true;
-            }
-        }
-    }
-    if (!found) {
-        PopFront();
+    if (!startCandidate_ || !(nextTime > lastTime_) || !(lastTime_ - startTime_ >= criteria_.steadyForSeconds)) {
         return;
     }
-    const Sample &end = rows_[longest];
-    found_.push_back({start.time, end.time, start.line, end.line, static_cast<std::uint64_t>(longest + 1)});
-    /* start and end are references into rows_: done with before the rows go. */
-    for (std::size_t k = 0; k <= longest; ++k) PopFront();
+    for (std::size_t k = 0; k < subjects_.size(); ++k) {
+        if (!Holds(criteria_, subjects_[k], sums_[k])) return;
+    }
+    haveBest_ = true;
+    best_ = scanEnd_ - 1;
+    bestTime_ = lastTime_;
+    bestLine_ = lastLine_;
+}
+
+void Finder::Add(std::size_t index)
+{
+    const Sample &sample = rows_[index - frontIndex_];
+    if (scanEnd_ == start_) {
+        startTime_ = sample.time;
+        startLine_ = sample.line;
+        startCandidate_ = sample.startCandidate;
+    } else {
+        WeighLast(sample.time);
+    }
+    for (std::size_t k = 0; k < subjects_.size(); ++k) sums_[k].Add(Value(index, k), sample.line, sample.time);
+    lastTime_ = sample.time;
+    lastLine_ = sample.line;
+    ++scanEnd_;
+}
+
+/*
+ * Rows before the next scan's start can go: after the longest interval so
+ * far, else after the start (once the start is added up; before, from it).
+ */
+void Finder::Trim()
+{
+    const std::size_t keepFrom = haveBest_ ? best_ + 1 : scanEnd_ > start_ ? start_ + 1 : start_;
+    while (!rows_.empty() && frontIndex_ < keepFrom) {
+        rows_.pop_front();
+        for (std::size_t k = 0; k < subjects_.size(); ++k) values_.pop_front();
+        ++frontIndex_;
+    }
+}
+
+void Finder::Resolve(double nextTime, bool stretchEnds)
+{
+    WeighLast(nextTime);
+    std::size_t next = start_ + 1;
+    if (haveBest_) {
+        found_.push_back({startTime_, bestTime_, startLine_, bestLine_, static_cast<std::uint64_t>(best_ - start_ + 1)});
+        next = best_ + 1;
+    }
+    const std::size_t end = scanEnd_;
+    Trim();
+    /*
+     * A row at the time of the row before it starts no interval; nor, once
+     * the stretch ends here, one from which no mean can hold. (Before, the
+     * scan from a later start may go on past end.)
+     */
+    while (next < end &&
+           (!rows_[next - frontIndex_].startCandidate || (stretchEnds && !MeansMayHold(next, end)))) {
+        ++next;
+    }
+    start_ = scanEnd_ = next;
+    haveBest_ = false;
+    for (Accumulator &sum : sums_) sum = Accumulator{};
+    for (std::size_t k = 0; k < rangeBounded_.size(); ++k) {
+        while (!maxima_[k].empty() && maxima_[k].front().index < next) maxima_[k].pop_front();
+        while (!minima_[k].empty() && minima_[k].front().index < next) minima_[k].pop_front();
+    }
+    for (std::size_t i = next; i < end; ++i) Add(i);
+    Trim();
 }
 
 void Finder::Flush(double nextTime)
 {
-    while (!rows_.empty()) ScanFromFront(rows_.size() - 1, nextTime);
+    while (scanEnd_ > start_) Resolve(nextTime, true);
+    rows_.clear();
+    values_.clear();
+    batchValid_ = false;
+    frontIndex_ = start_ = scanEnd_ = nextIndex_;
+    for (auto &extremes : maxima_) extremes.clear();
+    for (auto &extremes : minima_) extremes.clear();
 }
 
 void Finder::Row(const RatedRow &row)
 {
     if (!row.timed) return;
-    timed_ = true;
     const bool startCandidate = !havePrevious_ || row.timeSeconds > previousTime_;
     havePrevious_ = true;
     previousTime_ = row.timeSeconds;
@@ -392,11 +483,23 @@ void Finder::Row(const RatedRow &row)
         Flush(row.timeSeconds);
         return;
     }
-    Sample sample{row.timeSeconds, row.line, startCandidate, {}};
-    for (const std::size_t s : subjects_) sample.value[s] = ValueOf(s, row);
-    Push(sample);
-    /* Every scan that can no longer reach this row is complete: run it now. */
-    while (rows_.size() > 1 && !BoundHolds()) ScanFromFront(rows_.size() - 2, row.timeSeconds);
+    const std::size_t index = nextIndex_++;
+    if (rows_.empty()) frontIndex_ = index;
+    rows_.push_back({row.timeSeconds, row.line, startCandidate});
+    for (const std::size_t s : subjects_) values_.push_back(ValueOf(s, row));
+    mostHeld_ = std::max(mostHeld_, rows_.size());
+    for (std::size_t k = 0; k < rangeBounded_.size(); ++k) {
+        const double x = Value(index, rangeBounded_[k]);
+        Fifo<Extreme> &maxima = maxima_[k], &minima = minima_[k];
+        while (!maxima.empty() && maxima.back().value <= x) maxima.pop_back();
+        maxima.push_back({index, x});
+        while (!minima.empty() && minima.back().value >= x) minima.pop_back();
+        minima.push_back({index, x});
+    }
+    /* Every scan that cannot reach this row is complete: resolve it now. */
+    while (scanEnd_ > start_ && !BoundHolds()) Resolve(row.timeSeconds, false);
+    Add(index);
+    Trim();
 }
 
 void Finder::Finish() { Flush(std::numeric_limits<double>::infinity()); }

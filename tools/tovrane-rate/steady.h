@@ -203,10 +203,14 @@ std::vector<SteadyInterval> LongestFirst(std::vector<SteadyInterval> intervals);
 
 /*
  * The finder of the steady intervals (docs/csv.md, "Steady intervals"), in
- * one pass. Rows are kept from the scan's start as long as a necessary
- * condition that only gets worse as an interval grows still holds for them
- * (no gap, no reading beyond its tolerance of a set value, for a mean
- * reference a range the tolerance allows); memory is that many rows.
+ * one pass. The scan from its current start adds each row up as it comes
+ * and remembers the longest interval so far; it ends where no interval
+ * from the start can reach (a gap, a row no interval may hold, or a range
+ * the tolerances about the rows' own mean cannot allow, which only gets
+ * worse as rows are added), and the next scan starts after its interval,
+ * or at the row after its start, adding up again the rows kept for it.
+ * Rows are kept from there on: after the longest interval so far, or, while
+ * there is none, from the row after the start.
  */
 class Finder final : public RowObserver {
 public:
@@ -216,8 +220,6 @@ public:
     void Finish() override;
     /* In time order. */
     const std::vector<SteadyInterval> &intervals() const { return found_; }
-    /* Whether the log had a time column (the finder needs one). */
-    bool timed() const { return timed_; }
     /* The most rows held at once, for the memory bound. */
     std::size_t mostRowsHeld() const { return mostHeld_; }
 
@@ -226,26 +228,59 @@ private:
         double time;
         std::size_t line;
         bool startCandidate;  /* later than the rated row before it */
-        std::array<double, kSubjectCount> value;
+    };
+    struct Extreme {
+        std::size_t index;    /* absolute row index */
+        double value;
     };
     bool RowBreaks(const RatedRow &row) const;
     bool BoundHolds() const;
-    void Push(const Sample &sample);
-    void PopFront();
-    /* Scans from the first held row over rows up to last (an index into rows_). */
-    void ScanFromFront(std::size_t last, double nextTime);
+    /* The kept row at absolute index's value of subjects_[k]. */
+    double Value(std::size_t index, std::size_t k) const { return values_[(index - frontIndex_) * subjects_.size() + k]; }
+    /* Adds the kept row at absolute index to the scan: first the row before it is weighed as an end. */
+    void Add(std::size_t index);
+    /* Whether the scan's last row ends an interval, the row after it at nextTime. */
+    void WeighLast(double nextTime);
+    /*
+     * The scan over its rows is complete: list its interval, start the next
+     * one on the rows kept (stretchEnds: no row after them joins any).
+     */
+    void Resolve(double nextTime, bool stretchEnds);
     void Flush(double nextTime);
+    void Trim();
+    /*
+     * Whether some interval from the kept row at start to one before end may
+     * last --steady-for and hold every --tolerance-mean: false only where
+     * none lasts long enough, or where, by prefix sums and a margin beyond
+     * the rule's rounding, every mean from it over such an interval lies on
+     * one side outside its tolerance.
+     */
+    bool MeansMayHold(std::size_t start, std::size_t end);
 
     const Criteria &criteria_;
     std::vector<std::size_t> subjects_;      /* toleranced */
-    std::vector<std::size_t> rangeBounded_;  /* of those, referenced to their own mean */
-    Fifo<Sample> rows_;
-    std::vector<Fifo<std::size_t>> maxima_, minima_; /* per rangeBounded_, indices (absolute) */
-    std::vector<Accumulator> sums_;          /* per subjects_, for a scan */
-    std::size_t frontIndex_ = 0;             /* absolute index of rows_.front() */
+    std::vector<std::size_t> rangeBounded_;  /* of those, by place in subjects_: referenced to their own mean */
+    Fifo<Sample> rows_;                      /* kept, from frontIndex_ */
+    Fifo<double> values_;                    /* theirs, subjects_.size() a row */
+    std::size_t frontIndex_ = 0;             /* absolute index of rows_[0] */
+    std::size_t nextIndex_ = 0;              /* absolute index of the next row */
+    std::vector<Fifo<Extreme>> maxima_, minima_; /* per rangeBounded_, over the scan's rows and the new one */
+    /* The scan: rows start_ .. scanEnd_ - 1 added up in sums_. */
+    std::size_t start_ = 0, scanEnd_ = 0;
+    double startTime_ = 0.0, lastTime_ = 0.0;
+    std::size_t startLine_ = 0, lastLine_ = 0;
+    bool startCandidate_ = false;
+    std::vector<Accumulator> sums_;          /* per subjects_ */
+    std::vector<std::size_t> meanHeld_;      /* by place in subjects_: with a --tolerance-mean */
+    /* For MeansMayHold, over the kept rows from batchFrom_ to batchEnd_: per meanHeld_, the suffix extremes. */
+    std::size_t batchFrom_ = 0, batchEnd_ = 0;
+    bool batchValid_ = false;
+    std::vector<std::vector<long double>> lower_, upper_, lowestAfter_, highestAfter_;
+    bool haveBest_ = false;
+    std::size_t best_ = 0, bestLine_ = 0;
+    double bestTime_ = 0.0;
     bool havePrevious_ = false;
     double previousTime_ = 0.0;
-    bool timed_ = false;
     std::size_t mostHeld_ = 0;
     std::vector<SteadyInterval> found_;
 };

@@ -22,6 +22,7 @@
 #include <cstdint>
 
 #include "figures.h"
+#include "plausibility.h"
 #include "rating.h"
 #include "run_accounting.h"
 #include "run_description.h"
@@ -36,6 +37,7 @@ struct SummaryFigures {
     double overallCop = 0.0;
     bool copFromEnergy = false;         /* else from the rows' sums */
     SpreadFigures spread;               /* with each quantity's and figure's mean */
+    PlausibilityFigures plausibility;   /* the rows warned of */
     RunDescription what;
 };
 

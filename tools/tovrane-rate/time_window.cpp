@@ -29,9 +29,9 @@ double TimeWindow::Bound(const std::string &text, const char *option, double ope
 {
     if (text.empty()) return open;
     double seconds = 0.0;
-    const char *why = nullptr;
-    /* Once the form is known, Parse only reads: the origin stays the first row's. */
-    if (!times.Parse(text, Decimals::kPoint, &seconds, &why)) {
+    std::string why;
+    /* Read in the log's form and zone: the origin stays the first row's. */
+    if (!times.ParseBound(text, &seconds, &why)) {
         throw OptionError({option, text, true, why});
     }
     /* A bound is in the log's time unit (--unit time=ms), as its rows are. */
