@@ -15,7 +15,7 @@
 #include "report.h"
 #include "report_axis.h"
 #include "report_plots.h"
-#include "report_svg.h"
+#include "report_drawing.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include "numbers.h"
 #include "report_axis.h"
-#include "report_svg.h"
+#include "report_drawing.h"
 
 namespace tovrane::report {
 

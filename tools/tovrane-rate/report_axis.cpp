@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "clock_time.h"
+#include "log_time.h"
 #include "numbers.h"
 
 namespace tovrane::report {

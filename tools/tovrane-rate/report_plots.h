@@ -19,13 +19,13 @@
 #include <string>
 #include <vector>
 
-#include "clock_time.h"
+#include "log_time.h"
 #include "rating.h"
 #include "report_columns.h"
 
 namespace tovrane::report {
 
-/* The plots' time axis is the log's time scale (its texts: clock_time.h). */
+/* The plots' time axis is the log's time scale (its texts: log_time.h). */
 using TimeAxis = csv::TimeScale;
 
 /* A stretch of the log's time axis, in seconds on that axis. */

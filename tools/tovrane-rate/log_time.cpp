@@ -1,4 +1,4 @@
-#include "clock_time.h"
+#include "log_time.h"
 
 #include <cmath>
 #include <cstdio>

@@ -1,11 +1,11 @@
 /*
- * report_svg.h - the drawing primitives of the report's plots, and the
+ * report_drawing.h - the drawing primitives of the report's plots, and the
  * geometry they share: every plot is an SVG of kWidth x kHeight px with its
  * drawing area at (kLeft, kTop), kPlotColumns wide and kPlotHeight high.
  * Coordinates are written to a tenth of a pixel (report_axis.h, Pixels).
  */
-#ifndef TOVRANE_RATE_REPORT_SVG_H
-#define TOVRANE_RATE_REPORT_SVG_H
+#ifndef TOVRANE_RATE_REPORT_DRAWING_H
+#define TOVRANE_RATE_REPORT_DRAWING_H
 
 #include <cstddef>
 #include <string>

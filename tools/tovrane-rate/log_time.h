@@ -1,11 +1,11 @@
 /*
- * clock_time.h - a log's times as text: the one place a time becomes a
+ * log_time.h - a log's times as text: the one place a time becomes a
  * string, for programs (the periods' ISO 8601 UTC times) and for people
  * (the report's clock times at the log's own UTC offset, its axis ticks,
  * seconds and row numbers).
  */
-#ifndef TOVRANE_RATE_CLOCK_TIME_H
-#define TOVRANE_RATE_CLOCK_TIME_H
+#ifndef TOVRANE_RATE_LOG_TIME_H
+#define TOVRANE_RATE_LOG_TIME_H
 
 #include <cstdint>
 #include <string>

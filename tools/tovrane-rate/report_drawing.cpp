@@ -1,4 +1,4 @@
-#include "report_svg.h"
+#include "report_drawing.h"
 
 #include <algorithm>
 
