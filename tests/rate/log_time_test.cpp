@@ -9,7 +9,7 @@
 #include <cstdint>
 
 #include "log_time.h"
-#include "report_axis.h"
+#include "report_drawing.h"
 
 namespace {
 

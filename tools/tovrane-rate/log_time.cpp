@@ -2,11 +2,443 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <limits>
 
-#include "csv_values.h"
 #include "numbers.h"
+#include "option_problem.h"
+#include "time_zone.h"
 
 namespace tovrane::csv {
+
+namespace {
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+/* Exactly n digits at text[at...]. */
+bool Digits(std::string_view text, std::size_t at, std::size_t n, int *value)
+{
+    if (at + n > text.size()) return false;
+    int v = 0;
+    for (std::size_t i = at; i < at + n; ++i) {
+        if (!IsDigit(text[i])) return false;
+        v = v * 10 + (text[i] - '0');
+    }
+    *value = v;
+    return true;
+}
+
+bool LooksLikeIsoDate(std::string_view text)
+{
+    return text.size() >= 5 && IsDigit(text[0]) && IsDigit(text[1]) && IsDigit(text[2]) &&
+           IsDigit(text[3]) && text[4] == '-';
+}
+
+/* "14.03.2026 09:30[:10[.5]]". */
+bool ParseDottedTime(std::string_view text, TimeParser::Civil *civil)
+{
+    int day, month, year, hour, minute, second = 0;
+    if (text.size() < 16 || !Digits(text, 0, 2, &day) || text[2] != '.' || !Digits(text, 3, 2, &month) ||
+        text[5] != '.' || !Digits(text, 6, 4, &year) || text[10] != ' ' || !Digits(text, 11, 2, &hour) ||
+        text[13] != ':' || !Digits(text, 14, 2, &minute)) {
+        return false;
+    }
+    std::size_t at = 16;
+    double fraction = 0.0;
+    if (at < text.size()) {
+        if (text[at] != ':' || !Digits(text, at + 1, 2, &second)) return false;
+        at += 3;
+        if (at < text.size()) {
+            if (text[at] != '.' && text[at] != ',') return false;
+            const char *why = nullptr;
+            std::string digits = "0." + std::string(text.substr(at + 1));
+            if (text.size() == at + 1 || text.find_first_not_of("0123456789", at + 1) != std::string_view::npos ||
+                !ParseNumber(digits, false, &fraction, &why)) {
+                return false;
+            }
+        }
+    }
+    if (month < 1 || month > 12 || day < 1 || day > DaysInMonth(year, month) || hour > 23 || minute > 59 ||
+        second > 59) {
+        return false;
+    }
+    civil->localSeconds = DaysFromCivil(year, month, day) * 86400 + hour * 3600 + minute * 60 + second;
+    civil->fraction = fraction;
+    return true;
+}
+
+/* "09/23/2013": which of the first two numbers is the month cannot be told. */
+bool LooksLikeSlashDate(std::string_view text)
+{
+    const std::size_t slash = text.find('/');
+    return slash >= 1 && slash <= 4 && slash != std::string_view::npos && slash + 1 < text.size() &&
+           IsDigit(text[0]) && IsDigit(text[slash + 1]) && text.find('/', slash + 1) != std::string_view::npos;
+}
+
+bool LooksLikeDottedDate(std::string_view text)
+{
+    return text.size() >= 6 && IsDigit(text[0]) && IsDigit(text[1]) && text[2] == '.' && IsDigit(text[3]) &&
+           IsDigit(text[4]) && text[5] == '.';
+}
+
+} // namespace
+
+bool ParseIsoTime(std::string_view text, std::int64_t *wholeSeconds, double *fraction, std::int32_t *offsetSeconds)
+{
+    int year, month, day, hour, minute, second = 0;
+    if (!Digits(text, 0, 4, &year) || text.size() < 16 || text[4] != '-' || !Digits(text, 5, 2, &month) ||
+        text[7] != '-' || !Digits(text, 8, 2, &day) || (text[10] != 'T' && text[10] != ' ') ||
+        !Digits(text, 11, 2, &hour) || text[13] != ':' || !Digits(text, 14, 2, &minute)) {
+        return false;
+    }
+    std::size_t at = 16;
+    const bool haveSeconds = at < text.size() && text[at] == ':';
+    if (haveSeconds) {
+        if (!Digits(text, at + 1, 2, &second)) return false;
+        at += 3;
+    }
+    /* A fraction belongs to the last component given: 09:30.5 is 09:30:30. */
+    std::int64_t fractionSeconds = 0;
+    double frac = 0.0;
+    if (at < text.size() && (text[at] == '.' || text[at] == ',')) {
+        ++at;
+        const std::size_t first = at;
+        /* Beyond 1e-18 s (1e-17 min, so that 60 x digits fits) nothing counts. */
+        const std::uint64_t lastScale = haveSeconds ? 100000000000000000ULL : 10000000000000000ULL;
+        std::uint64_t digits = 0, scale = 1;
+        for (; at < text.size() && IsDigit(text[at]); ++at) {
+            if (scale <= lastScale) {
+                digits = digits * 10 + static_cast<std::uint64_t>(text[at] - '0');
+                scale *= 10;
+            }
+        }
+        if (at == first) return false;
+        const std::uint64_t inSeconds = haveSeconds ? digits : digits * 60;
+        fractionSeconds = static_cast<std::int64_t>(inSeconds / scale);
+        frac = static_cast<double>(inSeconds % scale) / static_cast<double>(scale);
+    }
+    std::int64_t offset = 0;
+    if (at < text.size()) {
+        const char sign = text[at];
+        if (sign == 'Z' && at + 1 == text.size()) {
+            at += 1;
+        } else if (sign == '+' || sign == '-') {
+            int oh = 0, om = 0;
+            if (!Digits(text, at + 1, 2, &oh)) return false;
+            at += 3;
+            if (at < text.size()) {
+                if (text[at] == ':') ++at;
+                if (!Digits(text, at, 2, &om)) return false;
+                at += 2;
+            }
+            if (oh > 23 || om > 59) return false;
+            offset = (sign == '+' ? 1 : -1) * (oh * 3600 + om * 60);
+        } else {
+            return false;
+        }
+    }
+    if (at != text.size()) return false;
+    if (month < 1 || month > 12 || day < 1 || day > DaysInMonth(year, month) || hour > 23 || minute > 59 ||
+        second > 60) {
+        return false;
+    }
+    /* A leap second is 23:59:60 UTC: in the log's offset, the last minute of the UTC day. */
+    constexpr std::int64_t kMinutesPerDay = 1440;
+    const std::int64_t localMinute = hour * 60 + minute - offset / 60;
+    const std::int64_t utcMinute = (localMinute % kMinutesPerDay + kMinutesPerDay) % kMinutesPerDay;
+    if (second == 60 && utcMinute != kMinutesPerDay - 1) return false;
+    *wholeSeconds = DaysFromCivil(year, month, day) * 86400 + hour * 3600 + minute * 60 + second - offset +
+                    fractionSeconds;
+    *fraction = frac;
+    *offsetSeconds = static_cast<std::int32_t>(offset);
+    return true;
+}
+
+namespace {
+
+/* An ISO time with its own zone: "Z" or an offset after the date. */
+bool IsoHasZone(std::string_view text)
+{
+    return (!text.empty() && text.back() == 'Z') || text.find_first_of("+-", 10) != std::string_view::npos;
+}
+
+/* An ISO 8601 time as a civil one: its local clock and, where it has one, its offset. */
+bool ReadIso(std::string_view text, TimeParser::Civil *civil)
+{
+    std::int64_t whole = 0;
+    std::int32_t offset = 0;
+    if (!ParseIsoTime(text, &whole, &civil->fraction, &offset)) return false;
+    civil->hasOffset = IsoHasZone(text);
+    civil->offset = offset;
+    civil->localSeconds = whole + offset;
+    return true;
+}
+
+constexpr const char *kFormsTried =
+    "is not a time in a form read without --time-format: seconds, ISO 8601 (2026-03-14T09:30:00[.fff][Z|+01:00]) "
+    "or DD.MM.YYYY hh:mm[:ss]; give its form with --time-format, e.g. '%d/%m/%Y %H:%M:%S'";
+constexpr const char *kSlashDate =
+    "is a date with slashes, whose day and month cannot be told apart: give its form with --time-format, e.g. "
+    "'%m/%d/%Y %H:%M:%S' (US) or '%d/%m/%Y %H:%M:%S'";
+
+} // namespace
+
+bool TimeParser::Place(const Civil &civil, bool bound, std::int64_t *utc, const char **why)
+{
+    if (civil.hasOffset) {
+        *utc = civil.localSeconds - civil.offset;
+        return true;
+    }
+    if (reading_.zone == nullptr) {
+        /* Without a zone: UTC for the rows, as always; a bound in the first row's offset, the log's clock. */
+        *utc = civil.localSeconds - (bound ? originOffset_ : 0);
+        return true;
+    }
+    std::int64_t instants[2];
+    const int n = reading_.zone->Instants(civil.localSeconds, instants);
+    if (n == 0) {
+        *why = "is in the hour skipped where the clocks go forward (--time-zone): no such time there";
+        return false;
+    }
+    /* A repeated hour (the clocks going back): the first instant not before the row before, as the log runs. */
+    *utc = instants[0];
+    if (n == 2 && !bound && haveLast_ && instants[0] < lastUtc_) *utc = instants[1];
+    return true;
+}
+
+bool TimeParser::Parse(std::string_view text, Decimals decimals, double *seconds, const char **why)
+{
+    text = TrimBlanks(text);
+    Form form = Form::kSeconds;
+    if (!reading_.format.empty()) form = Form::kFormat;
+    else if (LooksLikeIsoDate(text)) form = Form::kIso;
+    else if (LooksLikeDottedDate(text)) form = Form::kDotted;
+    if (form_ != Form::kUnknown && form != form_) {
+        *why = form_ == Form::kIso ? "is not an ISO 8601 date and time like the first row's"
+               : form_ == Form::kDotted ? "is not a DD.MM.YYYY hh:mm[:ss] time like the first row's"
+                                        : "is not in seconds like the first row's";
+        return false;
+    }
+    if (form == Form::kSeconds) {
+        if (ParseNumber(text, decimals, seconds, why)) {
+            form_ = form;
+            return true;
+        }
+        if (LooksLikeSlashDate(text)) *why = kSlashDate;
+        else if (form_ == Form::kUnknown && !text.empty() && *why != nullptr &&
+                 std::string_view(*why) == "is not a number") {
+            *why = kFormsTried;
+        }
+        return false;
+    }
+    Civil civil;
+    bool read = false;
+    switch (form) {
+    case Form::kIso:
+        read = ReadIso(text, &civil);
+        if (!read) *why = "is not an ISO 8601 date and time (YYYY-MM-DDThh:mm:ss[.fff][Z|+hh:mm])";
+        break;
+    case Form::kDotted:
+        read = ParseDottedTime(text, &civil);
+        if (!read) *why = "is not a DD.MM.YYYY hh:mm[:ss] date and time";
+        break;
+    default:
+        read = ParseFormattedTime(text, reading_.format, &civil);
+        if (!read) *why = "is not in the --time-format form";
+        break;
+    }
+    if (!read) return false;
+    std::int64_t utc = 0;
+    if (!Place(civil, false, &utc, why)) return false;
+    if (form_ == Form::kUnknown) {
+        origin_ = utc;
+        originOffset_ = civil.hasOffset ? civil.offset
+                        : reading_.zone != nullptr ? reading_.zone->OffsetAt(utc)
+                                                   : 0;
+    }
+    lastUtc_ = utc;
+    haveLast_ = true;
+    *seconds = static_cast<double>(utc - origin_) + civil.fraction;
+    form_ = form;
+    return true;
+}
+
+bool TimeParser::ParseBound(std::string_view text, double *seconds, std::string *why)
+{
+    text = TrimBlanks(text);
+    if (!iso()) {
+        const char *reason = nullptr;
+        if (form_ == Form::kSeconds && (LooksLikeIsoDate(text) || LooksLikeDottedDate(text))) {
+            *why = "is not in seconds like the first row's";
+            return false;
+        }
+        if (!ParseNumber(text, false, seconds, &reason)) {
+            *why = reason;
+            return false;
+        }
+        return true;
+    }
+    Civil civil;
+    const bool read = LooksLikeIsoDate(text) ? ReadIso(text, &civil)
+                      : form_ == Form::kDotted ? ParseDottedTime(text, &civil)
+                      : form_ == Form::kFormat ? ParseFormattedTime(text, reading_.format, &civil)
+                                               : false;
+    if (!read) {
+        *why = form_ == Form::kDotted ? "is not a date and time like the first row's (ISO 8601, or DD.MM.YYYY hh:mm[:ss])"
+                                      : "is not an ISO 8601 date and time like the first row's";
+        return false;
+    }
+    std::int64_t utc = 0;
+    const char *reason = nullptr;
+    if (!Place(civil, true, &utc, &reason)) {
+        *why = reason;
+        return false;
+    }
+    *seconds = static_cast<double>(utc - origin_) + civil.fraction;
+    return true;
+}
+
+bool ParseFormattedTime(std::string_view text, const std::string &format, TimeParser::Civil *civil)
+{
+    static constexpr const char *kMonths[] = {"jan", "feb", "mar", "apr", "may", "jun",
+                                              "jul", "aug", "sep", "oct", "nov", "dec"};
+    std::int64_t year = 1970;
+    int month = 1, day = 1, hour = 0, minute = 0, second = 0;
+    bool twelveHour = false, pm = false;
+    std::size_t at = 0;
+    /* Up to max digits (at least one) at text[at...]. */
+    const auto number = [&](std::size_t max, int *value) {
+        std::size_t n = 0;
+        int v = 0;
+        while (n < max && at < text.size() && IsDigit(text[at])) v = v * 10 + (text[at++] - '0'), ++n;
+        *value = v;
+        return n > 0;
+    };
+    for (std::size_t f = 0; f < format.size(); ++f) {
+        if (format[f] != '%' || f + 1 == format.size()) {
+            if (at >= text.size() || text[at] != format[f]) return false;
+            ++at;
+            continue;
+        }
+        int v = 0;
+        switch (format[++f]) {
+        case 'Y': {
+            if (!number(4, &v)) return false;
+            year = v;
+            break;
+        }
+        case 'y':
+            if (!number(2, &v)) return false;
+            year = v < 69 ? 2000 + v : 1900 + v; /* as POSIX strptime: 69-99 the 1900s */
+            break;
+        case 'm': if (!number(2, &month)) return false; break;
+        case 'd': if (!number(2, &day)) return false; break;
+        case 'H': if (!number(2, &hour)) return false; break;
+        case 'I':
+            if (!number(2, &hour)) return false;
+            twelveHour = true;
+            break;
+        case 'M': if (!number(2, &minute)) return false; break;
+        case 'S':
+            if (!number(2, &second)) return false;
+            /* A fraction after the seconds: '.' or ',' and digits. */
+            if (at + 1 < text.size() && (text[at] == '.' || text[at] == ',') && IsDigit(text[at + 1])) {
+                std::string digits = "0.";
+                for (++at; at < text.size() && IsDigit(text[at]); ++at) digits += text[at];
+                const char *why = nullptr;
+                ParseNumber(digits, false, &civil->fraction, &why);
+            }
+            break;
+        case 'p': {
+            if (at + 2 > text.size()) return false;
+            const char a = static_cast<char>(text[at] | 0x20), m = static_cast<char>(text[at + 1] | 0x20);
+            if ((a != 'a' && a != 'p') || m != 'm') return false;
+            pm = a == 'p';
+            at += 2;
+            break;
+        }
+        case 'b': {
+            if (at + 3 > text.size()) return false;
+            month = 0;
+            for (int k = 0; k < 12; ++k) {
+                bool same = true;
+                for (int i = 0; i < 3; ++i) same = same && static_cast<char>(text[at + static_cast<std::size_t>(i)] | 0x20) == kMonths[k][i];
+                if (same) month = k + 1;
+            }
+            if (month == 0) return false;
+            at += 3;
+            break;
+        }
+        case 'z': {
+            if (at < text.size() && text[at] == 'Z') {
+                ++at;
+                civil->hasOffset = true;
+                civil->offset = 0;
+                break;
+            }
+            if (at >= text.size() || (text[at] != '+' && text[at] != '-')) return false;
+            const int sign = text[at++] == '-' ? -1 : 1;
+            int oh = 0, om = 0;
+            if (!number(2, &oh)) return false;
+            if (at < text.size() && text[at] == ':') ++at;
+            number(2, &om);
+            if (oh > 23 || om > 59) return false;
+            civil->hasOffset = true;
+            civil->offset = sign * (oh * 3600 + om * 60);
+            break;
+        }
+        case '%':
+            if (at >= text.size() || text[at] != '%') return false;
+            ++at;
+            break;
+        default: return false;
+        }
+    }
+    if (at != text.size()) return false;
+    if (twelveHour) {
+        if (hour < 1 || hour > 12) return false;
+        hour = hour % 12 + (pm ? 12 : 0);
+    }
+    if (month < 1 || month > 12 || day < 1 || day > DaysInMonth(static_cast<int>(year), month) || hour > 23 ||
+        minute > 59 || second > 59) {
+        return false;
+    }
+    civil->localSeconds = DaysFromCivil(year, month, day) * 86400 + hour * 3600 + minute * 60 + second;
+    return true;
+}
+
+bool TimeWindow::Contains(double timeSeconds, TimeParser &times)
+{
+    if (!resolved_) {
+        fromSeconds_ = Bound(fromText_, "--from", -std::numeric_limits<double>::infinity(), times);
+        toSeconds_ = Bound(toText_, "--to", std::numeric_limits<double>::infinity(), times);
+        if (fromSeconds_ > toSeconds_) {
+            /* The options' own check refuses this before the log is read; kept for a caller without it. */
+            throw OptionError(FromAfterTo(fromText_, toText_));
+        }
+        resolved_ = true;
+    }
+    return timeSeconds >= fromSeconds_ && timeSeconds <= toSeconds_;
+}
+
+OptionProblem FromAfterTo(const std::string &from, const std::string &to)
+{
+    return {"--from", from, true, "is later than the --to value '" + to + "'"};
+}
+
+double TimeWindow::Bound(const std::string &text, const char *option, double open, TimeParser &times) const
+{
+    if (text.empty()) return open;
+    double seconds = 0.0;
+    std::string why;
+    /* Read in the log's form and zone: the origin stays the first row's. */
+    if (!times.ParseBound(text, &seconds, &why)) {
+        throw OptionError({option, text, true, why});
+    }
+    /* A bound is in the log's time unit (--unit time=ms), as its rows are. */
+    if (unit_ != nullptr && !times.iso()) seconds = Converted(*unit_, seconds);
+    return seconds;
+}
 
 namespace {
 

@@ -25,9 +25,6 @@
 
 namespace tovrane::report {
 
-/* The plots' time axis is the log's time scale (its texts: log_time.h). */
-using TimeAxis = csv::TimeScale;
-
 /* A stretch of the log's time axis, in seconds on that axis. */
 struct TimeSpan {
     double from = 0.0, to = 0.0;
@@ -53,7 +50,7 @@ struct ToleranceBand {
 
 /* What is drawn over the rows: the time axis, the window, the periods' and the overall COP. */
 struct PlotInputs {
-    TimeAxis time;
+    csv::TimeScale time;
     bool haveWindow = false;      /* --from/--to: the rated stretch */
     TimeSpan window;
     std::vector<TimeSpan> steadyIntervals; /* --steady-for: shaded on every plot */
