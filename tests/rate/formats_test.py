@@ -384,6 +384,20 @@ class Times(harness.ToolTest):
         self.assertEqual(code, 2)
         self.assertIn("is not a zone name such as Europe/Berlin", err)
 
+    def test_a_damaged_zone_file_is_refused(self):
+        if not zone_database():
+            self.skipTest("no zone database")
+        with open("/usr/share/zoneinfo/Europe/Berlin", "rb") as f:
+            good = f.read()
+        for name, data in [("Cut", good[:60]), ("Huge", good[:32] + b"\xff\xff\xff\xff" + good[36:]),
+                           ("Text", b"Europe/Berlin\n")]:
+            with self.subTest(file=name):
+                self.ws.write(f"zones/{name}", data)
+                code, _, err = run("--csv", "-", "--time-zone", name, stdin=HEAD,
+                                   env=dict(os.environ, TZDIR=self.ws.path("zones")))
+                self.assertEqual(code, 2)
+                self.assertRegex(err, f"value '{name}' is (not a valid|not a compiled) zone file")
+
 
 if __name__ == "__main__":
     harness.main()

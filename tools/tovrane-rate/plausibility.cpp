@@ -15,6 +15,8 @@ constexpr double kHighestCop = 20.0;
 
 const char *const kDegrees = "\xC2\xB0" "C";
 
+bool OutsideTemperatures(double value) { return value < kLowestTemperature || value > kHighestTemperature; }
+
 /* " (QUESTION --unit OPTION)" in a log, " (QUESTION)" for a single point. */
 std::string Hint(const char *question, const std::string &unitOption, bool log)
 {
@@ -23,13 +25,26 @@ std::string Hint(const char *question, const std::string &unitOption, bool log)
 
 std::string TemperatureDoubt(const char *what, const char *quantity, double value, bool log)
 {
-    if (!(value < kLowestTemperature || value > kHighestTemperature)) return "";
+    if (!OutsideTemperatures(value)) return "";
     return std::string("the ") + what + " " + ForPerson(value) + " " + kDegrees + " is outside " +
            ForPerson(kLowestTemperature) + "..." + ForPerson(kHighestTemperature) + " " + kDegrees +
            Hint("in kelvin or \xC2\xB0" "F?", std::string(quantity) + "=K", log);
 }
 
 } // namespace
+
+bool Fails(std::size_t check, const OperatingPoint &point, const Rating &rating)
+{
+    switch (check) {
+    case kImplausibleTemperature:
+        return OutsideTemperatures(point.inlet) || OutsideTemperatures(point.outlet) ||
+               (point.dewpointMeasured && OutsideTemperatures(point.dewpoint));
+    case kImplausibleHumidity: return !point.dewpointMeasured && point.humidity <= kHighestHumidityOfAFraction;
+    case kImplausibleDensity: return rating.density < kLowestDensity || rating.density > kHighestDensity;
+    case kImplausibleElectricalPower: return rating.electricalPower <= 0.0;
+    default: return rating.cop > kHighestCop;
+    }
+}
 
 const char *CheckKey(std::size_t check)
 {
@@ -51,6 +66,7 @@ std::string CheckLabel(std::size_t check, Mode mode)
 
 std::string Implausible(std::size_t check, const OperatingPoint &point, const Rating &rating, bool log)
 {
+    if (!Fails(check, point, rating)) return "";
     switch (check) {
     case kImplausibleTemperature: {
         std::string why = TemperatureDoubt("inlet temperature", "inlet", point.inlet, log);
@@ -61,18 +77,14 @@ std::string Implausible(std::size_t check, const OperatingPoint &point, const Ra
         return why;
     }
     case kImplausibleHumidity:
-        if (point.dewpointMeasured || !(point.humidity <= kHighestHumidityOfAFraction)) return "";
         return "the relative humidity " + ForPerson(point.humidity) +
                " % is at most 1 %, which the module takes as dry air" + Hint("a fraction?", "humidity=fraction", log);
     case kImplausibleDensity:
-        if (!(rating.density < kLowestDensity || rating.density > kHighestDensity)) return "";
         return "the density " + ForPerson(rating.density) + " kg/m\xC2\xB3 is outside " + ForPerson(kLowestDensity) +
                "..." + ForPerson(kHighestDensity) + " kg/m\xC2\xB3";
     case kImplausibleElectricalPower:
-        if (!(rating.electricalPower <= 0.0)) return "";
         return "the electrical power " + ForPerson(rating.electricalPower) + " W is not above 0";
     default: {
-        if (!(rating.cop > kHighestCop)) return "";
         const char *cop = ModeName(point.mode, "COP");
         return std::string("the ") + cop + " " + ForPerson(rating.cop) + " is above 20" +
                Hint("air flow in m\xC2\xB3/h, electrical power in W?", "airflow=m3/s or electrical_power=kW", log);
@@ -100,12 +112,11 @@ void Plausibility::Row(const RatedRow &row)
     if (rows_++ == 0) firstRowLine_ = row.line;
     for (std::size_t check = 0; check < kPlausibilityCheckCount; ++check) {
         if (check == kImplausibleHumidity && !humidityColumn_) continue;
-        const std::string why = Implausible(check, *row.point, *row.rating, true);
-        if (why.empty()) continue;
+        if (!Fails(check, *row.point, *row.rating)) continue;
         if (figures_.rows[check]++ == 0) {
             figures_.firstLine[check] = row.line;
             /* The humidity is implausible only in every row: said at the end, if so. */
-            if (check != kImplausibleHumidity) Warn(row.line, why);
+            if (check != kImplausibleHumidity) Warn(row.line, Implausible(check, *row.point, *row.rating, true));
         }
     }
 }

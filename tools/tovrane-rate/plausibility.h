@@ -37,6 +37,9 @@ enum PlausibilityCheck : std::size_t {
 const char *CheckKey(std::size_t check);
 std::string CheckLabel(std::size_t check, Mode mode);
 
+/* Whether one rated point fails check: the test alone, cheap on every row. */
+bool Fails(std::size_t check, const OperatingPoint &point, const Rating &rating);
+
 /*
  * Why one rated point fails check (for a person), or "" when it passes.
  * The humidity's check is of one value here (a single point's, or a row's);
