@@ -7,11 +7,10 @@
 #include <initializer_list>
 #include <utility>
 
-#include "csv_values.h"
+#include "log_time.h"
 #include "numbers.h"
 #include "platform_paths.h"
 #include "quantities.h"
-#include "time_window.h"
 #include "time_zone.h"
 #include "units.h"
 
