@@ -177,11 +177,17 @@ std::shared_ptr<const TimeZone> TimeZone::Load(const std::string &name, std::str
     if (f == nullptr) return bad("is not a zone of the system's time zone database");
     if (data.size() < 44 || std::memcmp(data.data(), "TZif", 4) != 0) return bad("is not a compiled zone file");
     /* The header's counts; version 2 and later repeat the data with 64-bit times, which are read. */
+    /* Counts beyond the file's size (or negative) are a damaged file, refused before any sum of them. */
     const auto counts = [&](std::size_t at, std::int64_t c[6]) {
-        for (int i = 0; i < 6; ++i) c[i] = Big(&data[at + 20 + 4 * static_cast<std::size_t>(i)], 4);
+        bool sane = true;
+        for (int i = 0; i < 6; ++i) {
+            c[i] = Big(&data[at + 20 + 4 * static_cast<std::size_t>(i)], 4);
+            sane = sane && c[i] >= 0 && c[i] <= static_cast<std::int64_t>(data.size());
+        }
+        return sane;
     };
     std::int64_t c[6];
-    counts(0, c);
+    if (!counts(0, c)) return bad("is not a valid zone file");
     std::size_t at = 44;
     int timeBytes = 4;
     const auto v1Size = [&](const std::int64_t k[6], int tb) {
@@ -191,7 +197,7 @@ std::shared_ptr<const TimeZone> TimeZone::Load(const std::string &name, std::str
     if (data[4] >= '2') {
         at += v1Size(c, 4);
         if (at + 44 > data.size()) return bad("is cut short");
-        counts(at, c);
+        if (!counts(at, c)) return bad("is not a valid zone file");
         at += 44;
         timeBytes = 8;
     }
