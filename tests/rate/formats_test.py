@@ -9,6 +9,7 @@ Python's binary64 arithmetic in the steps docs/csv.md states: the figures
 must be the same bits, and the input fields carried through unchanged.
 """
 
+import json
 import os
 
 import harness
@@ -112,6 +113,28 @@ class Converted(harness.ToolTest):
         sources = self.ws.json("s.json")["sources"]
         self.assertEqual(sources["inlet"], "column 2, in K")
         self.assertEqual(sources["outlet"], "column 3")
+
+
+class OptionValues(harness.ToolTest):
+    """--unit converts an option's value as it converts a column's readings."""
+
+    def test_a_single_point_and_a_stand_in_in_other_units(self):
+        given = ["--inlet", "280.25", "--unit", "inlet=K", "--airflow", "0.5", "--unit", "airflow=m3/s",
+                 "--outlet", "29.5", "--voltage", "400", "--current", "9.5", "--json"]
+        plain = ["--inlet", repr(280.25 - 273.15), "--airflow", repr(0.5 * 3600), "--outlet", "29.5",
+                 "--voltage", "400", "--current", "9.5", "--json"]
+        code, out, err = run(*given)
+        self.assertEqual(code, 0, err)
+        code, want, err = run(*plain)
+        self.assertEqual(code, 0, err)
+        self.assertEqual(json.loads(out)["rating"], json.loads(want)["rating"])
+        self.assertEqual(json.loads(out)["point"]["inlet"], 280.25 - 273.15)
+        log = "time,outlet,airflow,voltage,current\n0,29.5,1800,400,9.5\n"
+        code, out, err = run("--csv", "-", "--inlet", "280.25", "--unit", "inlet=K", stdin=log)
+        self.assertEqual(code, 0, err)
+        want = harness.rated("time,inlet,outlet,airflow,voltage,current\n0," + repr(280.25 - 273.15) +
+                             ",29.5,1800,400,9.5\n")
+        self.assertEqual(figures_of(out)[0], figures_of(want)[0])
 
 
 class Columns(harness.ToolTest):

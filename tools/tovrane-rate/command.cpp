@@ -9,13 +9,12 @@
 #include <vector>
 
 #include "atomic_file.h"
-#include "barometric.h"
+#include "rating.h"
 #include "log_run.h"
 #include "numbers.h"
 #include "plausibility.h"
 #include "platform_paths.h"
 #include "quantities.h"
-#include "rating.h"
 #include "tovrane_module.h"
 #include "uncertainty.h"
 #include "uncertainty_report.h"

@@ -5,10 +5,9 @@
 #include <cstdio>
 #include <memory>
 
-#include "csv_values.h"
+#include "log_time.h"
 #include "numbers.h"
 #include "platform_paths.h"
-#include "time_window.h"
 
 namespace tovrane::csv {
 

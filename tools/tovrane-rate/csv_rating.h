@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "csv_reader.h"
-#include "csv_values.h"
+#include "log_time.h"
 #include "csv_writer.h"
 #include "option_problem.h"
 #include "periods.h"

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "clock_time.h"
+#include "log_time.h"
 #include "numbers.h"
 
 namespace tovrane::run {
