@@ -106,6 +106,19 @@ class Converted(harness.ToolTest):
         self.assertEqual(out.splitlines()[2].split(";")[11], figures_of(harness.rated(
             "inlet,outlet,airflow,voltage,current\n280.15,29.5,1800,400,9.5\n"))[0][0][5].replace(".", ","))
 
+    def test_a_clock_times_unit_describes_it_a_numbers_must_be_s_or_ms(self):
+        units = "{},degC,degC,m3/h,V,A\n"
+        iso = HEAD + units.format("UTC") + "2026-03-14T09:30:00Z" + ROW
+        code, out, err = run("--csv", "-", "--units-row", stdin=iso)
+        self.assertEqual(code, 0, err)
+        seconds = HEAD + units.format("min") + "0" + ROW + "1" + ROW
+        for options in ([], ["--skip-bad-rows"]):
+            with self.subTest(options=options):
+                code, _, err = run("--csv", "-", "--units-row", *options, stdin=seconds)
+                self.assertEqual(code, 2)
+                self.assertIn("<stdin>:3: column 1 (time): '0' is a number of seconds, but the column's unit is "
+                              "'min', not s or ms (give --unit time=UNIT)", err)
+
     def test_summary_names_each_columns_unit(self):
         log = "time [ms],inlet [K],outlet,airflow,voltage,current\n0,280.15,29.5,1850,400,9.5\n"
         code, out, err = run("--csv", self.ws.write("log.csv", log), "--summary", self.ws.path("s.json"))

@@ -275,6 +275,14 @@ private:
         } catch (const InputError &e) {
             return Skip(e);
         }
+        /* Not a bad row but a bad column: it stops the run, --skip-bad-rows or not. */
+        if (times_.seconds() && !layout_.timeUnitUnread.empty()) {
+            const auto c = static_cast<std::size_t>(layout_.time);
+            FieldError(c, Reader::Value(reader_.fields()[c], &scratch_),
+                       ("is a number of seconds, but the column's unit is " + Quoted(layout_.timeUnitUnread) +
+                        ", not s or ms (give --unit time=UNIT)")
+                           .c_str());
+        }
         if (layout_.time >= 0 && !window_.Contains(*time, times_)) {
             AcceptTime(*time);
             ++outside_;
@@ -602,6 +610,11 @@ Layout BindHeader(const HeaderText &header, const std::string &where, char separ
         }
         if (stated.empty()) continue;
         const Unit *unit = FindUnit(SlotUnit(slot), stated);
+        /* A clock time's column may describe its form ("UTC", "hh:mm:ss"): checked once the first time is read. */
+        if (unit == nullptr && slot == kTimeSlot && format.unit[slot].empty()) {
+            layout.timeUnitUnread = std::string(stated);
+            continue;
+        }
         if (unit == nullptr) {
             throw InputError(where + "column " + std::to_string(column + 1) + " (" + Quoted(header.names[column]) +
                              ", " + SlotName(slot) + "): " + from + "'s unit " + Quoted(stated) + " is not one of " +

@@ -100,6 +100,7 @@ struct Layout {
     const Unit *convert[kSlotCount] = {};
     std::string unitShown[kSlotCount]; /* the column's stated unit as given; empty: none stated */
     std::string noTimeReason;    /* without a time column: why (and the closest header names) */
+    std::string timeUnitUnread;  /* the time column's stated unit, not s or ms: refused for plain seconds */
 };
 
 /*

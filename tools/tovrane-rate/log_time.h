@@ -102,6 +102,8 @@ public:
 
     /* Once a time has been read: the log's times are clock times, and their time 0. */
     bool iso() const { return form_ == Form::kIso || form_ == Form::kDotted || form_ == Form::kFormat; }
+    /* Once a time has been read: the log's times are plain numbers. */
+    bool seconds() const { return form_ == Form::kSeconds; }
     std::int64_t originUnixSeconds() const { return origin_; }
     /* The first clock time's UTC offset (0 for "Z" or none), s: the log's own clock. */
     std::int32_t originOffsetSeconds() const { return originOffset_; }
