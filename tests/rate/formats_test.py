@@ -188,6 +188,21 @@ class Columns(harness.ToolTest):
         self.assertIn("<stdin>:1: column 1 ('inlet [degK]', inlet): the header's unit 'degK' is not one of "
                       "\u00b0C, degC, C, K, \u00b0F, degF, F (give --unit inlet=UNIT)", err)
 
+    def test_a_bracket_that_is_no_unit_leaves_another_column_beside_the_quantitys(self):
+        # "inlet (front)" beside "inlet" rated before units were read from names: it still does,
+        # carried through; alone, it is refused, naming the option that settles it.
+        log = "time,inlet,outlet,airflow,voltage,current,inlet (front)\n0,7,29.5,1850,400,9.5,7.2\n"
+        code, out, err = run("--csv", "-", stdin=log)
+        self.assertEqual(code, 0, err)
+        self.assertEqual(figures_of(out)[0], figures_of(harness.rated(self.PLAIN))[0][:1])
+        self.assertEqual(out.splitlines()[1].split(",")[6], "7.2")
+        alone = "inlet (front),outlet,airflow,voltage,current\n7,29.5,1850,400,9.5\n"
+        code, _, err = run("--csv", "-", stdin=alone)
+        self.assertEqual(code, 2)
+        self.assertIn("column 1 ('inlet (front)', inlet): the header's unit 'front' is not one of", err)
+        code, out, err = run("--csv", "-", "--unit", "inlet=degC", stdin=alone)
+        self.assertEqual(code, 0, err)
+
     def test_a_header_that_cannot_be_bound_shows_what_was_read(self):
         cases = [
             ("synonyms", "t_in,t_out,flow,voltage,current\n",

@@ -520,6 +520,14 @@ std::string Closest(const HeaderText &header, std::size_t slot, const std::vecto
     return out;
 }
 
+InputError UnitRefused(const std::string &where, std::size_t column, const std::string &headerName, std::size_t slot,
+                       const char *from, std::string_view stated)
+{
+    return InputError(where + "column " + std::to_string(column + 1) + " (" + Quoted(headerName) + ", " +
+                      SlotName(slot) + "): " + from + "'s unit " + Quoted(stated) + " is not one of " +
+                      UnitSpellings(SlotUnit(slot)) + " (give --unit " + SlotName(slot) + "=UNIT)");
+}
+
 } // namespace
 
 Layout BindHeader(const HeaderText &header, const std::string &where, char separator, const StandIns &standIns,
@@ -531,6 +539,8 @@ Layout BindHeader(const HeaderText &header, const std::string &where, char separ
     int slotColumn[kSlotCount];
     std::fill(std::begin(slotColumn), std::end(slotColumn), -1);
     std::vector<bool> bound(header.names.size(), false);
+    int notAUnit[kSlotCount];
+    std::fill(std::begin(notAUnit), std::end(notAUnit), -1);
     for (std::size_t slot = 0; slot < kSlotCount; ++slot) {
         if (format.column[slot].empty()) continue;
         const int c = MappedColumn(header, slot, format.column[slot], where);
@@ -559,6 +569,16 @@ Layout BindHeader(const HeaderText &header, const std::string &where, char separ
         SplitUnit(text, &name, &unit);
         for (std::size_t slot = 0; slot < kSlotCount; ++slot) {
             if (!format.column[slot].empty() || !SameName(name, SlotName(slot))) continue;
+            /*
+             * "inlet (front)": a bracket that is no unit of the quantity leaves another column, as it
+             * was before units were read from names, unless no other column is the quantity (below).
+             * A clock time's may describe its form.
+             */
+            if (!unit.empty() && slot != kTimeSlot && format.unit[slot].empty() &&
+                FindUnit(SlotUnit(slot), unit) == nullptr) {
+                if (notAUnit[slot] < 0) notAUnit[slot] = static_cast<int>(c);
+                continue;
+            }
             if (slotColumn[slot] >= 0) {
                 throw InputError(where + "the header names column '" + SlotName(slot) + "' twice (columns " +
                                  std::to_string(slotColumn[slot] + 1) + " and " + std::to_string(c + 1) + ")");
@@ -567,7 +587,14 @@ Layout BindHeader(const HeaderText &header, const std::string &where, char separ
         }
     }
     for (std::size_t slot = 0; slot < kSlotCount; ++slot) {
-        if (slotColumn[slot] >= 0) bound[static_cast<std::size_t>(slotColumn[slot])] = true;
+        if (slotColumn[slot] >= 0) {
+            bound[static_cast<std::size_t>(slotColumn[slot])] = true;
+        } else if (notAUnit[slot] >= 0) {
+            const auto column = static_cast<std::size_t>(notAUnit[slot]);
+            std::string_view name, stated;
+            SplitUnit(header.names[column], &name, &stated);
+            throw UnitRefused(where, column, header.names[column], slot, "the header", stated);
+        }
     }
     for (std::size_t q = 0; q < kQuantityCount; ++q) layout.column[q] = slotColumn[q];
     layout.time = slotColumn[kTimeSlot];
@@ -615,11 +642,7 @@ Layout BindHeader(const HeaderText &header, const std::string &where, char separ
             layout.timeUnitUnread = std::string(stated);
             continue;
         }
-        if (unit == nullptr) {
-            throw InputError(where + "column " + std::to_string(column + 1) + " (" + Quoted(header.names[column]) +
-                             ", " + SlotName(slot) + "): " + from + "'s unit " + Quoted(stated) + " is not one of " +
-                             UnitSpellings(SlotUnit(slot)) + " (give --unit " + SlotName(slot) + "=UNIT)");
-        }
+        if (unit == nullptr) throw UnitRefused(where, column, header.names[column], slot, from, stated);
         layout.unitShown[slot] = std::string(stated);
         if (unit->stepCount > 0) layout.convert[slot] = unit;
     }
