@@ -76,18 +76,6 @@ std::string SeparatorName(char separator)
     return std::string("'") + separator + "'";
 }
 
-/* An option's value as a shell takes it: in single quotes where it needs them. */
-std::string ShellQuoted(std::string_view text)
-{
-    if (!text.empty() && text.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_-.#") ==
-                             std::string_view::npos) {
-        return std::string(text);
-    }
-    std::string out = "'";
-    for (const char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return out + "'";
-}
-
 } // namespace
 
 const char *SlotName(std::size_t slot) { return slot == kTimeSlot ? kTimeColumn : kQuantities[slot].name; }
@@ -437,7 +425,7 @@ namespace {
 /* The column --column's value names: "#N", the header's whole text, or its name before a unit; -1: none. */
 int MappedColumn(const HeaderText &header, std::size_t slot, const std::string &wanted, const std::string &where)
 {
-    const std::string option = std::string("--column ") + SlotName(slot) + "=" + ShellQuoted(wanted);
+    const std::string option = "--column " + ShellWord(std::string(SlotName(slot)) + "=" + wanted);
     if (wanted.size() > 1 && wanted[0] == '#') {
         double n = 0.0;
         const char *why = nullptr;
@@ -514,8 +502,8 @@ std::string Closest(const HeaderText &header, std::size_t slot, const std::vecto
     }
     std::string out;
     for (std::size_t k = 0; k < at.size() && k < 2; ++k) {
-        out += (k == 0 ? "" : ", ") + Quoted(header.names[at[k]]) + " (--column " + SlotName(slot) + "=" +
-               ShellQuoted(header.names[at[k]]) + ")";
+        out += (k == 0 ? "" : ", ") + Quoted(header.names[at[k]]) + " (--column " +
+               ShellWord(std::string(SlotName(slot)) + "=" + header.names[at[k]]) + ")";
     }
     return out;
 }

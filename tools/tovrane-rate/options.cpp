@@ -870,17 +870,6 @@ const std::vector<Option> &Table()
 
 namespace {
 
-/* An argument as a shell takes it back: as it is, or in single quotes. */
-std::string ShellWord(const std::string &arg)
-{
-    const bool plain = !arg.empty() && arg.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"
-                                                             "0123456789-_=+,./:@%") == std::string::npos;
-    if (plain) return arg;
-    std::string word = "'";
-    for (const char c : arg) word += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return word + "'";
-}
-
 /* A value as the option reads it: a file's name as given, a number's or a time's without its blanks. */
 std::string ValueAsRead(const Option &option, const std::string &value)
 {
