@@ -38,3 +38,10 @@ if(NOT TARGET GTest::gtest_main)
 endif()
 
 include(GoogleTest)
+# Listing a test program's tests runs it: under the cross builds' emulator
+# (Wine, one program of the prefix at a time) that may take longer than
+# gtest_discover_tests' 5 s on a busy machine, the first run also starting
+# the Wine session.
+if(CMAKE_CROSSCOMPILING_EMULATOR)
+  set(CMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_TIMEOUT 60)
+endif()

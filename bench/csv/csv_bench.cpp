@@ -80,13 +80,14 @@ std::vector<tovrane::OperatingPoint> MakePoints()
     return points;
 }
 
-void WriteLog(std::FILE *out, std::uint64_t rows, const std::vector<tovrane::OperatingPoint> &points)
+/* A log of rows a second apart, row i (its time i s) holding pointAt(i). */
+template <typename PointAt> void WriteRows(std::FILE *out, std::uint64_t rows, PointAt pointAt)
 {
     tovrane::csv::Writer w(out, ',', "\n", false);
     w.Text("time,altitude,humidity,inlet,outlet,airflow,voltage,current,pressure");
     w.EndRow();
     for (std::uint64_t i = 0; i < rows; ++i) {
-        const auto &p = points[i % points.size()];
+        const tovrane::OperatingPoint p = pointAt(i);
         w.Number(static_cast<double>(i));
         for (double v : {p.altitude, p.humidity, p.inlet, p.outlet, p.airflow, p.voltage, p.current, p.pressure}) {
             w.Separator();
@@ -97,24 +98,23 @@ void WriteLog(std::FILE *out, std::uint64_t rows, const std::vector<tovrane::Ope
     w.Flush();
 }
 
+void WriteLog(std::FILE *out, std::uint64_t rows, const std::vector<tovrane::OperatingPoint> &points)
+{
+    WriteRows(out, rows, [&](std::uint64_t i) { return points[i % points.size()]; });
+}
+
 /* Hour-long plateaus of one point each, rows a second apart, with a ripple well within the tolerances. */
 void WriteSteadyLog(std::FILE *out, std::uint64_t rows, const std::vector<tovrane::OperatingPoint> &points)
 {
-    tovrane::csv::Writer w(out, ',', "\n", false);
-    w.Text("time,altitude,humidity,inlet,outlet,airflow,voltage,current,pressure");
-    w.EndRow();
-    for (std::uint64_t i = 0; i < rows; ++i) {
-        const auto &p = points[(i / 3600) % points.size()];
+    WriteRows(out, rows, [&](std::uint64_t i) {
+        tovrane::OperatingPoint p = points[(i / 3600) % points.size()];
         const double ripple = static_cast<double>(static_cast<int>(i % 7) - 3) / 30.0; /* -0.1 .. 0.1 */
-        w.Number(static_cast<double>(i));
-        for (double v : {p.altitude, p.humidity, p.inlet + ripple, p.outlet - ripple, p.airflow * (1.0 + ripple / 10.0),
-                         p.voltage + ripple, p.current, p.pressure}) {
-            w.Separator();
-            w.Number(v);
-        }
-        w.EndRow();
-    }
-    w.Flush();
+        p.inlet = p.inlet + ripple;
+        p.outlet = p.outlet - ripple;
+        p.airflow = p.airflow * (1.0 + ripple / 10.0);
+        p.voltage = p.voltage + ripple;
+        return p;
+    });
 }
 
 /* The floor: ratings from a table, in the log's row order; no module call. */

@@ -3,8 +3,10 @@
 # (awk's exp, log and ^ are the C library's), the rated log with every input
 # field as it came and the six figures to 17 significant digits (awk has no
 # shortest form), and the summary's energies (trapezoids over the intervals
-# within 600 s), overall COP and means on standard error. For
-# bench/csv/compare_tools.sh; not part of the tool.
+# within 600 s), overall COP and means on standard error. A competitor
+# program for bench/csv/compare_tools.sh's speed comparison: the formulas
+# are restated here on purpose, the constants with the digits of
+# tests/model/tovrane_model.py. Not part of the tool.
 #
 # usage: awk -F, -f rate.awk LOG > RATED     (mawk or gawk)
 BEGIN {

@@ -7,17 +7,23 @@ float64 columns (numpy's exp, log and pow, which may differ from the C
 library's in the last bits), the rated log with every input column and the
 six figures in the shortest form, and the summary's energies (trapezoids
 over the intervals within 600 s), overall COP and means on standard error.
-For bench/csv/compare_tools.sh; not part of the tool.
+A competitor program for bench/csv/compare_tools.sh's speed comparison, written
+as a pandas user would, so its formulas are restated here on purpose; its
+constants are those of tests/model/tovrane_model.py. Not part of the tool.
 
 usage: rate_pandas.py LOG RATED     (Debian: python3-pandas)
 """
 import sys
+from pathlib import Path
 
 import numpy as np
 import pandas as pd
 
-T0, LAPSE, P0, G_M, R = 288.15, 0.0065, 101325.0, 0.28404373326, 8.31447
-M_DRY, M_VAPOUR, KELVIN = 0.0289644, 0.018016, 273.15
+sys.path.insert(0, str(Path(__file__).resolve().parents[2] / "tests" / "model"))
+from tovrane_model import (CELSIUS_TO_KELVIN as KELVIN, DRY_BELOW, E0, G_TIMES_M as G_M,  # noqa: E402
+                           JOULES_PER_KWH, LAPSE, M_DRY, M_VAPOUR, MAGNUS_A, MAGNUS_B, P0, R_GAS as R,
+                           SECONDS_PER_HOUR, T0)
+
 MAX_GAP = 600.0
 
 
@@ -31,12 +37,12 @@ def main(log, rated):
     exponent = (G_M * altitude) / (R * (T0 - LAPSE * altitude))
     p = np.exp(-exponent) * P0
     divisor = R * (inlet + KELVIN)
-    saturation = np.power(10.0, (7.5 * inlet) / (237.3 + inlet)) * 6.1078
+    saturation = np.power(10.0, (MAGNUS_A * inlet) / (MAGNUS_B + inlet)) * E0
     vapour = ((humidity / 100.0) * saturation) * 100.0
     moist = ((p - vapour) * M_DRY + vapour * M_VAPOUR) / divisor
-    density = np.where(humidity < 1.0, (p * M_DRY) / divisor, moist)
+    density = np.where(humidity < DRY_BELOW, (p * M_DRY) / divisor, moist)
     cp = (((((inlet + outlet) / 2.0) + KELVIN) - 300.0) * 0.00005 + 1.005) * 1000.0
-    mass_flow = (df["airflow"].to_numpy(float) / 3600.0) * density
+    mass_flow = (df["airflow"].to_numpy(float) / SECONDS_PER_HOUR) * density
     heat = (mass_flow * cp) * (outlet - inlet)
     electrical = df["voltage"].to_numpy(float) * df["current"].to_numpy(float)
     df["density"], df["cp"], df["mass_flow"] = density, cp, mass_flow
@@ -47,8 +53,8 @@ def main(log, rated):
     counted = dt <= MAX_GAP
     heat_energy = np.sum((((heat[:-1] + heat[1:]) / 2.0) * dt)[counted])
     electrical_energy = np.sum((((electrical[:-1] + electrical[1:]) / 2.0) * dt)[counted])
-    print(f"rated {len(df)} rows; heat energy {heat_energy / 3.6e6:.6g} kWh, electrical energy "
-          f"{electrical_energy / 3.6e6:.6g} kWh, overall COP {heat_energy / electrical_energy:.6g}", file=sys.stderr)
+    print(f"rated {len(df)} rows; heat energy {heat_energy / JOULES_PER_KWH:.6g} kWh, electrical energy "
+          f"{electrical_energy / JOULES_PER_KWH:.6g} kWh, overall COP {heat_energy / electrical_energy:.6g}", file=sys.stderr)
     means = df[["density", "cp", "mass_flow", "heat_power", "electrical_power", "cop"]].mean()
     print("means: " + ", ".join(f"{k} {v:.6g}" for k, v in means.items()), file=sys.stderr)
 

@@ -316,7 +316,8 @@ using Keywords = std::vector<std::pair<std::string, std::optional<std::string>>>
  */
 tovrane::options::Request ReadKeywords(const Keywords &keywords, const std::string &inputName)
 {
-    std::vector<std::string> args = {"--csv", "-"};
+    /* The log by its name, so that --window (which reads it twice, as RateLog can) is not refused as standard input's. */
+    std::vector<std::string> args = {"--csv", inputName == "-" || inputName.empty() ? "-" : inputName};
     for (const auto &[name, value] : keywords) {
         const tovrane::options::Option *option = tovrane::options::Find(name);
         if (option == nullptr) {
@@ -329,7 +330,8 @@ tovrane::options::Request ReadKeywords(const Keywords &keywords, const std::stri
             continue;
         }
         const bool forLogs = option->needs != tovrane::options::Needs::kSinglePoint && option->file == nullptr &&
-                             name != "version" && name != "help";
+                             name != "version" && name != "help" &&
+                             name != "require-steady"; /* an exit status: summary["steady"]["holds"] says it here */
         if (!forLogs) RaiseTypeError("rate_log() does not take the tool's option --" + name);
         args.push_back("--" + name + (value ? "=" + *value : std::string()));
     }
@@ -367,9 +369,28 @@ std::shared_ptr<RatedLog> RateLog(const ModulePtr &module, std::FILE *in, const 
     request.run.modulePath = module->FilePath();
     request.run.diagnostics = messages.stream();
     if (result->periodsAsked) request.run.periods = periods.stream();
+    std::string error;
+    std::vector<tovrane::csv::steady::SteadyInterval> found;
+    tovrane::csv::steady::SteadyInterval chosen;
+    if (request.run.steady.window != tovrane::csv::steady::Window::kNone) {
+        bool any = false;
+        {
+            py::gil_scoped_release unlocked;
+            try {
+                any = tovrane::csv::LogRun::ChooseSteadyWindow(module->api(), &request.run, in, inputName, &found,
+                                                               &chosen);
+            } catch (const tovrane::csv::InputError &e) {
+                error = e.what();
+            } catch (const tovrane::OptionError &e) {
+                error = e.what();
+            }
+        }
+        if (!error.empty()) RaiseRatingError(error, inputName);
+        if (!any) RaiseRatingError(tovrane::csv::LogRun::NoSteadyInterval(request.run, inputName), inputName);
+    }
     result->run = std::make_unique<tovrane::csv::LogRun>(module->api(), std::move(request.run), request.uncertainty,
                                                          true);
-    std::string error;
+    if (!found.empty()) result->run->UseFoundIntervals(std::move(found), chosen);
     {
         py::gil_scoped_release unlocked;
         try {

@@ -93,6 +93,7 @@ RUNS = [
     ("untimed", {"humidity": 35, "altitude": 420, "u_voltage": 1.5, "u_cp": "0.1%"}),
     ("generated", {"tolerance": {"inlet": 0.5, "airflow": "3%", "heat_power": 2000.0}, "set": {"inlet": 7},
                    "tolerance_mean": {"inlet": 0.3}, "steady_for": "2min", "u_inlet": 0.1}),
+    ("generated", {"tolerance": {"inlet": 100.0}, "steady_for": 60, "window": "steady", "periods": 900}),
 ]
 
 
@@ -230,6 +231,22 @@ def test_bad_input_raises_the_tools_message_and_prints_nothing(tovrane, tool, tm
     line = re.match(re.escape(str(log)) + r":(\d+):", expected.message)
     assert refused.value.line == (int(line.group(1)) if line else None)
     assert capfd.readouterr() == ("", "")
+
+
+def test_require_steady_is_the_tools_exit_status_not_a_keyword(tovrane, logs):
+    with pytest.raises(TypeError, match="does not take the tool's option --require-steady"):
+        tovrane.rate_log(logs["example"], tolerance={"inlet": 1}, require_steady=True)
+
+
+def test_a_window_without_a_steady_interval_raises_the_tools_message(tovrane, tool, tmp_path):
+    log = tmp_path / "unsteady.csv"
+    log.write_text("time,inlet,outlet,airflow,voltage,current\n0,7,29.5,1850,400,9.5\n60,7.5,29.5,1850,400,9.5\n")
+    options = {"tolerance": {"inlet": 0.1}, "set": {"inlet": 7}, "steady_for": 60, "window": "steady"}
+    expected = tool_run(tool, str(log), options)
+    assert expected.status == 3
+    with pytest.raises(tovrane.RatingError) as refused:
+        tovrane.rate_log(str(log), **options)
+    assert str(refused.value) == expected.message
 
 
 def test_a_bad_row_names_its_line(tovrane):

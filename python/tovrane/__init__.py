@@ -199,7 +199,10 @@ def rate_log(source: Any, **options: Any) -> RatedLog:
               coverage_factor; the steady state's tolerance,
               tolerance_mean and set as a dict of quantity to value
               (``tolerance={"inlet": 0.3, "airflow": "2%"}``),
-              steady_for, require_steady; a log's layout: column and unit
+              steady_for, window ("steady" or "first-steady": the log is
+              read twice; none steady raises RatingError; the verdict is
+              summary["steady"]["holds"], require_steady being the tool's
+              exit status); a log's layout: column and unit
               as dicts too (``column={"inlet": "T_in"}, unit={"inlet":
               "K"}``), header_line, units_row=True, separator, decimal,
               time_format, time_zone. Numbers may be given as numbers

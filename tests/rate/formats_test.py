@@ -9,6 +9,7 @@ Python's binary64 arithmetic in the steps docs/csv.md states: the figures
 must be the same bits, and the input fields carried through unchanged.
 """
 
+import json
 import os
 
 import harness
@@ -105,6 +106,19 @@ class Converted(harness.ToolTest):
         self.assertEqual(out.splitlines()[2].split(";")[11], figures_of(harness.rated(
             "inlet,outlet,airflow,voltage,current\n280.15,29.5,1800,400,9.5\n"))[0][0][5].replace(".", ","))
 
+    def test_a_clock_times_unit_describes_it_a_numbers_must_be_s_or_ms(self):
+        units = "{},degC,degC,m3/h,V,A\n"
+        iso = HEAD + units.format("UTC") + "2026-03-14T09:30:00Z" + ROW
+        code, out, err = run("--csv", "-", "--units-row", stdin=iso)
+        self.assertEqual(code, 0, err)
+        seconds = HEAD + units.format("min") + "0" + ROW + "1" + ROW
+        for options in ([], ["--skip-bad-rows"]):
+            with self.subTest(options=options):
+                code, _, err = run("--csv", "-", "--units-row", *options, stdin=seconds)
+                self.assertEqual(code, 2)
+                self.assertIn("<stdin>:3: column 1 (time): '0' is a number of seconds, but the column's unit is "
+                              "'min', not s or ms (give --unit time=UNIT)", err)
+
     def test_summary_names_each_columns_unit(self):
         log = "time [ms],inlet [K],outlet,airflow,voltage,current\n0,280.15,29.5,1850,400,9.5\n"
         code, out, err = run("--csv", self.ws.write("log.csv", log), "--summary", self.ws.path("s.json"))
@@ -112,6 +126,28 @@ class Converted(harness.ToolTest):
         sources = self.ws.json("s.json")["sources"]
         self.assertEqual(sources["inlet"], "column 2, in K")
         self.assertEqual(sources["outlet"], "column 3")
+
+
+class OptionValues(harness.ToolTest):
+    """--unit converts an option's value as it converts a column's readings."""
+
+    def test_a_single_point_and_a_stand_in_in_other_units(self):
+        given = ["--inlet", "280.25", "--unit", "inlet=K", "--airflow", "0.5", "--unit", "airflow=m3/s",
+                 "--outlet", "29.5", "--voltage", "400", "--current", "9.5", "--json"]
+        plain = ["--inlet", repr(280.25 - 273.15), "--airflow", repr(0.5 * 3600), "--outlet", "29.5",
+                 "--voltage", "400", "--current", "9.5", "--json"]
+        code, out, err = run(*given)
+        self.assertEqual(code, 0, err)
+        code, want, err = run(*plain)
+        self.assertEqual(code, 0, err)
+        self.assertEqual(json.loads(out)["rating"], json.loads(want)["rating"])
+        self.assertEqual(json.loads(out)["point"]["inlet"], 280.25 - 273.15)
+        log = "time,outlet,airflow,voltage,current\n0,29.5,1800,400,9.5\n"
+        code, out, err = run("--csv", "-", "--inlet", "280.25", "--unit", "inlet=K", stdin=log)
+        self.assertEqual(code, 0, err)
+        want = harness.rated("time,inlet,outlet,airflow,voltage,current\n0," + repr(280.25 - 273.15) +
+                             ",29.5,1800,400,9.5\n")
+        self.assertEqual(figures_of(out)[0], figures_of(want)[0])
 
 
 class Columns(harness.ToolTest):
@@ -151,6 +187,21 @@ class Columns(harness.ToolTest):
         self.assertEqual(code, 2)
         self.assertIn("<stdin>:1: column 1 ('inlet [degK]', inlet): the header's unit 'degK' is not one of "
                       "\u00b0C, degC, C, K, \u00b0F, degF, F (give --unit inlet=UNIT)", err)
+
+    def test_a_bracket_that_is_no_unit_leaves_another_column_beside_the_quantitys(self):
+        # "inlet (front)" beside "inlet" rated before units were read from names: it still does,
+        # carried through; alone, it is refused, naming the option that settles it.
+        log = "time,inlet,outlet,airflow,voltage,current,inlet (front)\n0,7,29.5,1850,400,9.5,7.2\n"
+        code, out, err = run("--csv", "-", stdin=log)
+        self.assertEqual(code, 0, err)
+        self.assertEqual(figures_of(out)[0], figures_of(harness.rated(self.PLAIN))[0][:1])
+        self.assertEqual(out.splitlines()[1].split(",")[6], "7.2")
+        alone = "inlet (front),outlet,airflow,voltage,current\n7,29.5,1850,400,9.5\n"
+        code, _, err = run("--csv", "-", stdin=alone)
+        self.assertEqual(code, 2)
+        self.assertIn("column 1 ('inlet (front)', inlet): the header's unit 'front' is not one of", err)
+        code, out, err = run("--csv", "-", "--unit", "inlet=degC", stdin=alone)
+        self.assertEqual(code, 0, err)
 
     def test_a_header_that_cannot_be_bound_shows_what_was_read(self):
         cases = [

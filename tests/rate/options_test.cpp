@@ -340,4 +340,18 @@ TEST(OptionTable, ValuesArriveInTheRequest)
     EXPECT_FALSE(request.run.standIns.values.pressureMeasured);
 }
 
+// The recorded command line: each argument as it is where a shell takes it
+// back so, else in single quotes ('#' only where it would begin a comment).
+TEST(OptionTable, TheCommandLineQuotesWhatAShellWouldNotGiveBack)
+{
+    Request request;
+    OptionProblem problem;
+    ASSERT_TRUE(Parse({"--csv", "bench run.csv", "--column", "inlet=#3", "--column", "outlet=it's", "--report",
+                       "#r.html", "--summary=a/b:c@d%e+f,g.json"},
+                      &request, &problem))
+        << problem.Message();
+    EXPECT_EQ(request.commandLine, "tovrane-rate --csv 'bench run.csv' --column inlet=#3 --column 'outlet=it'\\''s' "
+                                   "--report '#r.html' --summary=a/b:c@d%e+f,g.json");
+}
+
 } // namespace

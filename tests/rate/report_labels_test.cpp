@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "report_labels.h"
+#include "report_drawing.h"
 
 namespace {
 

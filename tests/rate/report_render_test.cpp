@@ -13,9 +13,8 @@
 #include <vector>
 
 #include "report.h"
-#include "report_axis.h"
+#include "report_drawing.h"
 #include "report_plots.h"
-#include "report_svg.h"
 
 namespace {
 

@@ -223,7 +223,8 @@ class SteadyIntervals(SteadyTest):
             [Criterion("inlet", mean_tol=0.1, set_value=7)],
             [Criterion("inlet", mean_tol=0.1, set_value=7), Criterion("airflow", tol=10)],
         ]
-        for trial in range(270):
+        # Under an emulator (Wine) each run starts slowly: a share of the same trials.
+        for trial in range(270 if not harness.EMULATOR else 54):
             criteria = configs[trial % len(configs)]
             n = rng.randint(1, 30)
             times, t = [], 0

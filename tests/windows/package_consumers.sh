@@ -48,8 +48,9 @@ echo "-- the README's g++ line, as written"
 recipe=$(sed -n 's/^ *`\(g++ app\.cpp [^`]*\)`$/\1/p' "$package/README.md")
 [ -n "$recipe" ] || { echo "package_consumers.sh: no g++ line in README.md" >&2; exit 1; }
 recipe=$(printf '%s\n' "$recipe" | sed "s|<this folder>|$package|g")
+# app.cpp: import_lib_host.cpp, where it is (its includes are relative to it)
+recipe=$(printf '%s\n' "$recipe" | sed "s|^g++ app\.cpp |g++ $root/tests/windows/import_lib_host.cpp |")
 mkdir -p "$work/recipe"
-cp "$root/tests/windows/import_lib_host.cpp" "$work/recipe/app.cpp"
 cp "$package/bin/Tovrane.dll" "$work/recipe/"
 # shellcheck disable=SC2086 # the recipe's words are meant to split
 (cd "$work/recipe" && "$triplet-g++-posix" ${recipe#g++ } -o app.exe) ||

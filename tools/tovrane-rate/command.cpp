@@ -9,13 +9,12 @@
 #include <vector>
 
 #include "atomic_file.h"
-#include "barometric.h"
+#include "rating.h"
 #include "log_run.h"
 #include "numbers.h"
 #include "plausibility.h"
 #include "platform_paths.h"
 #include "quantities.h"
-#include "rating.h"
 #include "tovrane_module.h"
 #include "uncertainty.h"
 #include "uncertainty_report.h"
@@ -133,27 +132,18 @@ int RateCsv(const tovrane::Api &api, const std::string &inputPath, const std::st
     };
 
     namespace steady = tovrane::csv::steady;
-    const steady::Window window = options.steady.window;
     std::vector<steady::SteadyInterval> found;
     steady::SteadyInterval chosen;
-    if (window != steady::Window::kNone) {
-        const int failed =
-            pass([&] { found = tovrane::csv::LogRun::FindSteadyIntervals(api, options, in, inputName); });
+    if (options.steady.window != steady::Window::kNone) {
+        bool any = false;
+        const int failed = pass([&] {
+            any = tovrane::csv::LogRun::ChooseSteadyWindow(api, &options, in, inputName, &found, &chosen);
+        });
         if (failed != kNoFailure) return failed;
-        if (found.empty()) {
-            Say(inputName + ": no steady interval of at least " + Shortest(options.steady.steadyForSeconds) +
-                " s in which every tolerance holds, for --window; nothing rated");
+        if (!any) {
+            Say(tovrane::csv::LogRun::NoSteadyInterval(options, inputName));
             return kExitNotSteady;
         }
-        errno = 0;
-        if (std::fseek(in, 0, SEEK_SET) != 0) {
-            return BadInput("cannot read " + inputName + " a second time, as --window needs: " +
-                            std::strerror(errno));
-        }
-        chosen = window == steady::Window::kLongest ? steady::LongestFirst(found)[0] : found[0];
-        options.foundWindow = true;
-        options.foundFromSeconds = chosen.startSeconds;
-        options.foundToSeconds = chosen.endSeconds;
     }
     tovrane::csv::LogRun run(api, std::move(options), uncertainty, reportFile != nullptr);
     if (!found.empty()) run.UseFoundIntervals(std::move(found), chosen);

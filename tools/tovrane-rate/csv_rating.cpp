@@ -5,10 +5,9 @@
 #include <cstdio>
 #include <memory>
 
-#include "csv_values.h"
+#include "log_time.h"
 #include "numbers.h"
 #include "platform_paths.h"
-#include "time_window.h"
 
 namespace tovrane::csv {
 
@@ -75,18 +74,6 @@ std::string SeparatorName(char separator)
 {
     if (separator == '\t') return "tab";
     return std::string("'") + separator + "'";
-}
-
-/* An option's value as a shell takes it: in single quotes where it needs them. */
-std::string ShellQuoted(std::string_view text)
-{
-    if (!text.empty() && text.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_-.#") ==
-                             std::string_view::npos) {
-        return std::string(text);
-    }
-    std::string out = "'";
-    for (const char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return out + "'";
 }
 
 } // namespace
@@ -276,6 +263,14 @@ private:
         } catch (const InputError &e) {
             return Skip(e);
         }
+        /* Not a bad row but a bad column: it stops the run, --skip-bad-rows or not. */
+        if (times_.seconds() && !layout_.timeUnitUnread.empty()) {
+            const auto c = static_cast<std::size_t>(layout_.time);
+            FieldError(c, Reader::Value(reader_.fields()[c], &scratch_),
+                       ("is a number of seconds, but the column's unit is " + Quoted(layout_.timeUnitUnread) +
+                        ", not s or ms (give --unit time=UNIT)")
+                           .c_str());
+        }
         if (layout_.time >= 0 && !window_.Contains(*time, times_)) {
             AcceptTime(*time);
             ++outside_;
@@ -430,7 +425,7 @@ namespace {
 /* The column --column's value names: "#N", the header's whole text, or its name before a unit; -1: none. */
 int MappedColumn(const HeaderText &header, std::size_t slot, const std::string &wanted, const std::string &where)
 {
-    const std::string option = std::string("--column ") + SlotName(slot) + "=" + ShellQuoted(wanted);
+    const std::string option = "--column " + ShellWord(std::string(SlotName(slot)) + "=" + wanted);
     if (wanted.size() > 1 && wanted[0] == '#') {
         double n = 0.0;
         const char *why = nullptr;
@@ -507,10 +502,18 @@ std::string Closest(const HeaderText &header, std::size_t slot, const std::vecto
     }
     std::string out;
     for (std::size_t k = 0; k < at.size() && k < 2; ++k) {
-        out += (k == 0 ? "" : ", ") + Quoted(header.names[at[k]]) + " (--column " + SlotName(slot) + "=" +
-               ShellQuoted(header.names[at[k]]) + ")";
+        out += (k == 0 ? "" : ", ") + Quoted(header.names[at[k]]) + " (--column " +
+               ShellWord(std::string(SlotName(slot)) + "=" + header.names[at[k]]) + ")";
     }
     return out;
+}
+
+InputError UnitRefused(const std::string &where, std::size_t column, const std::string &headerName, std::size_t slot,
+                       const char *from, std::string_view stated)
+{
+    return InputError(where + "column " + std::to_string(column + 1) + " (" + Quoted(headerName) + ", " +
+                      SlotName(slot) + "): " + from + "'s unit " + Quoted(stated) + " is not one of " +
+                      UnitSpellings(SlotUnit(slot)) + " (give --unit " + SlotName(slot) + "=UNIT)");
 }
 
 } // namespace
@@ -524,6 +527,8 @@ Layout BindHeader(const HeaderText &header, const std::string &where, char separ
     int slotColumn[kSlotCount];
     std::fill(std::begin(slotColumn), std::end(slotColumn), -1);
     std::vector<bool> bound(header.names.size(), false);
+    int notAUnit[kSlotCount];
+    std::fill(std::begin(notAUnit), std::end(notAUnit), -1);
     for (std::size_t slot = 0; slot < kSlotCount; ++slot) {
         if (format.column[slot].empty()) continue;
         const int c = MappedColumn(header, slot, format.column[slot], where);
@@ -552,6 +557,16 @@ Layout BindHeader(const HeaderText &header, const std::string &where, char separ
         SplitUnit(text, &name, &unit);
         for (std::size_t slot = 0; slot < kSlotCount; ++slot) {
             if (!format.column[slot].empty() || !SameName(name, SlotName(slot))) continue;
+            /*
+             * "inlet (front)": a bracket that is no unit of the quantity leaves another column, as it
+             * was before units were read from names, unless no other column is the quantity (below).
+             * A clock time's may describe its form.
+             */
+            if (!unit.empty() && slot != kTimeSlot && format.unit[slot].empty() &&
+                FindUnit(SlotUnit(slot), unit) == nullptr) {
+                if (notAUnit[slot] < 0) notAUnit[slot] = static_cast<int>(c);
+                continue;
+            }
             if (slotColumn[slot] >= 0) {
                 throw InputError(where + "the header names column '" + SlotName(slot) + "' twice (columns " +
                                  std::to_string(slotColumn[slot] + 1) + " and " + std::to_string(c + 1) + ")");
@@ -560,7 +575,14 @@ Layout BindHeader(const HeaderText &header, const std::string &where, char separ
         }
     }
     for (std::size_t slot = 0; slot < kSlotCount; ++slot) {
-        if (slotColumn[slot] >= 0) bound[static_cast<std::size_t>(slotColumn[slot])] = true;
+        if (slotColumn[slot] >= 0) {
+            bound[static_cast<std::size_t>(slotColumn[slot])] = true;
+        } else if (notAUnit[slot] >= 0) {
+            const auto column = static_cast<std::size_t>(notAUnit[slot]);
+            std::string_view name, stated;
+            SplitUnit(header.names[column], &name, &stated);
+            throw UnitRefused(where, column, header.names[column], slot, "the header", stated);
+        }
     }
     for (std::size_t q = 0; q < kQuantityCount; ++q) layout.column[q] = slotColumn[q];
     layout.time = slotColumn[kTimeSlot];
@@ -603,11 +625,12 @@ Layout BindHeader(const HeaderText &header, const std::string &where, char separ
         }
         if (stated.empty()) continue;
         const Unit *unit = FindUnit(SlotUnit(slot), stated);
-        if (unit == nullptr) {
-            throw InputError(where + "column " + std::to_string(column + 1) + " (" + Quoted(header.names[column]) +
-                             ", " + SlotName(slot) + "): " + from + "'s unit " + Quoted(stated) + " is not one of " +
-                             UnitSpellings(SlotUnit(slot)) + " (give --unit " + SlotName(slot) + "=UNIT)");
+        /* A clock time's column may describe its form ("UTC", "hh:mm:ss"): checked once the first time is read. */
+        if (unit == nullptr && slot == kTimeSlot && format.unit[slot].empty()) {
+            layout.timeUnitUnread = std::string(stated);
+            continue;
         }
+        if (unit == nullptr) throw UnitRefused(where, column, header.names[column], slot, from, stated);
         layout.unitShown[slot] = std::string(stated);
         if (unit->stepCount > 0) layout.convert[slot] = unit;
     }

@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "csv_reader.h"
-#include "csv_values.h"
+#include "log_time.h"
 #include "csv_writer.h"
 #include "option_problem.h"
 #include "periods.h"
@@ -100,6 +100,7 @@ struct Layout {
     const Unit *convert[kSlotCount] = {};
     std::string unitShown[kSlotCount]; /* the column's stated unit as given; empty: none stated */
     std::string noTimeReason;    /* without a time column: why (and the closest header names) */
+    std::string timeUnitUnread;  /* the time column's stated unit, not s or ms: refused for plain seconds */
 };
 
 /*

@@ -1,6 +1,10 @@
 #include "log_run.h"
 
+#include <cerrno>
+#include <cstring>
 #include <utility>
+
+#include "numbers.h"
 
 
 namespace tovrane::csv {
@@ -54,6 +58,28 @@ std::vector<steady::SteadyInterval> LogRun::FindSteadyIntervals(const Api &api, 
     ModuleRater rater(api);
     RateLog(in, inputName, nullptr, rater, options);
     return finder.intervals();
+}
+
+bool LogRun::ChooseSteadyWindow(const Api &api, RunOptions *options, std::FILE *in, const std::string &inputName,
+                                std::vector<steady::SteadyInterval> *found, steady::SteadyInterval *chosen)
+{
+    *found = FindSteadyIntervals(api, *options, in, inputName);
+    if (found->empty()) return false;
+    errno = 0;
+    if (std::fseek(in, 0, SEEK_SET) != 0) {
+        throw InputError("cannot read " + inputName + " a second time, as --window needs: " + std::strerror(errno));
+    }
+    *chosen = options->steady.window == steady::Window::kLongest ? steady::LongestFirst(*found)[0] : found->front();
+    options->foundWindow = true;
+    options->foundFromSeconds = chosen->startSeconds;
+    options->foundToSeconds = chosen->endSeconds;
+    return true;
+}
+
+std::string LogRun::NoSteadyInterval(const RunOptions &options, const std::string &inputName)
+{
+    return inputName + ": no steady interval of at least " + Shortest(options.steady.steadyForSeconds) +
+           " s in which every tolerance holds, for --window; nothing rated";
 }
 
 void LogRun::UseFoundIntervals(std::vector<steady::SteadyInterval> intervals, const steady::SteadyInterval &chosen)

@@ -45,6 +45,16 @@ public:
      */
     static std::vector<steady::SteadyInterval> FindSteadyIntervals(const Api &api, RunOptions options,
                                                                    std::FILE *in, const std::string &inputName);
+    /*
+     * --window, before the run is made: the first pass, the interval it
+     * chooses set as options' window, and in rewound for the second pass.
+     * False without a steady interval (nothing set). Throws as Rate does,
+     * and InputError when in cannot be read again.
+     */
+    static bool ChooseSteadyWindow(const Api &api, RunOptions *options, std::FILE *in, const std::string &inputName,
+                                   std::vector<steady::SteadyInterval> *found, steady::SteadyInterval *chosen);
+    /* What a --window without a steady interval says. */
+    static std::string NoSteadyInterval(const RunOptions &options, const std::string &inputName);
     /* --window: the intervals of the first pass, one of which is this run's window (before Rate). */
     void UseFoundIntervals(std::vector<steady::SteadyInterval> intervals, const steady::SteadyInterval &chosen);
 

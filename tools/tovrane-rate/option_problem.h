@@ -8,6 +8,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <utility>
 
 namespace tovrane {
@@ -38,6 +39,21 @@ public:
 private:
     OptionProblem problem_;
 };
+
+/*
+ * One argument as a shell takes it back, for the recorded command line and
+ * the options a message suggests: as it is, or in single quotes. A '#'
+ * needs no quotes but at the start of a word, where it begins a comment.
+ */
+inline std::string ShellWord(std::string_view arg)
+{
+    const std::size_t other = arg.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"
+                                                    "0123456789-_=+,./:@%#");
+    if (!arg.empty() && arg[0] != '#' && other == std::string_view::npos) return std::string(arg);
+    std::string word = "'";
+    for (const char c : arg) word += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return word + "'";
+}
 
 } // namespace tovrane
 

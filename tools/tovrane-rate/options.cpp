@@ -7,11 +7,10 @@
 #include <initializer_list>
 #include <utility>
 
-#include "csv_values.h"
+#include "log_time.h"
 #include "numbers.h"
 #include "platform_paths.h"
 #include "quantities.h"
-#include "time_window.h"
 #include "time_zone.h"
 #include "units.h"
 
@@ -372,19 +371,21 @@ std::vector<Option> MakeTable()
                           "also write FILE, one HTML page with the run's plots and its rating (self-contained, "
                           "opens offline)",
                           Needs::kLog, &Request::report));
-    const auto oncePerQuantity = [](std::string name, std::string value, std::string help, ValueReader read) {
-        Option option = Valued(std::move(name), std::move(value), std::move(help), Needs::kLog, Group::kGeneral, read);
+    const auto oncePerQuantity = [](std::string name, std::string value, std::string help, Needs needs,
+                                    ValueReader read) {
+        Option option = Valued(std::move(name), std::move(value), std::move(help), needs, Group::kGeneral, read);
         option.perQuantity = true;
         return option;
     };
     table.push_back(oncePerQuantity("column", "QUANTITY=HEADER",
                                     "read QUANTITY (a quantity above, or time) from the column HEADER (its text, or #N "
                                     "for the N-th); once per quantity",
-                                    ReadColumn));
+                                    Needs::kLog, ReadColumn));
     table.push_back(oncePerQuantity("unit", "QUANTITY=UNIT",
-                                    "QUANTITY's column is in UNIT (e.g. inlet=K, airflow=m3/s, humidity=fraction, "
-                                    "time=ms; docs/csv.md lists them), converted on reading; once per quantity",
-                                    ReadUnit));
+                                    "QUANTITY's column, or its option's value, is in UNIT (e.g. inlet=K, "
+                                    "airflow=m3/s, humidity=fraction, time=ms; docs/csv.md lists them), converted on "
+                                    "reading; once per quantity",
+                                    Needs::kNothing, ReadUnit));
     table.push_back(Valued("header-line", "N",
                            "the header is line N; the lines before it are copied to the rated log unchanged",
                            Needs::kLog, Group::kGeneral, ReadHeaderLine));
@@ -869,17 +870,6 @@ const std::vector<Option> &Table()
 
 namespace {
 
-/* An argument as a shell takes it back: as it is, or in single quotes. */
-std::string ShellWord(const std::string &arg)
-{
-    const bool plain = !arg.empty() && arg.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"
-                                                             "0123456789-_=+,./:@%") == std::string::npos;
-    if (plain) return arg;
-    std::string word = "'";
-    for (const char c : arg) word += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return word + "'";
-}
-
 /* A value as the option reads it: a file's name as given, a number's or a time's without its blanks. */
 std::string ValueAsRead(const Option &option, const std::string &value)
 {
@@ -969,6 +959,12 @@ bool Parse(const std::vector<std::string> &args, Request *request, OptionProblem
     csv::StandIns &standIns = request->run.standIns;
     for (std::size_t q = 0; q < kQuantityCount; ++q) {
         if (bool *measured = MeasuredFlag(&standIns.values, q)) *measured = standIns.given[q];
+        /* --unit: an option's value is in that unit too, converted as a column's reading is. */
+        const std::string &unit = request->run.format.unit[q];
+        if (standIns.given[q] && !unit.empty()) {
+            double &value = standIns.values.*kQuantities[q].field;
+            value = Converted(*FindUnit(kQuantities[q].unit, unit), value);
+        }
     }
     /* As in a log: a measured humidity wins over a dew point. */
     if (standIns.given[kHumidityQuantity]) standIns.values.dewpointMeasured = false;

@@ -5,7 +5,7 @@
 #include <limits>
 #include <string>
 
-#include "clock_time.h"
+#include "log_time.h"
 #include "csv_reader.h"
 #include "figures.h"
 #include "numbers.h"

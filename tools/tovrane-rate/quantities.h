@@ -52,7 +52,7 @@ inline constexpr Quantity kQuantities[] = {
      "m\xC2\xB3/h", 1000.0},
     {"voltage", "Voltage", "V", "supply voltage", &OperatingPoint::voltage, false, "V", 100.0, StepRule::kValue},
     {"current", "Current", "A", "supply current", &OperatingPoint::current, false, "A", 10.0, StepRule::kValue},
-    /* Measured, it replaces the altitude (barometric.h); absent, it is modelled from it. */
+    /* Measured, it replaces the altitude (rating.h, AltitudeAtPressure); absent, it is modelled from it. */
     {"pressure", "Air pressure", "hPa", "measured air pressure", &OperatingPoint::pressure, true, "hPa", 1000.0},
     /*
      * Measured, each replaces what stands for it otherwise: a power meter's

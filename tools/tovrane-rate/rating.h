@@ -1,7 +1,13 @@
 /*
  * rating.h - one operating point of an air-heating heat pump and its rating,
  * computed through the module's exports exactly as the host application
- * composes them.
+ * composes them, and the module's barometric model both ways.
+ *
+ * GetAirRho takes an altitude and models the air pressure there as
+ *   p = p0 * exp(-(g*M*h) / (R * (T0 - L*h))).
+ * A bench that measures the pressure rates with the altitude at which this
+ * model gives the measured p, so that the density is the ideal-gas density
+ * of the mixture at p itself. The constants are the module's.
  */
 #ifndef TOVRANE_RATE_RATING_H
 #define TOVRANE_RATE_RATING_H
@@ -41,6 +47,25 @@ struct OperatingPoint {
 
 /* The altitude the density is rated at, m: the given one, or the one at the measured pressure. */
 double DensityAltitude(const OperatingPoint &point);
+
+/* The air pressure a point is rated at, hPa: the measured one, or the one modelled at the altitude. */
+double AirPressure(const OperatingPoint &point);
+
+/*
+ * The altitude, m, at which the module's model gives pressureHectopascals:
+ *   p      = pressureHectopascals * 100          (Pa)
+ *   l      = ln(p0 / p)
+ *   h      = ((R * T0) * l) / ((g*M) + (R * L) * l)
+ * one binary64 rounding per step, in this order; ln is the C library's log.
+ */
+double AltitudeAtPressure(double pressureHectopascals);
+
+/*
+ * The pressure, hPa, that the module's model gives at altitudeMetres, in
+ * GetAirRho's own order: th = T0 - L*h; x = (g*M*h) / (R*th);
+ * p = exp(-x) * p0; then / 100.
+ */
+double ModelledPressure(double altitudeMetres);
 
 /*
  * The module's Magnus saturation pressure over water, hPa, in GetAirRho's

@@ -3,8 +3,7 @@
 #include <algorithm>
 
 #include "numbers.h"
-#include "report_axis.h"
-#include "report_svg.h"
+#include "report_drawing.h"
 
 namespace tovrane::report {
 
@@ -114,7 +113,7 @@ PeriodStep Merged(const PeriodStep &a, const PeriodStep &b)
 void ReportBuilder::Row(const csv::RatedRow &row)
 {
     ++rowNumber_;
-    if (row.timed && row.scale != nullptr && time_.form == TimeAxis::Form::kRows) {
+    if (row.timed && row.scale != nullptr && time_.form == csv::TimeScale::Form::kRows) {
         time_ = *row.scale;
     }
     Sample s;

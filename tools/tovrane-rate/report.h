@@ -65,14 +65,14 @@ public:
     const ColumnBinner &binner() const { return binner_; }
     const std::vector<PeriodStep> &periods() const { return periods_; }
     /* The log's time form, known once a timed row has been seen. */
-    TimeAxis time() const { return time_; }
+    csv::TimeScale time() const { return time_; }
 
 private:
     ColumnBinner binner_;
     std::vector<PeriodStep> periods_;
     std::size_t periodsPerStep_ = 1;  /* doubles each time the steps are merged in pairs */
     std::size_t lastStepPeriods_ = 0; /* how many the last step holds so far */
-    TimeAxis time_;
+    csv::TimeScale time_;
     std::uint64_t rowNumber_ = 0;
 };
 

@@ -5,9 +5,7 @@
 
 #include "figures.h"
 #include "numbers.h"
-#include "report_axis.h"
-#include "report_labels.h"
-#include "report_svg.h"
+#include "report_drawing.h"
 
 namespace tovrane::report {
 
@@ -466,8 +464,8 @@ void ReferenceLines(const Frame &f, const PlotSpec &spec, const ValueAxis &axis,
 std::string Description(const Frame &f, const PlotSpec &spec, const ValueAxis &axis, std::size_t gaps)
 {
     std::string desc = std::string(spec.title) + " against " +
-                       (f.in.time.form == TimeAxis::Form::kRows    ? "row number"
-                        : f.in.time.form == TimeAxis::Form::kClock ? "time (" + ZoneText(f.in.time) + ")"
+                       (f.in.time.form == csv::TimeScale::Form::kRows    ? "row number"
+                        : f.in.time.form == csv::TimeScale::Form::kClock ? "time (" + ZoneText(f.in.time) + ")"
                                                                    : std::string("time")) +
                        ". ";
     for (const auto &style : spec.styles) {
@@ -578,8 +576,8 @@ std::string RenderPlot(const Frame &f, const PlotSpec &spec, int number)
     SeriesNames(f, spec, axis, &l);
 
     const std::string timeAxisName =
-        f.in.time.form == TimeAxis::Form::kRows      ? "row"
-        : f.in.time.form == TimeAxis::Form::kSeconds ? "time, s"
+        f.in.time.form == csv::TimeScale::Form::kRows      ? "row"
+        : f.in.time.form == csv::TimeScale::Form::kSeconds ? "time, s"
                                                      : "time (" + ZoneText(f.in.time) + ") from " +
                                                            TimeText(f.in.time, 0.0);
     const std::string valueAxisName = axis.unit.empty() ? spec.axisName : std::string(spec.axisName) + ", " + axis.unit;
@@ -610,13 +608,13 @@ std::string RenderPlots(const ColumnBinner &plots, const PlotInputs &inputs)
         f.timeTo = plots.firstTime() + static_cast<double>(plots.binsUsed()) * plots.binSeconds();
     }
     switch (inputs.time.form) {
-    case TimeAxis::Form::kClock:
+    case csv::TimeScale::Form::kClock:
         f.timeTicks = ClockTicks(inputs.time.ClockOrigin(), f.timeFrom, f.timeTo, kTimeTicks);
         break;
-    case TimeAxis::Form::kRows:
-    case TimeAxis::Form::kSeconds:
+    case csv::TimeScale::Form::kRows:
+    case csv::TimeScale::Form::kSeconds:
         f.timeTicks = SecondsTicks(f.timeFrom, f.timeTo, kTimeTicks);
-        if (inputs.time.form == TimeAxis::Form::kRows) {
+        if (inputs.time.form == csv::TimeScale::Form::kRows) {
             f.timeTicks.erase(std::remove_if(f.timeTicks.begin(), f.timeTicks.end(),
                                              [](const Tick &t) { return t.value != std::floor(t.value); }),
                               f.timeTicks.end());

@@ -19,14 +19,11 @@
 #include <string>
 #include <vector>
 
-#include "clock_time.h"
+#include "log_time.h"
 #include "rating.h"
 #include "report_columns.h"
 
 namespace tovrane::report {
-
-/* The plots' time axis is the log's time scale (its texts: clock_time.h). */
-using TimeAxis = csv::TimeScale;
 
 /* A stretch of the log's time axis, in seconds on that axis. */
 struct TimeSpan {
@@ -53,7 +50,7 @@ struct ToleranceBand {
 
 /* What is drawn over the rows: the time axis, the window, the periods' and the overall COP. */
 struct PlotInputs {
-    TimeAxis time;
+    csv::TimeScale time;
     bool haveWindow = false;      /* --from/--to: the rated stretch */
     TimeSpan window;
     std::vector<TimeSpan> steadyIntervals; /* --steady-for: shaded on every plot */

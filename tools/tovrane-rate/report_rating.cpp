@@ -9,7 +9,7 @@
 #include <string>
 #include <utility>
 
-#include "clock_time.h"
+#include "log_time.h"
 #include "numbers.h"
 
 namespace tovrane::report {

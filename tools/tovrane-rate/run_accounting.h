@@ -13,7 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "clock_time.h"
+#include "log_time.h"
 #include "rating.h"
 
 namespace tovrane::csv {

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "clock_time.h"
+#include "log_time.h"
 #include "numbers.h"
 #include "uncertainty_report.h"
 

@@ -35,7 +35,7 @@ struct Value {
         kNumber, /* a double: shortest in JSON (null when not finite), ForPerson (or with its U) for a person */
         kCount,  /* a whole number, exact in both */
         kText,   /* a string, the same in both unless forPerson says it in words */
-        kTime,   /* seconds on the log's time scale, for a person only (clock_time.h's TimeText) */
+        kTime,   /* seconds on the log's time scale, for a person only (log_time.h's TimeText) */
     };
     Kind kind = Kind::kAbsent;
     double number = 0.0;

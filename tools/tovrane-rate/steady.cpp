@@ -14,7 +14,7 @@ namespace {
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 /* The one arithmetic of steady.h, for the check's table and the finder alike. */
-double MeanOf(const Accumulator &a) { return a.sum / static_cast<double>(a.n); }
+double MeanOf(const Sums &a) { return a.sum / static_cast<double>(a.n); }
 
 double ReferenceOf(const Criteria &c, std::size_t subject, double mean)
 {
@@ -22,7 +22,7 @@ double ReferenceOf(const Criteria &c, std::size_t subject, double mean)
 }
 
 /* max(max - r, r - min); whether the max's reading is the one (ties: the max). */
-double LargestDeviation(const Accumulator &a, double r, bool *atMax)
+double LargestDeviation(const Sums &a, double r, bool *atMax)
 {
     const double up = a.max - r;
     const double down = r - a.min;
@@ -30,7 +30,7 @@ double LargestDeviation(const Accumulator &a, double r, bool *atMax)
     return *atMax ? up : down;
 }
 
-bool Holds(const Criteria &c, std::size_t subject, const Accumulator &a)
+bool Holds(const Criteria &c, std::size_t subject, const Sums &a)
 {
     if (!a.finite || a.n == 0) return false;
     const double mean = MeanOf(a);
@@ -207,8 +207,9 @@ double ValueOf(std::size_t subject, const RatedRow &row)
                                     : row.rating->*kFigures[subject - kQuantityCount].field;
 }
 
-Verdict Judge(const Criteria &c, std::size_t subject, const Accumulator &a)
+Verdict Judge(const Criteria &c, std::size_t subject, const Accumulator &accumulator)
 {
+    const Sums &a = accumulator.sums;
     Verdict v;
     v.subject = subject;
     v.referenceIsSet = c.setGiven[subject];
@@ -220,17 +221,17 @@ Verdict Judge(const Criteria &c, std::size_t subject, const Accumulator &a)
     v.meanTolerance = c.mean[subject].About(v.reference);
     if (!a.finite) {
         v.haveWorst = true;
-        v.worstReading = a.firstNonFinite;
-        v.worstLine = a.nonFiniteLine;
-        v.worstTime = a.nonFiniteTime;
-        v.largestDeviation = std::fabs(a.firstNonFinite - v.reference);
+        v.worstReading = accumulator.firstNonFinite;
+        v.worstLine = accumulator.nonFiniteLine;
+        v.worstTime = accumulator.nonFiniteTime;
+        v.largestDeviation = std::fabs(accumulator.firstNonFinite - v.reference);
     } else if (a.haveRange) {
         bool atMax = false;
         v.largestDeviation = LargestDeviation(a, v.reference, &atMax);
         v.haveWorst = true;
         v.worstReading = atMax ? a.max : a.min;
-        v.worstLine = atMax ? a.maxLine : a.minLine;
-        v.worstTime = atMax ? a.maxTime : a.minTime;
+        v.worstLine = atMax ? accumulator.maxLine : accumulator.minLine;
+        v.worstTime = atMax ? accumulator.maxTime : accumulator.minTime;
     } else {
         v.largestDeviation = kNaN;
     }
@@ -411,7 +412,7 @@ void Finder::Add(std::size_t index)
     } else {
         WeighLast(sample.time);
     }
-    for (std::size_t k = 0; k < subjects_.size(); ++k) sums_[k].Add(Value(index, k), sample.line, sample.time);
+    for (std::size_t k = 0; k < subjects_.size(); ++k) sums_[k].Add(Value(index, k));
     lastTime_ = sample.time;
     lastLine_ = sample.line;
     ++scanEnd_;
@@ -452,7 +453,7 @@ void Finder::Resolve(double nextTime, bool stretchEnds)
     }
     start_ = scanEnd_ = next;
     haveBest_ = false;
-    for (Accumulator &sum : sums_) sum = Accumulator{};
+    for (Sums &sum : sums_) sum = Sums{};
     for (std::size_t k = 0; k < rangeBounded_.size(); ++k) {
         while (!maxima_[k].empty() && maxima_[k].front().index < next) maxima_[k].pop_front();
         while (!minima_[k].empty() && minima_[k].front().index < next) minima_[k].pop_front();

@@ -73,48 +73,60 @@ bool ParseDuration(std::string_view text, double *seconds, std::string *why);
 /* The value of subject in a rated row. */
 double ValueOf(std::size_t subject, const RatedRow &row);
 
-/* One toleranced value over some rows, in row order. */
-struct Accumulator {
+/* One toleranced value over some rows, in row order: what the rule reads. */
+struct Sums {
     std::uint64_t n = 0;
     double sum = 0.0;
-    double min = 0.0, max = 0.0;
+    double min = 0.0, max = 0.0; /* of the finite readings */
+    bool haveRange = false;      /* a finite reading: min and max are set */
+    bool finite = true;          /* no reading was NaN or infinite */
+
+    void Add(double x)
+    {
+        if (!(x - x == 0.0)) { /* NaN or infinite */
+            finite = false;
+        } else if (!haveRange) {
+            haveRange = true;
+            min = max = x;
+        } else {
+            min = x < min ? x : min;
+            max = x > max ? x : max;
+        }
+        sum += x;
+        ++n;
+    }
+};
+
+/* The same, and where the extremes and the first reading that is not finite are, for the check's table. */
+struct Accumulator {
+    Sums sums;
     std::size_t minLine = 0, maxLine = 0;
     double minTime = 0.0, maxTime = 0.0;
-    bool haveRange = false;    /* a finite reading: min and max are set */
-    bool finite = true;        /* no reading was NaN or infinite */
     double firstNonFinite = 0.0;
     std::size_t nonFiniteLine = 0;
     double nonFiniteTime = 0.0;
 
     void Add(double x, std::size_t line, double time)
     {
-        if (!(x - x == 0.0)) { /* NaN or infinite */
-            if (finite) {
+        const Sums before = sums;
+        sums.Add(x);
+        if (!(x - x == 0.0)) {
+            if (before.finite) {
                 firstNonFinite = x;
                 nonFiniteLine = line;
                 nonFiniteTime = time;
             }
-            finite = false;
-        } else if (!haveRange) {
-            haveRange = true;
-            min = max = x;
-            minLine = maxLine = line;
-            minTime = maxTime = time;
-        } else {
-            /* Strictly: the first reading of the extreme is the one named. */
-            if (x < min) {
-                min = x;
-                minLine = line;
-                minTime = time;
-            }
-            if (x > max) {
-                max = x;
-                maxLine = line;
-                maxTime = time;
-            }
+            return;
         }
-        sum += x;
-        ++n;
+        /* Strictly: the first reading of the extreme is the one named. */
+        if (!before.haveRange || x < before.min) {
+            minLine = line;
+            minTime = time;
+        }
+        if (!before.haveRange || x > before.max) {
+            maxLine = line;
+            maxTime = time;
+        }
     }
 };
 
@@ -270,7 +282,7 @@ private:
     double startTime_ = 0.0, lastTime_ = 0.0;
     std::size_t startLine_ = 0, lastLine_ = 0;
     bool startCandidate_ = false;
-    std::vector<Accumulator> sums_;          /* per subjects_ */
+    std::vector<Sums> sums_;                 /* per subjects_ */
     std::vector<std::size_t> meanHeld_;      /* by place in subjects_: with a --tolerance-mean */
     /* For MeansMayHold, over the kept rows from batchFrom_ to batchEnd_: per meanHeld_, the suffix extremes. */
     std::size_t batchFrom_ = 0, batchEnd_ = 0;

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "clock_time.h"
+#include "log_time.h"
 #include "numbers.h"
 
 namespace tovrane::run {
@@ -85,7 +85,10 @@ void AddSteady(Model *m, const SteadyOutcome &o)
     m->tables.push_back(table);
 
     if (!o.finding) return;
-    Table intervals{kSteadyIntervalsTitle, {"#", "start", "end", "duration (s)", "rows", "first line", "last line"},
+    /* The times in the log's own clock, its zone named once in the header. */
+    const std::string clock = m->scale.iso() ? " (" + csv::ZoneText(m->scale) + ")" : "";
+    Table intervals{kSteadyIntervalsTitle,
+                    {"#", "start" + clock, "end" + clock, "duration (s)", "rows", "first line", "last line"},
                     {}};
     const std::vector<SteadyInterval> ranked = csv::steady::LongestFirst(o.intervals);
     for (std::size_t k = 0; k < ranked.size(); ++k) intervals.rows.push_back(IntervalRow(ranked[k], k + 1));

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "barometric.h"
+#include "rating.h"
 #include "numbers.h"
 #include "figures.h"
 #include "quantities.h"
@@ -162,7 +162,7 @@ std::string PointJson(const std::string &module, const OperatingPoint &point, co
      * pressure used (measured, or modelled from the altitude). */
     OperatingPoint rated = point;
     rated.altitude = DensityAltitude(point);
-    rated.pressure = point.pressureMeasured ? point.pressure : ModelledPressure(point.altitude);
+    rated.pressure = AirPressure(point);
     json::Writer w;
     w.BeginObject(json::Layout::kLines);
     w.Key("module").String(module);

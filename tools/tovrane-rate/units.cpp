@@ -89,10 +89,4 @@ std::string UnitSpellings(const char *toolUnit)
     return out;
 }
 
-std::string UnitName(const Unit &unit)
-{
-    const char *bar = std::strchr(unit.spellings, '|');
-    return bar == nullptr ? std::string(unit.spellings) : std::string(unit.spellings, bar);
-}
-
 } // namespace tovrane

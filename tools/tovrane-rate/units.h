@@ -40,9 +40,6 @@ const Unit *FindUnit(const char *toolUnit, std::string_view text);
 /* "°C, degC, C, K, °F, ...": the spellings FindUnit takes for toolUnit, for messages. */
 std::string UnitSpellings(const char *toolUnit);
 
-/* The unit's name as shown (its first spelling). */
-std::string UnitName(const Unit &unit);
-
 /* value in unit, in the tool's unit: the steps in order, each one binary64 rounding. */
 inline double Converted(const Unit &unit, double value)
 {

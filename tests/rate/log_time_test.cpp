@@ -1,5 +1,5 @@
 /*
- * clock_time_test.cpp - a log's times as text: the periods' ISO times (for
+ * log_time_test.cpp - a log's times as text: the periods' ISO times (for
  * programs) and the report's clock times, zones and ticks (for people),
  * each fraction rounded before the clock is formed so that it carries into
  * the next second rather than showing as 59.9999.
@@ -8,8 +8,8 @@
 
 #include <cstdint>
 
-#include "clock_time.h"
-#include "report_axis.h"
+#include "log_time.h"
+#include "report_drawing.h"
 
 namespace {
 
