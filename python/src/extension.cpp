@@ -370,37 +370,20 @@ std::shared_ptr<RatedLog> RateLog(const ModulePtr &module, std::FILE *in, const 
     request.run.diagnostics = messages.stream();
     if (result->periodsAsked) request.run.periods = periods.stream();
     std::string error;
-    std::vector<tovrane::csv::steady::SteadyInterval> found;
-    tovrane::csv::steady::SteadyInterval chosen;
-    if (request.run.steady.window != tovrane::csv::steady::Window::kNone) {
-        bool any = false;
-        {
-            py::gil_scoped_release unlocked;
-            try {
-                any = tovrane::csv::LogRun::ChooseSteadyWindow(module->api(), &request.run, in, inputName, &found,
-                                                               &chosen);
-            } catch (const tovrane::csv::InputError &e) {
-                error = e.what();
-            } catch (const tovrane::OptionError &e) {
-                error = e.what();
-            }
-        }
-        if (!error.empty()) RaiseRatingError(error, inputName);
-        if (!any) RaiseRatingError(tovrane::csv::LogRun::NoSteadyInterval(request.run, inputName), inputName);
-    }
     result->run = std::make_unique<tovrane::csv::LogRun>(module->api(), std::move(request.run), request.uncertainty,
                                                          true);
-    if (!found.empty()) result->run->UseFoundIntervals(std::move(found), chosen);
+    bool steadyFound = true;
     {
         py::gil_scoped_release unlocked;
         try {
-            result->run->Rate(in, inputName, rated.stream());
+            steadyFound = result->run->Rate(in, inputName, rated.stream());
         } catch (const tovrane::csv::InputError &e) {
             error = e.what();
         } catch (const tovrane::OptionError &e) {
             error = e.what(); /* an option read against the log (--from in another time form) */
         }
     }
+    if (error.empty() && !steadyFound) error = result->run->NoSteadyInterval();
     if (!error.empty()) RaiseRatingError(error, inputName);
     result->rated = rated.Take();
     result->periods = periods.Take();

@@ -131,23 +131,13 @@ int RateCsv(const tovrane::Api &api, const std::string &inputPath, const std::st
         return kNoFailure;
     };
 
-    namespace steady = tovrane::csv::steady;
-    std::vector<steady::SteadyInterval> found;
-    steady::SteadyInterval chosen;
-    if (options.steady.window != steady::Window::kNone) {
-        bool any = false;
-        const int failed = pass([&] {
-            any = tovrane::csv::LogRun::ChooseSteadyWindow(api, &options, in, inputName, &found, &chosen);
-        });
-        if (failed != kNoFailure) return failed;
-        if (!any) {
-            Say(tovrane::csv::LogRun::NoSteadyInterval(options, inputName));
-            return kExitNotSteady;
-        }
-    }
     tovrane::csv::LogRun run(api, std::move(options), uncertainty, reportFile != nullptr);
-    if (!found.empty()) run.UseFoundIntervals(std::move(found), chosen);
-    const int failed = pass([&] { run.Rate(in, inputName, ratedLog.stream()); });
+    bool rated = false;
+    const int failed = pass([&] { rated = run.Rate(in, inputName, ratedLog.stream()); });
+    if (failed == kNoFailure && !rated) {
+        Say(run.NoSteadyInterval());
+        return kExitNotSteady;
+    }
     if (failed != kNoFailure) return failed;
     input.Close();
 

@@ -17,8 +17,8 @@ LogRun::LogRun(const Api &api, RunOptions options, const uncertainty::Settings &
     steady_.criteria = &options_.steady;
     steady_.finding = criteria.Finding();
     if (criteria.Any()) options_.observers.push_back(&check_);
-    /* The window's run of a --window takes its intervals from the first pass. */
-    if (criteria.Finding() && !options_.foundWindow) options_.observers.push_back(&finder_);
+    /* A --window run takes its intervals from its first pass. */
+    if (criteria.Finding() && criteria.window == steady::Window::kNone) options_.observers.push_back(&finder_);
     if (withReport_) {
         options_.observers.push_back(&plots_);
         options_.outsideWindowObservers.push_back(&plots_);
@@ -27,9 +27,24 @@ LogRun::LogRun(const Api &api, RunOptions options, const uncertainty::Settings &
     if (uncertainty_.Any()) options_.observers.push_back(&evaluation_);
 }
 
-void LogRun::Rate(std::FILE *in, const std::string &inputName, std::FILE *out)
+bool LogRun::Rate(std::FILE *in, const std::string &inputName, std::FILE *out)
 {
     inputName_ = inputName;
+    if (options_.steady.window != steady::Window::kNone) {
+        steady_.intervals = FindSteadyIntervals(in, inputName);
+        if (steady_.intervals.empty()) return false;
+        errno = 0;
+        if (std::fseek(in, 0, SEEK_SET) != 0) {
+            throw InputError("cannot read " + inputName + " a second time, as --window needs: " +
+                             std::strerror(errno));
+        }
+        const bool longest = options_.steady.window == steady::Window::kLongest;
+        steady_.chosen = longest ? steady::LongestFirst(steady_.intervals)[0] : steady_.intervals.front();
+        steady_.windowChosen = true;
+        options_.foundWindow = true;
+        options_.foundFromSeconds = steady_.chosen.startSeconds;
+        options_.foundToSeconds = steady_.chosen.endSeconds;
+    }
     ModuleRater rater(api_);
     summary_ = RateLog(in, inputName, out, rater, options_);
     /* Nothing to propagate without a rated row. */
@@ -39,54 +54,31 @@ void LogRun::Rate(std::FILE *in, const std::string &inputName, std::FILE *out)
     if (options_.steady.Any()) {
         steady_.check = check_.Result();
         steady_.timed = summary_.timed;
-        if (steady_.finding && !options_.foundWindow) steady_.intervals = finder_.intervals();
+        if (steady_.finding && !steady_.windowChosen) steady_.intervals = finder_.intervals();
         run::AddSteady(&model_, steady_);
     }
+    return true;
 }
 
-std::vector<steady::SteadyInterval> LogRun::FindSteadyIntervals(const Api &api, RunOptions options, std::FILE *in,
-                                                                const std::string &inputName)
+std::vector<steady::SteadyInterval> LogRun::FindSteadyIntervals(std::FILE *in, const std::string &inputName) const
 {
+    RunOptions options = options_;
     options.periods = nullptr;
     options.observers.clear();
     options.outsideWindowObservers.clear();
     options.periodSinks.clear();
     options.diagnostics = nullptr;
-    options.foundWindow = false;
     steady::Finder finder(options.steady);
     options.observers.push_back(&finder);
-    ModuleRater rater(api);
+    ModuleRater rater(api_);
     RateLog(in, inputName, nullptr, rater, options);
     return finder.intervals();
 }
 
-bool LogRun::ChooseSteadyWindow(const Api &api, RunOptions *options, std::FILE *in, const std::string &inputName,
-                                std::vector<steady::SteadyInterval> *found, steady::SteadyInterval *chosen)
+std::string LogRun::NoSteadyInterval() const
 {
-    *found = FindSteadyIntervals(api, *options, in, inputName);
-    if (found->empty()) return false;
-    errno = 0;
-    if (std::fseek(in, 0, SEEK_SET) != 0) {
-        throw InputError("cannot read " + inputName + " a second time, as --window needs: " + std::strerror(errno));
-    }
-    *chosen = options->steady.window == steady::Window::kLongest ? steady::LongestFirst(*found)[0] : found->front();
-    options->foundWindow = true;
-    options->foundFromSeconds = chosen->startSeconds;
-    options->foundToSeconds = chosen->endSeconds;
-    return true;
-}
-
-std::string LogRun::NoSteadyInterval(const RunOptions &options, const std::string &inputName)
-{
-    return inputName + ": no steady interval of at least " + Shortest(options.steady.steadyForSeconds) +
+    return inputName_ + ": no steady interval of at least " + Shortest(options_.steady.steadyForSeconds) +
            " s in which every tolerance holds, for --window; nothing rated";
-}
-
-void LogRun::UseFoundIntervals(std::vector<steady::SteadyInterval> intervals, const steady::SteadyInterval &chosen)
-{
-    steady_.intervals = std::move(intervals);
-    steady_.windowChosen = true;
-    steady_.chosen = chosen;
 }
 
 std::string LogRun::ReportPage(const std::string &moduleFile, const std::string &toolVersion,

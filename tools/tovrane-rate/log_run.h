@@ -33,30 +33,17 @@ public:
 
     /*
      * Reads the log from in and writes the rated log to out (and the
-     * periods to options.periods). Throws InputError for bad input,
-     * OutputError (PeriodsOutputError) when an output fails.
+     * periods to options.periods). With --window, first reads the whole log
+     * for its steady intervals, writing nothing, then rates the one chosen
+     * from in read again; false when there is none (nothing read twice or
+     * written: NoSteadyInterval says why). Throws InputError for bad input
+     * (and when in cannot be read again), OutputError (PeriodsOutputError)
+     * when an output fails.
      */
-    void Rate(std::FILE *in, const std::string &inputName, std::FILE *out);
+    bool Rate(std::FILE *in, const std::string &inputName, std::FILE *out);
 
-    /*
-     * --window: the first of the two passes, reading the whole log for its
-     * steady intervals and writing nothing (a skipped row is reported by
-     * the second pass). Throws as Rate does.
-     */
-    static std::vector<steady::SteadyInterval> FindSteadyIntervals(const Api &api, RunOptions options,
-                                                                   std::FILE *in, const std::string &inputName);
-    /*
-     * --window, before the run is made: the first pass, the interval it
-     * chooses set as options' window, and in rewound for the second pass.
-     * False without a steady interval (nothing set). Throws as Rate does,
-     * and InputError when in cannot be read again.
-     */
-    static bool ChooseSteadyWindow(const Api &api, RunOptions *options, std::FILE *in, const std::string &inputName,
-                                   std::vector<steady::SteadyInterval> *found, steady::SteadyInterval *chosen);
     /* What a --window without a steady interval says. */
-    static std::string NoSteadyInterval(const RunOptions &options, const std::string &inputName);
-    /* --window: the intervals of the first pass, one of which is this run's window (before Rate). */
-    void UseFoundIntervals(std::vector<steady::SteadyInterval> intervals, const steady::SteadyInterval &chosen);
+    std::string NoSteadyInterval() const;
 
     const SummaryFigures &summary() const { return summary_; }
     /* The steady state of the run (no verdicts without a tolerance). */
@@ -77,6 +64,9 @@ public:
                            const std::string &commandLine) const;
 
 private:
+    /* --window's first pass: the steady intervals of the whole log, a skipped row reported by the second. */
+    std::vector<steady::SteadyInterval> FindSteadyIntervals(std::FILE *in, const std::string &inputName) const;
+
     const Api &api_;
     RunOptions options_;
     uncertainty::Settings uncertainty_;
