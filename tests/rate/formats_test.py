@@ -209,6 +209,8 @@ class Columns(harness.ToolTest):
              ["no column for inlet, outlet, airflow", "read 5 fields separated by ',': 't_in', 't_out', 'flow'",
               "closest to outlet: 't_out' (--column outlet=t_out)",
               "closest to airflow: 'flow' (--column airflow=flow)"]),
+            ("a control character in the log's header", "t_in,out\x1blet,flow,voltage,current\n",
+             ["'out\\x1blet'", "closest to outlet: 'out\\x1blet' (--column outlet=#2)"]),
             ("tab log read as one field", "inlet\toutlet\tairflow;voltage;current\n",
              ["read 3 fields separated by ';': 'inlet\toutlet\tairflow', 'voltage', 'current'"]),
         ]
@@ -218,6 +220,7 @@ class Columns(harness.ToolTest):
                 self.assertEqual(code, 2)
                 for text in texts:
                     self.assertIn(text, err)
+                self.assertNotIn("\x1b", err)
 
 
 class Layouts(harness.ToolTest):

@@ -464,6 +464,22 @@ std::string FieldsAsRead(const HeaderText &header, char separator)
     return out;
 }
 
+/*
+ * How a suggested --column names a column: by the header's text where a
+ * message can show it as typed, else by number. The text is the log's, not
+ * the user's: a control character in it must not reach the terminal raw.
+ */
+std::string ColumnWord(const HeaderText &header, std::size_t column)
+{
+    constexpr std::size_t kLongestName = 60; /* as Quoted() shows at most */
+    const std::string &name = header.names[column];
+    const bool typable = name.size() <= kLongestName && std::none_of(name.begin(), name.end(), [](char c) {
+                             const auto u = static_cast<unsigned char>(c);
+                             return u < 0x20 || u == 0x7f;
+                         });
+    return typable ? name : "#" + std::to_string(column + 1);
+}
+
 /* The unbound header names closest to a slot's, with the --column that would map each. */
 std::string Closest(const HeaderText &header, std::size_t slot, const std::vector<bool> &bound)
 {
@@ -503,7 +519,7 @@ std::string Closest(const HeaderText &header, std::size_t slot, const std::vecto
     std::string out;
     for (std::size_t k = 0; k < at.size() && k < 2; ++k) {
         out += (k == 0 ? "" : ", ") + Quoted(header.names[at[k]]) + " (--column " +
-               ShellWord(std::string(SlotName(slot)) + "=" + header.names[at[k]]) + ")";
+               ShellWord(std::string(SlotName(slot)) + "=" + ColumnWord(header, at[k])) + ")";
     }
     return out;
 }
