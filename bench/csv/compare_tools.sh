@@ -48,15 +48,8 @@ printf '%-8s %10s %14s %16s %14s\n' program "median s" "ratio median" "ratio ran
 for program in "${programs[@]}"; do
   read -ra tool_seconds <<<"${seconds[tool]}"
   read -ra own_seconds <<<"${seconds[$program]}"
-  "$python" - "$program" "${peak[$program]}" "${tool_seconds[@]}" -- "${own_seconds[@]}" <<'PY'
-import statistics, sys
-program, peak = sys.argv[1], sys.argv[2]
-rest = sys.argv[3:]
-split = rest.index("--")
-tool = [float(x) for x in rest[:split]]
-mine = [float(x) for x in rest[split + 1:]]
-ratios = sorted(m / t for m, t in zip(mine, tool))
-print(f"{program:8} {statistics.median(mine):10.2f} {statistics.median(ratios):14.2f} "
-      f"{ratios[0]:8.2f}-{ratios[-1]:.2f} {int(peak):14d}")
-PY
+  ratios=$(python3 "$here/round_ratios.py" "${tool_seconds[@]}" -- "${own_seconds[@]}")
+  read -r own_median _ ratio_median ratio_least ratio_greatest <<<"$ratios"
+  printf '%-8s %10.2f %14.2f %8.2f-%.2f %14d\n' "$program" "$own_median" "$ratio_median" "$ratio_least" \
+    "$ratio_greatest" "${peak[$program]}"
 done

@@ -54,16 +54,9 @@ for target in file pipe device; do
   for tool in x86 x64; do
     read -ra linux_seconds <<<"${times[linux,$target]}"
     read -ra windows_seconds <<<"${times[$tool,$target]}"
-    python3 - "$target" "$tool" "${linux_seconds[@]}" -- "${windows_seconds[@]}" <<'PY'
-import statistics, sys
-target, tool = sys.argv[1], sys.argv[2]
-rest = sys.argv[3:]
-split = rest.index("--")
-linux = [float(x) for x in rest[:split]]
-windows = [float(x) for x in rest[split + 1:]]
-ratios = sorted(w / l for w, l in zip(windows, linux))
-print(f"{target:8} {tool:8} {statistics.median(linux):12.3f} {statistics.median(ratios):22.2f} "
-      f"{ratios[0]:8.2f}-{ratios[-1]:.2f}")
-PY
+    ratios=$(python3 "$here/round_ratios.py" "${linux_seconds[@]}" -- "${windows_seconds[@]}")
+    read -r _ linux_median ratio_median ratio_least ratio_greatest <<<"$ratios"
+    printf '%-8s %-8s %12.3f %22.2f %8.2f-%.2f\n' "$target" "$tool" "$linux_median" "$ratio_median" \
+      "$ratio_least" "$ratio_greatest"
   done
 done
