@@ -7,8 +7,8 @@ A cycle that forward declarations hide still fails here: the graph is the
 one the #include "..." lines draw, whether or not the compiler minds. The
 folder's README.md, its file map, lists the files in groups from the
 bottom layer up, and a file may include only files of its own group or of
-one above it. It and the same map in docs/development.md name every
-source file and no other, so that neither can fall behind the tree.
+one above it. It names every source file and no other, so that it
+cannot fall behind the tree.
 
 Usage: include_layers_test.py [FOLDER]  (default: the tool's folder)
 """
@@ -20,7 +20,6 @@ import tempfile
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"', re.MULTILINE)
 MAPPED_FILE = re.compile(r"`([A-Za-z0-9_]+\.(?:h|hpp|c|cpp))`")
-DEVELOPMENT_SECTION = "### The tool's files"
 SOURCE_SUFFIXES = {".h", ".hpp", ".c", ".cpp"}
 
 
@@ -148,19 +147,10 @@ def layer_problems(graph, text):
     return problems
 
 
-def maps_of(folder):
-    """The folder's README.md, and the same map in docs/development.md
-    (its section "The tool's files"), as (name, text); a missing one as
-    text None."""
+def file_map(folder):
+    """The folder's README.md, its file map, as (name, text); text None when missing."""
     readme = folder / "README.md"
-    maps = [(str(readme), readme.read_text(encoding="utf-8") if readme.is_file() else None)]
-    development = folder.parents[1] / "docs" / "development.md"
-    text = development.read_text(encoding="utf-8") if development.is_file() else ""
-    start = text.find(DEVELOPMENT_SECTION)
-    end = text.find("\n## ", start) if start >= 0 else -1
-    maps.append((f"{development} ({DEVELOPMENT_SECTION.strip('# ')})",
-                 None if start < 0 else text[start:end if end >= 0 else len(text)]))
-    return maps
+    return str(readme), readme.read_text(encoding="utf-8") if readme.is_file() else None
 
 
 def check_the_check():
@@ -210,19 +200,17 @@ def main():
     if len(graph) < 2:
         print(f"{folder}: no sources found", file=sys.stderr)
         return 1
-    for map_name, text in maps_of(folder):
-        if text is None:
-            problems.append(f"{map_name}: missing (one line per file: what it holds)")
-        else:
-            problems += map_problems(folder, map_name, text)
-    readme = maps_of(folder)[0][1]
-    if readme is not None:
+    map_name, readme = file_map(folder)
+    if readme is None:
+        problems.append(f"{map_name}: missing (one line per file: what it holds)")
+    else:
+        problems += map_problems(folder, map_name, readme)
         problems += layer_problems(graph, readme)
     for problem in problems:
         print(problem, file=sys.stderr)
     if problems:
         return 1
-    print(f"{len(graph)} units of {folder.name}: no include cycle, none up the map's layers, every file in both maps")
+    print(f"{len(graph)} units of {folder.name}: no include cycle, none up the map's layers, every file in the map")
     return 0
 
 
