@@ -466,18 +466,14 @@ std::string FieldsAsRead(const HeaderText &header, char separator)
 
 /*
  * How a suggested --column names a column: by the header's text where a
- * message can show it as typed, else by number. The text is the log's, not
- * the user's: a control character in it must not reach the terminal raw.
+ * message shows it as typed (no character escaped, not cut short), else by
+ * number. The text is the log's: a control character in it must not reach
+ * the terminal raw.
  */
 std::string ColumnWord(const HeaderText &header, std::size_t column)
 {
-    constexpr std::size_t kLongestName = 60; /* as Quoted() shows at most */
     const std::string &name = header.names[column];
-    const bool typable = name.size() <= kLongestName && std::none_of(name.begin(), name.end(), [](char c) {
-                             const auto u = static_cast<unsigned char>(c);
-                             return u < 0x20 || u == 0x7f;
-                         });
-    return typable ? name : "#" + std::to_string(column + 1);
+    return Shown(name) == name ? name : "#" + std::to_string(column + 1);
 }
 
 /* The unbound header names closest to a slot's, with the --column that would map each. */
