@@ -354,6 +354,25 @@ def run_tests():
     unittest.main(argv=[sys.argv[0]], verbosity=2)
 
 
+# The largest file a test's run may write. A rating that runs away (an
+# output no longer bounded by its log) then ends with the tool's own "file
+# too large" error and removes its temporaries, instead of filling the
+# disk of the machine the suite runs on until ctest's timeout.
+LARGEST_FILE = 1 << 30
+
+
+def limit_file_size():
+    """Lowers the soft file-size limit of this script and every run it starts to LARGEST_FILE."""
+    if not POSIX:
+        return
+    import resource
+    soft, hard = resource.getrlimit(resource.RLIMIT_FSIZE)
+    if soft == resource.RLIM_INFINITY or soft > LARGEST_FILE:
+        limit = LARGEST_FILE if hard == resource.RLIM_INFINITY else min(LARGEST_FILE, hard)
+        resource.setrlimit(resource.RLIMIT_FSIZE, (limit, hard))
+
+
 def main():
     read_arguments()
+    limit_file_size()
     run_tests()
