@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "csv_reader.h"
 #include "log_time.h"
 #include "numbers.h"
 #include "uncertainty_report.h"
@@ -361,12 +362,13 @@ bool ShownToPeople(const Line &line)
 
 std::string Text(const Model &m)
 {
-    std::string t = "tovrane-rate: " + m.heading + "\n";
+    /* The log's name and other outside texts reach a terminal: their control bytes escaped, as in messages. */
+    std::string t = "tovrane-rate: " + csv::Escaped(m.heading) + "\n";
     for (const Section &section : m.sections) {
         std::string lines;
         for (const Line &line : section.lines) {
             if (!ShownToPeople(line)) continue;
-            lines += TextLine(line, PersonText(m, line.value) + (UnitShown(line) ? " " + line.unit : ""));
+            lines += TextLine(line, csv::Escaped(PersonText(m, line.value)) + (UnitShown(line) ? " " + line.unit : ""));
         }
         if (!lines.empty()) t += section.title + "\n" + lines;
     }
@@ -375,7 +377,7 @@ std::string Text(const Model &m)
         std::vector<uncertainty::Row> rows{table.header};
         for (const auto &cells : table.rows) {
             uncertainty::Row row;
-            for (const Line &cell : cells) row.push_back(PersonText(m, cell.value));
+            for (const Line &cell : cells) row.push_back(csv::Escaped(PersonText(m, cell.value)));
             rows.push_back(row);
         }
         t += table.title + "\n" + uncertainty::TextTable(rows, "  ");
