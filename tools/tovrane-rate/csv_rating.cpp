@@ -168,6 +168,12 @@ public:
             observers_.push_back(periods_.get());
         }
         observers_.insert(observers_.end(), options.observers.begin(), options.observers.end());
+        steady::QuantityFlags column{}, option{};
+        for (std::size_t q = 0; q < kQuantityCount; ++q) {
+            column[q] = layout_.column[q] >= 0;
+            option[q] = options.standIns.given[q];
+        }
+        steady::RefuseUncheckable(options.steady, point_, column, option);
         for (RowObserver *observer : observers_) observer->Start(point_);
     }
 

@@ -30,6 +30,11 @@ Section RunSection(const csv::SummaryFigures &s, const std::string &input)
     const csv::RunDescription &w = s.what;
     const csv::RunFigures &r = s.run;
     const auto timed = [&](double number) { return s.timed ? NumberValue(number) : AbsentValue(); };
+    /* A window --window chose, as the --from or --to that rates it. */
+    const auto chosen = [&](double bound, const char *which) {
+        const std::string text = csv::FormatTime(r.scale, bound);
+        return TextValue(text, text + ", " + which);
+    };
     Section run{"Run", {{"input", "log", TextValue(input), ""}, {"rows", "rows rated", CountValue(s.rows), ""}}};
     if (s.timed && s.rows > 0) {
         const std::string zone = r.scale.iso() ? csv::ZoneText(r.scale) : "";
@@ -50,12 +55,12 @@ Section RunSection(const csv::SummaryFigures &s, const std::string &input)
          {"longest_interval_line", "longest interval ends on line",
           r.haveInterval ? CountValue(r.longestIntervalEndLine) : AbsentValue(), ""},
          {"window.from", "window from",
-          w.windowFound         ? AbsentValue("the steady interval's start (see Steady state)")
+          w.windowFound         ? chosen(w.windowFromSeconds, "the steady interval's start (see Steady state)")
           : w.windowFrom.empty() ? AbsentValue("the start")
                                  : TextValue(w.windowFrom),
           ""},
          {"window.to", "window to",
-          w.windowFound       ? AbsentValue("the steady interval's end")
+          w.windowFound       ? chosen(w.windowToSeconds, "the steady interval's end")
           : w.windowTo.empty() ? AbsentValue("the end")
                                : TextValue(w.windowTo),
           ""},
@@ -337,6 +342,13 @@ std::string PersonText(const Model &m, const Value &v)
     return "";
 }
 
+std::vector<std::string> PersonRow(const Model &m, const Table &table, const std::vector<Line> &cells)
+{
+    std::vector<std::string> row;
+    for (std::size_t k = 0; k < cells.size() && k < table.header.size(); ++k) row.push_back(PersonText(m, cells[k].value));
+    return row;
+}
+
 const Line *Find(const Model &m, const std::string &key)
 {
     for (const Section &section : m.sections) {
@@ -373,11 +385,7 @@ std::string Text(const Model &m)
     for (const Table &table : m.tables) {
         if (!table.forPeople) continue;
         std::vector<uncertainty::Row> rows{table.header};
-        for (const auto &cells : table.rows) {
-            uncertainty::Row row;
-            for (const Line &cell : cells) row.push_back(PersonText(m, cell.value));
-            rows.push_back(row);
-        }
+        for (const auto &cells : table.rows) rows.push_back(PersonRow(m, table, cells));
         t += table.title + "\n" + uncertainty::TextTable(rows, "  ");
     }
     return t;
