@@ -175,9 +175,9 @@ int RateCsv(const tovrane::Api &api, const std::string &inputPath, const std::st
                             (why != 0 ? std::strerror(why) : "write error"));
     }
     if (!outputs.Commit(&error)) return OutputFailed(error);
-    const tovrane::run::SteadyOutcome &outcome = run.steady();
-    if (outcome.criteria->requireSteady && !outcome.check.holds) {
-        Say("not steady: the steady-state check of the rated window failed (--require-steady)");
+    const std::string notSteady = tovrane::run::NotSteady(run.steady());
+    if (run.steady().criteria->requireSteady && !notSteady.empty()) {
+        Say("not steady: " + notSteady + " (--require-steady)");
         return kExitNotSteady;
     }
     return 0;

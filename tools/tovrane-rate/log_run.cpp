@@ -55,6 +55,7 @@ bool LogRun::Rate(std::FILE *in, const std::string &inputName, std::FILE *out)
     if (options_.steady.Any()) {
         steady_.check = check_.Result();
         steady_.timed = summary_.timed;
+        steady_.mode = summary_.what.mode;
         if (steady_.finding && !steady_.windowChosen) steady_.intervals = finder_.intervals();
         run::AddSteady(&model_, steady_);
     }
