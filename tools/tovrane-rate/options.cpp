@@ -645,7 +645,7 @@ bool CheckWindow(const csv::RunOptions &run, OptionProblem *problem)
     if (from.clock != to.clock) {
         *problem = {"--to", run.to, true,
                     std::string("is not in the time form of the --from value '") + run.from + "' (" +
-                        (from.clock ? "ISO 8601" : "seconds") + ")"};
+                        (from.clock ? "a date and time" : "seconds") + ")"};
         return false;
     }
     const bool later = from.clock ? from.wholeSeconds > to.wholeSeconds ||
