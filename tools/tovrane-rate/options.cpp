@@ -31,8 +31,14 @@ bool ReadQuantity(const Option &option, std::string_view value, Request *request
 {
     const char *reason = nullptr;
     csv::StandIns &standIns = request->run.standIns;
-    if (!ParseNumber(value, false, &(standIns.values.*kQuantities[option.index].field), &reason)) {
+    double &quantity = standIns.values.*kQuantities[option.index].field;
+    if (!ParseNumber(value, false, &quantity, &reason)) {
         *why = reason;
+        return false;
+    }
+    /* A measured value, as a log's: nan or inf would rate every row to nan, or make it a missing sample. */
+    if (!std::isfinite(quantity)) {
+        *why = "is not a finite number";
         return false;
     }
     standIns.given[option.index] = true;
@@ -428,8 +434,9 @@ std::vector<Option> MakeTable()
     };
     table.push_back(steadyOption(
         "tolerance", "QUANTITY=TOL",
-        "every reading of QUANTITY (a log's quantity, or a figure such as heat_power) within \xC2\xB1TOL of its "
-        "reference: the --set value, else the window's mean; TOL in the quantity's unit, or with '%' of the reference",
+        "every reading of QUANTITY (a column of the log, or a figure such as heat_power) within \xC2\xB1TOL of its "
+        "reference: the --set value, else the window's mean; TOL in the tool's unit of the quantity (never --unit's), "
+        "or with '%' of the reference",
         Needs::kLog,
         [](const Option &, std::string_view v, Request *r, std::string *why) {
             return ReadTolerance(v, &r->run.steady.reading, why);
@@ -444,14 +451,16 @@ std::vector<Option> MakeTable()
         },
         true));
     table.push_back(steadyOption("set", "QUANTITY=VALUE",
-                                 "the set value of QUANTITY, the reference of its tolerances", Needs::kTolerance,
+                                 "the set value of QUANTITY in the tool's unit (never --unit's), the reference of "
+                                 "its tolerances",
+                                 Needs::kTolerance,
                                  [](const Option &, std::string_view v, Request *r, std::string *why) {
                                      return ReadSetValue(v, &r->run.steady, why);
                                  },
                                  true));
     Option require = Flag("require-steady", '\0',
-                          "exit with status 3 when the steady-state check of the rated window fails (every output "
-                          "is still written)",
+                          "exit with status 3 when the steady-state check of the rated window fails, or with "
+                          "--steady-for no steady interval is found (every output is still written)",
                           Needs::kTolerance, [](Request *r) { return &r->run.steady.requireSteady; });
     require.group = Group::kSteady;
     table.push_back(require);
@@ -805,9 +814,10 @@ std::vector<Section> Sections()
          true},
         {"EXIT STATUS",
          "Exit status: 0 rated, 1 output not written, 2 bad input (option, value, log\n"
-         "or module), 3 not steady: the check failed with --require-steady (every output\n"
-         "written), or --window found no steady interval (nothing written). A log row\n"
-         "that cannot be rated stops the run with its file, line, column and text.\n",
+         "or module), 3 not steady: the check failed, or --steady-for found no steady\n"
+         "interval, with --require-steady (every output written), or --window found no\n"
+         "steady interval (nothing written). A log row that cannot be rated stops the\n"
+         "run with its file, line, column and text.\n",
          false},
     };
 }
@@ -956,7 +966,13 @@ bool Parse(const std::vector<std::string> &args, Request *request, OptionProblem
         const std::string &unit = request->run.format.unit[q];
         if (standIns.given[q] && !unit.empty()) {
             double &value = standIns.values.*kQuantities[q].field;
+            const double asGiven = value;
             value = Converted(*FindUnit(kQuantities[q].unit, unit), value);
+            if (!std::isfinite(value)) {
+                *problem = {"--" + std::string(kQuantities[q].name), Shortest(asGiven), true,
+                            std::string("is not a finite number in ") + kQuantities[q].unit + " (from " + unit + ")"};
+                return false;
+            }
         }
     }
     /* As in a log: a measured humidity wins over a dew point. */
