@@ -213,6 +213,15 @@ class BadOptions(harness.ToolTest):
         (["--airflow=12x"], ["--airflow", "'12x'", "not a number"]),
         (["--voltage", ""], ["--voltage", "empty"]),
         (["--current", "1e999"], ["--current", "1e999", "out of range"]),
+        # A measured quantity is finite, as in a log's column (where nan or inf is a missing sample).
+        (["--airflow", "nan"], ["option '--airflow': value 'nan' is not a finite number"]),
+        (["--humidity", "inf"], ["option '--humidity': value 'inf' is not a finite number"]),
+        (["--pressure", "-inf"], ["'--pressure'", "'-inf'", "not a finite number"]),
+        (["--dewpoint", "NaN"], ["'--dewpoint'", "not a finite number"]),
+        (["--csv", "run.csv", "--electrical_power", "nan"], ["'--electrical_power'", "not a finite number"]),
+        (["--csv", "run.csv", "--altitude", "inf"], ["'--altitude'", "'inf'", "not a finite number"]),
+        (["--airflow", "1e306", "--unit", "airflow=m3/s"],
+         ["option '--airflow': value '1e+306' is not a finite number in m\u00b3/h (from m3/s)"]),
         (["--speed", "3"], ["option '--speed' is unknown"]),
         (["--u-speed", "1"], ["option '--u-speed' is unknown"]),
         # The log mode's.

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "atomic_file.h"
+#include "csv_reader.h"
 #include "rating.h"
 #include "log_run.h"
 #include "numbers.h"
@@ -79,13 +80,14 @@ int RateCsv(const tovrane::Api &api, const std::string &inputPath, const std::st
     tovrane::UseBinaryStandardStreams();
     const bool fromStdin = inputPath == "-";
     const std::string inputName = fromStdin ? "<stdin>" : inputPath;
+    const std::string nameShown = tovrane::csv::Escaped(inputName); /* in messages */
     std::FILE *in = fromStdin ? stdin : tovrane::OpenFile(inputPath, "rb");
     if (in == nullptr) {
         const int why = errno;
         if (tovrane::IsFolder(inputPath)) {
-            return FolderAsLog(inputPath);
+            return FolderAsLog(nameShown);
         }
-        return BadInput("cannot open " + inputPath + ": " + std::strerror(why));
+        return BadInput("cannot open " + nameShown + ": " + std::strerror(why));
     }
     /* Closed before the output is renamed: Windows cannot replace an open file. */
     struct Input {
@@ -98,7 +100,7 @@ int RateCsv(const tovrane::Api &api, const std::string &inputPath, const std::st
         ~Input() { Close(); }
     } input{in};
     const tovrane::FileIdentity inputIdentity = tovrane::IdentityOfStream(in);
-    if (inputIdentity.directory) return FolderAsLog(inputName);
+    if (inputIdentity.directory) return FolderAsLog(nameShown);
 
     /* Every output is resolved, checked and opened before the first row is read. */
     tovrane::OutputSet outputs;

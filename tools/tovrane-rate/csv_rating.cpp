@@ -139,7 +139,8 @@ public:
                              options.format)),
           point_(options.standIns.values), rater_(rater),
           decimals_(DecimalsOf(options.format.decimal, reader.separator())),
-          gaps_(options.maxGapSeconds), window_(Window(options)), summary_(layout_.time >= 0, UsedQuantities(layout_, options.standIns))
+          gaps_(options.maxGapSeconds), window_(Window(options)), used_(UsedQuantities(layout_, options.standIns)),
+          summary_(layout_.time >= 0, used_)
     {
         for (const std::string &name : headerText_.names) names_.emplace_back(Shown(name));
         window_.SetUnit(layout_.time >= 0 ? layout_.convert[kTimeSlot] : nullptr);
@@ -165,8 +166,7 @@ public:
             sinks.push_back(periodsCsv_.get());
         }
         if (!sinks.empty()) {
-            periods_ = std::make_unique<PeriodAccounting>(options.periodSeconds, rater.Cop(), std::move(sinks),
-                                                          reader.name());
+            periods_ = std::make_unique<PeriodAccounting>(options.periodSeconds, rater.Cop(), std::move(sinks));
             observers_.push_back(periods_.get());
         }
         observers_.insert(observers_.end(), options.observers.begin(), options.observers.end());
@@ -250,7 +250,11 @@ private:
         const Rating r = rater_.Rate(point_);
         RatedRow row = RowAt(time, r);
         /* An observer's refusal of a rated row stops the run as a bad row does, the row not written. */
-        for (RowObserver *observer : observers_) observer->Check(row);
+        try {
+            for (RowObserver *observer : observers_) observer->Check(row);
+        } catch (const RowRefused &e) {
+            throw InputError(reader_.Where(row.line) + e.what());
+        }
         WriteHeader(writer);
         writer.Text(reader_.record());
         for (const auto &figure : kFigures) {
@@ -338,7 +342,8 @@ private:
         const auto &fields = reader_.fields();
         for (std::size_t q = 0; q < kQuantityCount; ++q) {
             const int c = layout_.column[q];
-            if (c < 0) continue;
+            /* A column the rows are not rated with (voltage beside a power meter) is text carried through. */
+            if (c < 0 || !used_[q]) continue;
             const char *why = nullptr;
             const std::string_view text = Reader::Value(fields[static_cast<std::size_t>(c)], &scratch_);
             double &value = point_.*kQuantities[q].field;
@@ -426,6 +431,7 @@ private:
     Decimals decimals_;
     GapRule gaps_;
     TimeWindow window_;
+    QuantityMask used_;
     Summary summary_;
     std::unique_ptr<Plausibility> plausibility_;
     std::unique_ptr<PeriodCsvWriter> periodsCsv_;

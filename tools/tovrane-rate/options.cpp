@@ -31,8 +31,14 @@ bool ReadQuantity(const Option &option, std::string_view value, Request *request
 {
     const char *reason = nullptr;
     csv::StandIns &standIns = request->run.standIns;
-    if (!ParseNumber(value, false, &(standIns.values.*kQuantities[option.index].field), &reason)) {
+    double &quantity = standIns.values.*kQuantities[option.index].field;
+    if (!ParseNumber(value, false, &quantity, &reason)) {
         *why = reason;
+        return false;
+    }
+    /* A measured value, as a log's: nan or inf would rate every row to nan, or make it a missing sample. */
+    if (!std::isfinite(quantity)) {
+        *why = "is not a finite number";
         return false;
     }
     standIns.given[option.index] = true;
@@ -648,7 +654,7 @@ bool CheckWindow(const csv::RunOptions &run, OptionProblem *problem)
     if (from.clock != to.clock) {
         *problem = {"--to", run.to, true,
                     std::string("is not in the time form of the --from value '") + run.from + "' (" +
-                        (from.clock ? "ISO 8601" : "seconds") + ")"};
+                        (from.clock ? "a date and time" : "seconds") + ")"};
         return false;
     }
     const bool later = from.clock ? from.wholeSeconds > to.wholeSeconds ||
@@ -960,7 +966,13 @@ bool Parse(const std::vector<std::string> &args, Request *request, OptionProblem
         const std::string &unit = request->run.format.unit[q];
         if (standIns.given[q] && !unit.empty()) {
             double &value = standIns.values.*kQuantities[q].field;
+            const double asGiven = value;
             value = Converted(*FindUnit(kQuantities[q].unit, unit), value);
+            if (!std::isfinite(value)) {
+                *problem = {"--" + std::string(kQuantities[q].name), Shortest(asGiven), true,
+                            std::string("is not a finite number in ") + kQuantities[q].unit + " (from " + unit + ")"};
+                return false;
+            }
         }
     }
     /* As in a log: a measured humidity wins over a dew point. */

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "csv_reader.h"
 #include "log_time.h"
 #include "numbers.h"
 #include "uncertainty_report.h"
@@ -396,19 +397,24 @@ bool ShownToPeople(const Line &line)
 
 std::string Text(const Model &m)
 {
-    std::string t = "tovrane-rate: " + m.heading + "\n";
+    /* The log's name and other outside texts reach a terminal: their control bytes escaped, as in messages. */
+    std::string t = "tovrane-rate: " + csv::Escaped(m.heading) + "\n";
     for (const Section &section : m.sections) {
         std::string lines;
         for (const Line &line : section.lines) {
             if (!ShownToPeople(line)) continue;
-            lines += TextLine(line, PersonText(m, line.value) + (UnitShown(line) ? " " + line.unit : ""));
+            lines += TextLine(line, csv::Escaped(PersonText(m, line.value)) + (UnitShown(line) ? " " + line.unit : ""));
         }
         if (!lines.empty()) t += section.title + "\n" + lines;
     }
     for (const Table &table : m.tables) {
         if (!table.forPeople) continue;
         std::vector<uncertainty::Row> rows{table.header};
-        for (const auto &cells : table.rows) rows.push_back(PersonRow(m, table, cells));
+        for (const auto &cells : table.rows) {
+            std::vector<std::string> row = PersonRow(m, table, cells);
+            for (std::string &cell : row) cell = csv::Escaped(cell);
+            rows.push_back(row);
+        }
         t += table.title + "\n" + uncertainty::TextTable(rows, "  ");
     }
     return t;
