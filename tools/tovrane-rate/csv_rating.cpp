@@ -727,6 +727,7 @@ RunDescription Describe(const Layout &layout, const RunOptions &options)
     d.used = UsedQuantities(layout, standIns);
     d.airflowAt = standIns.values.airflowAt;
     d.mode = standIns.values.mode;
+    if (layout.time >= 0) d.timeUnit = layout.convert[kTimeSlot];
     for (std::size_t q = 0; q < kQuantityCount; ++q) {
         const double value = standIns.values.*kQuantities[q].field;
         std::string &source = d.source[q];
