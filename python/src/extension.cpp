@@ -67,10 +67,16 @@ PyObject *g_ratingError = nullptr;  /* tovrane.RatingError (a ValueError) */
     throw py::error_already_set();
 }
 
-const tovrane::Api &CurrentApi()
+/*
+ * The module in use, for one call to hold to its end: converting an
+ * argument runs Python code (an object's __float__, a Series' __array__)
+ * that may load another module, or let another thread do so, and the
+ * module a call began with must not be closed under it.
+ */
+ModulePtr CurrentModule()
 {
     if (!g_current) RaiseModuleError(g_whyNoModule);
-    return g_current->api();
+    return g_current;
 }
 
 /* --- The six exports, element by element ------------------------------------- */
@@ -101,9 +107,12 @@ py::object ApplyTo(double (*fn)(Args...), const std::array<py::handle, sizeof...
     }
 }
 
-template <typename... Args> py::object Apply(double (*fn)(Args...), const std::array<py::handle, sizeof...(Args)> &args)
+/* The export of the module in use, held to the end of the call (see CurrentModule). */
+template <typename... Args>
+py::object Apply(double (*tovrane::Api::*exportOf)(Args...), const std::array<py::handle, sizeof...(Args)> &args)
 {
-    return ApplyTo(fn, args, std::index_sequence_for<Args...>{});
+    const ModulePtr module = CurrentModule();
+    return ApplyTo(module->api().*exportOf, args, std::index_sequence_for<Args...>{});
 }
 
 /* What help(tovrane.NAME) shows: the units of every parameter and of the result. */
@@ -119,7 +128,9 @@ Barometric pressure at the altitude, Magnus saturation pressure over water,
 ideal-gas mixture; docs/reference.md gives every step. Floats or arrays,
 broadcast by numpy's rules; each element is the module's result, bit for
 bit. Nothing is validated: IEEE-754 results (NaN in, NaN out), never an
-exception or a numpy warning. air_density(0, 50, 20) is about 1.1988.)doc";
+exception or a numpy warning from them (converting an argument to float64
+is numpy's own cast, under np.errstate). air_density(0, 50, 20) is about
+1.1988.)doc";
 
 constexpr const char *kAirCpDoc = R"doc(air_cp(temperature) -> float or numpy.ndarray
 
@@ -323,23 +334,57 @@ using Keywords = std::vector<std::pair<std::string, std::optional<std::string>>>
 }
 
 /*
- * The tool's log options by their names (without "--"), each value as the
- * command line gives it, read by the tool's option table as a command
- * line "--csv LOG --NAME=VALUE ..." is: the same readers, checks and
- * messages. ("periods", no value): the periods are asked for. An option
- * that names a file or the module, or acts on the program rather than on
- * a log, is a TypeError here: the package has its own ways for those.
+ * The tool's option a keyword of rate_log names: the one whose name, with
+ * each '-' read as '_', is the keyword (u_airflow: --u-airflow,
+ * electrical_power: --electrical_power); a keyword that is a word of
+ * Python's own takes a trailing '_' (from_: --from). nullptr for none.
+ */
+const tovrane::options::Option *OptionOfKeyword(const std::string &keyword)
+{
+    const auto asKeyword = [](std::string name) {
+        std::replace(name.begin(), name.end(), '-', '_');
+        return name;
+    };
+    const bool trailing = keyword.size() > 1 && keyword.back() == '_';
+    for (const std::string &wanted : {keyword, trailing ? keyword.substr(0, keyword.size() - 1) : keyword}) {
+        const tovrane::options::Option *found = nullptr;
+        for (const tovrane::options::Option &option : tovrane::options::Table()) {
+            if (asKeyword(option.name) != wanted) continue;
+            if (found != nullptr) {
+                RaiseTypeError("rate_log(): the keyword '" + keyword + "' could name --" + found->name + " or --" +
+                               option.name);
+            }
+            found = &option;
+        }
+        if (found != nullptr) return found;
+    }
+    return nullptr;
+}
+
+/*
+ * The tool's log options by their keywords (OptionOfKeyword), each value
+ * as the command line gives it, read by the tool's option table as a
+ * command line "--csv LOG --NAME=VALUE ..." is: the same readers, checks
+ * and messages. ("periods", no value): the periods are asked for. An
+ * option that names a file or the module, or acts on the program rather
+ * than on a log, is a TypeError here: the package has its own ways for
+ * those.
  */
 tovrane::options::Request ReadKeywords(const Keywords &keywords, const std::string &inputName)
 {
-    /* The log by its name, so that --window (which reads it twice, as RateLog can) is not refused as standard input's. */
-    std::vector<std::string> args = {"--csv", inputName == "-" || inputName.empty() ? "-" : inputName};
-    for (const auto &[name, value] : keywords) {
-        const tovrane::options::Option *option = tovrane::options::Find(name);
+    /*
+     * The log is a file or bytes in memory, never standard input, so that
+     * --window (which reads it twice, as RateLog can) is not refused as
+     * standard input's; as --csv=NAME, a name such as '--help' is no option.
+     */
+    std::vector<std::string> args = {"--csv=" + inputName};
+    for (const auto &[keyword, value] : keywords) {
+        const tovrane::options::Option *option = OptionOfKeyword(keyword);
         if (option == nullptr) {
-            RaiseTypeError("rate_log() got an unexpected keyword argument '" + name + "' (tovrane-rate has no --" +
-                           name + ")");
+            RaiseTypeError("rate_log() got an unexpected keyword argument '" + keyword +
+                           "' (tovrane-rate has no such option, with '_' for '-')");
         }
+        const std::string &name = option->name;
         if (name == "periods") {
             if (value) RaiseRatingError("option '--periods': rate_log takes periods=True or periods=SECONDS", inputName);
             args.push_back("--periods=<memory>");
@@ -371,9 +416,11 @@ struct RatedLog {
  * Rates the log read from in with the tool's options as keywords: the
  * rated log, the periods and the messages of skipped rows kept in memory.
  */
-std::shared_ptr<RatedLog> RateLog(const ModulePtr &module, std::FILE *in, const std::string &inputName,
+std::shared_ptr<RatedLog> RateLog(const ModulePtr &module, std::FILE *in, const std::string &name,
                                   const Keywords &keywords)
 {
+    /* A file named '-' is shown as './-': '-' alone names standard input in the tool's messages and summary. */
+    const std::string inputName = name == "-" ? "./-" : name;
     tovrane::options::Request request = ReadKeywords(keywords, inputName);
 
     auto result = std::make_shared<RatedLog>();
@@ -433,6 +480,8 @@ PYBIND11_MODULE(_tovrane, m)
     m.def(
         "open_module",
         [](const std::string &path) {
+            /* The loader would take an empty name for the running program itself. */
+            if (path.empty()) RaiseModuleError("cannot load '': the path is empty");
             tovrane::Module module;
             std::string error;
             if (!module.Open(tovrane::AsFilePath(path), &error)) RaiseModuleError(error);
@@ -457,32 +506,32 @@ PYBIND11_MODULE(_tovrane, m)
     m.def(
         "air_density",
         [](py::handle altitude, py::handle humidity, py::handle temperature) {
-            return Apply(CurrentApi().GetAirRho, {altitude, humidity, temperature});
+            return Apply(&tovrane::Api::GetAirRho, {altitude, humidity, temperature});
         },
         kAirDensityDoc, py::arg("altitude"), py::arg("humidity"), py::arg("temperature"));
     m.def(
-        "air_cp", [](py::handle temperature) { return Apply(CurrentApi().GetAirCp, {temperature}); },
+        "air_cp", [](py::handle temperature) { return Apply(&tovrane::Api::GetAirCp, {temperature}); },
         kAirCpDoc, py::arg("temperature"));
     m.def(
         "heat_power",
         [](py::handle factor1, py::handle factor2, py::handle factor3) {
-            return Apply(CurrentApi().CalculatePhe3, {factor1, factor2, factor3});
+            return Apply(&tovrane::Api::CalculatePhe3, {factor1, factor2, factor3});
         },
         kHeatPowerDoc, py::arg("factor1"), py::arg("factor2"), py::arg("factor3"));
     m.def(
         "heat_power_difference",
         [](py::handle factor1, py::handle factor2, py::handle minuend, py::handle subtrahend) {
-            return Apply(CurrentApi().CalculatePhe4, {factor1, factor2, minuend, subtrahend});
+            return Apply(&tovrane::Api::CalculatePhe4, {factor1, factor2, minuend, subtrahend});
         },
         kHeatPowerDifferenceDoc, py::arg("factor1"), py::arg("factor2"), py::arg("minuend"), py::arg("subtrahend"));
     m.def(
         "electrical_power",
-        [](py::handle factor1, py::handle factor2) { return Apply(CurrentApi().CalculatePe, {factor1, factor2}); },
+        [](py::handle factor1, py::handle factor2) { return Apply(&tovrane::Api::CalculatePe, {factor1, factor2}); },
         kElectricalPowerDoc, py::arg("factor1"), py::arg("factor2"));
     m.def(
         "cop",
         [](py::handle heatPower, py::handle electricalPower) {
-            return Apply(CurrentApi().CalculateCOP, {heatPower, electricalPower});
+            return Apply(&tovrane::Api::CalculateCOP, {heatPower, electricalPower});
         },
         kCopDoc, py::arg("heat_power"), py::arg("electrical_power"));
 
@@ -510,8 +559,9 @@ PYBIND11_MODULE(_tovrane, m)
 
     m.def(
         "rate_path",
-        [](ModulePtr module, const std::string &path, const std::string &name,
-           const Keywords &options) {
+        [](ModulePtr module, const py::bytes &pathBytes, const std::string &name, const Keywords &options) {
+            /* The path's bytes as the file system has them (os.fsencode); name: how messages show it. */
+            const std::string path = pathBytes;
             if (tovrane::IsFolder(path)) {
                 errno = EISDIR;
                 PyErr_SetFromErrnoWithFilename(PyExc_OSError, path.c_str());

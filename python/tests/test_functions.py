@@ -101,6 +101,33 @@ def test_no_exception_and_no_numpy_warning_from_infinities_and_nans(tovrane):
             assert tovrane.cop(1.0, 0.0) == INF and math.isnan(tovrane.cop(0.0, 0.0))
 
 
+# (numpy's error state, what converting an input too large for a double gives, the first element)
+CASTS = [("raise", FloatingPointError, None), ("warn", RuntimeWarning, INF), ("ignore", None, INF)]
+
+
+@pytest.mark.parametrize("state,outcome,first", CASTS, ids=[c[0] for c in CASTS])
+def test_converting_an_input_to_float64_is_numpys_cast_under_the_callers_error_state(tovrane, state, outcome,
+                                                                                      first):
+    """Not the module's results: numpy's own cast, as np.asarray(x, dtype=np.float64) under the same state."""
+    too_large = np.array(["1e4000", "20"], dtype=np.longdouble)
+    if np.finfo(np.longdouble).max <= np.finfo(np.float64).max:
+        pytest.skip("long double is a double here: nothing overflows in the cast")
+    with warnings.catch_warnings(record=True) as seen, np.errstate(all=state):
+        warnings.simplefilter("always")
+        if outcome is FloatingPointError:
+            with pytest.raises(FloatingPointError, match="overflow"):
+                tovrane.air_cp(too_large)
+            with pytest.raises(FloatingPointError, match="overflow"):
+                np.asarray(too_large, dtype=np.float64)
+            return
+        result = tovrane.air_cp(too_large)
+        cast = np.asarray(too_large, dtype=np.float64)
+    assert [bits(v) for v in result] == [bits(model.air_cp(first)), bits(model.air_cp(20.0))]
+    assert [bits(v) for v in result] == [bits(model.air_cp(v)) for v in cast]
+    categories = [w.category for w in seen]
+    assert categories == ([RuntimeWarning, RuntimeWarning] if outcome else [])  # once by the call, once by numpy
+
+
 def test_a_large_array_is_rated_element_for_element(tovrane):
     rng = np.random.default_rng(20)
     n = 100_000

@@ -114,3 +114,45 @@ def test_the_type_stubs_name_what_the_extension_has():
     for name in ("air_density", "air_cp", "heat_power", "heat_power_difference", "electrical_power", "cop"):
         documented = re.match(rf"{name}\(([^)]*)\)", getattr(_tovrane, name).__doc__).group(1).split(", ")
         assert parameters[name] == documented, name
+
+
+# (function, its arity, the marker module's result with 2.0 first and 1.0 for the rest)
+MARKED = [("air_density", 3, 6002.0), ("air_cp", 1, 5002.0), ("heat_power", 3, 1002.0),
+          ("heat_power_difference", 4, 2002.0), ("electrical_power", 2, 3002.0), ("cop", 2, 4002.0)]
+
+
+@pytest.mark.parametrize("name,arity,marked", MARKED, ids=[m[0] for m in MARKED])
+def test_a_call_keeps_its_module_while_an_argument_loads_another(tmp_path, name, arity, marked):
+    """Converting an argument runs Python code (here __float__; a Series' __array__, or another
+    thread, alike) that may load another module: the call ends on the module it began with, and
+    the one loaded is in use after it. The first module is a copy only this test loads, so that
+    replacing it really closes it; in a fresh interpreter, as a fault there is a crash."""
+    import shutil
+    first, second = tmp_path / "first", tmp_path / "second"
+    first.mkdir()
+    second.mkdir()
+    shutil.copy(given("MARKER_MODULE"), first / "libTovrane.so.1")
+    shutil.copy(given("MODULE"), second / "libTovrane.so.1")
+    rest = ", 1.0" * (arity - 1)
+    code = ("import tovrane\n"
+            f"tovrane.load({str(first / 'libTovrane.so.1')!r})\n"
+            "class LoadsAnother:\n"
+            "    def __float__(self):\n"
+            f"        tovrane.load({str(second / 'libTovrane.so.1')!r})\n"
+            "        return 2.0\n"
+            f"print(list(tovrane.{name}([LoadsAnother(), 1.0]{rest})))\n"
+            "print(tovrane.module_path())\n"
+            "print(tovrane.air_cp(20.0))\n")
+    done = subprocess.run([sys.executable, "-c", code], capture_output=True, text=True,
+                          env={**os.environ, "PYTHONPATH": os.pathsep.join(sys.path)})
+    assert done.returncode == 0, (done.returncode, done.stderr)
+    assert done.stdout.splitlines() == [f"[{marked}, {marked - 1.0}]", str(second / "libTovrane.so.1"), "1004.6575"]
+
+
+@pytest.mark.parametrize("path", ["", b""])
+def test_an_empty_path_is_refused_and_the_module_in_use_stays(tovrane, path):
+    """As the tool refuses --library '': an empty name would open the running program itself."""
+    before = tovrane.module_path()
+    with pytest.raises(tovrane.ModuleError, match=r"^cannot load '': the path is empty$"):
+        tovrane.load(path)
+    assert tovrane.module_path() == before

@@ -181,6 +181,34 @@ def test_a_dataframe_and_a_file_object_rate_as_the_file_does(tovrane, logs):
     assert from_text.summary["input"] == "<stream>"
 
 
+# (the log's times as text, how the frame holds them): each written so that the tool reads the same times
+TIMES = [
+    (["2026-01-01T00:00:00", "2026-01-02T00:00:00", "2026-01-03T00:00:00"], "column"),  # pandas: bare dates
+    (["2026-01-01T00:00:00", "2026-01-02T00:00:00", "2026-01-03T00:00:00"], "index"),
+    (["2026-01-01T00:00:00", "2026-01-01T00:01:00.5", "2026-01-01T00:02:00.25"], "column"),
+    (["2026-01-01T23:59:59", "2026-01-02T00:00:00", "2026-01-02T00:00:01"], "index"),
+    (["2026-01-01T00:00:00+01:00", "2026-01-02T00:00:00+01:00", "2026-01-03T00:00:00+01:00"], "column"),
+]
+
+
+@pytest.mark.parametrize("times,held", TIMES, ids=[f"{i}-{held}" for i, (_, held) in enumerate(TIMES)])
+def test_a_dataframes_datetimes_are_read_as_the_times_they_are(tovrane, times, held):
+    pandas = pytest.importorskip("pandas")
+    text = "time,inlet,outlet,airflow,voltage,current\n" + "".join(
+        f"{t},7,{29.5 + i},1850,400,9.5\n" for i, t in enumerate(times))
+    from_text = tovrane.rate_log(io.StringIO(text), max_gap=0)  # every interval integrated: the times count
+    frame = pandas.read_csv(io.StringIO(text), float_precision="round_trip")
+    frame["time"] = pandas.to_datetime(frame["time"])
+    if held == "index":
+        frame = frame.set_index("time")
+    before = frame.copy()
+    rated = tovrane.rate_log(frame, max_gap=0)
+    assert {k: v for k, v in rated.summary.items() if k != "input"} == \
+           {k: v for k, v in from_text.summary.items() if k != "input"}
+    assert list(pandas.to_datetime(rated.rows["time"])) == list(pandas.to_datetime(pandas.Series(times)))
+    pandas.testing.assert_frame_equal(frame, before)  # the caller's frame as it was
+
+
 def test_a_dataframe_of_any_doubles_keeps_their_bits(tovrane):
     """pandas writes each double in a form that reads back to it, so the module sees the frame's values."""
     pandas = pytest.importorskip("pandas")
@@ -256,18 +284,115 @@ def test_a_bad_row_names_its_line(tovrane):
     assert str(refused.value) == "<stream>:3: column 3 (outlet): 'warm' is not a number"
 
 
-def test_skipped_rows_are_kept_as_messages_not_printed(tovrane, tool, tmp_path, capfd):
-    log = tmp_path / "skip.csv"
-    log.write_text(BAD + "20,7,30,1850,400,9.5\n")
-    expected = tool.run(str(log), "--skip-bad-rows")
+SKIPPED = "{log}:3: column 3 (outlet): 'warm' is not a number; row skipped"
+COP_WARNING = "{log}:2: warning: the COP 13839 is above 20 "
+
+# (keywords, the rows skipped, the start of each warning): a skipped row is no warning, a warning no skipped row
+MESSAGES = [
+    ({"skip_bad_rows": True}, [SKIPPED], []),
+    ({"skip_bad_rows": True, "unit": {"airflow": "m3/s"}}, [SKIPPED], [COP_WARNING]),
+    ({"unit": {"airflow": "m3/s"}, "from_": 20}, [], ["{log}:4: warning: the COP 14146 is above 20 "]),
+]
+
+
+@pytest.mark.parametrize("options,skipped,warned", MESSAGES, ids=["skipped", "both", "warned"])
+def test_skipped_rows_and_warnings_are_kept_apart_as_messages_not_printed(tovrane, tool, tmp_path, capfd,
+                                                                          options, skipped, warned):
+    log = tmp_path / "messages.csv"
+    log.write_text((BAD if "skip_bad_rows" in options else BAD.replace("warm", "29.5")) + "20,7,30,1850,400,9.5\n")
+    expected = tool_run(tool, str(log), options)
+    assert expected.status == 0, expected.stderr
     capfd.readouterr()
-    rated = tovrane.rate_log(str(log), skip_bad_rows=True)
+    rated = tovrane.rate_log(str(log), **options)
     assert capfd.readouterr() == ("", "")
     assert rated.rated_csv() == expected.rated
     assert rated.summary == json.loads(expected.summary)
-    assert rated.skipped == [line.removeprefix("tovrane-rate: ")
-                             for line in expected.stderr.decode().splitlines()]
-    assert rated.skipped == [f"{log}:3: column 3 (outlet): 'warm' is not a number; row skipped"]
+    assert rated.skipped == [m.format(log=log) for m in skipped]
+    assert len(rated.skipped) == rated.summary["skipped_rows"]
+    assert [w[:len(start.format(log=log))] for w, start in zip(rated.warnings, warned)] == \
+           [start.format(log=log) for start in warned] and len(rated.warnings) == len(warned)
+    assert sorted(rated.skipped + rated.warnings) == sorted(line.removeprefix("tovrane-rate: ")
+                                                            for line in expected.stderr.decode().splitlines())
+
+
+ONE_POWER = "time,inlet,outlet,airflow\n0,7,29.5,1850\n60,7.5,30,1850\n120,7,30.5,1850\n180,7.2,30,1850\n"
+
+# (rate_log's keywords, the tool's options): a keyword is the option's name with '_' for each '-',
+# including the names with '_' of their own; from_ for --from
+NAMED = [
+    ({"electrical_power": 3000}, ["--electrical_power", "3000"]),
+    ({"electrical_power": 3000.5, "u_electrical_power": "1%"},
+     ["--electrical_power", "3000.5", "--u-electrical_power", "1%"]),
+    ({"electrical_power": 2900, "u_electrical_power": 15, "u_inlet": 0.1, "u_outlet": 0.1, "r_inlet_outlet": 0.5},
+     ["--electrical_power", "2900", "--u-electrical_power", "15", "--u-inlet", "0.1", "--u-outlet", "0.1",
+      "--r-inlet-outlet", "0.5"]),
+    ({"electrical_power": 3000, "from_": 60, "max_gap": 30}, ["--electrical_power", "3000", "--from", "60",
+                                                              "--max-gap", "30"]),
+]
+
+
+@pytest.mark.parametrize("options,argv", NAMED, ids=[str(i) for i in range(len(NAMED))])
+def test_each_keyword_names_the_tool_option_that_reads_as_it(tovrane, tool, tmp_path, options, argv):
+    log = tmp_path / "power.csv"
+    log.write_text(ONE_POWER)
+    expected = tool.run(str(log), *argv)
+    assert expected.status == 0, expected.stderr
+    rated = tovrane.rate_log(str(log), **options)
+    assert rated.rated_csv() == expected.rated
+    assert rated.summary == json.loads(expected.summary)
+
+
+@pytest.mark.parametrize("keyword", ["u_electrical_power__", "max__gap", "electrical-power", "u_airflow_x"])
+def test_a_keyword_that_reads_as_no_option_is_a_type_error(tovrane, logs, keyword):
+    with pytest.raises(TypeError, match=f"unexpected keyword argument '{keyword}'"):
+        tovrane.rate_log(logs["example"], **{keyword: 1})
+
+
+STEADY = "time,inlet,outlet,airflow,voltage,current\n" + "".join(
+    f"{t},7,{29.5 + t / 600},1850,400,9.5\n" for t in range(0, 200, 10))
+WINDOWED = {"tolerance": {"inlet": 1}, "steady_for": 60, "window": "steady"}
+
+# (a file's name, how messages and the summary show it): names the tool's parser would read as options
+DASHED = [("--help", "--help"), ("-", "./-"), ("-x.csv", "-x.csv"), ("--csv=a", "--csv=a")]
+
+
+@pytest.mark.parametrize("name,shown", DASHED, ids=[d[0] for d in DASHED])
+def test_a_relative_path_beginning_with_a_dash_is_a_file(tovrane, tool, tmp_path, monkeypatch, name, shown):
+    """Read as the file it names, read twice for a window (never taken for standard input)."""
+    (tmp_path / name).write_text(STEADY)
+    (tmp_path / "plain.csv").write_text(STEADY)
+    expected = tool_run(tool, str(tmp_path / "plain.csv"), WINDOWED)
+    assert expected.status == 0, expected.stderr
+    monkeypatch.chdir(tmp_path)
+    rated = tovrane.rate_log(name, **WINDOWED)
+    assert rated.rated_csv() == expected.rated
+    assert rated.summary == {**json.loads(expected.summary), "input": shown}
+    (tmp_path / name).write_text(BAD)
+    with pytest.raises(tovrane.RatingError) as refused:
+        tovrane.rate_log(name)
+    assert str(refused.value) == f"{shown}:3: column 3 (outlet): 'warm' is not a number"
+    assert refused.value.line == 3
+
+
+@pytest.mark.parametrize("given", [bytes, os.fsdecode, lambda path: __import__("pathlib").Path(os.fsdecode(path))],
+                         ids=["bytes", "surrogate-escaped-str", "Path"])
+def test_a_path_that_is_no_utf8_is_rated_and_shown_with_its_bytes_escaped(tovrane, tool, tmp_path, given):
+    folder = os.fsencode(tmp_path)
+    odd = os.path.join(folder, b"\xff-log.csv")
+    with open(odd, "w") as f:
+        f.write(STEADY)
+    (tmp_path / "plain.csv").write_text(STEADY)
+    expected = tool.run(str(tmp_path / "plain.csv"))
+    shown = os.fsdecode(folder) + "/\\xff-log.csv"
+    rated = tovrane.rate_log(given(odd))
+    assert rated.rated_csv() == expected.rated
+    assert rated.summary == {**json.loads(expected.summary), "input": shown}
+    with open(odd, "w") as f:
+        f.write(BAD)
+    with pytest.raises(tovrane.RatingError) as refused:
+        tovrane.rate_log(given(odd))
+    assert str(refused.value) == f"{shown}:3: column 3 (outlet): 'warm' is not a number"
+    assert refused.value.line == 3
 
 
 @pytest.mark.parametrize("options,word", [

@@ -129,6 +129,9 @@ class RatedLog:
     summary    the tool's JSON summary (--summary FILE) as a dict
     periods    the periods (--periods FILE) as rows, when asked for; else None
     skipped    the tool's message for each row skipped (skip_bad_rows=True)
+    warnings   the tool's warnings of values that rate but hardly as a bench
+               measured them (a temperature in kelvin, a COP above 20), each
+               once at its first row; summary["warnings"] counts the rows
     """
 
     def __init__(self, rated: _tovrane.RatedLog, command_line: str) -> None:
@@ -137,8 +140,10 @@ class RatedLog:
         self._rows: Any = None
         self._periods: Any = None
         self.summary: Dict[str, Any] = json.loads(rated.summary_json())
-        self.skipped: List[str] = [line.removeprefix("tovrane-rate: ")
-                                   for line in rated.messages.splitlines() if line]
+        messages = [line.removeprefix("tovrane-rate: ") for line in rated.messages.splitlines() if line]
+        # The tool ends the message of each row it skips so; its other messages are warnings.
+        self.skipped: List[str] = [m for m in messages if m.endswith("; row skipped")]
+        self.warnings: List[str] = [m for m in messages if not m.endswith("; row skipped")]
 
     @property
     def rows(self) -> Any:
@@ -186,13 +191,16 @@ def _option_text(value: Any) -> str:
 def rate_log(source: Any, **options: Any) -> RatedLog:
     """Rate a measurement log as ``tovrane-rate --csv`` does, with the tool's own code.
 
-    source    a path, a file object (text or binary, read to its end), or a
+    source    a path (str, bytes or a path object; one beginning with '-' is
+              a file), a file object (text or binary, read to its end), or a
               pandas DataFrame (written out as CSV, with its index only when
               that has a name; datetime columns as ISO 8601 times)
-    options   the tool's log options, with '_' for '-' and ``from_`` for
-              --from: the stand-ins altitude (m), humidity (%), inlet and
-              outlet (degC), airflow (m^3/h), voltage (V), current (A),
-              pressure (hPa); from_ and to (the log's time form); max_gap
+    options   the tool's log options, each keyword the option's name with
+              every '-' read as '_' (u_airflow: --u-airflow,
+              electrical_power: --electrical_power), ``from_`` for --from:
+              the stand-ins altitude (m), humidity (%), inlet and outlet
+              (degC), airflow (m^3/h), voltage (V), current (A), pressure
+              (hPa), electrical_power (W); from_ and to (the log's time form); max_gap
               (s); periods=True or periods=SECONDS (the periods' length,
               default 3600 s); skip_bad_rows=True; the uncertainties
               u_NAME (a number in the unit, or "2%"), r_inlet_outlet,
@@ -208,14 +216,14 @@ def rate_log(source: Any, **options: Any) -> RatedLog:
               time_format, time_zone. Numbers may be given as numbers
               or as text.
 
-    Returns a RatedLog (rows, summary, periods, report_html()). A log or an
+    Returns a RatedLog (rows, summary, periods, skipped, warnings,
+    report_html()). A log or an
     option the tool refuses raises RatingError with the tool's message;
     nothing is printed.
     """
     keywords: List[Tuple[str, Optional[str]]] = []
-    for key, value in options.items():
-        name = key[:-1] if key.endswith("_") else key
-        name = name.replace("_", "-")
+    for name, value in options.items():
+        # The keyword itself: the extension finds the tool's option it names.
         if name == "periods":
             if value is False or value is None:
                 continue
@@ -236,23 +244,73 @@ def rate_log(source: Any, **options: Any) -> RatedLog:
     shown = ", ".join([_describe(source)] + [f"{k}={v!r}" for k, v in options.items()])
     command_line = f"tovrane.rate_log({shown})"
     if isinstance(source, (str, bytes, os.PathLike)):
-        path = os.fsdecode(source)
-        rated = _tovrane.rate_path(module, path, path, keywords)
+        path = os.fsencode(source)  # the file system's bytes, whether or not they are UTF-8
+        rated = _tovrane.rate_path(module, path, _shown(path), keywords)
     elif hasattr(source, "to_csv") and hasattr(source, "columns"):
-        # A named index (a time column made the index) is a column of the log.
-        named_index = any(name is not None for name in getattr(source.index, "names", [None]))
-        data = source.to_csv(index=named_index).encode("utf-8")
-        rated = _tovrane.rate_bytes(module, data, "<DataFrame>", keywords)
+        rated = _tovrane.rate_bytes(module, _csv_of_frame(source), "<DataFrame>", keywords)
     elif hasattr(source, "read"):
         data = source.read()
         if isinstance(data, str):
             data = data.encode("utf-8")
         stream_name = getattr(source, "name", None)
-        shown_name = stream_name if isinstance(stream_name, str) else "<stream>"
+        if isinstance(stream_name, (str, bytes)) and stream_name:
+            shown_name = _shown(os.fsencode(stream_name))
+        else:
+            shown_name = "<stream>"
         rated = _tovrane.rate_bytes(module, bytes(data), shown_name, keywords)
     else:
         raise TypeError(f"rate_log() takes a path, a file object or a DataFrame, not {type(source).__name__}")
     return RatedLog(rated, command_line)
+
+
+def _shown(path: bytes) -> str:
+    """A path's name in messages and the summary: bytes that are no UTF-8 escaped, as \\xff."""
+    return path.decode("utf-8", "backslashreplace")
+
+
+def _midnight_times(values: Any) -> Any:
+    """Naive datetimes that all fall at midnight, which pandas writes as bare dates
+    ("2026-01-01", no time for the log): as ISO 8601 times, NaT as an empty field.
+    None for any others (pandas writes them with their time of day, fractions and
+    offsets), and for values that are not naive datetimes."""
+    import numpy
+
+    dtype = values.dtype  # a tz-aware column's is pandas' own, not numpy's: left to pandas
+    if not isinstance(dtype, numpy.dtype) or dtype.kind != "M":
+        return None
+    array = numpy.asarray(values)
+    missing = numpy.isnat(array)
+    if not numpy.all((array == array.astype("datetime64[D]")) | missing):
+        return None
+    times = numpy.datetime_as_string(array, unit="s").astype(object)
+    times[missing] = ""
+    return times
+
+
+def _csv_of_frame(frame: Any) -> bytes:
+    """A DataFrame as the log's CSV text, its index a column only when it has a name (a
+    time column made the index); datetimes as times, also those pandas would write as dates."""
+    import pandas
+
+    named_index = any(name is not None for name in frame.index.names)
+    times = {i: t for i, (_, column) in enumerate(frame.items()) if (t := _midnight_times(column)) is not None}
+    index = frame.index
+    if named_index:
+        if isinstance(index, pandas.MultiIndex):
+            for level, values in enumerate(index.levels):
+                t = _midnight_times(values)
+                if t is not None:
+                    index = index.set_levels(t, level=level)
+        else:
+            t = _midnight_times(index)
+            if t is not None:
+                index = pandas.Index(t, name=index.name)
+    if times or index is not frame.index:
+        frame = frame.copy(deep=False)  # the caller's frame stays as it is
+        for i, t in times.items():
+            frame.isetitem(i, t)
+        frame.index = index
+    return frame.to_csv(index=named_index).encode("utf-8")
 
 
 def _describe(source: Any) -> str:

@@ -42,6 +42,14 @@ class SameFile(harness.ToolTest):
             (["--summary", "link-to-log.csv"], ["--summary", "input log"]),
             (["--output", "new.csv", "--summary", "./new.csv"], ["same file as --output"]),
             (["--summary", "-"], ["same file as --output"]),  # both on standard output
+            # The rated log may replace its input only while it holds every row of it.
+            (["--output", "log.csv", "--skip-bad-rows"], ["option '--output': value 'log.csv' is the input log",
+                                                          "without the rows --skip-bad-rows leaves out",
+                                                          "write the rated log to another file"]),
+            (["--output", "log.csv", "--from", "0"], ["'--output'", "input log", "--from leaves out"]),
+            (["--output", "link-to-log.csv", "--to", "0"], ["'--output'", "input log", "--to leaves out"]),
+            (["--output", "sub/../log.csv", "--tolerance", "inlet=1", "--steady-for", "1", "--window", "steady"],
+             ["'--output'", "input log", "--window leaves out"]),
         ]
         for args, texts in cases:
             with self.subTest(args=args):
@@ -70,11 +78,31 @@ class SameFile(harness.ToolTest):
         self.assertEqual(code, 2, err)
         self.assertIn("same file as --output", err)
 
-    def test_output_may_still_replace_its_input(self):
-        path = self.ws.write("log.csv", LOG)
-        code, _, err = run("--csv", path, "--output", path)
-        self.assertEqual(code, 0, err)
-        self.assertEqual(self.ws.read("log.csv"), rated(LOG))
+    def test_output_may_still_replace_its_input_and_keeps_every_line_of_it(self):
+        # Each input line that is not blank starts a line of the rated log, in order: the preamble and the
+        # units row as they were, every record as it came with its figures after it (blank lines between
+        # records hold nothing, and are left out).
+        cases = [
+            # log, options
+            (LOG, []),
+            ("[Bench]\n\nOperator=AB\n" + LOG, ["--header-line", "4"]),
+            (HEADER + "s,K,K,m3/h,V,A\n" + "0,280.15,302.65,1850,400,9.5\n", ["--units-row"]),
+            ("sep=;\r\n" + "time;inlet;outlet;airflow;voltage;current\r\n0;7;29,5;1850;400;9,5\r\n", []),
+            ("\ufeff" + HEADER + '0,7,"29,5",1850,400,"9,5"\n\n10,7,"30,2",1850,400,"9,7"', ["--decimal", "comma"]),
+        ]
+        for log, options in cases:
+            with self.subTest(log=log, options=options):
+                path = self.ws.write("log.csv", log)
+                code, _, err = run("--csv", path, "--output", path, *options)
+                self.assertEqual(code, 0, err)
+                lines = [line for line in log.replace("\r\n", "\n").split("\n") if line]
+                out = [line for line in self.ws.read("log.csv").replace("\r\n", "\n").split("\n") if line]
+                self.assertEqual(len(out), len(lines), out)
+                for line, written in zip(lines, out):
+                    self.assertTrue(written.startswith(line), (line, written))
+        self.ws.write("log.csv", LOG)
+        code, _, err = run("--csv", "log.csv", "--output", "log.csv", cwd=self.ws.dir)
+        self.assertEqual((code, self.ws.read("log.csv")), (0, rated(LOG)), err)
 
 
 
@@ -459,13 +487,28 @@ class StandardOutput(harness.ToolTest):
     def test_a_text_summary_that_cannot_be_written_is_status_1(self):
         # Without --summary the rating (energies, overall COP) goes to standard error: losing it is a failure.
         log = self.ws.write("log.csv", LOG)
-        with open("/dev/full", "wb") as full:
-            code, _, _ = run("--csv", log, "--output", self.ws.path("rated.csv"), stderr=full)
-        self.assertEqual(code, 1)
-        with open("/dev/full", "wb") as full:  # with a JSON summary, standard error carries nothing
-            code, _, _ = run("--csv", log, "--output", self.ws.path("rated.csv"), "--summary", self.ws.path("s.json"),
-                             stderr=full)
-        self.assertEqual(code, 0)
+        # Standard error is written and checked before the commit: what fails there replaces no output.
+        skipped = self.ws.write("skipped.csv", LOG + "20,7,x,1850,400,9.7\n")
+        warned = self.ws.write("warned.csv", LOG + "20,280,300,1850,400,9.7\n")
+        cases = [
+            # log, options, status
+            (log, [], 1),
+            (log, ["--summary", "s.json"], 0),  # with a JSON summary, standard error carries nothing
+            (skipped, ["--summary", "s.json", "--skip-bad-rows"], 1),  # a "row skipped" lost
+            (warned, ["--summary", "s.json"], 1),  # a plausibility warning lost
+        ]
+        for path, options, status in cases:
+            with self.subTest(log=os.path.basename(path), options=options):
+                self.ws.write("rated.csv", "old log\n")
+                self.ws.write("s.json", "{}\n")
+                with open("/dev/full", "wb") as full:
+                    code, _, _ = run("--csv", path, "--output", "rated.csv", *options, stderr=full, cwd=self.ws.dir)
+                self.assertEqual(code, status)
+                if status == 1:
+                    self.assertEqual((self.ws.read("rated.csv"), self.ws.read("s.json")), ("old log\n", "{}\n"))
+                else:
+                    self.assertEqual(self.ws.read("rated.csv"), rated(LOG))
+                self.assertFalse([n for n in self.ws.names() if ".tmp-" in n or ".old-" in n], self.ws.names())
 
     @posix
     def test_a_closed_pipe_is_a_message_and_status_1_and_leaves_no_temporary(self):
@@ -495,9 +538,11 @@ class ProcessState(harness.ToolTest):
             ((1,), ["--skip-bad-rows", "--report", "r.html"], 1,
              "cannot write standard output: " + os.strerror(errno.EBADF)),
             ((1,), ["--skip-bad-rows", "--output", "rated.csv", "--summary", "s.json"], 0, None),
-            ((2,), ["--skip-bad-rows", "--output", "rated.csv"], 1, None),  # the text summary is lost
-            ((2,), ["--skip-bad-rows", "--output", "rated.csv", "--summary", "s.json"], 0, None),
-            ((1, 2), ["--skip-bad-rows", "--output", "rated.csv", "--summary", "s.json"], 0, None),
+            # Standard error is an output: the text summary, or the "row skipped", lost is a failure.
+            ((2,), ["--skip-bad-rows", "--output", "rated.csv"], 1, None),
+            ((2,), ["--skip-bad-rows", "--output", "rated.csv", "--summary", "s.json"], 1, None),
+            ((1, 2), ["--skip-bad-rows", "--output", "rated.csv", "--summary", "s.json"], 1, None),
+            ((2,), ["--output", "rated.csv", "--summary", "s.json", "--from", "10"], 0, None),  # nothing said
         ]
         for closed, args, status, message in cases:
             with self.subTest(closed=closed, args=args):
@@ -509,10 +554,13 @@ class ProcessState(harness.ToolTest):
                 self.assertEqual(code, status, err)
                 if message is not None:
                     self.assertEqual(err.count(message), 1, err)
-                if status == 0:
+                if status == 0 and "--from" in args:
+                    self.assertEqual(self.ws.read("rated.csv"), rated(HEADER + "10,7.1,30.2,1850,400,9.7\n"))
+                elif status == 0:
                     self.assertEqual(self.ws.read("rated.csv"), rated_without_bad_row)
                     self.assertEqual(json.loads(self.ws.read("s.json"))["skipped_rows"], 1)
-                if "rated.csv" not in args:
+                if "rated.csv" not in args or status != 0:
+                    self.assertNotIn("rated.csv", self.ws.names())
                     self.assertEqual((self.ws.read("s.json"), self.ws.read("r.html")), ("old summary\n", "old page\n"))
                 self.assertFalse([n for n in self.ws.names() if ".tmp-" in n], self.ws.names())
 

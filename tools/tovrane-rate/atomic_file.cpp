@@ -678,6 +678,10 @@ bool OutputSet::Open(const FileIdentity &input, std::string *error, bool *refuse
             *error = OptionProblem{a.option(), a.path(), true, "is the input log: it would be overwritten"}.Message();
             return false;
         }
+        if (a.identity().SameAs(input) && !replacingInputRefused_.empty()) {
+            *error = OptionProblem{a.option(), a.path(), true, "is the input log, " + replacingInputRefused_}.Message();
+            return false;
+        }
     }
     *refused = false;
     for (auto &output : outputs_) {

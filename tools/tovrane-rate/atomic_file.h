@@ -37,6 +37,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tovrane {
@@ -137,6 +138,13 @@ public:
      */
     bool Open(const FileIdentity &input, std::string *error, bool *refused);
 
+    /*
+     * Before Open: an output that may replace the input must not, since the
+     * rated log would not hold every row of the log (why says which option
+     * leaves rows out, and what to do instead).
+     */
+    void RefuseReplacingInput(std::string why) { replacingInputRefused_ = std::move(why); }
+
     /* Flushes every output, then publishes every output; false with *error. */
     bool Commit(std::string *error);
 
@@ -147,6 +155,7 @@ private:
     static bool SyncDirectories(const std::vector<OutputFile *> &renamed, std::string *error = nullptr);
 
     std::vector<std::unique_ptr<OutputFile>> outputs_;
+    std::string replacingInputRefused_;
 };
 
 /*

@@ -15,6 +15,7 @@
 #include "plausibility.h"
 #include "platform_paths.h"
 #include "quantities.h"
+#include "steady.h"
 #include "tovrane_module.h"
 #include "uncertainty.h"
 #include "uncertainty_report.h"
@@ -105,6 +106,16 @@ int RateCsv(const tovrane::Api &api, const std::string &inputPath, const std::st
     tovrane::OutputFile *summaryFile = summaryPath.empty() ? nullptr : &outputs.Add("--summary", summaryPath);
     tovrane::OutputFile *periodsFile = periodsPath.empty() ? nullptr : &outputs.Add("--periods", periodsPath);
     tovrane::OutputFile *reportFile = report.path.empty() ? nullptr : &outputs.Add("--report", report.path);
+    /* A rated log that replaces its input must hold every row of it: an option that leaves rows out would lose them. */
+    const char *leavesRowsOut = options.skipBadRows                                   ? "--skip-bad-rows"
+                                : !options.from.empty()                               ? "--from"
+                                : !options.to.empty()                                 ? "--to"
+                                : options.steady.window != tovrane::csv::steady::Window::kNone ? "--window"
+                                                                                      : nullptr;
+    if (leavesRowsOut != nullptr) {
+        outputs.RefuseReplacingInput(std::string("which the rated log would replace without the rows ") +
+                                     leavesRowsOut + " leaves out: write the rated log to another file");
+    }
     std::string error;
     bool refused = false;
     if (!outputs.Open(inputIdentity, &error, &refused)) {
@@ -146,17 +157,22 @@ int RateCsv(const tovrane::Api &api, const std::string &inputPath, const std::st
         /* checked by the commit */
         reportFile->Write(run.ReportPage(report.moduleFile, report.toolVersion, report.commandLine));
     }
-    if (!outputs.Commit(&error)) return OutputFailed(error);
-    if (summaryFile == nullptr) {
-        errno = 0;
-        tovrane::WriteMessage(stderr, run.SummaryText());
-        if (std::ferror(stderr)) {
-            /* The rating itself is lost: a failure, though its message can only try the same stream. */
-            const int why = errno;
-            return OutputFailed(std::string("cannot write the summary to standard error: ") +
-                                (why != 0 ? std::strerror(why) : "write error"));
-        }
+    /*
+     * Standard error is an output too, written before the commit so that
+     * its failure replaces nothing: the text summary (else the rating
+     * itself is lost) and every warning and skipped row the run reported.
+     */
+    errno = 0;
+    if (summaryFile == nullptr) tovrane::WriteMessage(stderr, run.SummaryText());
+    if (std::fflush(stderr) != 0 || std::ferror(stderr)) {
+        /* Its message can only try the same stream; the exit status says it. */
+        const int why = errno;
+        outputs.Discard();
+        return OutputFailed(std::string(summaryFile == nullptr ? "cannot write the summary to standard error: "
+                                                               : "cannot write the run's messages to standard error: ") +
+                            (why != 0 ? std::strerror(why) : "write error"));
     }
+    if (!outputs.Commit(&error)) return OutputFailed(error);
     const tovrane::run::SteadyOutcome &outcome = run.steady();
     if (outcome.criteria->requireSteady && !outcome.check.holds) {
         Say("not steady: the steady-state check of the rated window failed (--require-steady)");
