@@ -70,6 +70,35 @@ class Names(harness.ToolTest):
                              os.path.join(self.ws.dir, "Lauf \ufffd.csv"))
 
 
+    @harness.not_on_windows("Windows file names hold no control characters")
+    def test_control_characters_of_a_log_s_name_are_escaped_in_every_message(self):
+        # The name reaches the terminal in each message and in the text summary: escaped as a field is.
+        name = 'we"ird\nname\x1b[2J.csv'
+        shown = 'we"ird\\nname\\x1b[2J.csv'
+        self.ws.write(name, "time,inlet,outlet,airflow,voltage,current\n0,7,29.5,1850,400,9.5\n"
+                                  "10,7,,1850,400,9.5\n20,280,300,1850,400,9.5\n")
+        cases = [
+            # options, what standard error must say
+            ([], [shown + ":3: column 3 (outlet): '' is empty"]),
+            (["--skip-bad-rows"], [shown + ":3: column 3", "row skipped", shown + ":4: warning",
+                                   "rated 2 rows of " + shown + "\n", "  log                         " + shown + "\n"]),
+            (["--tolerance", "inlet=0", "--set", "inlet=0", "--steady-for", "1", "--window", "steady",
+              "--skip-bad-rows"], [shown + ": no steady interval"]),
+        ]
+        for options, texts in cases:
+            with self.subTest(options=options):
+                code, _, err = run("--csv", name, *options, cwd=self.ws.dir)
+                for text in texts:
+                    self.assertIn(text, err)
+                self.assertNotIn("\x1b", err)
+                self.assertNotIn("ird\nname", err)
+        code, _, err = run("--csv", name + ".gone", cwd=self.ws.dir)
+        self.assertIn("cannot open " + shown + ".gone: ", err)
+        self.assertNotIn("\x1b", err)
+        code, _, err = run("--csv", name, "--skip-bad-rows", "--summary", "s.json", cwd=self.ws.dir)
+        self.assertEqual(self.ws.json("s.json")["input"], name)  # for programs: the name itself
+
+
 class Devices(harness.ToolTest):
     """Windows' device names are written like a character device: no file
     of that name is made and no temporary is left beside it."""

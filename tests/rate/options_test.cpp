@@ -223,7 +223,8 @@ TEST(OptionTable, EveryErrorHasTheOneShape)
          "option '--time-format': value '%d.%m.%Y %H:%M:%f' has '%f', not one of %Y %y %m %d %H %I %M %S %p %b %z %%"},
         {{"--csv", "l", "--to", "2026-13-01T00:00:00Z"},
          "option '--to': value '2026-13-01T00:00:00Z' is not an ISO 8601 date and time "
-         "(YYYY-MM-DDThh:mm:ss[.fff][Z|+hh:mm])"},
+         "(YYYY-MM-DDThh:mm:ss[.fff][Z|+hh:mm]); for another form give --time-format, e.g. '%Y-%m-%d %H:%M:%S %z'"},
+        {{"--csv", "l", "--to", " "}, "option '--to': value ' ' is empty"},
         {{"--u-inlet", "-0.1"}, "option '--u-inlet': value '-0.1' is negative (a standard uncertainty is >= 0)"},
         {{"--r-inlet-outlet", "1.5"}, "option '--r-inlet-outlet': value '1.5' is outside [-1, 1]"},
         {{"--coverage-factor", "0"}, "option '--coverage-factor': value '0' is not > 0"},

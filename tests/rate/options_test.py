@@ -128,7 +128,23 @@ class RefusedBeforeAnyOutput(harness.ToolTest):
         iso = self.log(HEADER + "2026-03-14T10:00:00Z,7,30,1850,400,9\n2026-03-14T10:00:10Z,7,31,1850,400,9\n",
                        "iso.csv")
         seconds = self.log(HEADER + "0,7,30,1850,400,9\n10,7,31,1850,400,9\n")
+        ms = self.log(HEADER.replace("time", "time [ms]", 1) + "0,7,30,1850,400,9\n10000,7,31,1850,400,9\n",
+                      "ms.csv")
+        dotted = self.log(HEADER + "14.03.2026 10:00,7,30,1850,400,9\n", "dotted.csv")
+        us = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "fixtures", "logs", "us-dates.csv")
         for args, message in [
+                (["--csv", ms, "--from", "2026-03-14T10:00:00Z"],
+                 "option '--from': value '2026-03-14T10:00:00Z' is not a number in ms like the first row's"),
+                (["--csv", dotted, "--from", "14.03.2026 10:00:05", "--to", "14.03.2026 10:00"],
+                 "option '--from': value '14.03.2026 10:00:05' is later than the --to value '14.03.2026 10:00'"),
+                # In the log's --time-format form, wherever that option stands.
+                (["--csv", us, "--from", "09/23/2013 10:01:00 PM", "--to", "09/23/2013 10:00:30 PM",
+                  "--time-format", "%m/%d/%Y %I:%M:%S %p"],
+                 "option '--from': value '09/23/2013 10:01:00 PM' is later than the --to value "
+                 "'09/23/2013 10:00:30 PM'"),
+                (["--csv", us, "--time-format", "%m/%d/%Y %I:%M:%S %p", "--from", "23.09.2013 22:01"],
+                 "option '--from': value '23.09.2013 22:01' is not in the --time-format form, nor an ISO 8601 "
+                 "date and time"),
                 (["--csv", iso, "--from", "10"],
                  "option '--from': value '10' is not an ISO 8601 date and time like the first row's"),
                 (["--csv", iso, "--to", "15", "--output", "-"],
@@ -197,6 +213,15 @@ class BadOptions(harness.ToolTest):
         (["--airflow=12x"], ["--airflow", "'12x'", "not a number"]),
         (["--voltage", ""], ["--voltage", "empty"]),
         (["--current", "1e999"], ["--current", "1e999", "out of range"]),
+        # A measured quantity is finite, as in a log's column (where nan or inf is a missing sample).
+        (["--airflow", "nan"], ["option '--airflow': value 'nan' is not a finite number"]),
+        (["--humidity", "inf"], ["option '--humidity': value 'inf' is not a finite number"]),
+        (["--pressure", "-inf"], ["'--pressure'", "'-inf'", "not a finite number"]),
+        (["--dewpoint", "NaN"], ["'--dewpoint'", "not a finite number"]),
+        (["--csv", "run.csv", "--electrical_power", "nan"], ["'--electrical_power'", "not a finite number"]),
+        (["--csv", "run.csv", "--altitude", "inf"], ["'--altitude'", "'inf'", "not a finite number"]),
+        (["--airflow", "1e306", "--unit", "airflow=m3/s"],
+         ["option '--airflow': value '1e+306' is not a finite number in m\u00b3/h (from m3/s)"]),
         (["--speed", "3"], ["option '--speed' is unknown"]),
         (["--u-speed", "1"], ["option '--u-speed' is unknown"]),
         # The log mode's.

@@ -144,6 +144,33 @@ class DewPoint(Case):
         self.assertIn("(not used: the humidity is given)", out)
 
 
+class UnusedColumns(Case):
+    """A column the rows are not rated with is carried through as text: nothing in it makes a row bad."""
+
+    CASES = [
+        # header, a row with {u} in each unused field: rated as the same row with a number there
+        ("time,inlet,outlet,airflow,voltage,current,electrical_power", "{t},7,29.5,1850,{u},{u},3420"),
+        ("time,humidity,dewpoint,inlet,outlet,airflow,voltage,current", "{t},35,{u},7,29.5,1850,400,9.5"),
+        ("time,pressure,altitude,inlet,outlet,airflow,voltage,current", "{t},963.4,{u},7,29.5,1850,400,9.5"),
+    ]
+
+    def test_a_missing_sample_in_an_unused_column_is_no_bad_row(self):
+        for header, row in self.CASES:
+            for unused in ["", "x", "n/a", "nan", "inf"]:
+                with self.subTest(header=header, unused=unused):
+                    rated = {}
+                    for name, value in [("good", "230"), ("bad", unused)]:
+                        log = header + "\n" + row.format(t=0, u=value) + "\n" + row.format(t=10, u="231") + "\n"
+                        code, out, err = run("--csv", self.ws.write(name + ".csv", log), "--skip-bad-rows")
+                        self.assertEqual(code, 0, err)
+                        self.assertIn("  rows skipped                0\n", err)
+                        lines = out.splitlines()
+                        self.assertEqual(len(lines), 3, out)
+                        self.assertEqual(lines[1].split(",")[:-6], log.splitlines()[1].split(","))  # as it came
+                        rated[name] = [line.split(",")[-6:] for line in lines[1:]]
+                    self.assertEqual(rated["bad"], rated["good"])
+
+
 class FlowAtTheOutlet(Case):
     def test_the_density_is_the_outlet_air_at_the_inlet_vapour_pressure(self):
         _, rows, err = self.rate_fixture("flow-at-outlet.csv", "--airflow-at", "outlet")

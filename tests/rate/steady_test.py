@@ -185,6 +185,73 @@ class CheckOfTheWindow(SteadyTest):
                                    "does not measure"])
 
 
+class WhatATolerancePerQuantityCanCheck(SteadyTest):
+    NO_VOLTAGE = "time,inlet,outlet,airflow,current\n0,9.0,35,1850,6.5\n60,7.1,35,1850,6.5\n120,6.9,35,1860,6.5\n"
+    NO_QUANTITY = "time,note\n0,a\n60,b\n"
+    ALL_BY_OPTION = ["--inlet", "7", "--outlet", "35", "--airflow", "1850", "--voltage", "230", "--current", "6.5"]
+
+    def test_a_quantity_or_figure_that_is_no_column_of_the_log_is_refused_before_any_output(self):
+        cases = [
+            # log, options, message
+            (self.NO_VOLTAGE, ["--voltage", "230", "--tolerance", "voltage=1"],
+             "option '--tolerance': value 'voltage' is not a column of this log (every row takes the option "
+             "--voltage: a constant, which no tolerance can check)"),
+            (self.NO_VOLTAGE, ["--voltage", "230", "--tolerance-mean", "humidity=0.5", "--set", "humidity=50"],
+             "option '--tolerance-mean': value 'humidity' is not a column of this log (every row takes its default "
+             "50: a constant"),
+            (self.NO_VOLTAGE, ["--voltage", "230", "--tolerance", "inlet=1", "--tolerance", "altitude=1"],
+             "option '--tolerance': value 'altitude' is not a column of this log (every row takes its default 0"),
+            (self.NO_QUANTITY, self.ALL_BY_OPTION + ["--tolerance", "electrical_power=1"],
+             "option '--tolerance': value 'electrical_power' is rated from voltage, current, none of them a column "
+             "of this log (a constant, which no tolerance can check)"),
+            (self.NO_QUANTITY, self.ALL_BY_OPTION + ["--mode", "cooling", "--tolerance", "eer=1%"],
+             "option '--tolerance': value 'eer' is rated from altitude, humidity, inlet, outlet, airflow, voltage, "
+             "current, none of them a column"),
+        ]
+        for text, options, message in cases:
+            with self.subTest(options=options):
+                path = self.ws.write("run.csv", text)
+                self.assert_refused("--csv", path, *options, "--require-steady", texts=[message])
+
+    def test_a_figure_with_an_input_from_the_log_is_checked(self):
+        humidity_only = "time,humidity\n0,40\n60,45\n"
+        for text, options, subject in [
+                (self.NO_VOLTAGE, ["--voltage", "230", "--tolerance", "electrical_power=1"], "electrical_power"),
+                (self.NO_VOLTAGE, ["--voltage", "230", "--tolerance", "cop=5%"], "cop"),
+                (humidity_only, self.ALL_BY_OPTION + ["--tolerance", "density=1%"], "density"),
+                (humidity_only, self.ALL_BY_OPTION + ["--tolerance", "heat_power=1%"], "heat_power")]:
+            with self.subTest(options=options):
+                s, _ = self.rate(text, *options)
+                self.assertIn(subject, s["steady"]["check"])
+
+    def test_set_values_and_tolerances_are_in_the_tools_unit_whatever_the_columns(self):
+        # The inlet in °F (44.6 °F = 7 °C): --set and --tolerance stay in °C, as the table shows them.
+        rows = "time,inlet,outlet,airflow,voltage,current\n0,44.6,95,1850,230,6.5\n60,45,95,1850,230,6.5\n"
+        s, _ = self.rate(rows, "--unit", "inlet=F", "--unit", "outlet=F", "--set", "inlet=7",
+                         "--tolerance", "inlet=0.3")
+        inlet = s["steady"]["check"]["inlet"]
+        self.assertEqual((inlet["reference"], inlet["holds"]), (7, "pass"))
+        self.assertAlmostEqual(inlet["largest_deviation"], (45 - 32) / 1.8 - 7, places=12)
+
+
+class CoolingNames(SteadyTest):
+    ROWS = "time,inlet,outlet,airflow,voltage,current\n0,27,18,1850,230,6.5\n60,27.2,18,1850,230,6.5\n" \
+           "120,26.8,18.4,1850,230,6.5\n"
+
+    def test_the_table_its_keys_and_the_verdict_follow_the_mode(self):
+        options = ["--mode", "cooling", "--tolerance", "eer=1%", "--tolerance", "cooling_power=1"]
+        s, _ = self.rate(self.ROWS, *options)
+        self.assertEqual(list(s["steady"]["check"]), ["cooling_power", "eer"])
+        self.assertEqual(s["steady"]["check"]["eer"]["mean"], s["mean"]["eer"])
+        path = self.ws.write("run.csv", self.ROWS)
+        code, _, err = harness.run("--csv", path, "--output", self.ws.path("r.csv"), *options)
+        self.assertEqual(code, 0, err)
+        self.assertIn("  steady-state check          fail (cooling_power, eer)\n", err)
+        self.assertRegex(err, r"\n  cooling_power +W +")
+        self.assertRegex(err, r"\n  eer +[-0-9]")
+        self.assertNotRegex(err.split("Steady state of the rated window")[1], r"\b(cop|heat_power)\b")
+
+
 class SteadyIntervals(SteadyTest):
     def intervals(self, s):
         ranked = s["steady"].get("intervals", {})  # none: no member, and a count of 0
@@ -203,6 +270,50 @@ class SteadyIntervals(SteadyTest):
         rows = [(0, 7, 1850), (10, 7, 1850), (20, 7, 1850), (20, 9, 1850), (30, 7, 1850), (40, 7, 1850)]
         s, _ = self.rate(rows, "--tolerance", "inlet=0.5", "--set", "inlet=7", "--steady-for", "10")
         self.assertEqual(self.intervals(s), [(0, 1), (4, 5)])
+
+    def test_require_steady_with_steady_for_needs_an_interval(self):
+        step = [(60 * i, v, 1850) for i, v in enumerate([6.5, 6.5, 6.5, 7.5, 7.5, 7.5])]
+        cases = [
+            # rows, options, verdict (its words), exit status with --require-steady
+            (step, ["--tolerance", "inlet=0.5", "--steady-for", "30min"],
+             "fail (no steady interval of at least 1800 s)", NOT_STEADY),
+            (step, ["--tolerance", "inlet=0.5", "--steady-for", "1min"], "pass", 0),
+            (step, ["--tolerance", "inlet=0.4", "--steady-for", "1min"], "fail (inlet)", NOT_STEADY),
+            (step, ["--tolerance", "inlet=0.1", "--steady-for", "30min"],
+             "fail (inlet; no steady interval of at least 1800 s)", NOT_STEADY),
+        ]
+        for rows, options, words, status in cases:
+            with self.subTest(options=options):
+                s, err = self.rate(rows, *options)
+                self.assertEqual(s["steady"]["holds"], words.split(" ")[0])
+                os.remove(self.ws.path("rated.csv"))
+                path = self.ws.write("run.csv", log_text(rows))
+                code, _, err = harness.run("--csv", path, "--output", self.ws.path("rated.csv"), *options,
+                                           "--require-steady")
+                self.assertEqual(code, status, err)
+                self.assertIn(f"  steady-state check          {words}\n", err)
+                with open(self.ws.path("rated.csv"), encoding="utf-8") as f:  # written all the same
+                    self.assertEqual(len(f.read().splitlines()), len(rows) + 1)
+                if words.startswith("fail (no steady"):
+                    self.assertIn("tovrane-rate: not steady: no steady interval of at least 1800 s was found "
+                                  "(--require-steady)\n", err)
+
+    def test_a_clock_time_log_gives_its_times_in_utc_beside_the_seconds(self):
+        # A log at +01:00: the seconds are from its first row, the texts UTC, each one a --from or --to.
+        rows = [(f"2026-03-14T09:{m:02d}:00+01:00", v, 1850) for m, v in enumerate([9, 7, 7.1, 7, 7, 9, 7, 7])]
+        options = ["--tolerance", "inlet=0.3", "--set", "inlet=7", "--steady-for", "1min"]
+        s, _ = self.rate(rows, *options)
+        first = s["steady"]["intervals"]["1"]
+        self.assertEqual((first["start_s"], first["end_s"]), (60, 240))
+        self.assertEqual((first["start_utc"], first["end_utc"]), ("2026-03-14T08:01:00Z", "2026-03-14T08:04:00Z"))
+        inlet = s["steady"]["check"]["inlet"]
+        self.assertEqual((inlet["largest_deviation_s"], inlet["largest_deviation_utc"]), (0, "2026-03-14T08:00:00Z"))
+        given, _ = self.rate(rows, *options, "--from", first["start_utc"], "--to", first["end_utc"])
+        self.assertEqual(given["rows"], first["rows"])
+        # A log of seconds has its seconds alone.
+        s, _ = self.rate([(60 * i, v, a) for i, (_, v, a) in enumerate(rows)], *options)
+        self.assertNotIn("start_utc", s["steady"]["intervals"]["1"])
+        self.assertNotIn("largest_deviation_utc", s["steady"]["check"]["inlet"])
 
     def test_a_gap_ends_an_interval(self):
         rows = [(0, 7, 1850), (10, 7, 1850), (20, 7, 1850), (100, 7, 1850), (110, 7, 1850), (130, 7, 1850)]
@@ -305,6 +416,9 @@ class WindowFromTheSteadyInterval(SteadyTest):
                 start = [v for v in s["steady"]["intervals"].values() if v["first_line"] == lines[0]][0]
                 self.assertEqual((s["steady"]["window_start_s"], s["steady"]["window_end_s"]),
                                  (start["start_s"], start["end_s"]))
+                # The window as the --from and --to that rate it, not open at both ends.
+                self.assertEqual((s["window"]["from"], s["window"]["to"]),
+                                 (str(start["start_s"]), str(start["end_s"])))
                 with open(self.ws.path("rated.csv"), encoding="utf-8") as f:
                     self.assertEqual(len(f.read().splitlines()), rows + 1)
 
@@ -313,18 +427,43 @@ class WindowFromTheSteadyInterval(SteadyTest):
         code, _, err = harness.run("--csv", path, "--output", self.ws.path("r.csv"), *self.OPTIONS, "--window",
                                    "steady")
         self.assertEqual(code, 0, err)
-        self.assertIn("  window from                 the steady interval's start (see Steady state)\n", err)
+        self.assertIn("  window from                 50, the steady interval's start (see Steady state)\n"
+                      "  window to                   80, the steady interval's end\n", err)
         self.assertIn("  rated window                the longest steady interval\n"
                       "  window start                50 s\n  window end                  80 s\n", err)
 
     def test_the_budget_refers_to_the_same_window(self):
         # The same budget and table as --from and --to at the interval's bounds give.
         found, _ = self.rate(self.ROWS, *self.OPTIONS, "--window", "steady", "--u-inlet", "0.1", "--u-airflow", "2%")
-        given, _ = self.rate(self.ROWS, "--tolerance", "inlet=0.3", "--set", "inlet=7", "--from", "50", "--to", "80",
-                             "--u-inlet", "0.1", "--u-airflow", "2%")
+        given, _ = self.rate(self.ROWS, "--tolerance", "inlet=0.3", "--set", "inlet=7", "--from",
+                             found["window"]["from"], "--to", found["window"]["to"], "--u-inlet", "0.1",
+                             "--u-airflow", "2%")
+        self.assertEqual(given["rows_outside_window"], found["rows_outside_window"])
         self.assertEqual(found["uncertainty"], given["uncertainty"])
         self.assertEqual(found["steady"]["check"], given["steady"]["check"])
         self.assertEqual(found["overall_cop"], given["overall_cop"])
+
+    def test_the_window_given_back_as_from_and_to_rates_the_same_rows(self):
+        inlet = [9, 7, 7.1, 7, 9, 7, 7, 7, 7, 9]
+        logs = {
+            "seconds": (HEADER, [str(10 * i) for i in range(10)]),
+            # In ms, the bounds stay in ms; 64001 and 128002 ms are no 1000 × their seconds' double.
+            "ms": (HEADER.replace("time,", "time [ms],"),
+                   ["0", "10000", "20000", "30000", "40000", "64001", "80000", "100000", "128002", "140000"]),
+            "clock": (HEADER, [f"2026-03-14T09:30:{10 * i:02d}.25+01:00" for i in range(6)] +
+                      [f"2026-03-14T09:31:{10 * i:02d}.25+01:00" for i in range(4)]),
+        }
+        expected = {"seconds": ("50", "80"), "ms": ("64001", "128002"),
+                    "clock": ("2026-03-14T08:30:50.25Z", "2026-03-14T08:31:20.25Z")}
+        for name, (header, times) in logs.items():
+            with self.subTest(log=name):
+                text = header + "".join(f"{t},{v},35,1850,230,6.5\n" for t, v in zip(times, inlet))
+                found, _ = self.rate(text, *self.OPTIONS, "--window", "steady")
+                self.assertEqual((found["window"]["from"], found["window"]["to"]), expected[name])
+                given, _ = self.rate(text, "--tolerance", "inlet=0.3", "--set", "inlet=7", "--from",
+                                     found["window"]["from"], "--to", found["window"]["to"])
+                self.assertEqual((given["rows"], given["steady"]["check"]), (found["rows"], found["steady"]["check"]))
+                self.assertEqual(given["rows"], 4)
 
     def test_standard_input_is_read_once(self):
         # --steady-for alone is one pass, so it reads standard input; --window is refused for it (options_test).

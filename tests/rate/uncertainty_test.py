@@ -407,7 +407,12 @@ class BadInput(harness.ToolTest):
         code, _, err = run("--csv", path, "--u-altitude", "1%")
         self.assertEqual(code, 2, err)
         self.assertIn("--u-altitude", err)
-        self.assertIn("relative uncertainty of a value of 0 (line 3)", err)
+        self.assertIn(path + ":3: option '--u-altitude' is a relative uncertainty of a value of 0\n", err)
+        # Beside a measured pressure the altitude is not read: its shift does nothing, whatever its value.
+        beside = self.ws.write("beside.csv", "inlet,outlet,airflow,voltage,current,altitude,pressure\n"
+                               "7,30,1000,230,6,0,963\n7,30,1000,230,6,n/a,964\n")
+        code, _, err = run("--csv", beside, "--u-altitude", "1%")
+        self.assertEqual(code, 0, err)
         code, _, err = run("--csv", path, "--u-pressure", "1")
         self.assertEqual(code, 2, err)
         self.assertIn("--u-pressure' needs a measured pressure", err)
@@ -447,7 +452,7 @@ class LogRefusal(harness.ToolTest):
             with self.subTest(extra=extra):
                 code, out, err = run("--csv", path, "--u-altitude", "1%", *extra)
                 self.assertEqual(code, 2, err)
-                self.assertIn("option '--u-altitude' is a relative uncertainty of a value of 0 (line 3002)", err)
+                self.assertIn(path + ":3002: option '--u-altitude' is a relative uncertainty of a value of 0", err)
                 self.assertEqual(out, rated)
 
 

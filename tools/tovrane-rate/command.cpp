@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "atomic_file.h"
+#include "csv_reader.h"
 #include "rating.h"
 #include "log_run.h"
 #include "numbers.h"
@@ -79,13 +80,14 @@ int RateCsv(const tovrane::Api &api, const std::string &inputPath, const std::st
     tovrane::UseBinaryStandardStreams();
     const bool fromStdin = inputPath == "-";
     const std::string inputName = fromStdin ? "<stdin>" : inputPath;
+    const std::string nameShown = tovrane::csv::Escaped(inputName); /* in messages */
     std::FILE *in = fromStdin ? stdin : tovrane::OpenFile(inputPath, "rb");
     if (in == nullptr) {
         const int why = errno;
         if (tovrane::IsFolder(inputPath)) {
-            return FolderAsLog(inputPath);
+            return FolderAsLog(nameShown);
         }
-        return BadInput("cannot open " + inputPath + ": " + std::strerror(why));
+        return BadInput("cannot open " + nameShown + ": " + std::strerror(why));
     }
     /* Closed before the output is renamed: Windows cannot replace an open file. */
     struct Input {
@@ -98,7 +100,7 @@ int RateCsv(const tovrane::Api &api, const std::string &inputPath, const std::st
         ~Input() { Close(); }
     } input{in};
     const tovrane::FileIdentity inputIdentity = tovrane::IdentityOfStream(in);
-    if (inputIdentity.directory) return FolderAsLog(inputName);
+    if (inputIdentity.directory) return FolderAsLog(nameShown);
 
     /* Every output is resolved, checked and opened before the first row is read. */
     tovrane::OutputSet outputs;
@@ -173,9 +175,9 @@ int RateCsv(const tovrane::Api &api, const std::string &inputPath, const std::st
                             (why != 0 ? std::strerror(why) : "write error"));
     }
     if (!outputs.Commit(&error)) return OutputFailed(error);
-    const tovrane::run::SteadyOutcome &outcome = run.steady();
-    if (outcome.criteria->requireSteady && !outcome.check.holds) {
-        Say("not steady: the steady-state check of the rated window failed (--require-steady)");
+    const std::string notSteady = tovrane::run::NotSteady(run.steady());
+    if (run.steady().criteria->requireSteady && !notSteady.empty()) {
+        Say("not steady: " + notSteady + " (--require-steady)");
         return kExitNotSteady;
     }
     return 0;

@@ -121,6 +121,7 @@ HeaderText ReadHeaderText(Reader &reader, bool unitsRow)
     if (!unitsRow) return header;
     if (!reader.Next()) throw InputError(reader.Where(header.line) + "--units-row: the log ends after its header");
     header.unitsLine = reader.line();
+    header.unitsWhere = reader.Where(header.unitsLine);
     header.unitsRecord = std::string(reader.record());
     for (const Field &field : reader.fields()) header.units.emplace_back(Reader::Value(field, &scratch));
     return header;
@@ -140,10 +141,12 @@ public:
                              options.format)),
           point_(options.standIns.values), rater_(rater),
           decimals_(LogDecimals(options.format, reader.separator())),
-          gaps_(options.maxGapSeconds), window_(Window(options)), summary_(layout_.time >= 0, UsedQuantities(layout_, options.standIns))
+          gaps_(options.maxGapSeconds), window_(Window(options)), used_(UsedQuantities(layout_, options.standIns)),
+          summary_(layout_.time >= 0, used_)
     {
         for (const std::string &name : headerText_.names) names_.emplace_back(Shown(name));
         window_.SetUnit(layout_.time >= 0 ? layout_.convert[kTimeSlot] : nullptr);
+        if (layout_.time >= 0 && layout_.convert[kTimeSlot] != nullptr) times_.SetPlainUnit(layout_.unitShown[kTimeSlot]);
         for (std::size_t q = 0; q < kQuantityCount; ++q) {
             if (bool *measured = MeasuredFlag(&point_, q)) *measured = Measured(layout_, options.standIns, q);
         }
@@ -165,11 +168,16 @@ public:
             sinks.push_back(periodsCsv_.get());
         }
         if (!sinks.empty()) {
-            periods_ = std::make_unique<PeriodAccounting>(options.periodSeconds, rater.Cop(), std::move(sinks),
-                                                          reader.name());
+            periods_ = std::make_unique<PeriodAccounting>(options.periodSeconds, rater.Cop(), std::move(sinks));
             observers_.push_back(periods_.get());
         }
         observers_.insert(observers_.end(), options.observers.begin(), options.observers.end());
+        steady::QuantityFlags column{}, option{};
+        for (std::size_t q = 0; q < kQuantityCount; ++q) {
+            column[q] = layout_.column[q] >= 0;
+            option[q] = options.standIns.given[q];
+        }
+        steady::RefuseUncheckable(options.steady, point_, column, option);
         for (RowObserver *observer : observers_) observer->Start(point_);
     }
 
@@ -244,7 +252,11 @@ private:
         const Rating r = rater_.Rate(point_);
         RatedRow row = RowAt(time, r);
         /* An observer's refusal of a rated row stops the run as a bad row does, the row not written. */
-        for (RowObserver *observer : observers_) observer->Check(row);
+        try {
+            for (RowObserver *observer : observers_) observer->Check(row);
+        } catch (const RowRefused &e) {
+            throw InputError(reader_.Where(row.line) + e.what());
+        }
         WriteHeader(writer);
         writer.Text(reader_.record());
         for (const auto &figure : kFigures) {
@@ -272,6 +284,9 @@ private:
                        ("is a number of seconds, but the column's unit is " + Quoted(layout_.timeUnitUnread) +
                         ", not s or ms (give --unit time=UNIT)")
                            .c_str());
+        }
+        if (times_.iso() && !times_.originHasOffset() && !layout_.clockUnitRefused.empty()) {
+            throw InputError(layout_.clockUnitRefused);
         }
         if (layout_.time >= 0 && !window_.Contains(*time, times_)) {
             AcceptTime(*time);
@@ -329,7 +344,8 @@ private:
         const auto &fields = reader_.fields();
         for (std::size_t q = 0; q < kQuantityCount; ++q) {
             const int c = layout_.column[q];
-            if (c < 0) continue;
+            /* A column the rows are not rated with (voltage beside a power meter) is text carried through. */
+            if (c < 0 || !used_[q]) continue;
             const char *why = nullptr;
             const std::string_view text = Reader::Value(fields[static_cast<std::size_t>(c)], &scratch_);
             double &value = point_.*kQuantities[q].field;
@@ -350,9 +366,14 @@ private:
         const char *why = nullptr;
         const std::string_view text = Reader::Value(reader_.fields()[c], &scratch_);
         if (!times_.Parse(text, decimals_, time, &why)) FieldError(c, text, why);
+        const std::string warning = times_.TakeWarning();
+        if (!warning.empty() && options_.diagnostics != nullptr) {
+            WriteMessage(options_.diagnostics, "tovrane-rate: " + FieldWhere(c) + "warning: " + FieldText(c, text) +
+                                                   " " + warning + "\n");
+        }
         if (!std::isfinite(*time)) FieldError(c, text, "is not a finite time");
         if (layout_.convert[kTimeSlot] != nullptr && !times_.iso()) *time = Converted(*layout_.convert[kTimeSlot], *time);
-        if (haveTime_ && *time < lastTime_) FieldError(c, text, "is earlier than the time on the row before");
+        if (haveTime_ && *time < lastTime_) FieldError(c, text, times_.EarlierReason());
     }
 
     /*
@@ -369,12 +390,19 @@ private:
         }
         haveTime_ = true;
         lastTime_ = time;
+        times_.Accept();
+    }
+
+    /* "LOG:LINE: " of a field, and "column 2 (outlet): '29.5'", as every message about a field begins. */
+    std::string FieldWhere(std::size_t column) const { return reader_.Where(reader_.fields()[column].line); }
+    std::string FieldText(std::size_t column, std::string_view text) const
+    {
+        return "column " + std::to_string(column + 1) + " (" + names_[column] + "): " + Quoted(text);
     }
 
     [[noreturn]] void FieldError(std::size_t column, std::string_view text, const char *why)
     {
-        throw InputError(reader_.Where(reader_.fields()[column].line) + "column " + std::to_string(column + 1) +
-                         " (" + names_[column] + "): " + Quoted(text) + " " + why);
+        throw InputError(FieldWhere(column) + FieldText(column, text) + " " + why);
     }
 
     [[noreturn]] void CountMismatch()
@@ -405,6 +433,7 @@ private:
     Decimals decimals_;
     GapRule gaps_;
     TimeWindow window_;
+    QuantityMask used_;
     Summary summary_;
     std::unique_ptr<Plausibility> plausibility_;
     std::unique_ptr<PeriodCsvWriter> periodsCsv_;
@@ -630,21 +659,35 @@ Layout BindHeader(const HeaderText &header, const std::string &where, char separ
         std::string_view name, stated;
         SplitUnit(header.names[column], &name, &stated);
         const char *from = "the header";
+        const std::string *statedWhere = &where;
         if (!format.unit[slot].empty()) {
             stated = format.unit[slot];
             from = "--unit";
         } else if (stated.empty() && header.unitsLine > 0 && column < header.units.size()) {
             stated = TrimBlanks(header.units[column]);
             from = "the units row";
+            statedWhere = &header.unitsWhere;
         }
         if (stated.empty()) continue;
         const Unit *unit = FindUnit(SlotUnit(slot), stated);
-        /* A clock time's column may describe its form ("UTC", "hh:mm:ss"): checked once the first time is read. */
+        /*
+         * A clock time's column may describe its form ("UTC", "hh:mm:ss"):
+         * checked once the first time is read. Any other ("CET") may be the
+         * zone of times without an offset, which only --time-zone settles.
+         */
         if (unit == nullptr && slot == kTimeSlot && format.unit[slot].empty()) {
             layout.timeUnitUnread = std::string(stated);
+            if (format.time.zone == nullptr && !UnitNamesNoZone(stated)) {
+                layout.clockUnitRefused =
+                    *statedWhere + "column " + std::to_string(column + 1) + " (" + Quoted(header.names[column]) +
+                    ", time): " + from + "'s unit " + Quoted(stated) + " is not one of " +
+                    UnitSpellings(SlotUnit(slot)) + ", nor UTC, and the times have no offset: if it is their zone, "
+                    "give it with --time-zone ZONE (e.g. --time-zone Europe/Berlin); to read them as UTC, "
+                    "--unit time=s";
+            }
             continue;
         }
-        if (unit == nullptr) throw UnitRefused(where, column, header.names[column], slot, from, stated);
+        if (unit == nullptr) throw UnitRefused(*statedWhere, column, header.names[column], slot, from, stated);
         layout.unitShown[slot] = std::string(stated);
         if (unit->stepCount > 0) layout.convert[slot] = unit;
     }
@@ -686,6 +729,7 @@ RunDescription Describe(const Layout &layout, const RunOptions &options)
     d.used = UsedQuantities(layout, standIns);
     d.airflowAt = standIns.values.airflowAt;
     d.mode = standIns.values.mode;
+    if (layout.time >= 0) d.timeUnit = layout.convert[kTimeSlot];
     for (std::size_t q = 0; q < kQuantityCount; ++q) {
         const double value = standIns.values.*kQuantities[q].field;
         std::string &source = d.source[q];

@@ -90,6 +90,7 @@ struct HeaderText {
     std::string record;              /* as in the file */
     std::vector<std::string> names;  /* each field's value */
     std::size_t unitsLine = 0;       /* 0: no units row */
+    std::string unitsWhere;          /* "FILE:LINE: " of the units row, for messages */
     std::string unitsRecord;
     std::vector<std::string> units;
 };
@@ -104,6 +105,7 @@ struct Layout {
     std::string unitShown[kSlotCount]; /* the column's stated unit as given; empty: none stated */
     std::string noTimeReason;    /* without a time column: why (and the closest header names) */
     std::string timeUnitUnread;  /* the time column's stated unit, not s or ms: refused for plain seconds */
+    std::string clockUnitRefused; /* non-empty: that unit may be a zone, refused (this message) for times without an offset */
 };
 
 /*

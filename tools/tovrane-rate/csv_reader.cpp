@@ -41,11 +41,10 @@ Closing ClosesField(const char *open, const char *e, char sep, bool eof)
 
 } // namespace
 
-std::string Shown(std::string_view text)
+std::string Escaped(std::string_view text)
 {
-    constexpr std::size_t kMax = 60; /* bytes of the text shown */
     std::string out;
-    for (std::size_t i = 0; i < text.size() && i < kMax; ++i) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
         const auto u = static_cast<unsigned char>(text[i]);
         if (text[i] == '\n') out += "\\n";
         else if (text[i] == '\r') out += "\\r";
@@ -58,6 +57,13 @@ std::string Shown(std::string_view text)
             out += text[i];
         }
     }
+    return out;
+}
+
+std::string Shown(std::string_view text)
+{
+    constexpr std::size_t kMax = 60; /* bytes of the text shown */
+    std::string out = Escaped(text.substr(0, kMax));
     if (text.size() > kMax) out += "...";
     return out;
 }
@@ -65,7 +71,7 @@ std::string Shown(std::string_view text)
 std::string Quoted(std::string_view text) { return "'" + Shown(text) + "'"; }
 
 Reader::Reader(std::FILE *in, std::string name, Dialect dialect)
-    : in_(in), name_(std::move(name)), buffer_(kInitialBuffer), dialect_(dialect)
+    : in_(in), name_(Escaped(name)), buffer_(kInitialBuffer), dialect_(dialect)
 {
     fields_.reserve(32);
 }

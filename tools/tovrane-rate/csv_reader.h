@@ -37,9 +37,11 @@ inline constexpr std::size_t kMaxRecordFields = 100000;
 /*
  * Text from a log for a message: shortened, with line breaks and other
  * control bytes (a NUL) escaped, so that a message shows it and is never
- * cut short. Quoted() puts it in single quotes.
+ * cut short. Quoted() puts it in single quotes; Escaped() escapes the
+ * same bytes of a whole text (a file's name).
  */
 std::string Shown(std::string_view text);
+std::string Escaped(std::string_view text);
 std::string Quoted(std::string_view text);
 
 /* Bad input: the message names the file and line. */
@@ -76,6 +78,7 @@ public:
     /* The current record as in the file, without its line end. */
     std::string_view record() const { return record_; }
     std::size_t line() const { return recordLine_; }
+    /* The log's name as messages show it (Escaped). */
     const std::string &name() const { return name_; }
     char separator() const { return separator_; }
     /* How the header ended: "\n", "\r\n" or "\r" (LF when it had no line end). */

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <utility>
 
+#include "csv_reader.h"
 #include "numbers.h"
 
 
@@ -35,7 +36,7 @@ bool LogRun::Rate(std::FILE *in, const std::string &inputName, std::FILE *out)
         if (steady_.intervals.empty()) return false;
         errno = 0;
         if (std::fseek(in, 0, SEEK_SET) != 0) {
-            throw InputError("cannot read " + inputName + " a second time, as --window needs: " +
+            throw InputError("cannot read " + Escaped(inputName) + " a second time, as --window needs: " +
                              std::strerror(errno));
         }
         const bool longest = options_.steady.window == steady::Window::kLongest;
@@ -54,6 +55,7 @@ bool LogRun::Rate(std::FILE *in, const std::string &inputName, std::FILE *out)
     if (options_.steady.Any()) {
         steady_.check = check_.Result();
         steady_.timed = summary_.timed;
+        steady_.mode = summary_.what.mode;
         if (steady_.finding && !steady_.windowChosen) steady_.intervals = finder_.intervals();
         run::AddSteady(&model_, steady_);
     }
@@ -77,7 +79,7 @@ std::vector<steady::SteadyInterval> LogRun::FindSteadyIntervals(std::FILE *in, c
 
 std::string LogRun::NoSteadyInterval() const
 {
-    return inputName_ + ": no steady interval of at least " + Shortest(options_.steady.steadyForSeconds) +
+    return Escaped(inputName_) + ": no steady interval of at least " + Shortest(options_.steady.steadyForSeconds) +
            " s in which every tolerance holds, for --window; nothing rated";
 }
 

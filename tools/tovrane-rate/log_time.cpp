@@ -180,6 +180,14 @@ constexpr const char *kFormsTried =
 constexpr const char *kSlashDate =
     "is a date with slashes, whose day and month cannot be told apart: give its form with --time-format, e.g. "
     "'%m/%d/%Y %H:%M:%S' (US) or '%d/%m/%Y %H:%M:%S'";
+constexpr const char *kNotIso =
+    "is not an ISO 8601 date and time (YYYY-MM-DDThh:mm:ss[.fff][Z|+hh:mm]); for another form give --time-format, "
+    "e.g. '%Y-%m-%d %H:%M:%S %z'";
+constexpr const char *kNotDotted =
+    "is not a DD.MM.YYYY hh:mm[:ss] date and time; for another form give --time-format, e.g. '%d.%m.%y %H:%M'";
+
+/* "2026-10-25T02:30:00+02:00": a local clock time (with its fraction) at a UTC offset. */
+std::string LocalWithOffset(std::int64_t localSeconds, double fraction, std::int32_t offsetSeconds);
 
 } // namespace
 
@@ -200,9 +208,32 @@ bool TimeParser::Place(const Civil &civil, bool bound, std::int64_t *utc, const 
         *why = "is in the hour skipped where the clocks go forward (--time-zone): no such time there";
         return false;
     }
-    /* A repeated hour (the clocks going back): the first instant not before the row before, as the log runs. */
     *utc = instants[0];
-    if (n == 2 && !bound && haveLast_ && instants[0] < lastUtc_) *utc = instants[1];
+    if (n < 2 || bound) return true;
+    /*
+     * A repeated hour (the clocks going back), placed by the log's order:
+     * the earliest instant strictly after the row above, so that the
+     * repeated 02:00 after the first is the later one; where neither is
+     * after it, the later one, the same instant as the row above or (a
+     * duplicated row of the first hour read later) refused as going back.
+     */
+    if (haveLast_) {
+        const bool firstIsAfter =
+            instants[0] > lastUtc_ || (instants[0] == lastUtc_ && civil.fraction > lastFraction_);
+        if (!firstIsAfter) *utc = instants[1];
+        return true;
+    }
+    /* No row above: the log's order cannot say which, so the first is taken, and the run says so. */
+    if (!warned_) {
+        warned_ = true;
+        warning_ = "is in the hour repeated where the clocks go back in --time-zone " + reading_.zone->name() +
+                   ", and no row above places it: read as the first of its two instants, " +
+                   LocalWithOffset(civil.localSeconds, civil.fraction,
+                                   static_cast<std::int32_t>(civil.localSeconds - instants[0])) +
+                   ", not " +
+                   LocalWithOffset(civil.localSeconds, civil.fraction,
+                                   static_cast<std::int32_t>(civil.localSeconds - instants[1]));
+    }
     return true;
 }
 
@@ -216,7 +247,7 @@ bool TimeParser::Parse(std::string_view text, Decimals decimals, double *seconds
     if (form_ != Form::kUnknown && form != form_) {
         *why = form_ == Form::kIso ? "is not an ISO 8601 date and time like the first row's"
                : form_ == Form::kDotted ? "is not a DD.MM.YYYY hh:mm[:ss] time like the first row's"
-                                        : "is not in seconds like the first row's";
+                                        : plainMismatch_.c_str();
         return false;
     }
     if (form == Form::kSeconds) {
@@ -236,11 +267,11 @@ bool TimeParser::Parse(std::string_view text, Decimals decimals, double *seconds
     switch (form) {
     case Form::kIso:
         read = ReadIso(text, &civil);
-        if (!read) *why = "is not an ISO 8601 date and time (YYYY-MM-DDThh:mm:ss[.fff][Z|+hh:mm])";
+        if (!read) *why = kNotIso;
         break;
     case Form::kDotted:
         read = ParseDottedTime(text, &civil);
-        if (!read) *why = "is not a DD.MM.YYYY hh:mm[:ss] date and time";
+        if (!read) *why = kNotDotted;
         break;
     default:
         read = ParseFormattedTime(text, reading_.format, &civil);
@@ -255,21 +286,54 @@ bool TimeParser::Parse(std::string_view text, Decimals decimals, double *seconds
         originOffset_ = civil.hasOffset ? civil.offset
                         : reading_.zone != nullptr ? reading_.zone->OffsetAt(utc)
                                                    : 0;
+        originHasOffset_ = civil.hasOffset;
     }
-    lastUtc_ = utc;
-    haveLast_ = true;
+    readUtc_ = utc;
+    readFraction_ = civil.fraction;
+    readHadOffset_ = civil.hasOffset;
     *seconds = static_cast<double>(utc - origin_) + civil.fraction;
     form_ = form;
     return true;
 }
 
-bool TimeParser::ParseBound(std::string_view text, double *seconds, std::string *why)
+void TimeParser::Accept()
+{
+    lastUtc_ = readUtc_;
+    lastFraction_ = readFraction_;
+    haveLast_ = true;
+}
+
+const char *TimeParser::EarlierReason() const
+{
+    /* Clock times without an offset read as UTC: a local clock going back an hour shows as this. */
+    if (iso() && !readHadOffset_ && reading_.zone == nullptr) {
+        return "is earlier than the time on the row before (if the log's clock went back an hour, at the end of "
+               "summer time, the repeated hour is why: give the log's zone with --time-zone, e.g. --time-zone "
+               "Europe/Berlin)";
+    }
+    return "is earlier than the time on the row before";
+}
+
+std::string TimeParser::TakeWarning()
+{
+    std::string warning;
+    warning.swap(warning_);
+    return warning;
+}
+
+void TimeParser::SetPlainUnit(const std::string &name)
+{
+    plainMismatch_ = name == kTimeUnit ? "is not in seconds like the first row's"
+                                       : "is not a number in " + name + " like the first row's";
+}
+
+bool TimeParser::ParseBound(std::string_view text, const char *option, double *seconds, std::string *why)
 {
     text = TrimBlanks(text);
     if (!iso()) {
         const char *reason = nullptr;
         if (form_ == Form::kSeconds && (LooksLikeIsoDate(text) || LooksLikeDottedDate(text))) {
-            *why = "is not in seconds like the first row's";
+            *why = plainMismatch_;
             return false;
         }
         if (!ParseNumber(text, false, seconds, &reason)) {
@@ -278,15 +342,34 @@ bool TimeParser::ParseBound(std::string_view text, double *seconds, std::string 
         }
         return true;
     }
+    /* The log's own form first (a --time-format may begin as ISO 8601 does), then ISO 8601. */
     Civil civil;
-    const bool read = LooksLikeIsoDate(text) ? ReadIso(text, &civil)
-                      : form_ == Form::kDotted ? ParseDottedTime(text, &civil)
-                      : form_ == Form::kFormat ? ParseFormattedTime(text, reading_.format, &civil)
-                                               : false;
+    bool read = form_ == Form::kFormat && ParseFormattedTime(text, reading_.format, &civil);
+    if (!read && form_ == Form::kDotted) read = ParseDottedTime(text, &civil);
+    if (!read && LooksLikeIsoDate(text)) {
+        civil = Civil();
+        read = ReadIso(text, &civil);
+    }
     if (!read) {
-        *why = form_ == Form::kDotted ? "is not a date and time like the first row's (ISO 8601, or DD.MM.YYYY hh:mm[:ss])"
-                                      : "is not an ISO 8601 date and time like the first row's";
+        *why = form_ == Form::kDotted   ? "is not a date and time like the first row's (ISO 8601, or DD.MM.YYYY hh:mm[:ss])"
+               : form_ == Form::kFormat ? "is not in the --time-format form like the first row's, nor an ISO 8601 date "
+                                          "and time"
+                                        : "is not an ISO 8601 date and time like the first row's";
         return false;
+    }
+    if (!civil.hasOffset && reading_.zone != nullptr) {
+        std::int64_t instants[2];
+        if (reading_.zone->Instants(civil.localSeconds, instants) == 2) {
+            const auto at = [&](std::int64_t instant) {
+                return std::string(option) + " " +
+                       LocalWithOffset(civil.localSeconds, civil.fraction,
+                                       static_cast<std::int32_t>(civil.localSeconds - instant));
+            };
+            *why = "is in the hour repeated where the clocks go back in --time-zone " + reading_.zone->name() +
+                   ", so it is two instants: give the one meant with its offset, " + at(instants[0]) +
+                   " (the first) or " + at(instants[1]) + " (the second)";
+            return false;
+        }
     }
     std::int64_t utc = 0;
     const char *reason = nullptr;
@@ -421,6 +504,52 @@ bool TimeWindow::Contains(double timeSeconds, TimeParser &times)
     return timeSeconds >= fromSeconds_ && timeSeconds <= toSeconds_;
 }
 
+bool ReadBoundText(std::string_view text, const std::string &format, BoundText *bound, const char **why)
+{
+    text = TrimBlanks(text);
+    if (!format.empty()) {
+        TimeParser::Civil civil;
+        bool read = ParseFormattedTime(text, format, &civil);
+        if (!read && LooksLikeIsoDate(text)) {
+            civil = TimeParser::Civil();
+            read = ReadIso(text, &civil);
+        }
+        if (!read) {
+            *why = "is not in the --time-format form, nor an ISO 8601 date and time";
+            return false;
+        }
+        bound->clock = true;
+        bound->wholeSeconds = civil.localSeconds - (civil.hasOffset ? civil.offset : 0);
+        bound->fraction = civil.fraction;
+        return true;
+    }
+    TimeParser times;
+    double seconds = 0.0;
+    if (!times.Parse(text, Decimals::kPoint, &seconds, why)) return false;
+    bound->clock = times.iso();
+    if (bound->clock) {
+        bound->wholeSeconds = times.originUnixSeconds();
+        bound->fraction = seconds; /* its own origin's fraction */
+    } else {
+        bound->seconds = seconds;
+    }
+    return true;
+}
+
+bool UnitNamesNoZone(std::string_view unit)
+{
+    std::string lower;
+    for (const char c : TrimBlanks(unit)) lower += static_cast<char>(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c);
+    if (lower == "utc" || lower == "gmt" || lower == "z" || lower == "iso 8601" || lower == "iso8601") return true;
+    /* A picture of the form: its letters, with at least one separator ("hh:mm", "YYYY-MM-DD", "%H:%M"). */
+    bool separated = false;
+    for (const char c : lower) {
+        if (std::strchr(":-./ ", c) != nullptr) separated = true;
+        else if (std::strchr("ymdhsfapt%,_", c) == nullptr) return false;
+    }
+    return separated;
+}
+
 OptionProblem FromAfterTo(const std::string &from, const std::string &to)
 {
     return {"--from", from, true, "is later than the --to value '" + to + "'"};
@@ -432,7 +561,7 @@ double TimeWindow::Bound(const std::string &text, const char *option, double ope
     double seconds = 0.0;
     std::string why;
     /* Read in the log's form and zone: the origin stays the first row's. */
-    if (!times.ParseBound(text, &seconds, &why)) {
+    if (!times.ParseBound(text, option, &seconds, &why)) {
         throw OptionError({option, text, true, why});
     }
     /* A bound is in the log's time unit (--unit time=ms), as its rows are. */
@@ -480,6 +609,16 @@ std::string CivilText(std::int64_t epochSeconds, char separator)
     return text;
 }
 
+/* "+01:00", "-05:30". */
+std::string OffsetText(std::int32_t offsetSeconds)
+{
+    const std::int32_t minutes = (offsetSeconds < 0 ? -offsetSeconds : offsetSeconds) / 60;
+    char text[16];
+    std::snprintf(text, sizeof text, "%c%02d:%02d", offsetSeconds < 0 ? '-' : '+', static_cast<int>(minutes / 60),
+                  static_cast<int>(minutes % 60));
+    return text;
+}
+
 /*
  * A time split into its whole second, s, and its fraction rounded to
  * `decimals` digits (0 to 9; half away from zero), in units of 10^-decimals s. A
@@ -513,6 +652,22 @@ std::string FractionText(std::int64_t fractionUnits, int decimals)
     return text;
 }
 
+/* A fraction at nanoseconds without its trailing zeros (".25"), or nothing for none. */
+std::string ShortFractionText(std::int64_t nanoseconds)
+{
+    if (nanoseconds == 0) return "";
+    std::string digits = FractionText(nanoseconds, kFormattedTimeDecimals);
+    while (digits.back() == '0') digits.pop_back();
+    return digits;
+}
+
+std::string LocalWithOffset(std::int64_t localSeconds, double fraction, std::int32_t offsetSeconds)
+{
+    const RoundedSeconds rounded = RoundSeconds(fraction, kFormattedTimeDecimals);
+    return CivilText(localSeconds + static_cast<std::int64_t>(rounded.wholeSeconds), 'T') +
+           ShortFractionText(rounded.fractionUnits) + OffsetText(offsetSeconds);
+}
+
 } // namespace
 
 std::string FormatTime(const TimeScale &scale, double seconds)
@@ -525,13 +680,8 @@ std::string FormatTime(const TimeScale &scale, double seconds)
     if (!(unixWhole >= kFirstIsoUnixSeconds && unixWhole <= kLastIsoUnixSeconds)) {
         return Shortest(static_cast<double>(scale.originUnixSeconds) + seconds);
     }
-    std::string out = CivilText(scale.originUnixSeconds + static_cast<std::int64_t>(rounded.wholeSeconds), 'T');
-    if (rounded.fractionUnits > 0) {
-        std::string digits = FractionText(rounded.fractionUnits, kDecimals);
-        while (digits.back() == '0') digits.pop_back();
-        out += digits;
-    }
-    return out + "Z";
+    return CivilText(scale.originUnixSeconds + static_cast<std::int64_t>(rounded.wholeSeconds), 'T') +
+           ShortFractionText(rounded.fractionUnits) + "Z";
 }
 
 std::string TimeText(const TimeScale &scale, double seconds)
@@ -551,13 +701,8 @@ std::string TimeText(const TimeScale &scale, double seconds)
 
 std::string ZoneText(const TimeScale &scale)
 {
-    const std::int32_t offset = scale.offsetSeconds;
-    if (offset == 0) return "UTC";
-    const std::int32_t minutes = (offset < 0 ? -offset : offset) / 60;
-    char text[16];
-    std::snprintf(text, sizeof text, "UTC%c%02d:%02d", offset < 0 ? '-' : '+', static_cast<int>(minutes / 60),
-                  static_cast<int>(minutes % 60));
-    return text;
+    if (scale.offsetSeconds == 0) return "UTC";
+    return "UTC" + OffsetText(scale.offsetSeconds);
 }
 
 std::string TickText(std::int64_t clockSeconds, TickDetail detail)

@@ -94,11 +94,33 @@ public:
     bool Parse(std::string_view text, Decimals decimals, double *seconds, const char **why);
 
     /*
-     * A --from or --to, once the first row has been read: in the log's form
-     * or ISO 8601, a clock time without an offset in the log's zone
-     * (--time-zone, else the first row's offset). *why: the reason, in full.
+     * The time Parse read last is the log's (its row rated, or outside the
+     * window): the row above the next one, for a repeated hour. A row
+     * skipped as bad is not, as it is not for times going back.
      */
-    bool ParseBound(std::string_view text, double *seconds, std::string *why);
+    void Accept();
+
+    /* Why a time earlier than the row above is refused, with what may settle it (a repeated hour: --time-zone). */
+    const char *EarlierReason() const;
+
+    /*
+     * Once, after the first clock time: why its instant was a choice (a
+     * first row in a repeated hour, which the log's order cannot place),
+     * for a warning; else empty.
+     */
+    std::string TakeWarning();
+
+    /* The unit plain times are in, for messages ("ms"); default seconds. */
+    void SetPlainUnit(const std::string &name);
+
+    /*
+     * A --from or --to (option: its name), once the first row has been
+     * read: in the log's form (--time-format's when given) or ISO 8601, a
+     * clock time without an offset in the log's zone (--time-zone, else the
+     * first row's offset); one in a repeated hour of --time-zone is refused,
+     * naming both offsets. *why: the reason, in full.
+     */
+    bool ParseBound(std::string_view text, const char *option, double *seconds, std::string *why);
 
     /* Once a time has been read: the log's times are clock times, and their time 0. */
     bool iso() const { return form_ == Form::kIso || form_ == Form::kDotted || form_ == Form::kFormat; }
@@ -107,6 +129,8 @@ public:
     std::int64_t originUnixSeconds() const { return origin_; }
     /* The first clock time's UTC offset (0 for "Z" or none), s: the log's own clock. */
     std::int32_t originOffsetSeconds() const { return originOffset_; }
+    /* The first clock time carried its own offset ("Z", "+01:00"). */
+    bool originHasOffset() const { return originHasOffset_; }
 
     /* A clock time as read, before it is placed in a zone. */
     struct Civil {
@@ -127,9 +151,37 @@ private:
     Form form_ = Form::kUnknown;
     std::int64_t origin_ = 0; /* whole seconds since 1970 of the first clock time */
     std::int32_t originOffset_ = 0;
-    std::int64_t lastUtc_ = 0; /* the last clock time read, for a repeated hour */
-    bool haveLast_ = false;
+    bool originHasOffset_ = false;
+    /* The clock time Parse read last, and the one accepted last (the row above), for a repeated hour. */
+    std::int64_t readUtc_ = 0, lastUtc_ = 0;
+    double readFraction_ = 0.0, lastFraction_ = 0.0;
+    bool readHadOffset_ = false, haveLast_ = false;
+    bool warned_ = false;
+    std::string warning_;
+    std::string plainMismatch_ = "is not in seconds like the first row's";
 };
+
+/*
+ * A --from or --to as given, before any log is read: in the --time-format
+ * form (format, when given) or ISO 8601, else in a form read without it or
+ * seconds. clock: a date and time, as whole seconds since 1970 (a time
+ * without an offset as if UTC) and a fraction; else seconds.
+ */
+struct BoundText {
+    bool clock = false;
+    std::int64_t wholeSeconds = 0;
+    double fraction = 0.0;
+    double seconds = 0.0;
+};
+bool ReadBoundText(std::string_view text, const std::string &format, BoundText *bound, const char **why);
+
+/*
+ * A time column's stated unit that is neither s nor ms but, for clock
+ * times, plainly no zone: UTC (GMT, Z) or a picture of the form
+ * ("hh:mm:ss", "YYYY-MM-DD hh:mm"). Any other ("CET", "local") may be the
+ * zone of times without an offset.
+ */
+bool UnitNamesNoZone(std::string_view unit);
 
 /* Reads text with a strptime-style format (%Y %y %m %d %H %I %M %S %p %b %z %%, a fraction after %S). */
 bool ParseFormattedTime(std::string_view text, const std::string &format, TimeParser::Civil *civil);

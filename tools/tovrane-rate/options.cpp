@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <initializer_list>
+#include <tuple>
 #include <utility>
 
 #include "log_time.h"
@@ -30,8 +31,14 @@ bool ReadQuantity(const Option &option, std::string_view value, Request *request
 {
     const char *reason = nullptr;
     csv::StandIns &standIns = request->run.standIns;
-    if (!ParseNumber(value, false, &(standIns.values.*kQuantities[option.index].field), &reason)) {
+    double &quantity = standIns.values.*kQuantities[option.index].field;
+    if (!ParseNumber(value, false, &quantity, &reason)) {
         *why = reason;
+        return false;
+    }
+    /* A measured value, as a log's: nan or inf would rate every row to nan, or make it a missing sample. */
+    if (!std::isfinite(quantity)) {
+        *why = "is not a finite number";
         return false;
     }
     standIns.given[option.index] = true;
@@ -64,14 +71,15 @@ bool ReadSeconds(std::string_view value, bool zeroAllowed, double *seconds, std:
     return true;
 }
 
-/* --from and --to: a time in one of a log's forms; the log's own form is checked against it as it is read. */
+/*
+ * --from and --to: kept as given, read once every option is (CheckWindow:
+ * in --time-format's form, wherever that option stands), and against the
+ * log's own form as it is read.
+ */
 bool ReadTime(std::string_view value, std::string *time, std::string *why)
 {
-    csv::TimeParser times;
-    double seconds = 0.0;
-    const char *reason = nullptr;
-    if (!times.Parse(value, Decimals::kPoint, &seconds, &reason)) {
-        *why = reason;
+    if (TrimBlanks(value).empty()) {
+        *why = "is empty";
         return false;
     }
     *time = std::string(value);
@@ -341,8 +349,8 @@ std::vector<Option> MakeTable()
                           "error)",
                           Needs::kLog, &Request::summary));
     table.push_back(Valued("from", "TIME",
-                           "rate only rows at TIME or later (the log's time form: seconds, or a date and time, without an offset in the "
-                           "log's zone: --time-zone, else the first row's offset)", Needs::kLog,
+                           "rate only rows at TIME or later (the log's time form: seconds, or a date and time, in its --time-format "
+                           "when given; without an offset in the log's zone: --time-zone, else the first row's offset)", Needs::kLog,
                            Group::kGeneral, [](const Option &, std::string_view v, Request *r, std::string *why) {
                                return ReadTime(v, &r->run.from, why);
                            }));
@@ -427,8 +435,9 @@ std::vector<Option> MakeTable()
     };
     table.push_back(steadyOption(
         "tolerance", "QUANTITY=TOL",
-        "every reading of QUANTITY (a log's quantity, or a figure such as heat_power) within \xC2\xB1TOL of its "
-        "reference: the --set value, else the window's mean; TOL in the quantity's unit, or with '%' of the reference",
+        "every reading of QUANTITY (a column of the log, or a figure such as heat_power) within \xC2\xB1TOL of its "
+        "reference: the --set value, else the window's mean; TOL in the tool's unit of the quantity (never --unit's), "
+        "or with '%' of the reference",
         Needs::kLog,
         [](const Option &, std::string_view v, Request *r, std::string *why) {
             return ReadTolerance(v, &r->run.steady.reading, why);
@@ -443,14 +452,16 @@ std::vector<Option> MakeTable()
         },
         true));
     table.push_back(steadyOption("set", "QUANTITY=VALUE",
-                                 "the set value of QUANTITY, the reference of its tolerances", Needs::kTolerance,
+                                 "the set value of QUANTITY in the tool's unit (never --unit's), the reference of "
+                                 "its tolerances",
+                                 Needs::kTolerance,
                                  [](const Option &, std::string_view v, Request *r, std::string *why) {
                                      return ReadSetValue(v, &r->run.steady, why);
                                  },
                                  true));
     Option require = Flag("require-steady", '\0',
-                          "exit with status 3 when the steady-state check of the rated window fails (every output "
-                          "is still written)",
+                          "exit with status 3 when the steady-state check of the rated window fails, or with "
+                          "--steady-for no steady interval is found (every output is still written)",
                           Needs::kTolerance, [](Request *r) { return &r->run.steady.requireSteady; });
     require.group = Group::kSteady;
     table.push_back(require);
@@ -624,41 +635,32 @@ bool IsOptionName(std::string_view text)
 }
 
 /*
- * --from later than --to, or the two in different time forms: refused
- * before any log is read (a log has one form, so mixed bounds fit none).
- * Compared exactly, as whole seconds and a fraction for ISO times.
+ * --from and --to each a time (in --time-format's form, when given), not
+ * --from later than --to, and the two in one form: refused before any log
+ * is read (a log has one form, so mixed bounds fit none). Compared exactly,
+ * as whole seconds and a fraction for clock times.
  */
 bool CheckWindow(const csv::RunOptions &run, OptionProblem *problem)
 {
-    if (run.from.empty() || run.to.empty()) return true;
-    const auto iso = [](const std::string &text) {
-        csv::TimeParser times;
-        double seconds = 0.0;
+    csv::BoundText from, to;
+    const std::string &format = run.format.time.format;
+    for (const auto &[option, text, bound] : {std::tuple{"--from", &run.from, &from}, std::tuple{"--to", &run.to, &to}}) {
         const char *why = nullptr;
-        return times.Parse(text, Decimals::kPoint, &seconds, &why) && times.iso();
-    };
-    const bool fromIso = iso(run.from), toIso = iso(run.to);
-    if (fromIso != toIso) {
+        if (!text->empty() && !csv::ReadBoundText(*text, format, bound, &why)) {
+            *problem = {option, *text, true, why};
+            return false;
+        }
+    }
+    if (run.from.empty() || run.to.empty()) return true;
+    if (from.clock != to.clock) {
         *problem = {"--to", run.to, true,
                     std::string("is not in the time form of the --from value '") + run.from + "' (" +
-                        (fromIso ? "ISO 8601" : "seconds") + ")"};
+                        (from.clock ? "a date and time" : "seconds") + ")"};
         return false;
     }
-    bool later = false;
-    if (fromIso) {
-        std::int64_t fromWhole = 0, toWhole = 0;
-        double fromFraction = 0.0, toFraction = 0.0;
-        std::int32_t offset = 0;
-        csv::ParseIsoTime(TrimBlanks(run.from), &fromWhole, &fromFraction, &offset);
-        csv::ParseIsoTime(TrimBlanks(run.to), &toWhole, &toFraction, &offset);
-        later = fromWhole > toWhole || (fromWhole == toWhole && fromFraction > toFraction);
-    } else {
-        double from = 0.0, to = 0.0;
-        const char *why = nullptr;
-        ParseNumber(run.from, false, &from, &why);
-        ParseNumber(run.to, false, &to, &why);
-        later = from > to;
-    }
+    const bool later = from.clock ? from.wholeSeconds > to.wholeSeconds ||
+                                        (from.wholeSeconds == to.wholeSeconds && from.fraction > to.fraction)
+                                  : from.seconds > to.seconds;
     if (later) {
         *problem = csv::FromAfterTo(run.from, run.to);
         return false;
@@ -813,9 +815,10 @@ std::vector<Section> Sections()
          true},
         {"EXIT STATUS",
          "Exit status: 0 rated, 1 output not written, 2 bad input (option, value, log\n"
-         "or module), 3 not steady: the check failed with --require-steady (every output\n"
-         "written), or --window found no steady interval (nothing written). A log row\n"
-         "that cannot be rated stops the run with its file, line, column and text.\n",
+         "or module), 3 not steady: the check failed, or --steady-for found no steady\n"
+         "interval, with --require-steady (every output written), or --window found no\n"
+         "steady interval (nothing written). A log row that cannot be rated stops the\n"
+         "run with its file, line, column and text.\n",
          false},
     };
 }
@@ -964,7 +967,13 @@ bool Parse(const std::vector<std::string> &args, Request *request, OptionProblem
         const std::string &unit = request->run.format.unit[q];
         if (standIns.given[q] && !unit.empty()) {
             double &value = standIns.values.*kQuantities[q].field;
+            const double asGiven = value;
             value = Converted(*FindUnit(kQuantities[q].unit, unit), value);
+            if (!std::isfinite(value)) {
+                *problem = {"--" + std::string(kQuantities[q].name), Shortest(asGiven), true,
+                            std::string("is not a finite number in ") + kQuantities[q].unit + " (from " + unit + ")"};
+                return false;
+            }
         }
     }
     /* As in a log: a measured humidity wins over a dew point. */

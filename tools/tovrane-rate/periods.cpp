@@ -12,9 +12,8 @@
 
 namespace tovrane::csv {
 
-PeriodAccounting::PeriodAccounting(double periodSeconds, CopFunction cop, std::vector<PeriodSink *> sinks,
-                                   std::string inputName)
-    : periodSeconds_(periodSeconds), cop_(cop), inputName_(std::move(inputName)), sinks_(std::move(sinks))
+PeriodAccounting::PeriodAccounting(double periodSeconds, CopFunction cop, std::vector<PeriodSink *> sinks)
+    : periodSeconds_(periodSeconds), cop_(cop), sinks_(std::move(sinks))
 {
 }
 
@@ -55,7 +54,7 @@ void PeriodAccounting::Check(const RatedRow &row)
         distinct = StartOf(index + 1.0) > StartOf(index);
     }
     if (distinct) return;
-    throw InputError(inputName_ + ":" + std::to_string(row.line) + ": --period " + Shortest(periodSeconds_) +
+    throw RowRefused("--period " + Shortest(periodSeconds_) +
                      " s is shorter than the resolution of the log's times here (" + Shortest(spacing) +
                      " s apart): give a longer period");
 }

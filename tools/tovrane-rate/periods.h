@@ -53,9 +53,7 @@ public:
 
 class PeriodAccounting final : public RowObserver {
 public:
-    /* inputName: the log, as messages name it. */
-    PeriodAccounting(double periodSeconds, CopFunction cop, std::vector<PeriodSink *> sinks,
-                     std::string inputName = std::string());
+    PeriodAccounting(double periodSeconds, CopFunction cop, std::vector<PeriodSink *> sinks);
     /* Refuses a row whose time the period is too short to tell apart from the next boundary. */
     void Check(const RatedRow &row) override;
     void Row(const RatedRow &row) override;
@@ -73,7 +71,6 @@ private:
 
     double periodSeconds_;
     CopFunction cop_;
-    std::string inputName_;
     std::vector<PeriodSink *> sinks_;
     TimeScale scale_;
     double offsetSeconds_ = 0.0; /* the scale's origin modulo the period */

@@ -35,11 +35,7 @@ std::vector<Table> RatingTables(const run::Model &model)
     for (const run::Table &table : model.tables) {
         if (!table.forPeople) continue;
         Table shown{table.title, table.header, {}};
-        for (const auto &cells : table.rows) {
-            std::vector<std::string> row;
-            for (const run::Line &cell : cells) row.push_back(run::PersonText(model, cell.value));
-            shown.rows.push_back(row);
-        }
+        for (const auto &cells : table.rows) shown.rows.push_back(run::PersonRow(model, table, cells));
         tables.push_back(shown);
     }
     return tables;

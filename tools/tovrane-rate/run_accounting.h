@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <stdexcept>
 
 #include "log_time.h"
 #include "rating.h"
@@ -57,12 +58,18 @@ struct RatedRow {
     bool outsideWindow = false;
 };
 
+/* An observer's refusal of a row (RowObserver::Check), why alone: the rating loop puts the log's FILE:LINE: before it. */
+class RowRefused : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
 class RowObserver {
 public:
     virtual ~RowObserver() = default;
     /* Once the header is bound, before any row: throws InputError for a run it cannot observe. */
     virtual void Start(const OperatingPoint & /*point*/) {}
-    /* Before the row is written: throws InputError to stop the run at this row. */
+    /* Before the row is written: throws RowRefused to stop the run at this row. */
     virtual void Check(const RatedRow & /*row*/) {}
     virtual void Row(const RatedRow &row) = 0;
     /* After the last row (also for a log without rows). */

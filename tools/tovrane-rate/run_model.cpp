@@ -7,9 +7,11 @@
 #include <utility>
 #include <vector>
 
+#include "csv_reader.h"
 #include "log_time.h"
 #include "numbers.h"
 #include "uncertainty_report.h"
+#include "units.h"
 
 namespace tovrane::run {
 
@@ -25,11 +27,38 @@ std::optional<double> Expanded(const uncertainty::Budget *budget, const char *na
     return std::nullopt;
 }
 
+/*
+ * A time on the log's scale as a plain number in the time column's unit
+ * that reads back to it exactly, the shortest of those a few ulps about the
+ * undone conversion (64001 ms, not 64001.00000000001).
+ */
+std::string InTimeUnit(const Unit &unit, double seconds)
+{
+    constexpr int kUlps = 4;
+    double tried = Unconverted(unit, seconds);
+    for (int k = 0; k < kUlps; ++k) tried = std::nextafter(tried, -HUGE_VAL);
+    std::string best = Shortest(Unconverted(unit, seconds));
+    bool exact = false;
+    for (int k = 0; k <= 2 * kUlps; ++k, tried = std::nextafter(tried, HUGE_VAL)) {
+        if (Converted(unit, tried) != seconds) continue;
+        const std::string text = Shortest(tried);
+        if (!exact || text.size() < best.size()) best = text;
+        exact = true;
+    }
+    return best;
+}
+
 Section RunSection(const csv::SummaryFigures &s, const std::string &input)
 {
     const csv::RunDescription &w = s.what;
     const csv::RunFigures &r = s.run;
     const auto timed = [&](double number) { return s.timed ? NumberValue(number) : AbsentValue(); };
+    /* A window --window chose, as the --from or --to that rates it (a plain number in the time column's unit). */
+    const auto chosen = [&](double bound, const char *which) {
+        const std::string text = r.scale.iso() || w.timeUnit == nullptr ? csv::FormatTime(r.scale, bound)
+                                                                        : InTimeUnit(*w.timeUnit, bound);
+        return TextValue(text, text + ", " + which);
+    };
     Section run{"Run", {{"input", "log", TextValue(input), ""}, {"rows", "rows rated", CountValue(s.rows), ""}}};
     if (s.timed && s.rows > 0) {
         const std::string zone = r.scale.iso() ? csv::ZoneText(r.scale) : "";
@@ -50,12 +79,12 @@ Section RunSection(const csv::SummaryFigures &s, const std::string &input)
          {"longest_interval_line", "longest interval ends on line",
           r.haveInterval ? CountValue(r.longestIntervalEndLine) : AbsentValue(), ""},
          {"window.from", "window from",
-          w.windowFound         ? AbsentValue("the steady interval's start (see Steady state)")
+          w.windowFound         ? chosen(w.windowFromSeconds, "the steady interval's start (see Steady state)")
           : w.windowFrom.empty() ? AbsentValue("the start")
                                  : TextValue(w.windowFrom),
           ""},
          {"window.to", "window to",
-          w.windowFound       ? AbsentValue("the steady interval's end")
+          w.windowFound       ? chosen(w.windowToSeconds, "the steady interval's end")
           : w.windowTo.empty() ? AbsentValue("the end")
                                : TextValue(w.windowTo),
           ""},
@@ -337,6 +366,13 @@ std::string PersonText(const Model &m, const Value &v)
     return "";
 }
 
+std::vector<std::string> PersonRow(const Model &m, const Table &table, const std::vector<Line> &cells)
+{
+    std::vector<std::string> row;
+    for (std::size_t k = 0; k < cells.size() && k < table.header.size(); ++k) row.push_back(PersonText(m, cells[k].value));
+    return row;
+}
+
 const Line *Find(const Model &m, const std::string &key)
 {
     for (const Section &section : m.sections) {
@@ -361,12 +397,13 @@ bool ShownToPeople(const Line &line)
 
 std::string Text(const Model &m)
 {
-    std::string t = "tovrane-rate: " + m.heading + "\n";
+    /* The log's name and other outside texts reach a terminal: their control bytes escaped, as in messages. */
+    std::string t = "tovrane-rate: " + csv::Escaped(m.heading) + "\n";
     for (const Section &section : m.sections) {
         std::string lines;
         for (const Line &line : section.lines) {
             if (!ShownToPeople(line)) continue;
-            lines += TextLine(line, PersonText(m, line.value) + (UnitShown(line) ? " " + line.unit : ""));
+            lines += TextLine(line, csv::Escaped(PersonText(m, line.value)) + (UnitShown(line) ? " " + line.unit : ""));
         }
         if (!lines.empty()) t += section.title + "\n" + lines;
     }
@@ -374,8 +411,8 @@ std::string Text(const Model &m)
         if (!table.forPeople) continue;
         std::vector<uncertainty::Row> rows{table.header};
         for (const auto &cells : table.rows) {
-            uncertainty::Row row;
-            for (const Line &cell : cells) row.push_back(PersonText(m, cell.value));
+            std::vector<std::string> row = PersonRow(m, table, cells);
+            for (std::string &cell : row) cell = csv::Escaped(cell);
             rows.push_back(row);
         }
         t += table.title + "\n" + uncertainty::TextTable(rows, "  ");

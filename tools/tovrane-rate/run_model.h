@@ -101,7 +101,11 @@ struct Section {
     std::vector<Line> lines;
 };
 
-/* A table: header cells, then rows of cells (a cell's label is unused, its key a JSON path or ""). */
+/*
+ * A table: header cells, then rows of cells (a cell's label is unused, its
+ * key a JSON path or ""). A row's cells after the header's count are for
+ * the JSON alone (an ISO log's times in UTC beside their seconds).
+ */
 struct Table {
     std::string title;
     std::vector<std::string> header;
@@ -134,6 +138,9 @@ bool UnitShown(const Line &line);
 
 /* A value as a person reads it (numbers.h's rule; times on the log's own clock). */
 std::string PersonText(const Model &model, const Value &value);
+
+/* A table's row as a person reads it: its cells under the header. */
+std::vector<std::string> PersonRow(const Model &model, const Table &table, const std::vector<Line> &cells);
 
 /* Whether a person sees the line at all (an absent value without words, or a line without a label, for programs only, is left out). */
 bool ShownToPeople(const Line &line);

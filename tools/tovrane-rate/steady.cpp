@@ -61,6 +61,17 @@ bool RangeAllowed(const Tolerance &t, double min, double max)
     return min == 0.0 && max == 0.0;
 }
 
+/* The option that names subject first, for a refusal of all three. */
+const char *NamingOption(const Criteria &criteria, std::size_t subject)
+{
+    return criteria.reading[subject].given ? "--tolerance" : criteria.mean[subject].given ? "--tolerance-mean" : "--set";
+}
+
+bool Named(const Criteria &criteria, std::size_t subject)
+{
+    return criteria.Toleranced(subject) || criteria.setGiven[subject];
+}
+
 /* A quantity the rows are not rated with cannot be held to a tolerance. */
 void RefuseUnused(const Criteria &criteria, const OperatingPoint &point)
 {
@@ -68,33 +79,106 @@ void RefuseUnused(const Criteria &criteria, const OperatingPoint &point)
         const bool unused = q == kDewpointQuantity ? !point.dewpointMeasured
                             : q == kHumidityQuantity ? point.dewpointMeasured
                                                      : point.electricalPowerMeasured;
-        if (!unused || (!criteria.Toleranced(q) && !criteria.setGiven[q])) continue;
-        const char *option = criteria.reading[q].given ? "--tolerance"
-                             : criteria.mean[q].given  ? "--tolerance-mean"
-                                                       : "--set";
-        throw OptionError({option, SubjectName(q), true,
+        if (!unused || !Named(criteria, q)) continue;
+        throw OptionError({NamingOption(criteria, q), SubjectName(q), true,
                            q == kDewpointQuantity ? "names the dew point, which this log does not measure"
                            : q == kHumidityQuantity
                                ? "names the humidity, which this log is not rated with (its dew point is measured)"
                                : "names a quantity this log is not rated with (its electrical power is measured)"});
     }
     const std::size_t unused = point.pressureMeasured ? kAltitudeQuantity : kPressureQuantity;
-    if (!criteria.Toleranced(unused) && !criteria.setGiven[unused]) return;
-    const char *option = criteria.reading[unused].given ? "--tolerance"
-                         : criteria.mean[unused].given  ? "--tolerance-mean"
-                                                        : "--set";
-    throw OptionError({option, SubjectName(unused), true,
+    if (!Named(criteria, unused)) return;
+    throw OptionError({NamingOption(criteria, unused), SubjectName(unused), true,
                        point.pressureMeasured ? "names the altitude, which this log is not rated with (its pressure "
                                                 "is measured)"
                                               : "names the air pressure, which this log does not measure (it is "
                                                 "modelled from the altitude)"});
 }
 
+constexpr std::size_t kDensityFigure = IndexOfField(kFigures, &Rating::density);
+constexpr std::size_t kCpFigure = IndexOfField(kFigures, &Rating::cp);
+constexpr std::size_t kMassFlowFigure = IndexOfField(kFigures, &Rating::massFlow);
+constexpr std::size_t kCopFigure = IndexOfField(kFigures, &Rating::cop);
+
+/* The quantities a row's figure is rated from (rating.cpp's Rate), as point rates them. */
+QuantityFlags InputsOf(std::size_t figure, const OperatingPoint &point)
+{
+    QuantityFlags in{};
+    const auto add = [&](std::size_t other) {
+        const QuantityFlags more = InputsOf(other, point);
+        for (std::size_t q = 0; q < kQuantityCount; ++q) in[q] = in[q] || more[q];
+    };
+    if (figure == kDensityFigure) {
+        in[point.pressureMeasured ? kPressureQuantity : kAltitudeQuantity] = true;
+        in[point.dewpointMeasured ? kDewpointQuantity : kHumidityQuantity] = true;
+        in[IndexOfField(kQuantities, &OperatingPoint::inlet)] = true;
+        /* At the outlet, the humidity there is the inlet's carried over. */
+        if (point.airflowAt == AirflowAt::kOutlet) in[IndexOfField(kQuantities, &OperatingPoint::outlet)] = true;
+    } else if (figure == kCpFigure) {
+        in[IndexOfField(kQuantities, &OperatingPoint::inlet)] = true;
+        in[IndexOfField(kQuantities, &OperatingPoint::outlet)] = true;
+    } else if (figure == kMassFlowFigure) {
+        in[IndexOfField(kQuantities, &OperatingPoint::airflow)] = true;
+        add(kDensityFigure);
+    } else if (figure == kHeatPowerFigure) {
+        add(kMassFlowFigure);
+        add(kCpFigure);
+    } else if (figure == kElectricalPowerFigure) {
+        if (point.electricalPowerMeasured) {
+            in[kElectricalPowerQuantity] = true;
+        } else {
+            in[kVoltageQuantity] = in[kCurrentQuantity] = true;
+        }
+    } else if (figure == kCopFigure) {
+        add(kHeatPowerFigure);
+        add(kElectricalPowerFigure);
+    }
+    return in;
+}
+
+/* A constant cannot be held to a tolerance: every row reads the same, so no check could fail. */
+void RefuseConstant(const Criteria &criteria, const OperatingPoint &point, const QuantityFlags &column,
+                    const QuantityFlags &option)
+{
+    for (std::size_t s = 0; s < kSubjectCount; ++s) {
+        if (!Named(criteria, s)) continue;
+        const char *name = SubjectName(s, point.mode);
+        std::string why;
+        if (s < kQuantityCount) {
+            if (column[s]) continue;
+            why = std::string("is not a column of this log (every row takes ") +
+                  (option[s] ? std::string("the option --") + name
+                             : "its default " + Shortest(point.*kQuantities[s].field)) +
+                  ": a constant, which no tolerance can check)";
+        } else {
+            const QuantityFlags inputs = InputsOf(s - kQuantityCount, point);
+            std::string names;
+            bool fromLog = false;
+            for (std::size_t q = 0; q < kQuantityCount; ++q) {
+                if (!inputs[q]) continue;
+                fromLog = fromLog || column[q];
+                names += std::string(names.empty() ? "" : ", ") + kQuantities[q].name;
+            }
+            if (fromLog) continue;
+            why = "is rated from " + names +
+                  ", none of them a column of this log (a constant, which no tolerance can check)";
+        }
+        throw OptionError({NamingOption(criteria, s), name, true, why});
+    }
+}
+
 } // namespace
 
-const char *SubjectName(std::size_t subject)
+const char *SubjectName(std::size_t subject, Mode mode)
 {
-    return subject < kQuantityCount ? kQuantities[subject].name : kFigures[subject - kQuantityCount].name;
+    return subject < kQuantityCount ? kQuantities[subject].name : ModeName(mode, kFigures[subject - kQuantityCount].name);
+}
+
+void RefuseUncheckable(const Criteria &criteria, const OperatingPoint &point, const QuantityFlags &column,
+                       const QuantityFlags &option)
+{
+    RefuseUnused(criteria, point);
+    RefuseConstant(criteria, point, column, option);
 }
 
 const char *SubjectUnit(std::size_t subject)
@@ -111,7 +195,7 @@ std::size_t FindSubject(std::string_view name)
 {
     for (std::size_t s = 0; s < kSubjectCount; ++s) {
         /* A cooling run's names of the figures too (cooling_power, eer). */
-        if (Subject(s) && (name == SubjectName(s) || name == ModeName(Mode::kCooling, SubjectName(s)))) return s;
+        if (Subject(s) && (name == SubjectName(s) || name == SubjectName(s, Mode::kCooling))) return s;
     }
     return kSubjectCount;
 }
@@ -250,8 +334,6 @@ Check::Check(const Criteria &criteria) : criteria_(criteria)
     accumulators_.resize(subjects_.size());
 }
 
-void Check::Start(const OperatingPoint &point) { RefuseUnused(criteria_, point); }
-
 void Check::Row(const RatedRow &row)
 {
     ++rows_;
@@ -360,8 +442,6 @@ bool Finder::MeansMayHold(std::size_t start, std::size_t end)
     }
     return true;
 }
-
-void Finder::Start(const OperatingPoint &point) { RefuseUnused(criteria_, point); }
 
 /* A row no interval may hold: a reading not finite, or beyond its tolerance of a set value. */
 bool Finder::RowBreaks(const RatedRow &row) const

@@ -31,7 +31,8 @@ namespace tovrane::csv::steady {
 
 /* What may be toleranced: every quantity of quantities.h, then every figure of figures.h. */
 inline constexpr std::size_t kSubjectCount = kQuantityCount + kFigureCount;
-const char *SubjectName(std::size_t subject);
+/* Its name, as mode names it (a cooling run's figures: cooling_power, eer). */
+const char *SubjectName(std::size_t subject, Mode mode = Mode::kHeating);
 const char *SubjectUnit(std::size_t subject);
 /* The subject named name, or kSubjectCount. */
 std::size_t FindSubject(std::string_view name);
@@ -63,6 +64,19 @@ struct Criteria {
     bool Any() const;
     bool Finding() const { return steadyForSeconds > 0.0; }
 };
+
+/* Per quantity of quantities.h: a column of the log, or the option the rows take it from. */
+using QuantityFlags = std::array<bool, kQuantityCount>;
+
+/*
+ * Once the log's header is bound, before any row: refuses (OptionError) a
+ * tolerance or set value no row can check. That is a quantity the rows
+ * are not rated with; a quantity that is not a column of the log (its
+ * option or default, a constant); and a figure none of whose inputs is a
+ * column (docs/csv.md, "Steady state").
+ */
+void RefuseUncheckable(const Criteria &criteria, const OperatingPoint &point, const QuantityFlags &column,
+                       const QuantityFlags &option);
 
 /* Reads "QUANTITY=TOL" or "QUANTITY=TOL%"; false and *why for a bad one. */
 bool ParseTolerance(std::string_view text, bool percentAllowed, std::size_t *subject, Tolerance *tolerance,
@@ -159,7 +173,6 @@ struct CheckResult {
 class Check final : public RowObserver {
 public:
     explicit Check(const Criteria &criteria);
-    void Start(const OperatingPoint &point) override;
     void Row(const RatedRow &row) override;
     CheckResult Result() const;
 
@@ -227,7 +240,6 @@ std::vector<SteadyInterval> LongestFirst(std::vector<SteadyInterval> intervals);
 class Finder final : public RowObserver {
 public:
     explicit Finder(const Criteria &criteria);
-    void Start(const OperatingPoint &point) override;
     void Row(const RatedRow &row) override;
     void Finish() override;
     /* In time order. */

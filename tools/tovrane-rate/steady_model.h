@@ -7,6 +7,7 @@
 #ifndef TOVRANE_RATE_STEADY_MODEL_H
 #define TOVRANE_RATE_STEADY_MODEL_H
 
+#include <string>
 #include <vector>
 
 #include "run_model.h"
@@ -23,7 +24,14 @@ struct SteadyOutcome {
     std::vector<csv::steady::SteadyInterval> intervals; /* in time order */
     bool windowChosen = false;                   /* --window: the rated window is chosen[0] */
     csv::steady::SteadyInterval chosen;
+    Mode mode = Mode::kHeating;                  /* the figures' names follow it */
+
+    /* The run's verdict: the check of the rated window holds and, with --steady-for, a steady interval was found. */
+    bool Steady() const { return check.holds && (!finding || !intervals.empty()); }
 };
+
+/* Why the run is not steady ("the steady-state check of the rated window failed"), "" when it is. */
+std::string NotSteady(const SteadyOutcome &outcome);
 
 /* Titles of the tables, for the report's placing of them. */
 inline constexpr const char *kSteadyCheckTitle = "Steady state of the rated window";

@@ -43,9 +43,11 @@ void LogEvaluation::Check(const csv::RatedRow &row)
 {
     for (const Shift &shift : shifts_) {
         if (!shift.relative) continue; /* only a relative uncertainty depends on the row's value */
+        /* Beside a measured pressure the altitude is not read from the rows: its shift does nothing. */
+        if (shift.input == kAltitude && row.point->pressureMeasured) continue;
         const std::string problem =
             ValueProblem(shift.input, shift.relative, ValueOf(shift.input, *row.point, *row.rating));
-        if (!problem.empty()) throw csv::InputError(problem + " (line " + std::to_string(row.line) + ")");
+        if (!problem.empty()) throw csv::RowRefused(problem);
     }
 }
 
