@@ -229,7 +229,10 @@ private:
 
 /*
  * A CSV text the tool wrote, column by column: float64 where every field
- * is a number (as the tool reads one), else the fields' text. Read twice
+ * is a number unambiguously, else the fields' text. The last toolColumns
+ * columns are the tool's figures, read as it writes them; the others are
+ * the log's fields as they came, read as the tool reads a log's numbers
+ * (so "1.850" in a ';' log stays text, as the tool refuses it). Read twice
  * by the tool's CSV reader: the numbers first, then the text of the
  * columns that turned out not to be numbers. A log read with another
  * layout (--header-line, --units-row, --separator, --decimal) is written
@@ -238,8 +241,9 @@ private:
  */
 class CsvColumns {
 public:
-    CsvColumns(const std::string &text, std::string name, const tovrane::csv::LogFormat &format)
-        : text_(text), name_(std::move(name)), format_(format)
+    CsvColumns(const std::string &text, std::string name, const tovrane::csv::LogFormat &format,
+               std::size_t toolColumns)
+        : text_(text), name_(std::move(name)), format_(format), toolColumns_(toolColumns)
     {
     }
 
@@ -254,7 +258,10 @@ public:
             names.emplace_back(tovrane::csv::Reader::Value(field, &scratch));
         }
         first.SkipUnitsRow();
-        const bool decimalComma = tovrane::csv::DecimalCommaOut(format_, first.reader.separator());
+        const char separator = first.reader.separator();
+        const bool decimalComma = tovrane::csv::DecimalCommaOut(format_, separator);
+        const tovrane::Decimals logDecimals = tovrane::csv::LogDecimals(format_, separator);
+        const std::size_t logColumns = names.size() - std::min(toolColumns_, names.size());
         std::vector<std::vector<double>> numbers(names.size());
         std::vector<bool> numeric(names.size(), true);
         while (first.reader.Next()) {
@@ -263,9 +270,13 @@ public:
                 if (!numeric[c]) continue;
                 double value = 0.0;
                 const char *why = nullptr;
-                numeric[c] = c < fields.size() &&
-                             tovrane::ParseNumber(tovrane::csv::Reader::Value(fields[c], &scratch), decimalComma,
-                                                  &value, &why);
+                if (c < fields.size()) {
+                    const std::string_view field = tovrane::csv::Reader::Value(fields[c], &scratch);
+                    numeric[c] = c < logColumns ? tovrane::ParseNumber(field, logDecimals, &value, &why)
+                                                : tovrane::ParseNumber(field, decimalComma, &value, &why);
+                } else {
+                    numeric[c] = false;
+                }
                 if (numeric[c]) numbers[c].push_back(value);
             }
         }
@@ -323,12 +334,17 @@ private:
     const std::string &text_;
     std::string name_;
     const tovrane::csv::LogFormat &format_;
+    std::size_t toolColumns_;
 };
 
-py::list Columns(const std::string &text, const std::string &name, const tovrane::csv::LogFormat &format)
+/* toolColumns of the periods: every column is one the tool wrote. */
+constexpr std::size_t kEveryColumn = static_cast<std::size_t>(-1);
+
+py::list Columns(const std::string &text, const std::string &name, const tovrane::csv::LogFormat &format,
+                 std::size_t toolColumns)
 {
     if (text.empty()) return py::list();
-    return CsvColumns(text, name, format).Read();
+    return CsvColumns(text, name, format, toolColumns).Read();
 }
 
 /* --- The tool's options, given as keywords ------------------------------------- */
@@ -555,14 +571,14 @@ PYBIND11_MODULE(_tovrane, m)
                 return r.run->ReportPage(r.module->FilePath(), TOVRANE_PYTHON_VERSION, commandLine);
             },
             py::arg("command_line"))
-        .def("rows", [](const RatedLog &r) { return Columns(r.rated, r.inputName, r.format); })
+        .def("rows", [](const RatedLog &r) { return Columns(r.rated, r.inputName, r.format, tovrane::csv::kFigureCount); })
         .def("periods", [](const RatedLog &r) -> py::object {
             if (!r.periodsAsked) return py::none();
             /* The periods: the log's separator and decimals, but neither its preamble nor its units row. */
             tovrane::csv::LogFormat periods;
             periods.dialect.separator = r.format.dialect.separator;
             periods.decimal = r.format.decimal;
-            return Columns(r.periods, r.inputName, periods);
+            return Columns(r.periods, r.inputName, periods, kEveryColumn);
         })
         .def_property_readonly("messages", [](const RatedLog &r) { return r.messages; })
         .def_property_readonly("rated_csv", [](const RatedLog &r) { return py::bytes(r.rated); })
