@@ -2,7 +2,8 @@
  * log_time_test.cpp - a log's times as text: the periods' ISO times (for
  * programs) and the report's clock times, zones and ticks (for people),
  * each fraction rounded before the clock is formed so that it carries into
- * the next second rather than showing as 59.9999.
+ * the next second rather than showing as 59.9999; and what is read
+ * before a log: a window's bounds, and which time units may be a zone.
  */
 #include <gtest/gtest.h>
 
@@ -101,4 +102,54 @@ TEST(ReportClockTicks, DetailFollowsTheStepAndSpan)
     EXPECT_EQ(labels(60.0), "10:30:00 10:30:15 10:30:30 10:30:45 10:31:00 ");
     EXPECT_EQ(labels(3600.0), "10:30 10:45 11:00 11:15 11:30 ");
     EXPECT_EQ(labels(2 * 86400.0), "03-14 12:00 03-15 00:00 03-15 12:00 03-16 00:00 ");
+}
+
+/* A time column's stated unit: let be where it plainly names no zone, else it may be the times' zone. */
+TEST(TimeColumnUnit, OnlyUtcAndPicturesOfTheFormNameNoZone)
+{
+    const struct {
+        const char *unit;
+        bool noZone;
+    } cases[] = {
+        {"UTC", true},         {"gmt", true},        {" Z ", true},        {"ISO 8601", true},
+        {"hh:mm:ss", true},    {"YYYY-MM-DD hh:mm", true}, {"%H:%M", true}, {"DD.MM.YYYY", true},
+        {"CET", false},        {"CEST", false},      {"MEZ", false},       {"local", false},
+        {"DST", false},        {"HST", false},       {"UTC+1", false},     {"Europe/Berlin", false},
+        {"", false},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(tovrane::csv::UnitNamesNoZone(c.unit), c.noZone) << "'" << c.unit << "'";
+    }
+}
+
+/* --from and --to before any log: in --time-format's form or ISO 8601, compared as whole seconds and a fraction. */
+TEST(WindowBoundText, ReadInTheTimeFormatOrIso)
+{
+    const struct {
+        const char *text, *format;
+        bool read, clock;
+        std::int64_t whole;
+        double fractionOrSeconds;
+    } cases[] = {
+        {"09/23/2013 10:01:00.5 PM", "%m/%d/%Y %I:%M:%S %p", true, true, 1379973660, 0.5},
+        {"2013-09-23T23:01:00+01:00", "%m/%d/%Y %I:%M:%S %p", true, true, 1379973660, 0.0},
+        {"23.09.2013 22:01", "%m/%d/%Y %I:%M:%S %p", false, false, 0, 0.0},
+        {"23.09.2013 22:01", "", true, true, 1379973660, 0.0},
+        {"2013-09-23T22:01:00.25Z", "", true, true, 1379973660, 0.25},
+        {"12.5", "", true, false, 0, 12.5},
+        {"09/23/2013 10:01:00 PM", "", false, false, 0, 0.0},
+    };
+    for (const auto &c : cases) {
+        tovrane::csv::BoundText bound;
+        const char *why = nullptr;
+        ASSERT_EQ(tovrane::csv::ReadBoundText(c.text, c.format, &bound, &why), c.read) << c.text;
+        if (!c.read) continue;
+        EXPECT_EQ(bound.clock, c.clock) << c.text;
+        if (c.clock) {
+            EXPECT_EQ(bound.wholeSeconds, c.whole) << c.text;
+            EXPECT_EQ(bound.fraction, c.fractionOrSeconds) << c.text;
+        } else {
+            EXPECT_EQ(bound.seconds, c.fractionOrSeconds) << c.text;
+        }
+    }
 }

@@ -443,6 +443,28 @@ class WindowFromTheSteadyInterval(SteadyTest):
         self.assertEqual(found["steady"]["check"], given["steady"]["check"])
         self.assertEqual(found["overall_cop"], given["overall_cop"])
 
+    def test_the_window_given_back_as_from_and_to_rates_the_same_rows(self):
+        inlet = [9, 7, 7.1, 7, 9, 7, 7, 7, 7, 9]
+        logs = {
+            "seconds": (HEADER, [str(10 * i) for i in range(10)]),
+            # In ms, the bounds stay in ms; 64001 and 128002 ms are no 1000 × their seconds' double.
+            "ms": (HEADER.replace("time,", "time [ms],"),
+                   ["0", "10000", "20000", "30000", "40000", "64001", "80000", "100000", "128002", "140000"]),
+            "clock": (HEADER, [f"2026-03-14T09:30:{10 * i:02d}.25+01:00" for i in range(6)] +
+                      [f"2026-03-14T09:31:{10 * i:02d}.25+01:00" for i in range(4)]),
+        }
+        expected = {"seconds": ("50", "80"), "ms": ("64001", "128002"),
+                    "clock": ("2026-03-14T08:30:50.25Z", "2026-03-14T08:31:20.25Z")}
+        for name, (header, times) in logs.items():
+            with self.subTest(log=name):
+                text = header + "".join(f"{t},{v},35,1850,230,6.5\n" for t, v in zip(times, inlet))
+                found, _ = self.rate(text, *self.OPTIONS, "--window", "steady")
+                self.assertEqual((found["window"]["from"], found["window"]["to"]), expected[name])
+                given, _ = self.rate(text, "--tolerance", "inlet=0.3", "--set", "inlet=7", "--from",
+                                     found["window"]["from"], "--to", found["window"]["to"])
+                self.assertEqual((given["rows"], given["steady"]["check"]), (found["rows"], found["steady"]["check"]))
+                self.assertEqual(given["rows"], 4)
+
     def test_standard_input_is_read_once(self):
         # --steady-for alone is one pass, so it reads standard input; --window is refused for it (options_test).
         code, _, err = harness.run("--csv", "-", "--output", self.ws.path("r.csv"), *self.OPTIONS,

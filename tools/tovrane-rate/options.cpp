@@ -407,7 +407,8 @@ std::vector<Option> MakeTable()
                            Needs::kLog, Group::kGeneral, ReadSeparator));
     table.push_back(Valued("decimal", "MARK",
                            "the log's decimal mark, point or comma; the other mark may then group thousands "
-                           "(default: '.', in a ';' log also ',', where a number such as 1.850 is refused)",
+                           "(default: '.', in a ';' log also ','; outside a ',' log a number such as 1.850 is "
+                           "refused)",
                            Needs::kLog, Group::kGeneral,
                            [](const Option &, std::string_view v, Request *r, std::string *why) {
                                using Decimal = csv::LogFormat::Decimal;
@@ -654,7 +655,7 @@ bool CheckWindow(const csv::RunOptions &run, OptionProblem *problem)
     if (from.clock != to.clock) {
         *problem = {"--to", run.to, true,
                     std::string("is not in the time form of the --from value '") + run.from + "' (" +
-                        (from.clock ? "ISO 8601" : "seconds") + ")"};
+                        (from.clock ? "a date and time" : "seconds") + ")"};
         return false;
     }
     const bool later = from.clock ? from.wholeSeconds > to.wholeSeconds ||

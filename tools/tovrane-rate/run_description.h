@@ -13,6 +13,10 @@
 
 #include "quantities.h"
 
+namespace tovrane {
+struct Unit;
+}
+
 namespace tovrane::csv {
 
 /* One flag per kQuantities entry. */
@@ -36,6 +40,8 @@ struct RunDescription {
     std::string module;                /* the module file that was loaded */
     std::string windowFrom, windowTo;  /* as given, without blanks around; empty: open */
     bool windowFound = false;          /* --window: the bounds are a steady interval's (steady_model.h) */
+    /* The unit a time column of plain numbers is read in and --from and --to with it (ms); nullptr: seconds. */
+    const Unit *timeUnit = nullptr;
     /* The window on the log's time scale (s), once a row has resolved it; infinite: open. */
     double windowFromSeconds = -HUGE_VAL, windowToSeconds = HUGE_VAL;
     double maxGapSeconds = 600.0;      /* 0: no gap rule */

@@ -89,4 +89,19 @@ std::string UnitSpellings(const char *toolUnit)
     return out;
 }
 
+double Unconverted(const Unit &unit, double value)
+{
+    double back = value;
+    for (int i = unit.stepCount; i-- > 0;) {
+        const UnitStep &s = unit.steps[i];
+        switch (s.op) {
+        case UnitStep::Op::kAdd: back = back - s.constant; break;
+        case UnitStep::Op::kSubtract: back = back + s.constant; break;
+        case UnitStep::Op::kMultiply: back = back / s.constant; break;
+        case UnitStep::Op::kDivide: back = back * s.constant; break;
+        }
+    }
+    return back;
+}
+
 } // namespace tovrane

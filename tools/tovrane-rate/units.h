@@ -55,6 +55,9 @@ inline double Converted(const Unit &unit, double value)
     return value;
 }
 
+/* A value in the tool's unit, back in unit: the steps undone in reverse order (Converted may not give value back). */
+double Unconverted(const Unit &unit, double value);
+
 } // namespace tovrane
 
 #endif
