@@ -510,6 +510,15 @@ class StandardOutput(harness.ToolTest):
                     self.assertEqual(self.ws.read("rated.csv"), rated(LOG))
                 self.assertFalse([n for n in self.ws.names() if ".tmp-" in n or ".old-" in n], self.ws.names())
 
+    @harness.full_device
+    def test_a_single_point_s_warning_that_cannot_be_written_is_status_1(self):
+        for args, status in [(["--inlet", "280.15"], 1), (["--inlet", "7"], 0)]:  # the second warns of nothing
+            with self.subTest(args=args):
+                with open("/dev/full", "wb") as full:
+                    code, out, _ = run(*args, stderr=full)
+                self.assertEqual(code, status)
+                self.assertIn("COP", out)
+
     @posix
     def test_a_closed_pipe_is_a_message_and_status_1_and_leaves_no_temporary(self):
         log = self.ws.write("log.csv", HEADER + ROW * 50000)  # more than any pipe buffer holds

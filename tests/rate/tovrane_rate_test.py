@@ -107,6 +107,12 @@ class Rating(unittest.TestCase):
                     lines.setdefault(line[:20].rstrip(), line[21:])
                 for label, rest in expected.items():
                     self.assertEqual(lines[label], rest, out)
+        # The budget's value column too.
+        code, out, err = run("--inlet", "280.25", "--unit", "inlet=K", "--u-inlet", "0.1", "--outlet", "29.1234567",
+                             "--u-outlet", "0.1")
+        self.assertEqual(code, 0, err)
+        budget = {line.split()[0]: line.split()[1] for line in out.split("Uncertainty budget")[1].splitlines()[2:4]}
+        self.assertEqual(budget, {"inlet": "7.1", "outlet": "29.1234567"}, out)
 
     def test_units_are_printed(self):
         code, out, _ = run()

@@ -323,6 +323,11 @@ int RunRequest(const options::Request &request, const Invocation &invocation)
     PrintLine(heatPower, WithExpanded(r.heatPower, budget.outputs[0].expanded), ("W " + k).c_str());
     PrintLine("Electrical power", ForPerson(r.electricalPower), "W");
     PrintLine(cop, WithExpanded(r.cop, budget.outputs[1].expanded), k.c_str());
+    for (tovrane::uncertainty::Line &line : budget.lines) {
+        for (std::size_t q = 0; q < tovrane::kQuantityCount; ++q) {
+            if (tovrane::uncertainty::kInputs[line.input].field == kQuantities[q].field) line.converted = converted(q);
+        }
+    }
     std::fputs(tovrane::uncertainty::PointBudgetText(budget).c_str(), stdout);
     return 0;
 }

@@ -42,6 +42,8 @@ int FinishStandardOutput(int status)
         Say(std::string("cannot write standard output: ") + (reason != 0 ? std::strerror(reason) : "write error"));
         if (status == 0) status = kExitOutputFailed;
     }
+    /* A warning that standard error could not take is lost: a failure too, though it can say so nowhere. */
+    if (status == 0 && (std::fflush(stderr) != 0 || std::ferror(stderr))) status = kExitOutputFailed;
     return status;
 }
 

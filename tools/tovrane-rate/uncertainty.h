@@ -150,6 +150,7 @@ inline constexpr std::size_t kMaxOutputs = 3;
 struct Line {
     std::size_t input = 0;   /* index into kInputs */
     double value = 0.0;      /* the input's value; NaN in a log, where it varies by row */
+    bool converted = false;  /* the value is --unit's conversion of what was given: a person reads it rounded */
     double standard = 0.0;   /* u: in the uncertainty unit, or a fraction when relative */
     bool relative = false;
     double given = 0.0;      /* what was given: the amount, a fraction when relative */

@@ -93,8 +93,10 @@ std::vector<Row> BudgetRows(const Budget &b, bool withValue)
     row("input", "value", "u", "sensitivity", "|c\xC2\xB7u|", "share");
     for (const Line &line : b.lines) {
         const Input &input = kInputs[line.input];
-        /* A measured value as given; a model relation's result to six digits. */
-        const std::string value = input.field != nullptr ? Shortest(line.value) : Printf("%.6g", line.value);
+        /* A measured value as given (rounded where --unit converted it); a model relation's result to six digits. */
+        const std::string value = input.field == nullptr ? Printf("%.6g", line.value)
+                                  : line.converted       ? ForPerson(line.value)
+                                                         : Shortest(line.value);
         row(input.name, value + " " + input.valueUnit, Standard(line), Sensitivity(line, b.budgetOutput),
             Significant(line.contribution), Share(line.sharePercent));
     }
