@@ -44,9 +44,33 @@ struct RatingErrorTag {};
 PyObject *g_moduleError = nullptr;  /* tovrane.ModuleError (an OSError) */
 PyObject *g_ratingError = nullptr;  /* tovrane.RatingError (a ValueError) */
 
+/* Text with paths in it, for messages: each byte that is no UTF-8 (of a path) escaped, as \xff. */
+std::string Shown(const std::string &text)
+{
+    PyObject *shown = PyUnicode_DecodeUTF8(text.data(), static_cast<py::ssize_t>(text.size()), "backslashreplace");
+    if (shown == nullptr) throw py::error_already_set();
+    return py::reinterpret_steal<py::str>(shown).cast<std::string>();
+}
+
+/* A path back as Python has it (os.fsdecode): its bytes, whatever they are, round-trip. */
+py::str AsPythonPath(const std::string &path)
+{
+    PyObject *decoded = PyUnicode_DecodeFSDefaultAndSize(path.data(), static_cast<py::ssize_t>(path.size()));
+    if (decoded == nullptr) throw py::error_already_set();
+    return py::reinterpret_steal<py::str>(decoded);
+}
+
 [[noreturn]] void RaiseModuleError(const std::string &message)
 {
-    PyErr_SetString(g_moduleError, message.c_str());
+    PyErr_SetString(g_moduleError, Shown(message).c_str());
+    throw py::error_already_set();
+}
+
+/* As Python's open() refuses one: the C library would read the path only up to it, another file. */
+void RefuseNullByte(const std::string &path)
+{
+    if (path.find('\0') == std::string::npos) return;
+    PyErr_SetString(PyExc_ValueError, "embedded null byte");
     throw py::error_already_set();
 }
 
@@ -420,7 +444,7 @@ std::shared_ptr<RatedLog> RateLog(const ModulePtr &module, std::FILE *in, const 
                                   const Keywords &keywords)
 {
     /* A file named '-' is shown as './-': '-' alone names standard input in the tool's messages and summary. */
-    const std::string inputName = name == "-" ? "./-" : name;
+    const std::string inputName = name == "-" ? "./-" : Shown(name);
     tovrane::options::Request request = ReadKeywords(keywords, inputName);
 
     auto result = std::make_shared<RatedLog>();
@@ -475,13 +499,16 @@ PYBIND11_MODULE(_tovrane, m)
     g_ratingError = ratingError.ptr();
 
     py::class_<tovrane::Module, ModulePtr>(m, "Module")
-        .def_property_readonly("path", &tovrane::Module::FilePath, "The file the module was loaded from.");
+        .def_property_readonly(
+            "path", [](const tovrane::Module &module) { return AsPythonPath(module.FilePath()); },
+            "The file the module was loaded from.");
 
     m.def(
         "open_module",
         [](const std::string &path) {
             /* The loader would take an empty name for the running program itself. */
             if (path.empty()) RaiseModuleError("cannot load '': the path is empty");
+            RefuseNullByte(path);
             tovrane::Module module;
             std::string error;
             if (!module.Open(tovrane::AsFilePath(path), &error)) RaiseModuleError(error);
@@ -559,9 +586,10 @@ PYBIND11_MODULE(_tovrane, m)
 
     m.def(
         "rate_path",
-        [](ModulePtr module, const py::bytes &pathBytes, const std::string &name, const Keywords &options) {
-            /* The path's bytes as the file system has them (os.fsencode); name: how messages show it. */
+        [](ModulePtr module, const py::bytes &pathBytes, const Keywords &options) {
+            /* The path's bytes as the file system has them (os.fsencode), shown as Shown() escapes them. */
             const std::string path = pathBytes;
+            RefuseNullByte(path);
             if (tovrane::IsFolder(path)) {
                 errno = EISDIR;
                 PyErr_SetFromErrnoWithFilename(PyExc_OSError, path.c_str());
@@ -573,13 +601,12 @@ PYBIND11_MODULE(_tovrane, m)
                 throw py::error_already_set();
             }
             std::unique_ptr<std::FILE, int (*)(std::FILE *)> closer(in, std::fclose);
-            return RateLog(module, in, name, options);
+            return RateLog(module, in, path, options);
         },
-        py::arg("module"), py::arg("path"), py::arg("name"), py::arg("options"));
+        py::arg("module"), py::arg("path"), py::arg("options"));
     m.def(
         "rate_bytes",
-        [](ModulePtr module, const py::bytes &data, const std::string &name,
-           const Keywords &options) {
+        [](ModulePtr module, const py::bytes &data, const py::bytes &name, const Keywords &options) {
             char *buffer = nullptr;
             py::ssize_t size = 0;
             if (PyBytes_AsStringAndSize(data.ptr(), &buffer, &size) != 0) throw py::error_already_set();

@@ -387,6 +387,8 @@ def test_a_path_that_is_no_utf8_is_rated_and_shown_with_its_bytes_escaped(tovran
     rated = tovrane.rate_log(given(odd))
     assert rated.rated_csv() == expected.rated
     assert rated.summary == {**json.loads(expected.summary), "input": shown}
+    with open(given(odd), "rb") as opened:  # a file object named by the path
+        assert tovrane.rate_log(opened).summary["input"] == shown
     with open(odd, "w") as f:
         f.write(BAD)
     with pytest.raises(tovrane.RatingError) as refused:
