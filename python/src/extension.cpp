@@ -44,9 +44,33 @@ struct RatingErrorTag {};
 PyObject *g_moduleError = nullptr;  /* tovrane.ModuleError (an OSError) */
 PyObject *g_ratingError = nullptr;  /* tovrane.RatingError (a ValueError) */
 
+/* Text with paths in it, for messages: each byte that is no UTF-8 (of a path) escaped, as \xff. */
+std::string Shown(const std::string &text)
+{
+    PyObject *shown = PyUnicode_DecodeUTF8(text.data(), static_cast<py::ssize_t>(text.size()), "backslashreplace");
+    if (shown == nullptr) throw py::error_already_set();
+    return py::reinterpret_steal<py::str>(shown).cast<std::string>();
+}
+
+/* A path back as Python has it (os.fsdecode): its bytes, whatever they are, round-trip. */
+py::str AsPythonPath(const std::string &path)
+{
+    PyObject *decoded = PyUnicode_DecodeFSDefaultAndSize(path.data(), static_cast<py::ssize_t>(path.size()));
+    if (decoded == nullptr) throw py::error_already_set();
+    return py::reinterpret_steal<py::str>(decoded);
+}
+
 [[noreturn]] void RaiseModuleError(const std::string &message)
 {
-    PyErr_SetString(g_moduleError, message.c_str());
+    PyErr_SetString(g_moduleError, Shown(message).c_str());
+    throw py::error_already_set();
+}
+
+/* As Python's open() refuses one: the C library would read the path only up to it, another file. */
+void RefuseNullByte(const std::string &path)
+{
+    if (path.find('\0') == std::string::npos) return;
+    PyErr_SetString(PyExc_ValueError, "embedded null byte");
     throw py::error_already_set();
 }
 
@@ -205,7 +229,10 @@ private:
 
 /*
  * A CSV text the tool wrote, column by column: float64 where every field
- * is a number (as the tool reads one), else the fields' text. Read twice
+ * is a number unambiguously, else the fields' text. The last toolColumns
+ * columns are the tool's figures, read as it writes them; the others are
+ * the log's fields as they came, read as the tool reads a log's numbers
+ * (so "1.850" in a ';' log stays text, as the tool refuses it). Read twice
  * by the tool's CSV reader: the numbers first, then the text of the
  * columns that turned out not to be numbers. A log read with another
  * layout (--header-line, --units-row, --separator, --decimal) is written
@@ -214,8 +241,9 @@ private:
  */
 class CsvColumns {
 public:
-    CsvColumns(const std::string &text, std::string name, const tovrane::csv::LogFormat &format)
-        : text_(text), name_(std::move(name)), format_(format)
+    CsvColumns(const std::string &text, std::string name, const tovrane::csv::LogFormat &format,
+               std::size_t toolColumns)
+        : text_(text), name_(std::move(name)), format_(format), toolColumns_(toolColumns)
     {
     }
 
@@ -230,7 +258,10 @@ public:
             names.emplace_back(tovrane::csv::Reader::Value(field, &scratch));
         }
         first.SkipUnitsRow();
-        const bool decimalComma = tovrane::csv::DecimalCommaOut(format_, first.reader.separator());
+        const char separator = first.reader.separator();
+        const bool decimalComma = tovrane::csv::DecimalCommaOut(format_, separator);
+        const tovrane::Decimals logDecimals = tovrane::csv::LogDecimals(format_, separator);
+        const std::size_t logColumns = names.size() - std::min(toolColumns_, names.size());
         std::vector<std::vector<double>> numbers(names.size());
         std::vector<bool> numeric(names.size(), true);
         while (first.reader.Next()) {
@@ -239,9 +270,13 @@ public:
                 if (!numeric[c]) continue;
                 double value = 0.0;
                 const char *why = nullptr;
-                numeric[c] = c < fields.size() &&
-                             tovrane::ParseNumber(tovrane::csv::Reader::Value(fields[c], &scratch), decimalComma,
-                                                  &value, &why);
+                if (c < fields.size()) {
+                    const std::string_view field = tovrane::csv::Reader::Value(fields[c], &scratch);
+                    numeric[c] = c < logColumns ? tovrane::ParseNumber(field, logDecimals, &value, &why)
+                                                : tovrane::ParseNumber(field, decimalComma, &value, &why);
+                } else {
+                    numeric[c] = false;
+                }
                 if (numeric[c]) numbers[c].push_back(value);
             }
         }
@@ -299,12 +334,17 @@ private:
     const std::string &text_;
     std::string name_;
     const tovrane::csv::LogFormat &format_;
+    std::size_t toolColumns_;
 };
 
-py::list Columns(const std::string &text, const std::string &name, const tovrane::csv::LogFormat &format)
+/* toolColumns of the periods: every column is one the tool wrote. */
+constexpr std::size_t kEveryColumn = static_cast<std::size_t>(-1);
+
+py::list Columns(const std::string &text, const std::string &name, const tovrane::csv::LogFormat &format,
+                 std::size_t toolColumns)
 {
     if (text.empty()) return py::list();
-    return CsvColumns(text, name, format).Read();
+    return CsvColumns(text, name, format, toolColumns).Read();
 }
 
 /* --- The tool's options, given as keywords ------------------------------------- */
@@ -404,7 +444,7 @@ std::shared_ptr<RatedLog> RateLog(const ModulePtr &module, std::FILE *in, const 
                                   const Keywords &keywords)
 {
     /* A file named '-' is shown as './-': '-' alone names standard input in the tool's messages and summary. */
-    const std::string inputName = name == "-" ? "./-" : name;
+    const std::string inputName = name == "-" ? "./-" : Shown(name);
     tovrane::options::Request request = ReadKeywords(keywords, inputName);
 
     auto result = std::make_shared<RatedLog>();
@@ -459,13 +499,16 @@ PYBIND11_MODULE(_tovrane, m)
     g_ratingError = ratingError.ptr();
 
     py::class_<tovrane::Module, ModulePtr>(m, "Module")
-        .def_property_readonly("path", &tovrane::Module::FilePath, "The file the module was loaded from.");
+        .def_property_readonly(
+            "path", [](const tovrane::Module &module) { return AsPythonPath(module.FilePath()); },
+            "The file the module was loaded from.");
 
     m.def(
         "open_module",
         [](const std::string &path) {
             /* The loader would take an empty name for the running program itself. */
             if (path.empty()) RaiseModuleError("cannot load '': the path is empty");
+            RefuseNullByte(path);
             tovrane::Module module;
             std::string error;
             if (!module.Open(tovrane::AsFilePath(path), &error)) RaiseModuleError(error);
@@ -528,14 +571,14 @@ PYBIND11_MODULE(_tovrane, m)
                 return r.run->ReportPage(r.module->FilePath(), TOVRANE_PYTHON_VERSION, commandLine);
             },
             py::arg("command_line"))
-        .def("rows", [](const RatedLog &r) { return Columns(r.rated, r.inputName, r.format); })
+        .def("rows", [](const RatedLog &r) { return Columns(r.rated, r.inputName, r.format, tovrane::csv::kFigureCount); })
         .def("periods", [](const RatedLog &r) -> py::object {
             if (!r.periodsAsked) return py::none();
             /* The periods: the log's separator and decimals, but neither its preamble nor its units row. */
             tovrane::csv::LogFormat periods;
             periods.dialect.separator = r.format.dialect.separator;
             periods.decimal = r.format.decimal;
-            return Columns(r.periods, r.inputName, periods);
+            return Columns(r.periods, r.inputName, periods, kEveryColumn);
         })
         .def_property_readonly("messages", [](const RatedLog &r) { return r.messages; })
         .def_property_readonly("rated_csv", [](const RatedLog &r) { return py::bytes(r.rated); })
@@ -543,9 +586,10 @@ PYBIND11_MODULE(_tovrane, m)
 
     m.def(
         "rate_path",
-        [](ModulePtr module, const py::bytes &pathBytes, const std::string &name, const Keywords &options) {
-            /* The path's bytes as the file system has them (os.fsencode); name: how messages show it. */
+        [](ModulePtr module, const py::bytes &pathBytes, const Keywords &options) {
+            /* The path's bytes as the file system has them (os.fsencode), shown as Shown() escapes them. */
             const std::string path = pathBytes;
+            RefuseNullByte(path);
             if (tovrane::IsFolder(path)) {
                 errno = EISDIR;
                 PyErr_SetFromErrnoWithFilename(PyExc_OSError, path.c_str());
@@ -557,13 +601,12 @@ PYBIND11_MODULE(_tovrane, m)
                 throw py::error_already_set();
             }
             std::unique_ptr<std::FILE, int (*)(std::FILE *)> closer(in, std::fclose);
-            return RateLog(module, in, name, options);
+            return RateLog(module, in, path, options);
         },
-        py::arg("module"), py::arg("path"), py::arg("name"), py::arg("options"));
+        py::arg("module"), py::arg("path"), py::arg("options"));
     m.def(
         "rate_bytes",
-        [](ModulePtr module, const py::bytes &data, const std::string &name,
-           const Keywords &options) {
+        [](ModulePtr module, const py::bytes &data, const py::bytes &name, const Keywords &options) {
             char *buffer = nullptr;
             py::ssize_t size = 0;
             if (PyBytes_AsStringAndSize(data.ptr(), &buffer, &size) != 0) throw py::error_already_set();

@@ -156,3 +156,33 @@ def test_an_empty_path_is_refused_and_the_module_in_use_stays(tovrane, path):
     with pytest.raises(tovrane.ModuleError, match=r"^cannot load '': the path is empty$"):
         tovrane.load(path)
     assert tovrane.module_path() == before
+
+
+@pytest.mark.parametrize("spelled", [bytes, os.fsdecode], ids=["bytes", "surrogate-escaped-str"])
+def test_a_module_at_a_path_that_is_no_utf8_is_loaded_and_named_as_python_names_it(tovrane, tmp_path, spelled):
+    """The path round-trips as os.fsdecode gives it; a message shows its odd byte escaped."""
+    import shutil
+    folder = os.path.join(os.fsencode(tmp_path), b"\xff")
+    os.mkdir(folder)
+    for name, fixture in ((b"libTovrane.so.1", "MODULE"), (b"incomplete.so", "INCOMPLETE_MODULE")):
+        shutil.copy(os.fsencode(given(fixture)), os.path.join(folder, name))
+    module = os.path.join(folder, b"libTovrane.so.1")
+    assert tovrane.load(spelled(module)) == os.fsdecode(module)
+    assert tovrane.module_path() == os.fsdecode(module)
+    assert tovrane.air_cp(20.0) == 1004.6575
+    with pytest.raises(tovrane.ModuleError) as refused:
+        tovrane.load(spelled(os.path.join(folder, b"incomplete.so")))
+    assert str(refused.value) == f"cannot use {tmp_path}/\\xff/incomplete.so: missing export GetAirRho"
+    assert tovrane.module_path() == os.fsdecode(module)
+
+
+def test_a_path_with_a_null_byte_is_refused_as_pythons_open_refuses_it(tovrane, tmp_path):
+    """The C library would take the path up to the null byte: another file."""
+    before = tovrane.module_path()
+    with pytest.raises(ValueError, match="embedded null byte"):
+        tovrane.load(given("MODULE") + "\0.ignored")
+    assert tovrane.module_path() == before
+    log = tmp_path / "log.csv"
+    log.write_text("inlet,outlet,airflow,voltage,current\n7,29.5,1850,400,9.5\n")
+    with pytest.raises(ValueError, match="embedded null byte"):
+        tovrane.rate_log(str(log) + "\0.ignored")

@@ -387,6 +387,8 @@ def test_a_path_that_is_no_utf8_is_rated_and_shown_with_its_bytes_escaped(tovran
     rated = tovrane.rate_log(given(odd))
     assert rated.rated_csv() == expected.rated
     assert rated.summary == {**json.loads(expected.summary), "input": shown}
+    with open(given(odd), "rb") as opened:  # a file object named by the path
+        assert tovrane.rate_log(opened).summary["input"] == shown
     with open(odd, "w") as f:
         f.write(BAD)
     with pytest.raises(tovrane.RatingError) as refused:
@@ -479,3 +481,35 @@ def test_a_log_read_in_another_layout_gives_its_rows_not_its_preamble(tovrane, t
     assert [float(v) for v in r.rows["T_in"]] == [280.15, 281.15]
     assert r.summary["sources"]["inlet"] == "column 2, in K"
     assert [float(v) for v in r.periods["mean_inlet"]] == [280.15 - 273.15, 281.15 - 273.15]
+
+
+# (separator, keywords, a carried column's fields, its values where every field is a number unambiguously, else None)
+CARRIED = [
+    (";", {}, ["1.850", "2.5"], None),                                     # 1.850: 1.85 or 1850?
+    (";", {}, ["2,5", "3"], [2.5, 3.0]),                                   # a decimal comma
+    (";", {}, ["1.850.000", "3"], None),                                   # grouped: --decimal comma reads it
+    (";", {"decimal": "comma"}, ["1.850", "2.500,5"], [1850.0, 2500.5]),
+    (";", {"decimal": "comma"}, ["1.85e3", "3"], None),                    # a grouping mark never has an exponent
+    ("\t", {}, ["1.850", "2"], None),
+    ("\t", {"decimal": "point"}, ["1.850", "2"], [1.85, 2.0]),
+    (",", {}, ["1.850", "2"], [1.85, 2.0]),                                # a ',' log has a decimal point
+    (",", {"decimal": "comma"}, ['"1,5"', '"1.850,25"'], [1.5, 1850.25]),  # its figures still have a point
+]
+
+
+@pytest.mark.parametrize("separator,options,fields,values", CARRIED)
+def test_a_carried_column_is_numbers_only_where_the_tool_reads_every_field_unambiguously(
+        tovrane, separator, options, fields, values):
+    comma = options.get("decimal") == "comma" or (separator == ";" and not options)
+    mark = ('"{},5"' if separator == "," else "{},5") if comma else "{}.5"
+    measured = ["7", mark.format(29), "1850", "400", mark.format(9)]
+    log = separator.join(["time", "batch", "inlet", "outlet", "airflow", "voltage", "current"]) + "\n"
+    log += "".join(separator.join([str(60 * i), field] + measured) + "\n" for i, field in enumerate(fields))
+    rows = tovrane.rate_log(io.StringIO(log), **options).rows
+    batch = np.asarray(rows["batch"])
+    if values is None:
+        assert batch.dtype == object and list(batch) == [f.strip('"') for f in fields]
+    else:
+        assert batch.dtype == np.float64 and [bits(v) for v in batch] == [bits(v) for v in values]
+    for name in FIGURES + ["inlet", "airflow"]:
+        assert np.asarray(rows[name]).dtype == np.float64, name

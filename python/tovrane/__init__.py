@@ -44,7 +44,7 @@ heat_power_difference = _tovrane.heat_power_difference
 electrical_power = _tovrane.electrical_power
 cop = _tovrane.cop
 
-def load(path: Union[str, "os.PathLike[str]"]) -> str:
+def load(path: Union[str, bytes, "os.PathLike[str]", "os.PathLike[bytes]"]) -> str:
     """Load the module file at path and use it from now on; returns its file.
 
     As tovrane-rate's --library PATH: a path is loaded as it is, and a bare
@@ -53,7 +53,7 @@ def load(path: Union[str, "os.PathLike[str]"]) -> str:
     functions, each of them code; else ModuleError gives the loader's
     reason (what is missing, or not a function), and the module in use stays.
     """
-    module = _tovrane.open_module(os.fspath(path))
+    module = _tovrane.open_module(os.fsencode(path))  # the file system's bytes, whether or not UTF-8
     _tovrane.use(module)
     return module.path
 
@@ -74,7 +74,7 @@ def _load_default() -> None:
     """The first of the package's places that exists decides, as for the tool."""
     here = os.path.dirname(os.path.abspath(__file__))
     try:
-        _tovrane.use(_tovrane.open_first([os.path.normpath(os.path.join(here, p)) for p in _PLACES]))
+        _tovrane.use(_tovrane.open_first([os.fsencode(os.path.normpath(os.path.join(here, p))) for p in _PLACES]))
     except ModuleError as e:
         _tovrane.set_why_no_module(f"{e}\n(tovrane.load(PATH) names a module)")
 
@@ -245,27 +245,20 @@ def rate_log(source: Any, **options: Any) -> RatedLog:
     command_line = f"tovrane.rate_log({shown})"
     if isinstance(source, (str, bytes, os.PathLike)):
         path = os.fsencode(source)  # the file system's bytes, whether or not they are UTF-8
-        rated = _tovrane.rate_path(module, path, _shown(path), keywords)
+        rated = _tovrane.rate_path(module, path, keywords)
     elif hasattr(source, "to_csv") and hasattr(source, "columns"):
-        rated = _tovrane.rate_bytes(module, _csv_of_frame(source), "<DataFrame>", keywords)
+        rated = _tovrane.rate_bytes(module, _csv_of_frame(source), b"<DataFrame>", keywords)
     elif hasattr(source, "read"):
         data = source.read()
         if isinstance(data, str):
             data = data.encode("utf-8")
         stream_name = getattr(source, "name", None)
-        if isinstance(stream_name, (str, bytes)) and stream_name:
-            shown_name = _shown(os.fsencode(stream_name))
-        else:
-            shown_name = "<stream>"
+        # A file's name, in the file system's bytes as a path's; shown as the extension escapes them.
+        shown_name = os.fsencode(stream_name) if isinstance(stream_name, (str, bytes)) and stream_name else b"<stream>"
         rated = _tovrane.rate_bytes(module, bytes(data), shown_name, keywords)
     else:
         raise TypeError(f"rate_log() takes a path, a file object or a DataFrame, not {type(source).__name__}")
     return RatedLog(rated, command_line)
-
-
-def _shown(path: bytes) -> str:
-    """A path's name in messages and the summary: bytes that are no UTF-8 escaped, as \\xff."""
-    return path.decode("utf-8", "backslashreplace")
 
 
 def _midnight_times(values: Any) -> Any:

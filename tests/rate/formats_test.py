@@ -267,8 +267,9 @@ class Layouts(harness.ToolTest):
         # name, log, options, separator of the output, lines before the header
         ("preamble", "[Test]\nBench=3; chamber=A\n\"unbalanced\n" + PLAIN, ["--header-line", "4"], ",", 3),
         ("sep= line", "sep=;\n" + PLAIN.replace(",", ";").replace(".", ","), [], ";", 1),
-        ("tab", PLAIN.replace(",", "\t"), [], "\t", 0),
-        ("--separator", PLAIN.replace(",", "|"), ["--separator", "|"], "|", 0),
+        # 30.125 may be grouped in a log not split by ',': --decimal point says it is not
+        ("tab", PLAIN.replace(",", "\t"), ["--decimal", "point"], "\t", 0),
+        ("--separator", PLAIN.replace(",", "|"), ["--separator", "|", "--decimal", "point"], "|", 0),
         ("blanks before quotes", 'time, "inlet", "outlet", airflow, voltage, current\n'
          '0, "7", "29.5", 1850, 400, 9.5\n60, "7.25", "30.125", 1725.5, 401, 9.75\n', [], ",", 0),
     ]
@@ -305,40 +306,61 @@ class Decimals(harness.ToolTest):
     def test_grouped_and_ambiguous_numbers(self):
         plain = harness.rated("time,inlet,outlet,airflow,voltage,current\n0,7,29.5,1850.5,400,9.5\n")
         want = figures_of(plain)[0]
-        for name, row, options in [
-            ("--decimal comma, grouped", "0;7;29,5;1.850,5;400;9,5\n", ["--decimal", "comma"]),
-            ("--decimal point, grouped", '0;7;29.5;"1,850.5";400;9.5\n', ["--decimal", "point"]),
-            ("--decimal point in a ',' log", '0,7,29.5,"1,850.5",400,9.5\n', ["--decimal", "point"]),
+        for name, sep, row, options, comma in [
+            ("--decimal comma, grouped", ";", "0;7;29,5;1.850,5;400;9,5\n", ["--decimal", "comma"], True),
+            ("--decimal comma, an exponent", ";", "0;7;29,5;1,8505e3;400;9,5\n", ["--decimal", "comma"], True),
+            ("--decimal point, grouped", ";", '0;7;29.5;"1,850.5";400;9.5\n', ["--decimal", "point"], False),
+            ("--decimal point in a ',' log", ",", '0,7,29.5,"1,850.5",400,9.5\n', ["--decimal", "point"], False),
+            ("an exponent in a ';' log", ";", "0;7;29,5;1.8505e3;400;9,5\n", [], True),
+            ("--decimal comma in a tab log", "\t", "0\t7\t29,5\t1.850,5\t400\t9,5\n", ["--decimal", "comma"], True),
+            ("an exponent in a tab log", "\t", "0\t7\t29.5\t1.8505e3\t400\t9.5\n", [], False),
         ]:
             with self.subTest(case=name):
-                header = self.HEADER.replace(";", ",") if "','" in name else self.HEADER
-                code, out, err = run("--csv", "-", *options, stdin=header + row)
+                code, out, err = run("--csv", "-", *options, stdin=self.HEADER.replace(";", sep) + row)
                 self.assertEqual(code, 0, err)
-                sep = "," if "','" in name else ";"
                 got = [[v.replace(",", ".") for v in r] for r in figures_of(out, sep)[0]]
                 self.assertEqual(got, want)
-                comma = options == ["--decimal", "comma"]
                 self.assertEqual("," in figures_of(out, sep)[0][0][0], comma)
 
     def test_refused_numbers_name_the_option(self):
+        ambiguous = "may have a decimal or a thousands separator: give --decimal point or --decimal comma"
         cases = [
             ("1.850 in a ';' log", self.HEADER + "0;7;29,5;1.850;400;9,5\n", [],
-             "column 4 (airflow): '1.850' may have a decimal or a thousands separator: give --decimal point or "
-             "--decimal comma"),
+             "column 4 (airflow): '1.850' " + ambiguous),
             ("both marks", self.HEADER + "0;7;29,5;1.850,5;400;9,5\n", [],
-             "column 4 (airflow): '1.850,5' has both '.' and ','"),
+             "column 4 (airflow): '1.850,5' is grouped in thousands by '.': give --decimal comma"),
+            ("groups alone in a ';' log", self.HEADER + "0;7;29,5;1.850.000;400;9,5\n", [],
+             "column 4 (airflow): '1.850.000' is grouped in thousands by '.': give --decimal comma"),
+            ("groups in a ',' log", self.HEADER.replace(";", ",") + '0,7,29.5,"1,850.5",400,9.5\n', [],
+             "column 4 (airflow): '1,850.5' is grouped in thousands by ',': give --decimal point"),
+            ("1.850 in a tab log", self.HEADER.replace(";", "\t") + "0\t7\t29.5\t1.850\t400\t9.5\n", [],
+             "column 4 (airflow): '1.850' " + ambiguous),
+            ("1.850 with --separator '|'", self.HEADER.replace(";", "|") + "0|7|29.5|1.850|400|9.5\n",
+             ["--separator", "|"], "column 4 (airflow): '1.850' " + ambiguous),
+            ("an exponent with --decimal comma", self.HEADER + "0;7;29,5;1.85e3;400;9,5\n", ["--decimal", "comma"],
+             "column 4 (airflow): '1.85e3' is not a number (with --decimal comma, '.' only groups thousands, "
+             "never with an exponent)"),
+            ("a negative exponent with --decimal comma", self.HEADER + "0;7;29,5;1.85e-3;400;9,5\n",
+             ["--decimal", "comma"], "column 4 (airflow): '1.85e-3' is not a number (with --decimal comma, '.' only "
+             "groups thousands, never with an exponent)"),
+            ("an exponent with --decimal point", self.HEADER.replace(";", ",") + '0,7,29.5,"1,85e3",400,9.5\n',
+             ["--decimal", "point"], "column 4 (airflow): '1,85e3' is not a number (with --decimal point, ',' only "
+             "groups thousands, never with an exponent)"),
             ("point with --decimal comma", self.HEADER + "0;7;29.5;1850;400;9,5\n", ["--decimal", "comma"],
              "column 3 (outlet): '29.5' is not a number (with --decimal comma, '.' only groups thousands)"),
             ("bad grouping", self.HEADER + "0;7;29,5;18.50;400;9,5\n", ["--decimal", "comma"],
              "column 4 (airflow): '18.50' is not a number"),
             ("comma in a tab log", self.HEADER.replace(";", "\t") + "0\t7\t29,5\t1850\t400\t9.5\n", [],
              "column 3 (outlet): '29,5' is not a number (a decimal comma? give --decimal comma)"),
+            ("a time in a tab log", self.HEADER.replace(";", "\t") + "1.250\t7\t29.5\t1850\t400\t9.5\n", [],
+             "column 1 (time): '1.250' " + ambiguous),
         ]
         for name, log, options, text in cases:
             with self.subTest(case=name):
                 code, out, err = run("--csv", "-", *options, stdin=log)
                 self.assertEqual(code, 2, err)
                 self.assertIn("<stdin>:2: " + text, err)
+                self.assertEqual(len(out.splitlines()), 1, out)  # the header alone: no row rated
 
     def test_decimal_commas_with_three_decimals_still_rate(self):
         code, out, err = run("--csv", "-", stdin=self.HEADER + "0;7;29,5;1850;400;9,125\n")

@@ -3,6 +3,8 @@
  * person (ForPerson, WithExpanded), and the one JSON writer's layout,
  * escapes and refusals. The expected texts were worked out in decimal from
  * each double's exact value (Python's decimal module), not by this code.
+ * And a log's numbers as it reads them, with their decimal marks: the
+ * values read as hex bit patterns, the refusals by their reasons.
  */
 #include <cmath>
 #include <cstdint>
@@ -67,6 +69,114 @@ TEST(WithExpanded, TheValueToTheDecimalOfTheUncertaintysSecondDigit)
     };
     for (const auto &c : cases) {
         EXPECT_EQ(tovrane::WithExpanded(c.value, c.expanded, c.minDecimals), c.shown) << c.value << " " << c.expanded;
+    }
+}
+
+TEST(LogNumbers, ReadOnlyWhereTheMarksCannotBeMisread)
+{
+    using tovrane::Decimals;
+    constexpr const char *kAmbiguous =
+        "may have a decimal or a thousands separator: give --decimal point or --decimal comma";
+    constexpr const char *kGroupedByPoint = "is grouped in thousands by '.': give --decimal comma";
+    constexpr const char *kGroupedByComma = "is grouped in thousands by ',': give --decimal point";
+    constexpr const char *kCommaExponent =
+        "is not a number (with --decimal comma, '.' only groups thousands, never with an exponent)";
+    constexpr const char *kPointExponent =
+        "is not a number (with --decimal point, ',' only groups thousands, never with an exponent)";
+    constexpr const char *kCommaGroups = "is not a number (with --decimal comma, '.' only groups thousands)";
+    constexpr const char *kPointGroups = "is not a number (with --decimal point, ',' only groups thousands)";
+    constexpr const char *kDecimalComma = "is not a number (a decimal comma? give --decimal comma)";
+    const std::string thousandGroups = "1" + [] {
+        std::string groups;
+        for (int i = 0; i < 30; ++i) groups += ".000";
+        return groups;
+    }(); /* longer than the reader's local copy */
+    const struct {
+        const char *text;
+        Decimals decimals;
+        double value; /* read; 0 where refused */
+        const char *why; /* nullptr: read */
+    } cases[] = {
+        /* --decimal comma: '.' groups whole parts only, never in a number with an exponent */
+        {"1.850,5", Decimals::kCommaGrouped, 0x1.cea0000000000p+10, nullptr},
+        {"-12.500,25", Decimals::kCommaGrouped, -0x1.86a2000000000p+13, nullptr},
+        {"1.850", Decimals::kCommaGrouped, 1850.0, nullptr},
+        {"1.850.000", Decimals::kCommaGrouped, 1850000.0, nullptr},
+        {" +1.850,5\t", Decimals::kCommaGrouped, 0x1.cea0000000000p+10, nullptr},
+        {"1,85e3", Decimals::kCommaGrouped, 1850.0, nullptr},
+        {"29,5", Decimals::kCommaGrouped, 0x1.d800000000000p+4, nullptr},
+        {"1.85e3", Decimals::kCommaGrouped, 0.0, kCommaExponent},
+        {"1.85e-3", Decimals::kCommaGrouped, 0.0, kCommaExponent},
+        {"1.85e+3", Decimals::kCommaGrouped, 0.0, kCommaExponent},
+        {"1.850E3", Decimals::kCommaGrouped, 0.0, kCommaExponent},
+        {"1.850,5e3", Decimals::kCommaGrouped, 0.0, kCommaExponent},
+        {"1.8e3", Decimals::kCommaGrouped, 0.0, kCommaExponent},
+        {"1.85", Decimals::kCommaGrouped, 0.0, kCommaGroups},
+        {"18.50", Decimals::kCommaGrouped, 0.0, kCommaGroups},
+        {"1850.000", Decimals::kCommaGrouped, 0.0, kCommaGroups},
+        {"0.850", Decimals::kCommaGrouped, 0.0, kCommaGroups},  /* no grouping starts with 0 */
+        {".850", Decimals::kCommaGrouped, 0.0, kCommaGroups},
+        {"1.850,5.000", Decimals::kCommaGrouped, 0.0, kCommaGroups},
+        {"29.5", Decimals::kCommaGrouped, 0.0, kCommaGroups},
+        {"1,5,0", Decimals::kCommaGrouped, 0.0, "is not a number"},
+        {"1.850x", Decimals::kCommaGrouped, 0.0, "is not a number"},
+        {"1e400", Decimals::kCommaGrouped, 0.0, "is out of range"},
+        {"-inf", Decimals::kCommaGrouped, -kInf, nullptr},
+        /* --decimal point: the same with the marks swapped */
+        {"1,850.5", Decimals::kPointGrouped, 0x1.cea0000000000p+10, nullptr},
+        {"1,850,000.25", Decimals::kPointGrouped, 0x1.c3a9040000000p+20, nullptr},
+        {"1.85e3", Decimals::kPointGrouped, 1850.0, nullptr},
+        {"1.850", Decimals::kPointGrouped, 0x1.d99999999999ap+0, nullptr},
+        {"1,85e3", Decimals::kPointGrouped, 0.0, kPointExponent},
+        {"1,850e3", Decimals::kPointGrouped, 0.0, kPointExponent},
+        {"29,5", Decimals::kPointGrouped, 0.0, kPointGroups},
+        {"1,850.5,000", Decimals::kPointGrouped, 0.0, kPointGroups},
+        /* a ';' log: ',' is a decimal comma, and a '.' that may group is refused */
+        {"9,125", Decimals::kEither, 0x1.2400000000000p+3, nullptr},
+        {"29.5", Decimals::kEither, 0x1.d800000000000p+4, nullptr},
+        {"0.850", Decimals::kEither, 0x1.b333333333333p-1, nullptr},
+        {"1850.250", Decimals::kEither, 0x1.ce90000000000p+10, nullptr},
+        {"1.850e3", Decimals::kEither, 1850.0, nullptr}, /* an exponent: no grouping */
+        {"1,85e3", Decimals::kEither, 1850.0, nullptr},
+        {"1.850", Decimals::kEither, 0.0, kAmbiguous},
+        {"-12.500", Decimals::kEither, 0.0, kAmbiguous},
+        {"1.850.000", Decimals::kEither, 0.0, kGroupedByPoint},
+        {"1.850,5", Decimals::kEither, 0.0, kGroupedByPoint},
+        {"1,850,000", Decimals::kEither, 0.0, kGroupedByComma},
+        {"1,850.5", Decimals::kEither, 0.0, kGroupedByComma},
+        {"1.85,5", Decimals::kEither, 0.0, "is not a number"},
+        /* a tab or another separator: a decimal point, and a '.' that may group is refused */
+        {"29.5", Decimals::kPointGuarded, 0x1.d800000000000p+4, nullptr},
+        {"0.850", Decimals::kPointGuarded, 0x1.b333333333333p-1, nullptr},
+        {"1.850e3", Decimals::kPointGuarded, 1850.0, nullptr},
+        {"1.850", Decimals::kPointGuarded, 0.0, kAmbiguous},
+        {"1,850", Decimals::kPointGuarded, 0.0, kAmbiguous},
+        {"29,5", Decimals::kPointGuarded, 0.0, kDecimalComma},
+        {"1.850.000", Decimals::kPointGuarded, 0.0, kGroupedByPoint},
+        {"1,850.5", Decimals::kPointGuarded, 0.0, kGroupedByComma},
+        /* a ',' log: its numbers have a decimal point */
+        {"1.850", Decimals::kPoint, 0x1.d99999999999ap+0, nullptr},
+        {"1,850", Decimals::kPoint, 0.0, kAmbiguous},
+        {"29,5", Decimals::kPoint, 0.0, kDecimalComma},
+        {"1,850.5", Decimals::kPoint, 0.0, kGroupedByComma},
+        {"1.850.000", Decimals::kPoint, 0.0, kGroupedByPoint},
+        {"1.850,5", Decimals::kPoint, 0.0, kGroupedByPoint},
+        {"", Decimals::kPoint, 0.0, "is empty"},
+        {thousandGroups.c_str(), Decimals::kCommaGrouped, 1e90, nullptr},
+        {thousandGroups.c_str(), Decimals::kEither, 0.0, kGroupedByPoint},
+    };
+    for (const auto &c : cases) {
+        double value = 0.0;
+        const char *why = nullptr;
+        const bool read = tovrane::ParseNumber(c.text, c.decimals, &value, &why);
+        const int mode = static_cast<int>(c.decimals);
+        if (c.why == nullptr) {
+            EXPECT_TRUE(read) << "'" << c.text << "' in mode " << mode << ": " << (why ? why : "");
+            EXPECT_EQ(value, c.value) << "'" << c.text << "' in mode " << mode;
+        } else {
+            EXPECT_FALSE(read) << "'" << c.text << "' in mode " << mode << " read as " << value;
+            EXPECT_STREQ(why, c.why) << "'" << c.text << "' in mode " << mode;
+        }
     }
 }
 

@@ -96,6 +96,18 @@ bool DecimalCommaOut(const LogFormat &format, char separator)
                            format.decimal == LogFormat::Decimal::kComma);
 }
 
+Decimals LogDecimals(const LogFormat &format, char separator)
+{
+    switch (format.decimal) {
+    case LogFormat::Decimal::kPoint: return Decimals::kPointGrouped;
+    case LogFormat::Decimal::kComma: return Decimals::kCommaGrouped;
+    case LogFormat::Decimal::kDetected: break;
+    }
+    /* The comma is a ',' log's separator; any other may be a decimal-comma locale's, whose '.' groups thousands. */
+    if (separator == ',') return Decimals::kPoint;
+    return separator == ';' ? Decimals::kEither : Decimals::kPointGuarded;
+}
+
 namespace {
 
 /* The header that reader has just read, and with --units-row the record after it. */
@@ -115,16 +127,6 @@ HeaderText ReadHeaderText(Reader &reader, bool unitsRow)
     return header;
 }
 
-Decimals DecimalsOf(LogFormat::Decimal decimal, char separator)
-{
-    switch (decimal) {
-    case LogFormat::Decimal::kPoint: return Decimals::kPointGrouped;
-    case LogFormat::Decimal::kComma: return Decimals::kCommaGrouped;
-    case LogFormat::Decimal::kDetected: break;
-    }
-    return separator == ';' ? Decimals::kEither : Decimals::kPoint;
-}
-
 TimeWindow Window(const RunOptions &options)
 {
     if (options.foundWindow) return TimeWindow(options.foundFromSeconds, options.foundToSeconds);
@@ -138,7 +140,7 @@ public:
           layout_(BindHeader(headerText_, reader.Where(headerText_.line), reader.separator(), options.standIns,
                              options.format)),
           point_(options.standIns.values), rater_(rater),
-          decimals_(DecimalsOf(options.format.decimal, reader.separator())),
+          decimals_(LogDecimals(options.format, reader.separator())),
           gaps_(options.maxGapSeconds), window_(Window(options)), used_(UsedQuantities(layout_, options.standIns)),
           summary_(layout_.time >= 0, used_)
     {

@@ -81,6 +81,9 @@ struct LogFormat {
 /* The rated log's figures are written with a decimal comma (csv_writer.h). */
 bool DecimalCommaOut(const LogFormat &format, char separator);
 
+/* How the log's numbers are read (numbers.h): --decimal, else by the separator. */
+Decimals LogDecimals(const LogFormat &format, char separator);
+
 /* The header (and units row) as read, kept for the output and for messages. */
 struct HeaderText {
     std::size_t line = 0;

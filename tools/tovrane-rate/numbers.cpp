@@ -28,17 +28,20 @@ namespace {
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
+constexpr const char *kNotANumber = "is not a number";
+constexpr const char *kOutOfRange = "is out of range";
+
 /* text read by from_chars, after the callers' blanks and '+' are handled. */
 bool ReadPlain(std::string_view text, double *value, const char **why)
 {
     const char *const end = text.data() + text.size();
     const auto result = std::from_chars(text.data(), end, *value, std::chars_format::general);
     if (result.ec == std::errc::result_out_of_range) {
-        *why = "is out of range";
+        *why = kOutOfRange;
         return false;
     }
     if (result.ec != std::errc() || result.ptr != end) {
-        *why = "is not a number";
+        *why = kNotANumber;
         return false;
     }
     return true;
@@ -55,7 +58,7 @@ bool Unsigned(std::string_view *text, const char **why)
     if (text->front() == '+') {
         text->remove_prefix(1);
         if (text->empty() || text->front() == '-' || text->front() == '+') {
-            *why = "is not a number";
+            *why = kNotANumber;
             return false;
         }
     }
@@ -73,7 +76,7 @@ char *Editable(std::string_view text, char (&local)[64], std::string *longer)
     return local;
 }
 
-/* "1.850" or "-12,500": what a thousands separator may have written (the mark at text[mark]). */
+/* "1.850" or "-12,500": what a thousands separator may have written (the one mark at text[mark]). */
 bool MayBeGrouped(std::string_view text, std::size_t mark)
 {
     const std::size_t lead = text.front() == '-' ? 1 : 0;
@@ -88,54 +91,104 @@ bool MayBeGrouped(std::string_view text, std::size_t mark)
 constexpr const char *kAmbiguous =
     "may have a decimal or a thousands separator: give --decimal point or --decimal comma";
 
+/* Why a number is not read with a decimal and a grouping mark. */
+enum class Refusal { kNone, kNotNumber, kOutside, kBadGroups, kGroupsWithExponent };
+
 /*
- * text with its grouping removed and its decimal mark made '.': the whole
- * part may be 1 to 3 digits and groups of "<group>ddd"; anything else with
- * a group mark is refused.
+ * text (without its blanks and '+') read with decimal as its decimal mark
+ * and group, unless '\0', grouping thousands: in the whole part only, as a
+ * first group of 1 to 3 digits (not starting with 0) and groups of
+ * "<group>ddd", and never in a number with an exponent. Any other mark, a
+ * second decimal mark, or a group mark elsewhere is refused.
  */
-bool Ungrouped(std::string_view text, char decimal, char group, char (&local)[64], std::string *longer,
-               std::string_view *out, const char **why)
+Refusal ReadMarked(std::string_view text, char decimal, char group, double *value)
 {
-    const bool grouped = text.find(group) != std::string_view::npos;
-    const std::size_t point = text.find(decimal);
-    if (!grouped && point == std::string_view::npos) {
-        *out = text;
-        return true;
+    const std::size_t lead = !text.empty() && text.front() == '-' ? 1 : 0;
+    /* The mantissa's digits and marks; the rest (an exponent, "inf", "nan") goes to from_chars as it is. */
+    std::size_t rest = lead;
+    while (rest < text.size() && (IsDigit(text[rest]) || text[rest] == '.' || text[rest] == ',')) ++rest;
+    const std::string_view mantissa = text.substr(lead, rest - lead);
+    const std::size_t point = mantissa.find(decimal);
+    if (point != std::string_view::npos && mantissa.find(decimal, point + 1) != std::string_view::npos) {
+        return Refusal::kNotNumber;
     }
-    char *copy = Editable(text, local, longer);
-    std::size_t used = 0;
-    const std::size_t wholeEnd = point == std::string_view::npos ? text.size() : point;
+    const char other = decimal == '.' ? ',' : '.';
+    const bool grouped = group != '\0' && mantissa.find(group) != std::string_view::npos;
+    if (!grouped && mantissa.find(other) != std::string_view::npos) return Refusal::kNotNumber;
     if (grouped) {
-        const std::size_t lead = text.front() == '-' ? 1 : 0;
-        std::size_t run = 0;
-        bool sawGroup = false;
-        for (std::size_t i = 0; i < wholeEnd; ++i) {
-            const char c = text[i];
-            if (c == group) {
-                if (run == 0 || run > 3 || (sawGroup && run != 3)) {
-                    *why = decimal == ',' ? "is not a number (with --decimal comma, '.' only groups thousands)"
-                                          : "is not a number (with --decimal point, ',' only groups thousands)";
-                    return false;
-                }
-                sawGroup = true;
-                run = 0;
+        if (rest < text.size()) return text[rest] == 'e' || text[rest] == 'E' ? Refusal::kGroupsWithExponent
+                                                                              : Refusal::kNotNumber;
+        const std::string_view whole = mantissa.substr(0, point);
+        if (point != std::string_view::npos && mantissa.find(group, point) != std::string_view::npos) {
+            return Refusal::kBadGroups;
+        }
+        std::size_t run = 0, groups = 0;
+        for (std::size_t i = 0; i <= whole.size(); ++i) {
+            if (i < whole.size() && IsDigit(whole[i])) {
+                ++run;
                 continue;
             }
-            if (i >= lead && IsDigit(c)) ++run;
-            copy[used++] = c;
+            const bool first = groups == 0;
+            if (first ? run < 1 || run > 3 || whole[0] == '0' : run != 3) return Refusal::kBadGroups;
+            ++groups;
+            run = 0;
         }
-        if (run != 3 || text.find(group, wholeEnd) != std::string_view::npos) {
-            *why = decimal == ',' ? "is not a number (with --decimal comma, '.' only groups thousands)"
-                                  : "is not a number (with --decimal point, ',' only groups thousands)";
-            return false;
-        }
-    } else {
-        std::memmove(copy, text.data(), wholeEnd);
-        used = wholeEnd;
     }
-    for (std::size_t i = wholeEnd; i < text.size(); ++i) copy[used++] = text[i] == decimal ? '.' : text[i];
-    *out = std::string_view(copy, used);
-    return true;
+    char local[64];
+    std::string longer; /* a number of more digits than local holds reads the same */
+    std::string_view plain = text;
+    if (grouped || (point != std::string_view::npos && decimal != '.')) {
+        char *copy = Editable(text, local, &longer);
+        std::size_t used = 0;
+        for (const char c : text) {
+            if (grouped && c == group) continue;
+            copy[used++] = c == decimal ? '.' : c;
+        }
+        plain = std::string_view(copy, used);
+    }
+    const char *why = nullptr;
+    if (ReadPlain(plain, value, &why)) return Refusal::kNone;
+    return why == kOutOfRange ? Refusal::kOutside : Refusal::kNotNumber;
+}
+
+/* What a log's number its own reading refuses may be, and the --decimal that reads it; nullptr: none. */
+const char *DecimalHint(std::string_view text, bool commaRefused)
+{
+    const std::size_t point = text.find('.'), comma = text.find(',');
+    const std::size_t mark = point == std::string_view::npos ? comma : comma == std::string_view::npos ? point
+                                                                                                       : text.npos;
+    if (mark != text.npos && text.find(text[mark], mark + 1) == text.npos && MayBeGrouped(text, mark)) {
+        return kAmbiguous;
+    }
+    double ignored = 0.0;
+    if (commaRefused && ReadMarked(text, ',', '\0', &ignored) == Refusal::kNone) {
+        return "is not a number (a decimal comma? give --decimal comma)";
+    }
+    if (ReadMarked(text, '.', ',', &ignored) == Refusal::kNone) {
+        return "is grouped in thousands by ',': give --decimal point";
+    }
+    if (ReadMarked(text, ',', '.', &ignored) == Refusal::kNone) {
+        return "is grouped in thousands by '.': give --decimal comma";
+    }
+    return nullptr;
+}
+
+/* Why refusal stops a number read with decimal as its mark. */
+const char *Why(Refusal refusal, char decimal)
+{
+    const bool comma = decimal == ',';
+    switch (refusal) {
+    case Refusal::kNone: break;
+    case Refusal::kOutside: return kOutOfRange;
+    case Refusal::kNotNumber: return kNotANumber;
+    case Refusal::kBadGroups:
+        return comma ? "is not a number (with --decimal comma, '.' only groups thousands)"
+                     : "is not a number (with --decimal point, ',' only groups thousands)";
+    case Refusal::kGroupsWithExponent:
+        return comma ? "is not a number (with --decimal comma, '.' only groups thousands, never with an exponent)"
+                     : "is not a number (with --decimal point, ',' only groups thousands, never with an exponent)";
+    }
+    return nullptr;
 }
 
 } // namespace
@@ -149,7 +202,7 @@ bool ParseNumber(std::string_view text, bool decimalComma, double *value, const 
         const auto comma = text.find(',');
         if (comma != std::string_view::npos) {
             if (text.find('.') != std::string_view::npos || text.find(',', comma + 1) != std::string_view::npos) {
-                *why = "is not a number";
+                *why = kNotANumber;
                 return false;
             }
             char *copy = Editable(text, local, &longer);
@@ -162,37 +215,53 @@ bool ParseNumber(std::string_view text, bool decimalComma, double *value, const 
 
 bool ParseNumber(std::string_view text, Decimals decimals, double *value, const char **why)
 {
+    if (!Unsigned(&text, why)) return false;
+    Refusal refusal = Refusal::kNone;
+    char decimal = '.';
     switch (decimals) {
     case Decimals::kPoint:
-        if (ParseNumber(text, false, value, why)) return true;
-        if (text.find(',') != std::string_view::npos && ParseNumber(text, true, value, why)) {
-            *why = "is not a number (a decimal comma? give --decimal comma)";
+    case Decimals::kPointGuarded:
+        refusal = ReadMarked(text, '.', '\0', value);
+        if (refusal == Refusal::kNone && decimals == Decimals::kPointGuarded) {
+            const std::size_t point = text.find('.');
+            if (point != std::string_view::npos && MayBeGrouped(text, point)) {
+                *why = kAmbiguous;
+                return false;
+            }
         }
-        return false;
+        break;
     case Decimals::kEither: {
-        if (!Unsigned(&text, why)) return false;
-        const std::size_t point = text.find('.'), comma = text.find(',');
-        if (point != std::string_view::npos && comma != std::string_view::npos) {
-            *why = "has both '.' and ',' (a grouped number): give --decimal point or --decimal comma";
-            return false;
-        }
         /* A ',' here is a decimal comma, as such logs have it; a '.' may be either. */
-        if (point != std::string_view::npos && MayBeGrouped(text, point)) {
-            *why = kAmbiguous;
-            return false;
+        const bool comma = text.find(',') != std::string_view::npos;
+        const bool point = text.find('.') != std::string_view::npos;
+        decimal = comma ? ',' : '.';
+        if (comma && point) {
+            refusal = Refusal::kNotNumber;
+        } else {
+            refusal = ReadMarked(text, decimal, '\0', value);
+            if (refusal == Refusal::kNone && point && MayBeGrouped(text, text.find('.'))) {
+                *why = kAmbiguous;
+                return false;
+            }
         }
-        return ParseNumber(text, true, value, why);
+        break;
     }
     case Decimals::kPointGrouped:
-    case Decimals::kCommaGrouped: break;
+        refusal = ReadMarked(text, '.', ',', value);
+        break;
+    case Decimals::kCommaGrouped:
+        decimal = ',';
+        refusal = ReadMarked(text, ',', '.', value);
+        break;
     }
-    if (!Unsigned(&text, why)) return false;
-    const bool comma = decimals == Decimals::kCommaGrouped;
-    char local[64];
-    std::string longer;
-    std::string_view plain;
-    if (!Ungrouped(text, comma ? ',' : '.', comma ? '.' : ',', local, &longer, &plain, why)) return false;
-    return ReadPlain(plain, value, why);
+    if (refusal == Refusal::kNone) return true;
+    *why = Why(refusal, decimal);
+    /* Without --decimal, a number that the option would read says so. */
+    const bool given = decimals == Decimals::kPointGrouped || decimals == Decimals::kCommaGrouped;
+    if (refusal == Refusal::kNotNumber && !given) {
+        if (const char *hint = DecimalHint(text, decimals != Decimals::kEither)) *why = hint;
+    }
+    return false;
 }
 
 char *WriteShortest(char *begin, char *end, double value)

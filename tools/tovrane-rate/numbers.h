@@ -21,20 +21,26 @@ namespace tovrane {
  */
 bool ParseNumber(std::string_view text, bool decimalComma, double *value, const char **why);
 
-/* How a log's numbers mark their decimals (docs/csv.md, Numbers). */
+/* How a log's numbers mark their decimals (docs/csv.md, Decimal marks). */
 enum class Decimals {
-    kPoint,        /* a log not split by ';', without --decimal: '.' only */
+    kPoint,        /* a ',' log without --decimal: '.' only */
+    kPointGuarded, /* a tab or other log without --decimal: '.' only; a '.' that may group thousands is refused */
     kEither,       /* a ';' log without --decimal: ',' or '.'; a '.' that may group thousands is refused */
     kPointGrouped, /* --decimal point: '.', and ',' only between groups of three digits ("1,850.5") */
     kCommaGrouped, /* --decimal comma: ',', and '.' only between groups of three digits ("1.850,5") */
 };
 
 /*
- * A log's number as ParseNumber reads it, with its decimals. kEither
- * takes a ',' as a decimal comma, and refuses what a thousands separator
- * may have written: a '.' after a whole part of 1 to 3 digits (not a lone
- * 0) and before exactly three digits ("1.850", "-12.500"), and a number
- * with both marks; *why then names --decimal.
+ * A log's number as ParseNumber reads it, with its decimals: true only
+ * where the text is a number unambiguously. Where the log may be a
+ * decimal-comma locale's (kPointGuarded, kEither), a '.' that a thousands
+ * separator may have written is refused: after a whole part of 1 to 3
+ * digits (not a lone 0) and before exactly three digits ("1.850",
+ * "-12.500"). *why names --decimal there, and wherever a --decimal would
+ * read a refused number ("1,850.5", "1.850.000"). With --decimal, the
+ * other mark groups thousands only in the whole part, as a first group of
+ * 1 to 3 digits and groups of three, and never in a number with an
+ * exponent ("1.85e3" with --decimal comma is refused).
  */
 bool ParseNumber(std::string_view text, Decimals decimals, double *value, const char **why);
 

@@ -407,7 +407,8 @@ std::vector<Option> MakeTable()
                            Needs::kLog, Group::kGeneral, ReadSeparator));
     table.push_back(Valued("decimal", "MARK",
                            "the log's decimal mark, point or comma; the other mark may then group thousands "
-                           "(default: '.', in a ';' log also ',', where a number such as 1.850 is refused)",
+                           "(default: '.', in a ';' log also ','; outside a ',' log a number such as 1.850 is "
+                           "refused)",
                            Needs::kLog, Group::kGeneral,
                            [](const Option &, std::string_view v, Request *r, std::string *why) {
                                using Decimal = csv::LogFormat::Decimal;
