@@ -178,6 +178,8 @@ class OptionValues(harness.ToolTest):
         want = harness.rated("time,inlet,outlet,airflow,voltage,current\n0," + repr(280.25 - 273.15) +
                              ",29.5,1800,400,9.5\n")
         self.assertEqual(figures_of(out)[0], figures_of(want)[0])
+        # The summary names the option as given and its unit, as a column's: not 7.100000000000023.
+        self.assertIn("  inlet                       option --inlet 280.25, in K\n", err)
 
 
 class Columns(harness.ToolTest):

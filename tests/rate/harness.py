@@ -129,13 +129,28 @@ def for_person(x):
 
 
 def with_expanded(x, u):
-    """value \u00b1 U, both to the decimal of U's second significant digit."""
+    """value \u00b1 U, both to the decimal of U's second significant digit, while U (rounded to two digits)
+    lies within 1e-15..1e15, the value below 1e15 and, there, of at most 17 significant digits; else the
+    value for a person and U in exponent form with two digits."""
     if u is None or not (math.isfinite(u) and u > 0):
         return for_person(x) + " \u00b1 " + for_person(u)
-    decimals = min(1 - int(f"{u:.1e}".split("e")[1]), 12)  # U's second digit, after rounding U to two
-    step = decimal.Decimal(1).scaleb(-decimals)
-    return " \u00b1 ".join(f"{(decimal.Decimal(v) / step).quantize(1, decimal.ROUND_HALF_EVEN) * step:f}"
-                              for v in (x, u))
+    exact_u = decimal.Decimal(u)
+    exponent = exact_u.adjusted()
+    two = exact_u.quantize(decimal.Decimal(1).scaleb(exponent - 1), decimal.ROUND_HALF_EVEN)
+    if two.adjusted() != exponent:  # 0.0996 is 0.10
+        exponent += 1
+        two = exact_u.quantize(decimal.Decimal(1).scaleb(exponent - 1), decimal.ROUND_HALF_EVEN)
+    step = decimal.Decimal(1).scaleb(exponent - 1)
+
+    def fixed(v):
+        text = f"{((decimal.Decimal(v) / step).quantize(1, decimal.ROUND_HALF_EVEN) * step).quantize(min(step, 1)):f}"
+        return text[1:] if text.startswith("-") and set(text[1:]) <= set("0.") else text
+
+    shown = fixed(x) if math.isfinite(x) else for_person(x)
+    digits = len(shown.lstrip("-").replace(".", "").lstrip("0"))
+    if decimal.Decimal("1e-15") <= two < decimal.Decimal("1e15") and not abs(x) >= 1e15 and digits <= 17:
+        return shown + " \u00b1 " + fixed(u)
+    return for_person(x) + " \u00b1 " + f"{two:.1e}"
 
 
 # --- Files -----------------------------------------------------------------------

@@ -66,6 +66,16 @@ TEST(WithExpanded, TheValueToTheDecimalOfTheUncertaintysSecondDigit)
         {0.05368472222222222, 0.0, tovrane::kAnyDecimals, "0.053685 \xC2\xB1 0"}, /* no digit to round to */
         {kInf, kNaN, tovrane::kAnyDecimals, "inf \xC2\xB1 nan"},
         {kNaN, 0.1, tovrane::kAnyDecimals, "nan \xC2\xB1 0.10"},
+        /* Any U: fixed while the value there keeps at most 17 significant digits and U lies within 1e-15..1e15. */
+        {3.358042467576167, 6.7e-14, tovrane::kAnyDecimals, "3.358042467576167 \xC2\xB1 0.000000000000067"},
+        {3.358042467576167, 6.7e-15, tovrane::kAnyDecimals, "3.3580424675761669 \xC2\xB1 0.0000000000000067"},
+        {3.358042467576167, 6.7e-16, tovrane::kAnyDecimals, "3.358 \xC2\xB1 6.7e-16"}, /* 18 digits: beyond the double */
+        {1.0, 9.96e-16, tovrane::kAnyDecimals, "1.0000000000000000 \xC2\xB1 0.0000000000000010"}, /* rounded up to 1e-15 */
+        {0.5, 9.94e-16, tovrane::kAnyDecimals, "0.5 \xC2\xB1 9.9e-16"},
+        {0.0, 1e-20, tovrane::kAnyDecimals, "0 \xC2\xB1 1.0e-20"},
+        {5020.27, 9.94e14, tovrane::kAnyDecimals, "0 \xC2\xB1 990000000000000"},
+        {5020.27, 1.2e15, tovrane::kAnyDecimals, "5020.3 \xC2\xB1 1.2e+15"},
+        {2e15, 1e14, tovrane::kAnyDecimals, "2e+15 \xC2\xB1 1.0e+14"},   /* the value beyond the fixed range */
     };
     for (const auto &c : cases) {
         EXPECT_EQ(tovrane::WithExpanded(c.value, c.expanded, c.minDecimals), c.shown) << c.value << " " << c.expanded;

@@ -319,6 +319,33 @@ class Plausibility(Case):
         self.assertIn("Plausibility warnings (rated all the same)\n"
                       "  temperature beyond -60..100 2 rows, the first on line 3\n", err)
 
+    def test_a_humidity_above_100_percent(self):
+        # A % column read as a fraction (45 % as 4500 %), or a dew point above the inlet temperature.
+        cases = [
+            # header, rows, options, the warning's text, its first line
+            ("humidity", ["45", "46", "0.5"], ["--unit", "humidity=fraction"],
+             ":2: warning: the relative humidity 4500 % is above 100 % (a humidity in % read as a fraction? "
+             "--unit humidity=%)", 2),
+            ("dewpoint", ["2.1", "7.5", "7"], [],
+             ":3: warning: the relative humidity " +
+             for_person(model.inlet_humidity(dict(model.DEFAULTS, inlet=7.0, dewpoint=7.5))) +
+             " % of the dew point 7.5 \u00b0C is above 100 %: the dew point is above the inlet temperature 7", 3),
+        ]
+        for column, values, options, text, line in cases:
+            with self.subTest(column=column):
+                log = f"time,{column},inlet,outlet,airflow,voltage,current\n" + "".join(
+                    f"{60 * i},{v},7,29.5,1850,400,9.5\n" for i, v in enumerate(values))
+                summary, err = self.summary_of(self.ws.write("run.csv", log), *options)
+                self.assertEqual(err.count("warning:"), 1, err)
+                self.assertIn(text, err)
+                self.assertEqual(summary["warnings"], {"humidity_above_100": {"rows": 2 if options else 1,
+                                                                              "first_line": line}})
+        # At 100 % exactly (the dew point at the inlet temperature), no warning.
+        log = "time,dewpoint,inlet,outlet,airflow,voltage,current\n0,7,7,29.5,1850,400,9.5\n"
+        summary, err = self.summary_of(self.ws.write("run.csv", log))
+        self.assertNotIn("warning", err)
+        self.assertNotIn("warnings", summary)
+
     def test_what_is_not_warned_of(self):
         for log, options in [
             # A negative COP is a defrost or a cooling row; a humidity column that is not all <= 1 % is moist air.
@@ -345,6 +372,9 @@ class Plausibility(Case):
              "warning: the COP " + for_person(model.rate(dict(model.DEFAULTS, electrical_power=3.42))["cop"]) +
              " is above 20"),
             (["--pressure", "96340"], "warning: the density"),
+            (["--humidity", "120"], "warning: the relative humidity 120 % is above 100 %"),
+            (["--dewpoint", "10", "--inlet", "7"],
+             "warning: the relative humidity 122.57 % of the dew point 10 \u00b0C is above 100 %"),
             (["--mode", "cooling", "--inlet", "35", "--outlet", "7", "--electrical_power", "100"],
              "warning: the EER " + for_person(model.rate(dict(model.DEFAULTS, inlet=35.0, outlet=7.0, mode="cooling",
                                                               electrical_power=100.0))["cop"]) + " is above 20"),

@@ -83,6 +83,31 @@ class Rating(unittest.TestCase):
                 for label, figure in RESULT_LINES:
                     self.assertEqual(got[label], harness.for_person(expected[figure]), label)
 
+    def test_a_value_converted_by_unit_is_rounded_and_shown_with_what_was_given(self):
+        cases = [
+            # options, {label: the rest of its line}
+            (["--inlet", "44.6", "--unit", "inlet=F", "--dewpoint", "35.78", "--unit", "dewpoint=F"],
+             {"Inlet temperature": "7 \u00b0C (given as 44.6 F)", "Dew point": "2.1 \u00b0C (given as 35.78 F)"}),
+            (["--inlet", "280.25", "--unit", "inlet=K"], {"Inlet temperature": "7.1 \u00b0C (given as 280.25 K)"}),
+            (["--pressure", "96.34", "--unit", "pressure=kPa"],
+             {"Air pressure": "963.4 hPa (measured, given as 96.34 kPa)"}),
+            (["--electrical_power", "3.42", "--unit", "electrical_power=kW", "--voltage", "400"],
+             {"Electrical power": "3420 W (given as 3.42 kW)",
+              "Voltage": "400 V (not used: the electrical power is measured)"}),
+            # Given in the tool's own unit, or without --unit: as given, every digit.
+            (["--inlet", "7.123456", "--unit", "inlet=degC", "--outlet", "29.1234567"],
+             {"Inlet temperature": "7.123456 \u00b0C", "Outlet temperature": "29.1234567 \u00b0C"}),
+        ]
+        for options, expected in cases:
+            with self.subTest(options=options):
+                code, out, err = run(*options)
+                self.assertEqual(code, 0, err)
+                lines = {}
+                for line in out.splitlines():  # the inputs come first: a measured power's line before the figure's
+                    lines.setdefault(line[:20].rstrip(), line[21:])
+                for label, rest in expected.items():
+                    self.assertEqual(lines[label], rest, out)
+
     def test_units_are_printed(self):
         code, out, _ = run()
         self.assertEqual(code, 0)

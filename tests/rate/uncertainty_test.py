@@ -181,6 +181,22 @@ class SinglePoint(Case):
         self.assertClose(got["outputs"]["cop"]["standard"], abs(c["inlet"] + c["outlet"]) * 0.5, "u_c", 1e-6)
         self.assertLess(got["outputs"]["cop"]["standard"], 0.1 * abs(c["outlet"]) * 0.5)
 
+    def test_any_uncertainty_is_shown_to_its_two_digits(self):
+        # However small or large U is: never rounded to zero or to one digit, and never more digits of the
+        # value than its double holds.
+        for airflow in ["2%", "1e-10%", "1e-12%", "1e-13%", "1e-14%", "1e-16%", "1e-20%", "1e20%"]:
+            with self.subTest(airflow=airflow):
+                code, out, err = run("--u-airflow", airflow)
+                self.assertEqual(code, 0, err)
+                outputs = point_json("--u-airflow", airflow)["uncertainty"]["outputs"]
+                for label, name in [("Heat power", "heat_power"), ("COP", "cop")]:
+                    line = next(line for line in out.splitlines() if line.startswith(label + " "))
+                    shown = line[21:].split(" (k = ")[0].removesuffix(" W")
+                    self.assertEqual(shown, harness.with_expanded(outputs[name]["value"], outputs[name]["expanded"]))
+                    value, u = shown.split(" \u00b1 ")
+                    self.assertRegex(u, r"^(0\.0*[1-9]\d|[1-9]\d*\.?\d?|[1-9]\.\de[-+]\d+)$", line)
+                    self.assertLessEqual(len(value.lstrip("-").replace(".", "").lstrip("0")), 17, line)
+
     def test_text_shows_expanded_uncertainty_and_budget(self):
         code, out, err = run(*uncertainty_args({"inlet": "0.1", "airflow": "2%"}, k=2))
         self.assertEqual(code, 0, err)

@@ -20,6 +20,7 @@
 #include "tovrane_module.h"
 #include "uncertainty.h"
 #include "uncertainty_report.h"
+#include "units.h"
 
 namespace tovrane {
 
@@ -256,34 +257,48 @@ int RunRequest(const options::Request &request, const Invocation &invocation)
     }
 
     std::printf("Tovrane rating (module %s)\n", module.FilePath().c_str());
-    for (const auto &option : kQuantities) {
-        if (&option == &kQuantities[tovrane::kAltitudeQuantity] && point.pressureMeasured) {
-            std::printf("%-20s %s %s (at the measured pressure)\n", option.label,
-                        ForPerson(tovrane::DensityAltitude(point)).c_str(), option.unit);
-        } else if (&option == &kQuantities[tovrane::kPressureQuantity]) {
+    /*
+     * A value is shown as given; one that --unit converted is worked out
+     * from what was given, so it is rounded for a person, and what was
+     * given is named beside it.
+     */
+    const auto converted = [&](std::size_t q) {
+        const std::string &unit = run.format.unit[q];
+        return run.standIns.given[q] && !unit.empty() && tovrane::FindUnit(kQuantities[q].unit, unit)->stepCount > 0;
+    };
+    const auto value = [&](std::size_t q) {
+        const double v = point.*kQuantities[q].field;
+        return converted(q) ? ForPerson(v) : Shortest(v);
+    };
+    /* The unit, then in brackets the notes and what a converted value was given as. */
+    const auto unitWith = [&](std::size_t q, const std::string &note, bool shown = true) {
+        std::string notes = note;
+        if (shown && converted(q)) {
+            notes += (notes.empty() ? "" : ", ") + std::string("given as ") + Shortest(run.standIns.asGiven[q]) +
+                     " " + run.format.unit[q];
+        }
+        return std::string(kQuantities[q].unit) + (notes.empty() ? "" : " (" + notes + ")");
+    };
+    for (std::size_t q = 0; q < tovrane::kQuantityCount; ++q) {
+        const char *label = kQuantities[q].label;
+        if (q == tovrane::kAltitudeQuantity && point.pressureMeasured) {
+            PrintLine(label, ForPerson(tovrane::DensityAltitude(point)), unitWith(q, "at the measured pressure", false).c_str());
+        } else if (q == tovrane::kPressureQuantity) {
             /* As given when measured; modelled, a figure of the rating. */
-            const std::string pressure = point.pressureMeasured ? Shortest(point.pressure)
-                                                                : ForPerson(tovrane::ModelledPressure(point.altitude));
-            std::printf("%-20s %s %s (%s)\n", option.label, pressure.c_str(), option.unit,
-                        point.pressureMeasured ? "measured" : "modelled from the altitude");
-        } else if (const std::size_t q = static_cast<std::size_t>(&option - kQuantities);
-                   tovrane::OnlyWhenMeasured(q)) {
+            if (point.pressureMeasured) PrintLine(label, value(q), unitWith(q, "measured").c_str());
+            else PrintLine(label, ForPerson(tovrane::ModelledPressure(point.altitude)), unitWith(q, "modelled from the altitude", false).c_str());
+        } else if (tovrane::OnlyWhenMeasured(q)) {
             if (tovrane::IsMeasured(point, q)) {
-                PrintLine(option.label, Shortest(point.*option.field), option.unit);
+                PrintLine(label, value(q), unitWith(q, "").c_str());
             } else if (q == tovrane::kDewpointQuantity && !std::isnan(point.dewpoint)) {
-                std::printf("%-20s %s %s (not used: the humidity is given)\n", option.label,
-                            Shortest(point.dewpoint).c_str(), option.unit);
+                PrintLine(label, value(q), unitWith(q, "not used: the humidity is given").c_str());
             }
-        } else if (&option == &kQuantities[tovrane::kHumidityQuantity] && point.dewpointMeasured) {
-            std::printf("%-20s %s %s (from the dew point)\n", option.label,
-                        ForPerson(tovrane::InletHumidity(point)).c_str(), option.unit);
-        } else if ((&option == &kQuantities[tovrane::kVoltageQuantity] ||
-                    &option == &kQuantities[tovrane::kCurrentQuantity]) &&
-                   point.electricalPowerMeasured) {
-            std::printf("%-20s %s %s (not used: the electrical power is measured)\n", option.label,
-                        Shortest(point.*option.field).c_str(), option.unit);
+        } else if (q == tovrane::kHumidityQuantity && point.dewpointMeasured) {
+            PrintLine(label, ForPerson(tovrane::InletHumidity(point)), unitWith(q, "from the dew point", false).c_str());
+        } else if ((q == tovrane::kVoltageQuantity || q == tovrane::kCurrentQuantity) && point.electricalPowerMeasured) {
+            PrintLine(label, value(q), unitWith(q, "not used: the electrical power is measured").c_str());
         } else {
-            PrintLine(option.label, Shortest(point.*option.field), option.unit);
+            PrintLine(label, value(q), unitWith(q, "").c_str());
         }
     }
     if (point.airflowAt == tovrane::AirflowAt::kOutlet) {

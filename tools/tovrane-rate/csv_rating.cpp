@@ -736,10 +736,17 @@ RunDescription Describe(const Layout &layout, const RunOptions &options)
         if (layout.column[q] >= 0) {
             source = "column " + std::to_string(layout.column[q] + 1);
             if (!layout.unitShown[q].empty()) source += ", in " + layout.unitShown[q];
+        } else if (standIns.given[q] && !options.format.unit[q].empty()) {
+            /* As given, in the unit --unit converted it from: "option --inlet 44.6, in F". */
+            source = std::string("option --") + kQuantities[q].name + " " + Shortest(standIns.asGiven[q]) + ", in " +
+                     options.format.unit[q];
+        } else if (standIns.given[q]) {
+            source = std::string("option --") + kQuantities[q].name + " " + Shortest(value);
+        } else if (q == kPressureQuantity || OnlyWhenMeasured(q)) {
+            source = "none";
+        } else {
+            source = "default " + Shortest(value);
         }
-        else if (standIns.given[q]) source = std::string("option --") + kQuantities[q].name + " " + Shortest(value);
-        else if (q == kPressureQuantity || OnlyWhenMeasured(q)) source = "none";
-        else source = "default " + Shortest(value);
         if (q == kAltitudeQuantity && d.pressureMeasured) source += ", unused";
         if ((q == kVoltageQuantity || q == kCurrentQuantity || q == kHumidityQuantity || q == kDewpointQuantity) &&
             !d.used[q] && source != "none") {

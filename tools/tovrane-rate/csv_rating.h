@@ -55,6 +55,8 @@ private:
 struct StandIns {
     OperatingPoint values;
     bool given[kQuantityCount] = {};
+    /* Each given value in the unit of its --unit, before the conversion into values. */
+    double asGiven[kQuantityCount] = {};
 };
 
 /* A column's place: each quantity of kQuantities, then the time. */

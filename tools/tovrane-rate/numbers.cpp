@@ -312,6 +312,22 @@ int ExponentAt(double value, int significant)
     return std::atoi(text.c_str() + text.find('e') + 1);
 }
 
+/* ForPerson's fixed notation: from kFixedBelow up to, not including, kFixedFrom. */
+constexpr double kFixedBelow = 1e-15, kFixedFrom = 1e15;
+/* The most significant digits that tell binary64 values apart. */
+constexpr std::size_t kDoubleDigits = 17;
+
+/* The significant digits of a number in fixed notation ("0.00120" has 3, "0.00" none). */
+std::size_t SignificantDigits(const std::string &text)
+{
+    std::size_t digits = 0;
+    for (const char c : text) {
+        if (c >= '1' && c <= '9') ++digits;
+        else if (c == '0' && digits > 0) ++digits;
+    }
+    return digits;
+}
+
 /* "-0" is no number a person writes. */
 std::string WithoutNegativeZero(std::string text)
 {
@@ -326,7 +342,7 @@ std::string ForPerson(double value)
     if (!std::isfinite(value)) return Shortest(value);
     if (value == 0.0) return "0";
     const double magnitude = std::fabs(value);
-    if (magnitude >= 1e15 || magnitude < 1e-15) return Printf("%.*g", kPersonDigits, value);
+    if (magnitude >= kFixedFrom || magnitude < kFixedBelow) return Printf("%.*g", kPersonDigits, value);
     std::string text = FixedTo(value, std::max(0, kPersonDigits - 1 - ExponentAt(value, kPersonDigits)));
     if (text.find('.') != std::string::npos) {
         while (text.back() == '0') text.pop_back();
@@ -339,11 +355,23 @@ std::string WithExpanded(double value, double expanded, int minDecimals)
 {
     static const std::string kPlusMinus = " \xC2\xB1 ";
     if (!(std::isfinite(expanded) && expanded > 0.0)) return ForPerson(value) + kPlusMinus + ForPerson(expanded);
-    constexpr int kMaxDecimals = 12;
-    const int second = 1 - ExponentAt(expanded, 2);
-    const int decimals = std::min(std::max(second, minDecimals), kMaxDecimals);
+    const int decimals = std::max(1 - ExponentAt(expanded, 2), minDecimals);
     const auto fixed = [&](double v) { return std::isfinite(v) ? WithoutNegativeZero(FixedTo(v, decimals)) : Shortest(v); };
-    return fixed(value) + kPlusMinus + fixed(expanded);
+    /* U to its two digits ("0.0996" is 1.0e-01), the form it falls back to. */
+    const std::string twoDigits = Printf("%.*e", 1, expanded);
+    double roundedU = expanded;
+    const char *unread = nullptr;
+    ParseNumber(twoDigits, false, &roundedU, &unread);
+    const std::string valueText = fixed(value);
+    if (roundedU >= kFixedBelow && roundedU < kFixedFrom && !(std::fabs(value) >= kFixedFrom) &&
+        SignificantDigits(valueText) <= kDoubleDigits) {
+        return valueText + kPlusMinus + fixed(expanded);
+    }
+    /*
+     * U's decimal is beyond what the value's double holds, or U beyond the
+     * fixed range: the value to 5 significant digits, U in exponent form.
+     */
+    return ForPerson(value) + kPlusMinus + twoDigits;
 }
 
 } // namespace tovrane

@@ -76,9 +76,12 @@ inline constexpr int kAnyDecimals = -300;
 
 /*
  * "2.77 \u00b1 0.13": value with an expanded uncertainty U, both to the
- * decimal of U's second significant digit (at least minDecimals, at most
- * 12), as the GUM recommends: "10100 \u00b1 1200" for a U of 1234. Without
- * a finite, positive U, both ForPerson.
+ * decimal of U's second significant digit (at least minDecimals), as the
+ * GUM recommends: "10100 \u00b1 1200" for a U of 1234. Where that decimal
+ * would give the value more than the 17 significant digits of a double, or
+ * U (rounded) or the value lies beyond ForPerson's fixed range: the value
+ * ForPerson and U in exponent form to two digits ("3.358 \u00b1 6.7e-16").
+ * Without a finite, positive U, both ForPerson.
  */
 std::string WithExpanded(double value, double expanded, int minDecimals = kAnyDecimals);
 

@@ -967,10 +967,10 @@ bool Parse(const std::vector<std::string> &args, Request *request, OptionProblem
         const std::string &unit = request->run.format.unit[q];
         if (standIns.given[q] && !unit.empty()) {
             double &value = standIns.values.*kQuantities[q].field;
-            const double asGiven = value;
+            standIns.asGiven[q] = value;
             value = Converted(*FindUnit(kQuantities[q].unit, unit), value);
             if (!std::isfinite(value)) {
-                *problem = {"--" + std::string(kQuantities[q].name), Shortest(asGiven), true,
+                *problem = {"--" + std::string(kQuantities[q].name), Shortest(standIns.asGiven[q]), true,
                             std::string("is not a finite number in ") + kQuantities[q].unit + " (from " + unit + ")"};
                 return false;
             }

@@ -11,6 +11,7 @@ namespace {
 constexpr double kLowestTemperature = -60.0, kHighestTemperature = 100.0; /* degC */
 constexpr double kLowestDensity = 0.5, kHighestDensity = 1.6;             /* kg/m^3 */
 constexpr double kHighestHumidityOfAFraction = 1.0;                        /* % */
+constexpr double kHighestHumidity = 100.0;                                 /* % */
 constexpr double kHighestCop = 20.0;
 
 const char *const kDegrees = "\xC2\xB0" "C";
@@ -40,6 +41,7 @@ bool Fails(std::size_t check, const OperatingPoint &point, const Rating &rating)
         return OutsideTemperatures(point.inlet) || OutsideTemperatures(point.outlet) ||
                (point.dewpointMeasured && OutsideTemperatures(point.dewpoint));
     case kImplausibleHumidity: return !point.dewpointMeasured && point.humidity <= kHighestHumidityOfAFraction;
+    case kImplausibleHumidityAbove: return InletHumidity(point) > kHighestHumidity;
     case kImplausibleDensity: return rating.density < kLowestDensity || rating.density > kHighestDensity;
     case kImplausibleElectricalPower: return rating.electricalPower <= 0.0;
     default: return rating.cop > kHighestCop;
@@ -48,7 +50,8 @@ bool Fails(std::size_t check, const OperatingPoint &point, const Rating &rating)
 
 const char *CheckKey(std::size_t check)
 {
-    static constexpr const char *kKeys[] = {"temperature", "humidity", "density", "electrical_power", "cop"};
+    static constexpr const char *kKeys[] = {"temperature", "humidity", "humidity_above_100", "density",
+                                            "electrical_power", "cop"};
     return kKeys[check];
 }
 
@@ -58,6 +61,7 @@ std::string CheckLabel(std::size_t check, Mode mode)
     /* Within the text summary's 27 columns of a label. */
     case kImplausibleTemperature: return "temperature beyond -60..100";
     case kImplausibleHumidity: return "humidity never above 1 %";
+    case kImplausibleHumidityAbove: return "humidity above 100 %";
     case kImplausibleDensity: return "density beyond 0.5..1.6";
     case kImplausibleElectricalPower: return "electrical power <= 0";
     default: return std::string(ModeName(mode, "COP")) + " above 20";
@@ -79,6 +83,15 @@ std::string Implausible(std::size_t check, const OperatingPoint &point, const Ra
     case kImplausibleHumidity:
         return "the relative humidity " + ForPerson(point.humidity) +
                " % is at most 1 %, which the module takes as dry air" + Hint("a fraction?", "humidity=fraction", log);
+    case kImplausibleHumidityAbove:
+        if (point.dewpointMeasured) {
+            return "the relative humidity " + ForPerson(InletHumidity(point)) + " % of the dew point " +
+                   ForPerson(point.dewpoint) + " " + kDegrees + " is above 100 %: the dew point is above the inlet " +
+                   "temperature " + ForPerson(point.inlet) + " " + kDegrees +
+                   Hint("in \xC2\xB0" "F or kelvin?", "dewpoint=F", log);
+        }
+        return "the relative humidity " + ForPerson(point.humidity) + " % is above 100 %" +
+               Hint("a humidity in % read as a fraction?", "humidity=%", log);
     case kImplausibleDensity:
         return "the density " + ForPerson(rating.density) + " kg/m\xC2\xB3 is outside " + ForPerson(kLowestDensity) +
                "..." + ForPerson(kHighestDensity) + " kg/m\xC2\xB3";

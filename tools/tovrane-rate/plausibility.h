@@ -6,6 +6,7 @@
  *
  *   temperature       inlet, outlet or a measured dew point outside -60..100 degC
  *   humidity          a humidity column whose every value is <= 1 %
+ *   humidity > 100 %  the inlet's relative humidity, measured or from a dew point
  *   density           outside 0.5..1.6 kg/m^3
  *   electrical power  <= 0 W
  *   COP               above 20 (a negative one is a defrost or a cooling row: no warning)
@@ -27,6 +28,7 @@ namespace tovrane::csv {
 enum PlausibilityCheck : std::size_t {
     kImplausibleTemperature,
     kImplausibleHumidity,
+    kImplausibleHumidityAbove,
     kImplausibleDensity,
     kImplausibleElectricalPower,
     kImplausibleCop,
