@@ -94,15 +94,36 @@ constexpr const char *kAmbiguous =
 /* Why a number is not read with a decimal and a grouping mark. */
 enum class Refusal { kNone, kNotNumber, kOutside, kBadGroups, kGroupsWithExponent };
 
-/*
- * text (without its blanks and '+') read with decimal as its decimal mark
- * and group, unless '\0', grouping thousands: in the whole part only, as a
- * first group of 1 to 3 digits (not starting with 0) and groups of
- * "<group>ddd", and never in a number with an exponent. Any other mark, a
- * second decimal mark, or a group mark elsewhere is refused.
- */
-Refusal ReadMarked(std::string_view text, char decimal, char group, double *value)
+Refusal Plain(std::string_view text, double *value)
 {
+    const char *why = nullptr;
+    if (ReadPlain(text, value, &why)) return Refusal::kNone;
+    return why == kOutOfRange ? Refusal::kOutside : Refusal::kNotNumber;
+}
+
+/*
+ * text (without its blanks and '+') read with decimal ('.' or ',') as its
+ * decimal mark; with grouping, the other mark groups thousands: in the
+ * whole part only, as a first group of 1 to 3 digits (not starting with 0)
+ * and groups of three after each mark, and never in a number with an
+ * exponent. Without grouping the other mark is refused anywhere.
+ */
+Refusal ReadMarked(std::string_view text, char decimal, bool grouping, double *value)
+{
+    const char group = decimal == '.' ? ',' : '.';
+    /* The common cases, kept short: from_chars takes '.' and refuses ','. */
+    if (!grouping && decimal == '.') return Plain(text, value);
+    char local[64];
+    std::string longer; /* a number of more digits than local holds reads the same */
+    if (!grouping) {
+        if (text.find('.') != std::string_view::npos) return Refusal::kNotNumber;
+        const std::size_t comma = text.find(',');
+        if (comma == std::string_view::npos) return Plain(text, value);
+        if (text.find(',', comma + 1) != std::string_view::npos) return Refusal::kNotNumber;
+        char *copy = Editable(text, local, &longer);
+        copy[comma] = '.';
+        return Plain(std::string_view(copy, text.size()), value);
+    }
     const std::size_t lead = !text.empty() && text.front() == '-' ? 1 : 0;
     /* The mantissa's digits and marks; the rest (an exponent, "inf", "nan") goes to from_chars as it is. */
     std::size_t rest = lead;
@@ -112,43 +133,35 @@ Refusal ReadMarked(std::string_view text, char decimal, char group, double *valu
     if (point != std::string_view::npos && mantissa.find(decimal, point + 1) != std::string_view::npos) {
         return Refusal::kNotNumber;
     }
-    const char other = decimal == '.' ? ',' : '.';
-    const bool grouped = group != '\0' && mantissa.find(group) != std::string_view::npos;
-    if (!grouped && mantissa.find(other) != std::string_view::npos) return Refusal::kNotNumber;
+    const bool grouped = mantissa.find(group) != std::string_view::npos;
     if (grouped) {
-        if (rest < text.size()) return text[rest] == 'e' || text[rest] == 'E' ? Refusal::kGroupsWithExponent
-                                                                              : Refusal::kNotNumber;
-        const std::string_view whole = mantissa.substr(0, point);
+        if (rest < text.size()) {
+            return text[rest] == 'e' || text[rest] == 'E' ? Refusal::kGroupsWithExponent : Refusal::kNotNumber;
+        }
         if (point != std::string_view::npos && mantissa.find(group, point) != std::string_view::npos) {
             return Refusal::kBadGroups;
         }
+        const std::string_view whole = mantissa.substr(0, point);
         std::size_t run = 0, groups = 0;
         for (std::size_t i = 0; i <= whole.size(); ++i) {
             if (i < whole.size() && IsDigit(whole[i])) {
                 ++run;
                 continue;
             }
+            /* the end of a group: at a mark, or at the end of the whole part */
             const bool first = groups == 0;
             if (first ? run < 1 || run > 3 || whole[0] == '0' : run != 3) return Refusal::kBadGroups;
             ++groups;
             run = 0;
         }
     }
-    char local[64];
-    std::string longer; /* a number of more digits than local holds reads the same */
-    std::string_view plain = text;
-    if (grouped || (point != std::string_view::npos && decimal != '.')) {
-        char *copy = Editable(text, local, &longer);
-        std::size_t used = 0;
-        for (const char c : text) {
-            if (grouped && c == group) continue;
-            copy[used++] = c == decimal ? '.' : c;
-        }
-        plain = std::string_view(copy, used);
+    if (!grouped && (point == std::string_view::npos || decimal == '.')) return Plain(text, value);
+    char *copy = Editable(text, local, &longer);
+    std::size_t used = 0;
+    for (const char c : text) {
+        if (c != group) copy[used++] = c == decimal ? '.' : c;
     }
-    const char *why = nullptr;
-    if (ReadPlain(plain, value, &why)) return Refusal::kNone;
-    return why == kOutOfRange ? Refusal::kOutside : Refusal::kNotNumber;
+    return Plain(std::string_view(copy, used), value);
 }
 
 /* What a log's number its own reading refuses may be, and the --decimal that reads it; nullptr: none. */
@@ -161,13 +174,13 @@ const char *DecimalHint(std::string_view text, bool commaRefused)
         return kAmbiguous;
     }
     double ignored = 0.0;
-    if (commaRefused && ReadMarked(text, ',', '\0', &ignored) == Refusal::kNone) {
+    if (commaRefused && ReadMarked(text, ',', false, &ignored) == Refusal::kNone) {
         return "is not a number (a decimal comma? give --decimal comma)";
     }
-    if (ReadMarked(text, '.', ',', &ignored) == Refusal::kNone) {
+    if (ReadMarked(text, '.', true, &ignored) == Refusal::kNone) {
         return "is grouped in thousands by ',': give --decimal point";
     }
-    if (ReadMarked(text, ',', '.', &ignored) == Refusal::kNone) {
+    if (ReadMarked(text, ',', true, &ignored) == Refusal::kNone) {
         return "is grouped in thousands by '.': give --decimal comma";
     }
     return nullptr;
@@ -221,7 +234,7 @@ bool ParseNumber(std::string_view text, Decimals decimals, double *value, const 
     switch (decimals) {
     case Decimals::kPoint:
     case Decimals::kPointGuarded:
-        refusal = ReadMarked(text, '.', '\0', value);
+        refusal = ReadMarked(text, '.', false, value);
         if (refusal == Refusal::kNone && decimals == Decimals::kPointGuarded) {
             const std::size_t point = text.find('.');
             if (point != std::string_view::npos && MayBeGrouped(text, point)) {
@@ -232,26 +245,21 @@ bool ParseNumber(std::string_view text, Decimals decimals, double *value, const 
         break;
     case Decimals::kEither: {
         /* A ',' here is a decimal comma, as such logs have it; a '.' may be either. */
-        const bool comma = text.find(',') != std::string_view::npos;
-        const bool point = text.find('.') != std::string_view::npos;
-        decimal = comma ? ',' : '.';
-        if (comma && point) {
-            refusal = Refusal::kNotNumber;
-        } else {
-            refusal = ReadMarked(text, decimal, '\0', value);
-            if (refusal == Refusal::kNone && point && MayBeGrouped(text, text.find('.'))) {
-                *why = kAmbiguous;
-                return false;
-            }
+        decimal = text.find(',') != std::string_view::npos ? ',' : '.';
+        refusal = ReadMarked(text, decimal, false, value);
+        const std::size_t point = text.find('.');
+        if (refusal == Refusal::kNone && point != std::string_view::npos && MayBeGrouped(text, point)) {
+            *why = kAmbiguous;
+            return false;
         }
         break;
     }
     case Decimals::kPointGrouped:
-        refusal = ReadMarked(text, '.', ',', value);
+        refusal = ReadMarked(text, '.', true, value);
         break;
     case Decimals::kCommaGrouped:
         decimal = ',';
-        refusal = ReadMarked(text, ',', '.', value);
+        refusal = ReadMarked(text, ',', true, value);
         break;
     }
     if (refusal == Refusal::kNone) return true;
