@@ -92,9 +92,13 @@ class Names(harness.ToolTest):
                     self.assertIn(text, err)
                 self.assertNotIn("\x1b", err)
                 self.assertNotIn("ird\nname", err)
-        code, _, err = run("--csv", name + ".gone", cwd=self.ws.dir)
-        self.assertIn("cannot open " + shown + ".gone: ", err)
-        self.assertNotIn("\x1b", err)
+        for args, text in [(["--csv", name + ".gone"], "cannot open " + shown + ".gone: "),
+                           (["--csv", name, "--output", name + "/r.csv"], "cannot write " + shown + "/r.csv: "),
+                           (["--csv", name, "--summary", name], "option '--summary': value '" + shown + "' is the input")]:
+            with self.subTest(args=args):
+                code, _, err = run(*args, cwd=self.ws.dir)
+                self.assertIn(text, err)
+                self.assertNotIn("\x1b", err)
         code, _, err = run("--csv", name, "--skip-bad-rows", "--summary", "s.json", cwd=self.ws.dir)
         self.assertEqual(self.ws.json("s.json")["input"], name)  # for programs: the name itself
 

@@ -223,6 +223,8 @@ class BadOptions(harness.ToolTest):
         (["--airflow", "1e306", "--unit", "airflow=m3/s"],
          ["option '--airflow': value '1e+306' is not a finite number in m\u00b3/h (from m3/s)"]),
         (["--speed", "3"], ["option '--speed' is unknown"]),
+        (["--inlet", "7\n\x1b[2J"], ["option '--inlet': value '7\\n\\x1b[2J' is not a number"]),  # escaped
+        (["--sp\reed"], ["option '--sp\\reed' is unknown"]),
         (["--u-speed", "1"], ["option '--u-speed' is unknown"]),
         # The log mode's.
         (["--csv"], ["--csv", "needs a value"]),

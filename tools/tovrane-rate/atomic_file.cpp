@@ -75,7 +75,8 @@ std::string SiblingName(const std::string &target, const char *kind, int process
     return name;
 }
 
-std::string Describe(const std::string &path) { return path == "-" ? "standard output" : path; }
+/* A path as a message names it: its control bytes escaped. */
+std::string Describe(const std::string &path) { return path == "-" ? "standard output" : Escaped(path); }
 
 #if defined(_WIN32)
 
@@ -279,7 +280,7 @@ bool SyncDirectory(const std::string &directory, std::string *error)
     const bool synced = fsync(fd) == 0 || errno == EINVAL;
     const int why = errno;
     close(fd);
-    if (!synced) *error = "cannot sync the folder " + dir + ": " + std::strerror(why);
+    if (!synced) *error = "cannot sync the folder " + Describe(dir) + ": " + std::strerror(why);
     return synced;
 }
 
@@ -370,7 +371,7 @@ bool OutputFile::Resolve(std::string *error)
         const std::string dir = DirectoryOf(path_);
         const DWORD attributes = GetFileAttributesW(WidePath(dir.empty() ? "." : dir).c_str());
         if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
-            *error = "cannot create " + path_ + ": the folder " + dir + " does not exist";
+            *error = "cannot create " + Describe(path_) + ": the folder " + Describe(dir) + " does not exist";
             return false;
         }
         identity_ = FileIdentity();
@@ -381,7 +382,7 @@ bool OutputFile::Resolve(std::string *error)
     identity_ = IdentityOfHandle(existing);
     CloseHandle(existing);
     if (identity_.directory) {
-        *error = "cannot write " + path_ + ": it is a folder";
+        *error = "cannot write " + Describe(path_) + ": it is a folder";
         return false;
     }
     if (!disk) kind_ = Kind::kDevice; /* a device or pipe under another name: written directly */
@@ -393,7 +394,7 @@ bool OutputFile::Resolve(std::string *error)
         struct stat st;
         if (DescriptorPath(p, &fd)) {
             if (fstat(fd, &st) != 0) {
-                *error = "cannot write " + path_ + ": descriptor " + std::to_string(fd) + " is not open";
+                *error = "cannot write " + Describe(path_) + ": descriptor " + std::to_string(fd) + " is not open";
                 return false;
             }
             kind_ = Kind::kDescriptor;
@@ -403,14 +404,15 @@ bool OutputFile::Resolve(std::string *error)
         }
         if (lstat(p.c_str(), &st) != 0) {
             if (errno != ENOENT) {
-                *error = "cannot write " + path_ + ": " + std::strerror(errno);
+                *error = "cannot write " + Describe(path_) + ": " + std::strerror(errno);
                 return false;
             }
             /* A new file: its folder must exist, and names the file for identity checks. */
             const std::string dir = DirectoryOf(p);
             char real[PATH_MAX];
             if (realpath(dir.empty() ? "." : dir.c_str(), real) == nullptr) {
-                *error = "cannot create " + path_ + ": the folder " + dir + ": " + std::strerror(errno);
+                *error = "cannot create " + Describe(path_) + ": the folder " + Describe(dir) + ": " +
+                         std::strerror(errno);
                 return false;
             }
             kind_ = Kind::kReplace;
@@ -440,11 +442,11 @@ bool OutputFile::Resolve(std::string *error)
             kind_ = Kind::kDevice;
             return true;
         }
-        *error = "cannot write " + path_ + ": " +
+        *error = "cannot write " + Describe(path_) + ": " +
                  (S_ISDIR(st.st_mode) ? "it is a folder" : "it is neither a file, a character device nor a FIFO");
         return false;
     }
-    *error = "cannot write " + path_ + ": " + std::strerror(ELOOP);
+    *error = "cannot write " + Describe(path_) + ": " + std::strerror(ELOOP);
     return false;
 #endif
 }
@@ -486,14 +488,14 @@ bool OutputFile::Open(std::string *error)
             if (stream_ == nullptr && errno != EEXIST) break;
         }
         if (stream_ == nullptr) {
-            *error = "cannot create " + temporary_ + ": " + std::strerror(errno);
+            *error = "cannot create " + Describe(temporary_) + ": " + std::strerror(errno);
             temporary_.clear();
             return false;
         }
         std::string why;
         cleanupSlot_ = RegisterTemporary(temporary_, &why);
         if (cleanupSlot_ < 0) {
-            *error = "cannot create " + temporary_ + ": " + why;
+            *error = "cannot create " + Describe(temporary_) + ": " + why;
             Discard();
             return false;
         }
@@ -507,7 +509,7 @@ bool OutputFile::Open(std::string *error)
     }
     }
     if (stream_ == nullptr) {
-        *error = "cannot open " + path_ + ": " + std::strerror(errno);
+        *error = "cannot open " + Describe(path_) + ": " + std::strerror(errno);
         return false;
     }
     return true;
@@ -555,8 +557,8 @@ bool OutputFile::KeepOld(std::string *error)
         if (why == EEXIST || Exists(backup_)) continue;
         if (why == ENOENT && !Exists(target_)) break; /* gone meanwhile: nothing to keep */
         if (why == ENOENT || why == ENOSPC || why == EROFS || why == EIO) {
-            *error = "cannot keep " + target_ + " as " + backup_ + " while the outputs are replaced (" +
-                     std::strerror(why) + ")";
+            *error = "cannot keep " + Describe(target_) + " as " + Describe(backup_) +
+                     " while the outputs are replaced (" + std::strerror(why) + ")";
             backup_.clear();
             return false;
         }
@@ -566,7 +568,7 @@ bool OutputFile::KeepOld(std::string *error)
     }
     backup_.clear();
     if (why == 0 || why == ENOENT) return true;
-    *error = "cannot keep " + target_ + " while the outputs are replaced (" + std::strerror(why) + ")";
+    *error = "cannot keep " + Describe(target_) + " while the outputs are replaced (" + std::strerror(why) + ")";
     return false;
 }
 
@@ -574,7 +576,7 @@ bool OutputFile::Publish(std::string *error)
 {
     if (kind_ != Kind::kReplace) return true;
     if (temporary_.empty()) {
-        *error = path_ + ": nothing to publish";
+        *error = Describe(path_) + ": nothing to publish";
         return false;
     }
     if (movedAside_ && !RenameOver(target_, backup_, error)) {
@@ -590,7 +592,8 @@ bool OutputFile::Publish(std::string *error)
         } else if (RenameOver(backup_, target_, &why)) {
             backup_.clear(); /* moved back */
         } else {
-            *error += "; " + target_ + " is missing (" + why + "): its old contents are in " + backup_;
+            *error += "; " + Describe(target_) + " is missing (" + why + "): its old contents are in " +
+                      Describe(backup_);
         }
         Discard();
         return false;
@@ -607,20 +610,23 @@ std::string OutputFile::PutBack()
     if (!published_) return std::string();
     published_ = false;
     if (backup_.empty()) {
-        if (RemoveFile(target_) == 0) return target_ + " removed again (it did not exist before)";
-        return target_ + " is the new one (it could not be removed again: " + std::strerror(errno) + ")";
+        if (RemoveFile(target_) == 0) return Describe(target_) + " removed again (it did not exist before)";
+        return Describe(target_) + " is the new one (it could not be removed again: " + std::strerror(errno) + ")";
     }
     std::string why;
-    if (!RenameOver(backup_, target_, &why)) return target_ + " is the new one (" + why + "): its old contents are in " + backup_;
+    if (!RenameOver(backup_, target_, &why)) {
+        return Describe(target_) + " is the new one (" + why + "): its old contents are in " + Describe(backup_);
+    }
     backup_.clear();
-    return target_ + " put back as it was";
+    return Describe(target_) + " put back as it was";
 }
 
 bool OutputFile::DropOld(std::string *error)
 {
     if (backup_.empty()) return true;
     if (RemoveFile(backup_) != 0) {
-        *error = "cannot remove " + backup_ + ", the old " + target_ + " (" + std::strerror(errno) + ")";
+        *error = "cannot remove " + Describe(backup_) + ", the old " + Describe(target_) + " (" +
+                 std::strerror(errno) + ")";
         return false;
     }
     backup_.clear();

@@ -81,7 +81,7 @@ int RateCsv(const tovrane::Api &api, const std::string &inputPath, const std::st
     tovrane::UseBinaryStandardStreams();
     const bool fromStdin = inputPath == "-";
     const std::string inputName = fromStdin ? "<stdin>" : inputPath;
-    const std::string nameShown = tovrane::csv::Escaped(inputName); /* in messages */
+    const std::string nameShown = tovrane::Escaped(inputName); /* in messages */
     std::FILE *in = fromStdin ? stdin : tovrane::OpenFile(inputPath, "rb");
     if (in == nullptr) {
         const int why = errno;
@@ -137,10 +137,10 @@ int RateCsv(const tovrane::Api &api, const std::string &inputPath, const std::st
             Say(e.what());
             return kExitBadInput;
         } catch (const tovrane::csv::PeriodsOutputError &e) {
-            return OutputFailed("cannot write " + periodsPath + ": " + e.what());
+            return OutputFailed("cannot write " + tovrane::Escaped(periodsPath) + ": " + e.what());
         } catch (const tovrane::csv::OutputError &e) {
-            return OutputFailed("cannot write " + (output.empty() ? std::string("standard output") : output) + ": " +
-                                e.what());
+            const std::string named = output.empty() ? std::string("standard output") : tovrane::Escaped(output);
+            return OutputFailed("cannot write " + named + ": " + e.what());
         }
         return kNoFailure;
     };

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <utility>
 
+#include "option_problem.h"
+
 namespace tovrane::csv {
 
 namespace {
@@ -40,25 +42,6 @@ Closing ClosesField(const char *open, const char *e, char sep, bool eof)
 }
 
 } // namespace
-
-std::string Escaped(std::string_view text)
-{
-    std::string out;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const auto u = static_cast<unsigned char>(text[i]);
-        if (text[i] == '\n') out += "\\n";
-        else if (text[i] == '\r') out += "\\r";
-        else if (text[i] == '\0') out += "\\0";
-        else if (u < 0x20 && text[i] != '\t') {
-            char hex[8];
-            std::snprintf(hex, sizeof hex, "\\x%02x", u);
-            out += hex;
-        } else {
-            out += text[i];
-        }
-    }
-    return out;
-}
 
 std::string Shown(std::string_view text)
 {

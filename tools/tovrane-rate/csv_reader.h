@@ -36,12 +36,11 @@ inline constexpr std::size_t kMaxRecordFields = 100000;
 
 /*
  * Text from a log for a message: shortened, with line breaks and other
- * control bytes (a NUL) escaped, so that a message shows it and is never
- * cut short. Quoted() puts it in single quotes; Escaped() escapes the
- * same bytes of a whole text (a file's name).
+ * control bytes (a NUL) escaped as Escaped() escapes them, so that a
+ * message shows it and is never cut short. Quoted() puts it in single
+ * quotes.
  */
 std::string Shown(std::string_view text);
-std::string Escaped(std::string_view text);
 std::string Quoted(std::string_view text);
 
 /* Bad input: the message names the file and line. */

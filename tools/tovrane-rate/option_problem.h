@@ -1,7 +1,8 @@
 /*
  * option_problem.h - the one shape of an option error, for every part of
  * the tool that can find one: the option, the value given (when there was
- * one), then why it is refused.
+ * one), then why it is refused; and outside text as every message shows
+ * it (Escaped).
  */
 #ifndef TOVRANE_RATE_OPTION_PROBLEM_H
 #define TOVRANE_RATE_OPTION_PROBLEM_H
@@ -13,6 +14,27 @@
 
 namespace tovrane {
 
+/*
+ * Outside text (a file's name, an option's value) as a message shows it:
+ * line breaks and other control bytes escaped (a line feed as \n, a NUL
+ * as \0, an escape as \x1b), so that none reaches the terminal raw and a
+ * message is never cut short.
+ */
+inline std::string Escaped(std::string_view text)
+{
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string out;
+    for (const char c : text) {
+        const auto u = static_cast<unsigned char>(c);
+        if (c == '\n') out += "\\n";
+        else if (c == '\r') out += "\\r";
+        else if (c == '\0') out += "\\0";
+        else if (u < 0x20 && c != '\t') out += std::string("\\x") + kHex[u >> 4] + kHex[u & 0xF];
+        else out += c;
+    }
+    return out;
+}
+
 struct OptionProblem {
     std::string option;   /* as written: "--inlet"; or an argument that is no option */
     std::string value;
@@ -23,7 +45,8 @@ struct OptionProblem {
     std::string Message() const
     {
         const std::string what = option.rfind("--", 0) == 0 ? "option '" : "argument '";
-        return what + option + "'" + (hasValue ? ": value '" + value + "'" : std::string()) + " " + reason;
+        return what + Escaped(option) + "'" + (hasValue ? ": value '" + Escaped(value) + "'" : std::string()) + " " +
+               reason;
     }
 };
 

@@ -398,12 +398,12 @@ bool ShownToPeople(const Line &line)
 std::string Text(const Model &m)
 {
     /* The log's name and other outside texts reach a terminal: their control bytes escaped, as in messages. */
-    std::string t = "tovrane-rate: " + csv::Escaped(m.heading) + "\n";
+    std::string t = "tovrane-rate: " + Escaped(m.heading) + "\n";
     for (const Section &section : m.sections) {
         std::string lines;
         for (const Line &line : section.lines) {
             if (!ShownToPeople(line)) continue;
-            lines += TextLine(line, csv::Escaped(PersonText(m, line.value)) + (UnitShown(line) ? " " + line.unit : ""));
+            lines += TextLine(line, Escaped(PersonText(m, line.value)) + (UnitShown(line) ? " " + line.unit : ""));
         }
         if (!lines.empty()) t += section.title + "\n" + lines;
     }
@@ -412,7 +412,7 @@ std::string Text(const Model &m)
         std::vector<uncertainty::Row> rows{table.header};
         for (const auto &cells : table.rows) {
             std::vector<std::string> row = PersonRow(m, table, cells);
-            for (std::string &cell : row) cell = csv::Escaped(cell);
+            for (std::string &cell : row) cell = Escaped(cell);
             rows.push_back(row);
         }
         t += table.title + "\n" + uncertainty::TextTable(rows, "  ");
