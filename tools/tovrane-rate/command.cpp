@@ -48,9 +48,9 @@ int OutputFailed(const std::string &message)
     return kExitOutputFailed;
 }
 
-void PrintLine(const char *label, const std::string &value, const char *unit)
+void PrintLine(const char *label, const std::string &value, const std::string &unit)
 {
-    std::printf("%-20s %s %s\n", label, value.c_str(), unit);
+    std::printf("%-20s %s %s\n", label, value.c_str(), unit.c_str());
 }
 
 int FolderAsLog(const std::string &name) { return BadInput("cannot read " + name + ": it is a folder, not a log"); }
@@ -171,8 +171,8 @@ int RateCsv(const tovrane::Api &api, const std::string &inputPath, const std::st
         /* Its message can only try the same stream; the exit status says it. */
         const int why = errno;
         outputs.Discard();
-        return OutputFailed(std::string(summaryFile == nullptr ? "cannot write the summary to standard error: "
-                                                               : "cannot write the run's messages to standard error: ") +
+        const char *what = summaryFile == nullptr ? "the summary" : "the run's messages";
+        return OutputFailed(std::string("cannot write ") + what + " to standard error: " +
                             (why != 0 ? std::strerror(why) : "write error"));
     }
     if (!outputs.Commit(&error)) return OutputFailed(error);
@@ -264,7 +264,8 @@ int RunRequest(const options::Request &request, const Invocation &invocation)
      */
     const auto converted = [&](std::size_t q) {
         const std::string &unit = run.format.unit[q];
-        return run.standIns.given[q] && !unit.empty() && tovrane::FindUnit(kQuantities[q].unit, unit)->stepCount > 0;
+        return run.standIns.given[q] && !unit.empty() &&
+               tovrane::FindUnit(kQuantities[q].unit, unit)->stepCount > 0;
     };
     const auto value = [&](std::size_t q) {
         const double v = point.*kQuantities[q].field;
@@ -282,23 +283,29 @@ int RunRequest(const options::Request &request, const Invocation &invocation)
     for (std::size_t q = 0; q < tovrane::kQuantityCount; ++q) {
         const char *label = kQuantities[q].label;
         if (q == tovrane::kAltitudeQuantity && point.pressureMeasured) {
-            PrintLine(label, ForPerson(tovrane::DensityAltitude(point)), unitWith(q, "at the measured pressure", false).c_str());
+            PrintLine(label, ForPerson(tovrane::DensityAltitude(point)),
+                      unitWith(q, "at the measured pressure", false));
         } else if (q == tovrane::kPressureQuantity) {
             /* As given when measured; modelled, a figure of the rating. */
-            if (point.pressureMeasured) PrintLine(label, value(q), unitWith(q, "measured").c_str());
-            else PrintLine(label, ForPerson(tovrane::ModelledPressure(point.altitude)), unitWith(q, "modelled from the altitude", false).c_str());
+            if (point.pressureMeasured) {
+                PrintLine(label, value(q), unitWith(q, "measured"));
+            } else {
+                PrintLine(label, ForPerson(tovrane::ModelledPressure(point.altitude)),
+                          unitWith(q, "modelled from the altitude", false));
+            }
         } else if (tovrane::OnlyWhenMeasured(q)) {
             if (tovrane::IsMeasured(point, q)) {
-                PrintLine(label, value(q), unitWith(q, "").c_str());
+                PrintLine(label, value(q), unitWith(q, ""));
             } else if (q == tovrane::kDewpointQuantity && !std::isnan(point.dewpoint)) {
-                PrintLine(label, value(q), unitWith(q, "not used: the humidity is given").c_str());
+                PrintLine(label, value(q), unitWith(q, "not used: the humidity is given"));
             }
         } else if (q == tovrane::kHumidityQuantity && point.dewpointMeasured) {
-            PrintLine(label, ForPerson(tovrane::InletHumidity(point)), unitWith(q, "from the dew point", false).c_str());
-        } else if ((q == tovrane::kVoltageQuantity || q == tovrane::kCurrentQuantity) && point.electricalPowerMeasured) {
-            PrintLine(label, value(q), unitWith(q, "not used: the electrical power is measured").c_str());
+            PrintLine(label, ForPerson(tovrane::InletHumidity(point)), unitWith(q, "from the dew point", false));
+        } else if ((q == tovrane::kVoltageQuantity || q == tovrane::kCurrentQuantity) &&
+                   point.electricalPowerMeasured) {
+            PrintLine(label, value(q), unitWith(q, "not used: the electrical power is measured"));
         } else {
-            PrintLine(label, value(q), unitWith(q, "").c_str());
+            PrintLine(label, value(q), unitWith(q, ""));
         }
     }
     if (point.airflowAt == tovrane::AirflowAt::kOutlet) {
@@ -320,9 +327,9 @@ int RunRequest(const options::Request &request, const Invocation &invocation)
         return 0;
     }
     const std::string k = "(k = " + Shortest(budget.coverageFactor) + ")";
-    PrintLine(heatPower, WithExpanded(r.heatPower, budget.outputs[0].expanded), ("W " + k).c_str());
+    PrintLine(heatPower, WithExpanded(r.heatPower, budget.outputs[0].expanded), "W " + k);
     PrintLine("Electrical power", ForPerson(r.electricalPower), "W");
-    PrintLine(cop, WithExpanded(r.cop, budget.outputs[1].expanded), k.c_str());
+    PrintLine(cop, WithExpanded(r.cop, budget.outputs[1].expanded), k);
     for (tovrane::uncertainty::Line &line : budget.lines) {
         for (std::size_t q = 0; q < tovrane::kQuantityCount; ++q) {
             if (tovrane::uncertainty::kInputs[line.input].field == kQuantities[q].field) line.converted = converted(q);

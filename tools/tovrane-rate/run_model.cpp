@@ -403,7 +403,8 @@ std::string Text(const Model &m)
         std::string lines;
         for (const Line &line : section.lines) {
             if (!ShownToPeople(line)) continue;
-            lines += TextLine(line, Escaped(PersonText(m, line.value)) + (UnitShown(line) ? " " + line.unit : ""));
+            const std::string unit = UnitShown(line) ? " " + line.unit : "";
+            lines += TextLine(line, Escaped(PersonText(m, line.value)) + unit);
         }
         if (!lines.empty()) t += section.title + "\n" + lines;
     }
