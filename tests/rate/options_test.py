@@ -153,6 +153,10 @@ class RefusedBeforeAnyOutput(harness.ToolTest):
                  "option '--from': value '2026-03-14T10:00:00Z' is not in seconds like the first row's"),
                 (["--csv", seconds, "--from", "30", "--to", "10"],
                  "option '--from': value '30' is later than the --to value '10'"),
+                (["--csv", seconds, "--from", "nan"],  # else a window of no row, rated silently
+                 "option '--from': value 'nan' is not a time (a number of seconds, or a date and time)"),
+                (["--csv", seconds, "--to", " NaN"],
+                 "option '--to': value ' NaN' is not a time (a number of seconds, or a date and time)"),
                 (["--csv", iso, "--from", "2026-03-14T10:00:05Z", "--to", "2026-03-14T11:00:04+01:00"],
                  "option '--from': value '2026-03-14T10:00:05Z' is later than the --to value "
                  "'2026-03-14T11:00:04+01:00'"),

@@ -82,6 +82,13 @@ bool ReadTime(std::string_view value, std::string *time, std::string *why)
         *why = "is empty";
         return false;
     }
+    /* A NaN bound holds no time: the window would rate no row, silently. */
+    double seconds = 0.0;
+    const char *unread = nullptr;
+    if (ParseNumber(value, false, &seconds, &unread) && std::isnan(seconds)) {
+        *why = "is not a time (a number of seconds, or a date and time)";
+        return false;
+    }
     *time = std::string(value);
     return true;
 }
