@@ -771,7 +771,8 @@ std::vector<Section> Sections()
          "beside itself and renamed into place, keeping its permissions, only once\n"
          "every output is complete and on disk. No output may be another one, share a\n"
          "pipe or FIFO with another, or be the input (only --output may replace the\n"
-         "input log).\n",
+         "input log, and not with --skip-bad-rows, --from, --to or --window, which\n"
+         "leave rows of it out).\n",
          false},
         {"CSV LOG",
          std::string("CSV log: a header row, then one row per measurement. Columns are found by name\n"
