@@ -394,15 +394,23 @@ class DeviceOutput(harness.ToolTest):
             self.skipTest(reason)
         log = "time,inlet,outlet,airflow,voltage,current\n" + "".join(
             f"{i},{7 + i % 5},{30 + i % 7}.5,1850,400,{9 + i % 3}\n" for i in range(20000))
-        trace = self.ws.path("trace")
+        command = harness.command("--csv", self.ws.write("log.csv", log))
+        written = subprocess.run(command, capture_output=True)
+        self.assertEqual(written.returncode, 0, written.stderr)
+        # -ff: a trace file per process, so that no call is split across lines by another
+        # process's (Wine's threads are many).
+        trace = self.ws.path("traces/write")
+        os.makedirs(os.path.dirname(trace))
         with open(os.devnull, "wb") as null:
-            done = subprocess.run(["strace", "-f", "-qq", "-y", "-e", "trace=write", "-o", trace,
-                                   *harness.command("--csv", self.ws.write("log.csv", log))],
+            done = subprocess.run(["strace", "-ff", "-qq", "-y", "-e", "trace=write", "-o", trace, *command],
                                   stdout=null, stderr=null, env=harness.traced_environment())
         self.assertEqual(done.returncode, 0)
-        with open(trace, encoding="utf-8", errors="replace") as f:
-            sizes = [int(m.group(1)) for m in re.finditer(r"write\(\d+</dev/null>, .*\) += +(\d+)$", f.read(), re.M)]
-        self.assertGreater(sum(sizes), 2 << 20)  # the rated log and the summary
+        sizes = []
+        for name in os.listdir(os.path.dirname(trace)):
+            with open(os.path.join(os.path.dirname(trace), name), encoding="utf-8", errors="replace") as f:
+                sizes += [int(m.group(1)) for m in re.finditer(r"^write\(\d+</dev/null>, .*\) += +(\d+)$", f.read(), re.M)]
+        # The rated log and the summary, every byte of them on the device.
+        self.assertEqual(sum(sizes), len(written.stdout) + len(written.stderr))
         self.assertLessEqual(len(sizes), sum(sizes) // 4096 + 8, f"{len(sizes)} writes for {sum(sizes)} bytes")
 
 
