@@ -53,6 +53,8 @@ Args Context(const Option &option)
     switch (option.needs) {
     case Needs::kNothing:
     case Needs::kSinglePoint:
+        // A single point's --unit converts its option's value.
+        if (option.name == "unit") context.insert(context.end(), {"--airflow", "0.5"});
         break;
     case Needs::kLog:
         context.insert(context.end(), {"--csv", "log.csv"});

@@ -226,6 +226,11 @@ class BadOptions(harness.ToolTest):
         (["--csv", "run.csv", "--altitude", "inf"], ["'--altitude'", "'inf'", "not a finite number"]),
         (["--airflow", "1e306", "--unit", "airflow=m3/s"],
          ["option '--airflow': value '1e+306' is not a finite number in m\u00b3/h (from m3/s)"]),
+        # A single point's --unit converts its option's value: without the value, or for the time, nothing.
+        (["--unit", "time=ms"], ["option '--unit': value 'time=ms' needs '--csv FILE' (a single point has no time)"]),
+        (["--inlet", "280", "--unit", "outlet=K"],
+         ["option '--unit': value 'outlet=K' converts nothing: a single point's outlet is --outlet's value, "
+          "which is not given"]),
         (["--speed", "3"], ["option '--speed' is unknown"]),
         (["--inlet", "7\n\x1b[2J"], ["option '--inlet': value '7\\n\\x1b[2J' is not a number"]),  # escaped
         (["--sp\reed"], ["option '--sp\\reed' is unknown"]),

@@ -984,6 +984,17 @@ bool Parse(const std::vector<std::string> &args, Request *request, OptionProblem
             }
         }
     }
+    /* A single point's --unit converts its option's value, and nothing else: without the value it would act on nothing. */
+    for (std::size_t slot = 0; slot < csv::kSlotCount && !request->logMode(); ++slot) {
+        const std::string &unit = request->run.format.unit[slot];
+        if (unit.empty() || (slot < kQuantityCount && standIns.given[slot])) continue;
+        const std::string name = csv::SlotName(slot);
+        *problem = {"--unit", name + "=" + unit, true,
+                    slot == csv::kTimeSlot ? std::string("needs '--csv FILE' (a single point has no time)")
+                                           : "converts nothing: a single point's " + name + " is --" + name +
+                                                 "'s value, which is not given"};
+        return false;
+    }
     /* As in a log: a measured humidity wins over a dew point. */
     if (standIns.given[kHumidityQuantity]) standIns.values.dewpointMeasured = false;
     for (std::size_t i = 0; i < table.size(); ++i) {
