@@ -973,26 +973,27 @@ bool Parse(const std::vector<std::string> &args, Request *request, OptionProblem
         if (bool *measured = MeasuredFlag(&standIns.values, q)) *measured = standIns.given[q];
         /* --unit: an option's value is in that unit too, converted as a column's reading is. */
         const std::string &unit = request->run.format.unit[q];
-        if (standIns.given[q] && !unit.empty()) {
-            double &value = standIns.values.*kQuantities[q].field;
-            standIns.asGiven[q] = value;
-            value = Converted(*FindUnit(kQuantities[q].unit, unit), value);
-            if (!std::isfinite(value)) {
-                *problem = {"--" + std::string(kQuantities[q].name), Shortest(standIns.asGiven[q]), true,
-                            std::string("is not a finite number in ") + kQuantities[q].unit + " (from " + unit + ")"};
-                return false;
-            }
+        if (unit.empty()) continue;
+        const std::string name = kQuantities[q].name;
+        if (!standIns.given[q]) {
+            if (request->logMode()) continue; /* the unit of the log's column */
+            /* A single point's --unit converts its option's value, and nothing else. */
+            *problem = {"--unit", name + "=" + unit, true,
+                        "converts nothing: a single point's " + name + " is --" + name + "'s value, which is not given"};
+            return false;
+        }
+        double &value = standIns.values.*kQuantities[q].field;
+        standIns.asGiven[q] = value;
+        value = Converted(*FindUnit(kQuantities[q].unit, unit), value);
+        if (!std::isfinite(value)) {
+            *problem = {"--" + name, Shortest(standIns.asGiven[q]), true,
+                        std::string("is not a finite number in ") + kQuantities[q].unit + " (from " + unit + ")"};
+            return false;
         }
     }
-    /* A single point's --unit converts its option's value, and nothing else: without the value it would act on nothing. */
-    for (std::size_t slot = 0; slot < csv::kSlotCount && !request->logMode(); ++slot) {
-        const std::string &unit = request->run.format.unit[slot];
-        if (unit.empty() || (slot < kQuantityCount && standIns.given[slot])) continue;
-        const std::string name = csv::SlotName(slot);
-        *problem = {"--unit", name + "=" + unit, true,
-                    slot == csv::kTimeSlot ? std::string("needs '--csv FILE' (a single point has no time)")
-                                           : "converts nothing: a single point's " + name + " is --" + name +
-                                                 "'s value, which is not given"};
+    const std::string &timeUnit = request->run.format.unit[csv::kTimeSlot];
+    if (!request->logMode() && !timeUnit.empty()) {
+        *problem = {"--unit", "time=" + timeUnit, true, "needs '--csv FILE' (a single point has no time)"};
         return false;
     }
     /* As in a log: a measured humidity wins over a dew point. */
