@@ -38,10 +38,18 @@ if(NOT TARGET GTest::gtest_main)
 endif()
 
 include(GoogleTest)
-# Listing a test program's tests runs it: under the cross builds' emulator
-# (Wine, one program of the prefix at a time) that may take longer than
-# gtest_discover_tests' 5 s on a busy machine, the first run also starting
-# the Wine session.
-if(CMAKE_CROSSCOMPILING_EMULATOR)
-  set(CMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_TIMEOUT 60)
-endif()
+
+# tovrane_gtest(TARGET LABEL...): the GoogleTest program TARGET as ctest
+# tests. Natively each of its tests is a ctest test of its own (listed at
+# test time). Under the cross builds' emulator the program is one ctest test
+# that runs all of them: a Windows program's start under Wine costs about
+# 0.1 s, a test case of a few microseconds does not. A failure shows the
+# program's output, which names the failing case.
+function(tovrane_gtest target)
+  if(CMAKE_CROSSCOMPILING_EMULATOR)
+    add_test(NAME ${target} COMMAND ${target} --gtest_brief=1)
+    set_tests_properties(${target} PROPERTIES LABELS "${ARGN}")
+  else()
+    gtest_discover_tests(${target} PROPERTIES LABELS "${ARGN}" DISCOVERY_MODE PRE_TEST)
+  endif()
+endfunction()

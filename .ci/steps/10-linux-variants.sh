@@ -4,18 +4,14 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 source .ci/lib/common.sh
+need_test_packages
 need_packages clang g++-multilib
 
-# Warnings are errors in every CI build (TOVRANE_WARNINGS_AS_ERRORS). The
-# page in a real browser is the quick start's: the same page, not run again.
-workflow() {
-  cmake --preset "$1" -DTOVRANE_WARNINGS_AS_ERRORS=ON >/dev/null
-  cmake --build --preset "$1"
-  ctest --preset "$1" --label-exclude browser
-}
+# The page in a real browser is the quick start's: the same page, not run again.
+variant() { workflow "$1" --label-exclude browser; }
 
-step "clang" workflow clang
-step "-O3 -march=native -ffp-contract=fast" workflow hostile-flags
+step "clang" variant clang
+step "-O3 -march=native -ffp-contract=fast" variant hostile-flags
 
 fast_math() {
   cmake --preset fast-math >/dev/null
@@ -30,6 +26,6 @@ fast_math() {
 }
 step "-ffast-math must fail" fast_math
 
-step "AddressSanitizer + UndefinedBehaviorSanitizer" workflow asan
-step "ThreadSanitizer (concurrency)" workflow tsan
-step "32-bit x86 (-m32, SSE2)" workflow linux-x86
+step "AddressSanitizer + UndefinedBehaviorSanitizer" variant asan
+step "ThreadSanitizer (concurrency)" variant tsan
+step "32-bit x86 (-m32, SSE2)" variant linux-x86

@@ -9,22 +9,15 @@ source .ci/lib/common.sh
 need_i386
 # The posix-thread compilers only (the toolchains use them): the plain
 # g++-mingw-w64-* packages would add the win32 ones, about 90 MB more.
-# clang and lld: the host of the platform's own C++ ABI; libmpfr-dev: the
-# correctly rounded values the platforms' GetAirRho is compared with.
+# clang and lld: the host of the platform's own C++ ABI; libmpfr-dev and
+# g++-multilib: the correctly rounded values the platforms' GetAirRho is
+# compared with, and the 32-bit Linux build among those platforms.
 need_packages g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix wine wine32:i386 wine64 llvm \
-  clang lld libmpfr-dev
+  clang lld libmpfr-dev g++-multilib
 
-# The prefix cmake/wine-run.sh (the presets' test emulator) uses by default.
-export WINEPREFIX="$PWD/build/wine-prefix"
-export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-make_prefix() {
-  unset DISPLAY WAYLAND_DISPLAY
-  mkdir -p "$WINEPREFIX"
-  wineboot --init
-  touch "$WINEPREFIX/.initialised"
-  wine cmd /c ver
-}
-step "Wine prefix" make_prefix
+# The base prefix the presets' pools of prefixes are copied from
+# (cmake/wine-pool.sh; each preset's tests start and stop their pool).
+step "Wine prefix" sh cmake/wine-pool.sh prefix
 
 # The ZIP holds exactly what a Windows host, developer and bench engineer
 # need; its stripped DLL still has the six exports and the version
@@ -57,37 +50,49 @@ EOF
   sh tests/windows/package_consumers.sh "$preset" "${top[0]}" "build/$preset/package-consumers"
 }
 
-windows() {
+build_windows() {
+  configure "$1"  # MinGW-w64's GCC sees the Windows branches: its warnings too
+  build "$1"
+}
+step "build Windows x86 (i686-w64-mingw32, SSE2)" build_windows windows-x86
+step "build Windows x64 (x86_64-w64-mingw32)" build_windows windows-x64
+
+# Both presets' tests at once, each in its own pool of prefixes; their
+# output whole, one after the other.
+test_both() {
+  local logs status=0
+  logs=$(mktemp -d)
+  run_tests windows-x86 >"$logs/x86" 2>&1 &
+  local x86=$!
+  run_tests windows-x64 >"$logs/x64" 2>&1 &
+  local x64=$!
+  wait "$x86" || status=1
+  wait "$x64" || status=1
+  cat "$logs/x86" "$logs/x64"
+  rm -rf "$logs"
+  return "$status"
+}
+step "tests of both under Wine" test_both
+
+package_windows() {
   local preset=$1 machine=$2 triplet=$3
-  # Warnings are errors here too: MinGW-w64's GCC sees the Windows branches.
-  cmake --preset "$preset" -DTOVRANE_WARNINGS_AS_ERRORS=ON >/dev/null
-  cmake --build --preset "$preset"
-  ctest --preset "$preset"
   # The reference host rates its defaults, finding Tovrane.dll beside itself.
   cmake/wine-run.sh "build/$preset/bin/tovrane-rate.exe"
   (cd "build/$preset" && cpack >/dev/null)
   check_package "$preset" "$machine" "$triplet"
 }
-
-step "Windows x86 (i686-w64-mingw32, SSE2)" windows windows-x86 x86 i686-w64-mingw32
-step "Windows x64 (x86_64-w64-mingw32)" windows windows-x64 x64 x86_64-w64-mingw32
+step "package Windows x86" package_windows windows-x86 x86 i686-w64-mingw32
+step "package Windows x64" package_windows windows-x64 x64 x86_64-w64-mingw32
 
 # GetAirRho on the realistic grid: every platform against correctly rounded
 # exp and pow, and against the Linux x86-64 build (the figures recorded in
-# docs/accuracy.md). The Linux builds are those of the earlier steps.
+# docs/accuracy.md). The Linux builds are those of the quick start and the
+# 32-bit step, built here where they are not yet.
 compare_platforms() {
   local work=build/x87-comparison
   mkdir -p "$work"
-  # Built by the quick start (.ci/run installs MPFR first) and step 10; here
-  # only when this step runs alone.
-  if [[ ! -x build/default/bin/correctly_rounded ]]; then
-    cmake --preset default >/dev/null  # finds MPFR, installed above
-    cmake --build --preset default --target correctly_rounded x87_precision_host
-  fi
-  if [[ ! -x build/linux-x86/bin/x87_precision_host ]]; then
-    cmake --preset linux-x86 >/dev/null
-    cmake --build --preset linux-x86 --target Tovrane x87_precision_host
-  fi
+  build default correctly_rounded x87_precision_host  # finds MPFR, installed above
+  build linux-x86 Tovrane x87_precision_host
   build/default/bin/x87_precision_host --write "$work/linux-x64.txt" >/dev/null
   build/linux-x86/bin/x87_precision_host --write "$work/linux-x86.txt" >/dev/null
   cmake/wine-run.sh build/windows-x86/bin/x87_precision_host.exe --write "$work/windows-x86.txt" >/dev/null
@@ -98,5 +103,6 @@ compare_platforms() {
 }
 step "GetAirRho across platforms" compare_platforms
 
-# Our prefix's wineserver and the programs it keeps (services, explorer).
-wineserver -k || true
+# The base prefix's wineserver and the programs it keeps (services,
+# explorer), started by the programs run here outside the tests.
+WINEPREFIX=$PWD/build/wine-prefix wineserver -k || true

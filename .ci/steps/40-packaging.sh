@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Install, package and consume Tovrane as its users do.
 #
-# Run from a checkout after the default preset is built (build/default, the
-# quick-start line). Installs to a temporary prefix, moves it (the tree must
+# Uses the default preset's build (the quick-start line's, built here where
+# it is not yet) and the package preset's. Installs to a temporary prefix, moves it (the tree must
 # be relocatable) and runs the installed tovrane-rate; builds the consumer
 # projects (linking the library, and loading it through the installed
 # loader header) with find_package, pkg-config, add_subdirectory and
@@ -17,6 +17,7 @@ set -euo pipefail
 cd "$(dirname "$0")/../.."
 source .ci/lib/common.sh
 
+need_test_packages
 need_packages pkg-config dpkg-dev file python3 git lintian man-db mono-mcs mono-runtime
 # The Python package: python3-tovrane's dependencies, and a virtual environment for pip.
 need_packages python3-numpy python3-pandas python3-venv
@@ -27,7 +28,7 @@ checks=0
 pass() { checks=$((checks + 1)); printf 'ok: %s\n' "$*"; }
 banner() { printf '\n== %s\n' "$*"; }
 
-[ -f "$build/CMakeCache.txt" ] || fail "$build is not configured; build the default preset first"
+build default
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
 [ -n "$version" ] || fail "no project version in $build/CMakeCache.txt"
 
@@ -141,9 +142,12 @@ pass "installed tovrane: loads $prefix/lib/libTovrane.so.1 and rates the example
 
 banner "pip install of the Python package, offline, into a virtual environment"
 "$python" -m venv --system-site-packages "$work/venv"
-"$work/venv/bin/pip" install --quiet --no-build-isolation --no-index ./python >"$work/pip.log" 2>&1 \
+# From a copy of the sources (setup.py builds the whole project): pip builds
+# in the folder it is given, and the checkout is not this step's to change.
+mkdir "$work/source"
+tar --exclude=./build --exclude=./.git -cf - . | tar -xf - -C "$work/source"
+"$work/venv/bin/pip" install --quiet --no-build-isolation --no-index "$work/source/python" >"$work/pip.log" 2>&1 \
   || { cat "$work/pip.log"; fail "pip install --no-build-isolation --no-index ./python"; }
-rm -rf python/build python/tovrane.egg-info  # pip builds in the source tree
 venv_package=$("$work/venv/bin/python" -c 'import os, tovrane; print(os.path.dirname(tovrane.__file__))')
 [[ $venv_package == "$work/venv/"* ]] || fail "the virtual environment imports tovrane from $venv_package"
 python_rates "$work/venv/bin/python" "$venv_package/libTovrane.so.1"
@@ -360,6 +364,10 @@ pass "installed, .tar.gz and .deb ELF files: run paths based on \$ORIGIN only"
 
 # --- dpkg -i, use, remove ---------------------------------------------------------
 banner "dpkg: install, use and remove the packages"
+# The packages are on the machine from here to their removal: no other
+# step's apt-get or dpkg meanwhile (the lock of .ci/lib/common.sh).
+exec 8>"$TOVRANE_CI_LOCKS/packages.lock"
+flock 8
 # known PACKAGE : dpkg holds it in any state but not-installed
 known() {
   local status
@@ -425,6 +433,7 @@ debs_installed=()
 for package in libtovrane1 libtovrane-dev tovrane-rate python3-tovrane; do
   if known "$package"; then fail "$package is still known to dpkg after dpkg -P"; fi
 done
+exec 8>&-
 pass "dpkg -r removes every file and the ldconfig entry; dpkg -P leaves nothing"
 
 printf "\npackaging: %d passed, 0 failed\n" "$checks"

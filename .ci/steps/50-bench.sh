@@ -9,10 +9,12 @@ cd "$(dirname "$0")/../.."
 source .ci/lib/common.sh
 # libc6-dbg names glibc's exp/pow cores in the callgrind profile.
 need_packages libbenchmark-dev valgrind libc6-dbg
+# bench/python: the extension against Debian's Python 3, numpy and pybind11.
+need_packages python3-dev python3-numpy python3-pybind11
 
 build_bench() {
-  cmake --preset bench -DTOVRANE_WARNINGS_AS_ERRORS=ON >/dev/null
-  cmake --build --preset bench --target tovrane_bench tovrane_callcount tovrane_compare_modules csv_bench
+  configure bench
+  build bench tovrane_bench tovrane_callcount tovrane_compare_modules csv_bench _tovrane air_density_loop
 }
 step "build the benchmarks (Release)" build_bench
 
@@ -33,28 +35,23 @@ step "csv_bench smoke run" build/bench/bin/csv_bench --rows 2000 --repeats 1
 python_bench() {
   local python
   python=$(sed -n 's/^Python3_EXECUTABLE:FILEPATH=//p' build/bench/CMakeCache.txt)
-  cmake --build --preset bench --target _tovrane air_density_loop
   PYTHONPATH=build/bench/python "$python" bench/python/bench.py build/bench/bin/air_density_loop \
     --elements 100000 --runs 2
 }
 step "bench/python smoke run" python_bench
 
 # The Release module against the RelWithDebInfo one of the quick start, and
-# against the hostile-flags build of step 10 where it exists: GCC gives the
-# same bits, NaN payloads included, whatever the optimisation flags. (Clang
-# builds propagate other NaN payloads, which the library does not fix, so
-# they are compared by the conformance vectors only.)
+# against the hostile-flags build's (each built here where it is not yet):
+# GCC gives the same bits, NaN payloads included, whatever the optimisation
+# flags. (Clang builds propagate other NaN payloads, which the library does
+# not fix, so they are compared by the conformance vectors only.)
 compare_modules() {
-  local other compared=0
-  for other in build/default build/hostile-flags; do
-    [[ -f $other/bin/libTovrane.so.1 ]] || continue
-    echo "bench module against $other"
-    build/bench/bin/tovrane_compare_modules "$other/bin/libTovrane.so.1" build/bench/bin/libTovrane.so.1 1
-    compared=$((compared + 1))
+  local other
+  for other in default hostile-flags; do
+    build "$other" Tovrane
+    echo "bench module against build/$other"
+    build/bench/bin/tovrane_compare_modules "build/$other/bin/libTovrane.so.1" build/bench/bin/libTovrane.so.1 1
   done
-  if ((compared == 0)); then
-    echo "FAIL: no other build of the module to compare with (run the quick start first)"; return 1
-  fi
 }
 step "tovrane_compare_modules smoke run" compare_modules
 

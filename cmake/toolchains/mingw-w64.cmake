@@ -17,6 +17,8 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
-# ctest, gtest_discover_tests and the Python test drivers run the .exe files
-# through this wrapper around wine (quiet, no display, its own prefix).
-set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/../wine-run.sh)
+# ctest and the Python test drivers run the .exe files through this wrapper
+# around wine (quiet, no display), in the build's pool of prefixes while the
+# tests run (cmake/WinePool.cmake).
+set(TOVRANE_WINE_POOL ${CMAKE_BINARY_DIR}/wine-pool)
+set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/../wine-run.sh --pool=${TOVRANE_WINE_POOL})

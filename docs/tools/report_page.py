@@ -67,7 +67,8 @@ def main():
     action.add_argument("--write", action="store_true")
     parser.add_argument("--image", action="store_true", help="with --write: also take the picture")
     parser.add_argument("--module-file", default=LINUX_MODULE, help="with --check: the module's file name")
-    parser.add_argument("--emulator", nargs="*", default=[], help="runs the program (a cross build's)")
+    parser.add_argument("--emulator", nargs=argparse.REMAINDER, default=[],
+                        help="the rest: what runs the program (a cross build's)")
     args = parser.parse_args()
 
     page = generate(args.rate, [os.path.abspath(e) if os.path.exists(e) else e for e in args.emulator])

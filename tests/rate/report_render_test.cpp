@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -59,21 +58,34 @@ std::string Plot(const std::string &page, const std::string &id)
     return page.substr(start, page.find("</figure>", start) - start);
 }
 
+/*
+ * The quoted value that follows lead in text, or "" (and a failure) without
+ * one. Searched for, not matched by std::regex: libstdc++'s matcher recurses
+ * once per character, and a path of thousands of points overflows a 2 MiB
+ * Windows stack.
+ */
+std::string QuotedAfter(const std::string &text, const std::string &lead)
+{
+    const auto at = text.find(lead);
+    EXPECT_NE(at, std::string::npos) << lead;
+    if (at == std::string::npos) return "";
+    const auto start = at + lead.size();
+    return text.substr(start, text.find('"', start) - start);
+}
+
 /* The d of the series path named name. */
 std::string SeriesPath(const std::string &plot, const std::string &name)
 {
-    std::smatch m;
-    const std::regex path("<path class=\"series\" data-series=\"" + name + "\" d=\"([^\"]*)\"");
-    EXPECT_TRUE(std::regex_search(plot, m, path)) << name;
-    return m[1];
+    return QuotedAfter(plot, "<path class=\"series\" data-series=\"" + name + "\" d=\"");
 }
 
+/* The x of each move ("Mx y") in a path's d. */
 std::vector<double> MoveXs(const std::string &d)
 {
     std::vector<double> xs;
-    const std::regex move("M(-?[0-9.]+) ");
-    for (auto it = std::sregex_iterator(d.begin(), d.end(), move); it != std::sregex_iterator(); ++it) {
-        xs.push_back(std::stod((*it)[1]));
+    for (auto at = d.find('M'); at != std::string::npos; at = d.find('M', at + 1)) {
+        const auto end = d.find(' ', at);
+        if (end != std::string::npos) xs.push_back(std::stod(d.substr(at + 1, end - at - 1)));
     }
     return xs;
 }
@@ -171,9 +183,8 @@ TEST(ReportMarks, PeriodsAreStepsJoinedWhereTheyMeet)
     ReportInputs in = Inputs();
     in.periods = {{{0.0, 30.0}, 3.5, 3.5}, {{30.0, 60.0}, 4.5, 4.5}, {{70.0, 100.0}, 4.0, 4.0}};
     const std::string figure = Plot(tovrane::report::RenderReport(rows, in), "cop");
-    std::smatch m;
-    ASSERT_TRUE(std::regex_search(figure, m, std::regex("class=\"period-cop\" d=\"([^\"]*)\"")));
-    const std::string d = m[1];
+    const std::string d = QuotedAfter(figure, "class=\"period-cop\" d=\"");
+    ASSERT_FALSE(d.empty());
     EXPECT_EQ(Count(d, "M"), 2) << d; /* 0-30-60 joined, 70-100 apart */
     EXPECT_EQ(Count(d, "V"), 1) << d;
     EXPECT_EQ(Count(d, "H"), 3) << d;
@@ -188,9 +199,8 @@ TEST(ReportMarks, APeriodWithoutACopBreaksTheSteps)
     const double none = std::nan("");
     in.periods = {{{0.0, 30.0}, 3.5, 3.5}, {{30.0, 60.0}, none, none}, {{60.0, 100.0}, 4.0, 4.0}};
     const std::string figure = Plot(tovrane::report::RenderReport(rows, in), "cop");
-    std::smatch m;
-    ASSERT_TRUE(std::regex_search(figure, m, std::regex("class=\"period-cop\" d=\"([^\"]*)\"")));
-    const std::string d = m[1];
+    const std::string d = QuotedAfter(figure, "class=\"period-cop\" d=\"");
+    ASSERT_FALSE(d.empty());
     EXPECT_EQ(Count(d, "M"), 2) << d;
     EXPECT_EQ(Count(d, "V"), 0) << d;
     EXPECT_EQ(Count(d, "H"), 2) << d;

@@ -3,8 +3,9 @@
 --require-steady, --steady-for and --window (docs/csv.md, "Steady state").
 
 The check of a window is compared with the rule computed here from the log's
-own numbers; the steady intervals with a brute force that applies the
-documented definition to every interval of small generated logs.
+own numbers; the steady intervals of a few small generated logs with a brute
+force that applies the documented definition to every interval (thousands
+more in one process: steady_finder_test.cpp).
 """
 import json
 import math
@@ -334,8 +335,8 @@ class SteadyIntervals(SteadyTest):
             [Criterion("inlet", mean_tol=0.1, set_value=7)],
             [Criterion("inlet", mean_tol=0.1, set_value=7), Criterion("airflow", tol=10)],
         ]
-        # Under an emulator (Wine) each run starts slowly: a share of the same trials.
-        for trial in range(270 if not harness.EMULATOR else 54):
+        # The command line's share: thousands more run in one process (steady_finder_test.cpp).
+        for trial in range(2 * len(configs)):
             criteria = configs[trial % len(configs)]
             n = rng.randint(1, 30)
             times, t = [], 0
