@@ -130,10 +130,11 @@ step() {
   fi
 }
 
-# step_times : the kept steps' times, each step followed by its own steps,
-# in the order they started.
+# step_times : the kept steps' times by their place (TOVRANE_CI_GROUP, which
+# .ci/run gives each step it runs, its own time kept as started at 0), each
+# followed by the steps it ran, in the order they started.
 step_times() {
-  sort -n -k1,1 -k2,2 "$TOVRANE_CI_TIMES" | while IFS=$'\t' read -r _ _ depth took name; do
+  sort -t $'\t' -k1,1n -k2,2n "$TOVRANE_CI_TIMES" | while IFS=$'\t' read -r _ _ depth took name; do
     printf '%6d s  %*s%s\n' "$took" $((2 * depth)) "" "$name"
   done
 }
