@@ -13,8 +13,9 @@
 # changed after it: a marker left by an earlier run on a reused machine must
 # not stand in for lists that have gone stale or been removed since.
 TOVRANE_CI_RUN=${TOVRANE_CI_RUN:-$$}
-TOVRANE_CI_LOCKS=${TOVRANE_CI_LOCKS:-${TMPDIR:-/tmp}/tovrane-ci-locks}
-mkdir -p "$TOVRANE_CI_LOCKS"
+# The machine's packages are one for every checkout and CI run on it; a
+# build folder is its checkout's.
+TOVRANE_PACKAGES_LOCK=${TMPDIR:-/tmp}/tovrane-ci-packages.lock
 apt_marker() { echo "${TMPDIR:-/tmp}/.tovrane-apt-updated-$TOVRANE_CI_RUN"; }
 apt_lists_current() {
   local marker
@@ -28,7 +29,7 @@ as_root() {
 # with_packages_lock COMMAND... : COMMAND (a program) while no other step
 # changes the machine's packages (apt-get, dpkg -i, dpkg -r).
 with_packages_lock() {
-  flock "$TOVRANE_CI_LOCKS/packages.lock" "$@"
+  flock "$TOVRANE_PACKAGES_LOCK" "$@"
 }
 
 # need_packages PKG... : install the Debian packages that are missing.
@@ -47,7 +48,7 @@ need_packages() {
       touch "$(apt_marker)"
     fi
     DEBIAN_FRONTEND=noninteractive as_root apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
-  ) 8>"$TOVRANE_CI_LOCKS/packages.lock"
+  ) 8>"$TOVRANE_PACKAGES_LOCK"
 }
 
 # need_test_packages : what the test suite needs so that none of its tests
@@ -72,7 +73,7 @@ need_i386() {
       as_root dpkg --add-architecture i386
       rm -f "$(apt_marker)"
     fi
-  ) 8>"$TOVRANE_CI_LOCKS/packages.lock"
+  ) 8>"$TOVRANE_PACKAGES_LOCK"
 }
 
 # --- One configure, build and test of a preset ------------------------------
@@ -81,7 +82,8 @@ need_i386() {
 
 with_build_lock() { # with_build_lock PRESET COMMAND...
   local preset=$1; shift
-  flock "$TOVRANE_CI_LOCKS/build-$preset.lock" "$@"
+  mkdir -p build/.locks
+  flock "build/.locks/$preset" "$@"
 }
 # configure PRESET [CMAKE-ARGS...]
 configure() {

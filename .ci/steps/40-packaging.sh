@@ -366,7 +366,7 @@ pass "installed, .tar.gz and .deb ELF files: run paths based on \$ORIGIN only"
 banner "dpkg: install, use and remove the packages"
 # The packages are on the machine from here to their removal: no other
 # step's apt-get or dpkg meanwhile (the lock of .ci/lib/common.sh).
-exec 8>"$TOVRANE_CI_LOCKS/packages.lock"
+exec 8>"$TOVRANE_PACKAGES_LOCK"
 flock 8
 # known PACKAGE : dpkg holds it in any state but not-installed
 known() {
