@@ -58,9 +58,9 @@ namespace {
 constexpr std::size_t kDistinctPoints = 4096;
 
 /* A varied but reproducible set of operating points. */
-std::vector<tovrane::OperatingPoint> MakePoints()
+std::vector<tovrane::domain::OperatingPoint> MakePoints()
 {
-    std::vector<tovrane::OperatingPoint> points(kDistinctPoints);
+    std::vector<tovrane::domain::OperatingPoint> points(kDistinctPoints);
     std::uint64_t state = 0x9E3779B97F4A7C15ULL;
     const auto next = [&](int n) {
         state = state * 6364136223846793005ULL + 1442695040888963407ULL;
@@ -83,11 +83,11 @@ std::vector<tovrane::OperatingPoint> MakePoints()
 /* A log of rows a second apart, row i (its time i s) holding pointAt(i). */
 template <typename PointAt> void WriteRows(std::FILE *out, std::uint64_t rows, PointAt pointAt)
 {
-    tovrane::csv::Writer w(out, ',', "\n", false);
+    tovrane::log::Writer w(out, ',', "\n", false);
     w.Text("time,altitude,humidity,inlet,outlet,airflow,voltage,current,pressure");
     w.EndRow();
     for (std::uint64_t i = 0; i < rows; ++i) {
-        const tovrane::OperatingPoint p = pointAt(i);
+        const tovrane::domain::OperatingPoint p = pointAt(i);
         w.Number(static_cast<double>(i));
         for (double v : {p.altitude, p.humidity, p.inlet, p.outlet, p.airflow, p.voltage, p.current, p.pressure}) {
             w.Separator();
@@ -98,16 +98,16 @@ template <typename PointAt> void WriteRows(std::FILE *out, std::uint64_t rows, P
     w.Flush();
 }
 
-void WriteLog(std::FILE *out, std::uint64_t rows, const std::vector<tovrane::OperatingPoint> &points)
+void WriteLog(std::FILE *out, std::uint64_t rows, const std::vector<tovrane::domain::OperatingPoint> &points)
 {
     WriteRows(out, rows, [&](std::uint64_t i) { return points[i % points.size()]; });
 }
 
 /* Hour-long plateaus of one point each, rows a second apart, with a ripple well within the tolerances. */
-void WriteSteadyLog(std::FILE *out, std::uint64_t rows, const std::vector<tovrane::OperatingPoint> &points)
+void WriteSteadyLog(std::FILE *out, std::uint64_t rows, const std::vector<tovrane::domain::OperatingPoint> &points)
 {
     WriteRows(out, rows, [&](std::uint64_t i) {
-        tovrane::OperatingPoint p = points[(i / 3600) % points.size()];
+        tovrane::domain::OperatingPoint p = points[(i / 3600) % points.size()];
         const double ripple = static_cast<double>(static_cast<int>(i % 7) - 3) / 30.0; /* -0.1 .. 0.1 */
         p.inlet = p.inlet + ripple;
         p.outlet = p.outlet - ripple;
@@ -118,42 +118,42 @@ void WriteSteadyLog(std::FILE *out, std::uint64_t rows, const std::vector<tovran
 }
 
 /* The floor: ratings from a table, in the log's row order; no module call. */
-class TableRater final : public tovrane::csv::Rater {
+class TableRater final : public tovrane::accounting::Rater {
 public:
-    explicit TableRater(std::vector<tovrane::Rating> table) : table_(std::move(table)) {}
+    explicit TableRater(std::vector<tovrane::domain::Rating> table) : table_(std::move(table)) {}
     void Restart() { next_ = 0; }
-    tovrane::Rating Rate(const tovrane::OperatingPoint &) override
+    tovrane::domain::Rating Rate(const tovrane::domain::OperatingPoint &) override
     {
-        const tovrane::Rating &r = table_[next_];
+        const tovrane::domain::Rating &r = table_[next_];
         next_ = next_ + 1 == table_.size() ? 0 : next_ + 1;
         return r;
     }
-    tovrane::csv::CopFunction Cop() const override
+    tovrane::domain::CopFunction Cop() const override
     {
         return [](double heat, double electrical) { return heat / electrical; };
     }
 
 private:
-    std::vector<tovrane::Rating> table_;
+    std::vector<tovrane::domain::Rating> table_;
     std::size_t next_ = 0;
 };
 
-double RunOnce(std::FILE *log, std::FILE *out, tovrane::csv::Rater &rater, const tovrane::csv::RunOptions &options,
-               std::uint64_t *rows)
+double RunOnce(std::FILE *log, std::FILE *out, tovrane::accounting::Rater &rater,
+               const tovrane::accounting::RunOptions &options, std::uint64_t *rows)
 {
     std::rewind(log);
     std::rewind(out);
     if (options.periods != nullptr) std::rewind(options.periods);
     const auto start = std::chrono::steady_clock::now();
-    const auto summary = tovrane::csv::RateLog(log, "generated log", out, rater, options);
+    const auto summary = tovrane::accounting::RateLog(log, "generated log", out, rater, options);
     const auto stop = std::chrono::steady_clock::now();
     *rows = summary.rows;
     return std::chrono::duration<double>(stop - start).count();
 }
 
 /* As tovrane-rate --report does it: the plots fed per row, then the page written. */
-double RunWithReport(std::FILE *log, std::FILE *out, std::FILE *page, tovrane::csv::Rater &rater,
-                     tovrane::csv::RunOptions options, long *pageBytes)
+double RunWithReport(std::FILE *log, std::FILE *out, std::FILE *page, tovrane::accounting::Rater &rater,
+                     tovrane::accounting::RunOptions options, long *pageBytes)
 {
     std::rewind(log);
     std::rewind(out);
@@ -164,8 +164,8 @@ double RunWithReport(std::FILE *log, std::FILE *out, std::FILE *page, tovrane::c
     options.observers.push_back(&plots);
     options.outsideWindowObservers.push_back(&plots);
     options.periodSinks.push_back(&plots);
-    const auto summary = tovrane::csv::RateLog(log, "generated log", out, rater, options);
-    const tovrane::run::Model model = tovrane::run::BuildModel(summary, "generated log");
+    const auto summary = tovrane::accounting::RateLog(log, "generated log", out, rater, options);
+    const tovrane::model::Model model = tovrane::model::BuildModel(summary, "generated log");
     const std::string html = tovrane::report::RunReport(plots, summary, model, "generated log", "module", "bench", "");
     if (std::fwrite(html.data(), 1, html.size(), page) != html.size() || std::fflush(page) != 0) {
         throw std::runtime_error("cannot write the report page");
@@ -222,7 +222,7 @@ int main(int argc, char **argv)
         else if (arg == "--repeats") repeats = std::max(1, std::atoi(value));
         else if (arg == "--library") library = value;
         else if (arg == "--generate") {
-            tovrane::UseBinaryStandardStreams();
+            tovrane::output::UseBinaryStandardStreams();
             WriteLog(stdout, std::strtoull(value, nullptr, 10), MakePoints());
             return 0;
         } else return Usage();
@@ -236,8 +236,8 @@ int main(int argc, char **argv)
         return 2;
     }
     const auto points = MakePoints();
-    std::vector<tovrane::Rating> table;
-    for (const auto &p : points) table.push_back(tovrane::Rate(module.api(), p));
+    std::vector<tovrane::domain::Rating> table;
+    for (const auto &p : points) table.push_back(tovrane::domain::Rate(module.api(), p));
 
     std::FILE *log = std::tmpfile();
     std::FILE *ratedOut = std::tmpfile();
@@ -253,27 +253,27 @@ int main(int argc, char **argv)
     WriteLog(log, rows, points);
     const long logBytes = std::ftell(log);
 
-    tovrane::csv::ModuleRater rated(module.api());
+    tovrane::accounting::ModuleRater rated(module.api());
     TableRater floor(table);
-    const tovrane::csv::RunOptions floorOptions;
-    tovrane::csv::RunOptions everything;
+    const tovrane::accounting::RunOptions floorOptions;
+    tovrane::accounting::RunOptions everything;
     everything.from = "0";
     everything.to = std::to_string(rows);
     everything.skipBadRows = true;
     everything.periods = periodsOut;
     everything.periodSeconds = 3600.0;
     /* Read as the tool reads them, through its table of options. */
-    tovrane::options::Request uncertain;
-    tovrane::OptionProblem problem;
-    if (!tovrane::options::Parse({"--u-inlet", "0.1", "--u-outlet", "0.1", "--u-airflow", "2%", "--u-voltage", "0.2%",
+    tovrane::plan::Request uncertain;
+    tovrane::base::OptionProblem problem;
+    if (!tovrane::plan::Parse({"--u-inlet", "0.1", "--u-outlet", "0.1", "--u-airflow", "2%", "--u-voltage", "0.2%",
                                   "--u-current", "0.5%"},
                                  &uncertain, &problem)) {
         std::fprintf(stderr, "csv_bench: %s\n", problem.Message().c_str());
         return 2;
     }
     const tovrane::uncertainty::Settings &fiveUncertain = uncertain.uncertainty;
-    tovrane::options::Request mappedRequest;
-    if (!tovrane::options::Parse({"--csv", "log", "--column", "time=#1", "--column", "altitude=#2", "--column",
+    tovrane::plan::Request mappedRequest;
+    if (!tovrane::plan::Parse({"--csv", "log", "--column", "time=#1", "--column", "altitude=#2", "--column",
                                   "humidity=#3", "--column", "inlet=#4", "--column", "outlet=#5", "--column",
                                   "airflow=#6", "--column", "voltage=#7", "--column", "current=#8", "--column",
                                   "pressure=#9", "--unit", "inlet=degF", "--unit", "outlet=degF", "--unit",
@@ -282,10 +282,10 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "csv_bench: %s\n", problem.Message().c_str());
         return 2;
     }
-    tovrane::csv::RunOptions mapped = everything;
+    tovrane::accounting::RunOptions mapped = everything;
     mapped.format = mappedRequest.run.format;
     std::FILE *mappedOut = std::tmpfile();
-    const tovrane::csv::RunOptions plainOptions;
+    const tovrane::accounting::RunOptions plainOptions;
     std::FILE *plainOut = std::tmpfile();
     std::FILE *uncertainOut = std::tmpfile();
     if (plainOut == nullptr || uncertainOut == nullptr || mappedOut == nullptr) {
@@ -293,15 +293,15 @@ int main(int argc, char **argv)
         return 1;
     }
     /* The steady state as the tool reads it: five tolerances, --steady-for 30min. */
-    tovrane::options::Request steadyRequest;
-    if (!tovrane::options::Parse({"--csv", "log.csv", "--tolerance", "inlet=0.3", "--tolerance", "outlet=0.3",
+    tovrane::plan::Request steadyRequest;
+    if (!tovrane::plan::Parse({"--csv", "log.csv", "--tolerance", "inlet=0.3", "--tolerance", "outlet=0.3",
                                   "--tolerance", "airflow=2%", "--tolerance", "voltage=1%", "--tolerance",
                                   "heat_power=5%", "--steady-for", "30min"},
                                  &steadyRequest, &problem)) {
         std::fprintf(stderr, "csv_bench: %s\n", problem.Message().c_str());
         return 2;
     }
-    const tovrane::csv::steady::Criteria &steadyCriteria = steadyRequest.run.steady;
+    const tovrane::accounting::steady::Criteria &steadyCriteria = steadyRequest.run.steady;
     std::FILE *steadyLog = std::tmpfile();
     std::FILE *steadyPlainOut = std::tmpfile();
     std::FILE *steadyCheckedOut = std::tmpfile();
@@ -328,15 +328,15 @@ int main(int argc, char **argv)
             reportTimes.push_back(RunWithReport(log, reportOut, reportPage, rated, everything, &pageBytes));
             plainTimes.push_back(RunOnce(log, plainOut, rated, plainOptions, &n));
             tovrane::uncertainty::LogEvaluation evaluation(module.api(), fiveUncertain);
-            tovrane::csv::RunOptions withUncertainty;
+            tovrane::accounting::RunOptions withUncertainty;
             withUncertainty.observers.push_back(&evaluation);
             uncertainTimes.push_back(RunOnce(log, uncertainOut, rated, withUncertainty, &n));
             mappedTimes.push_back(RunOnce(log, mappedOut, rated, mapped, &n));
             for (SteadyRuns &runs : steadyRuns) {
                 runs.plain.push_back(RunOnce(runs.log, steadyPlainOut, rated, plainOptions, &n));
-                tovrane::csv::steady::Check check(steadyCriteria);
-                tovrane::csv::steady::Finder finder(steadyCriteria);
-                tovrane::csv::RunOptions withSteady;
+                tovrane::accounting::steady::Check check(steadyCriteria);
+                tovrane::accounting::steady::Finder finder(steadyCriteria);
+                tovrane::accounting::RunOptions withSteady;
                 withSteady.steady = steadyCriteria;
                 withSteady.observers = {&check, &finder};
                 runs.checked.push_back(RunOnce(runs.log, steadyCheckedOut, rated, withSteady, &n));
@@ -363,7 +363,8 @@ int main(int argc, char **argv)
         return 1;
     }
 
-    if (std::ftell(uncertainOut) != std::ftell(plainOut) || !SameContent(uncertainOut, plainOut, std::ftell(plainOut))) {
+    if (std::ftell(uncertainOut) != std::ftell(plainOut) ||
+        !SameContent(uncertainOut, plainOut, std::ftell(plainOut))) {
         std::fprintf(stderr, "csv_bench: the run with --u-NAME options wrote another rated log\n");
         return 1;
     }

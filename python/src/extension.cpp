@@ -117,7 +117,8 @@ py::object ApplyTo(double (*fn)(Args...), const std::array<py::handle, sizeof...
 {
     bool allFloats = true;
     for (const py::handle &arg : args) allFloats = allFloats && PyFloat_CheckExact(arg.ptr());
-    if (allFloats) return py::reinterpret_steal<py::object>(PyFloat_FromDouble(fn(PyFloat_AS_DOUBLE(args[I].ptr())...)));
+    if (allFloats)
+        return py::reinterpret_steal<py::object>(PyFloat_FromDouble(fn(PyFloat_AS_DOUBLE(args[I].ptr())...)));
     using Array = py::array_t<double, py::array::forcecast>;
     const std::array<Array, sizeof...(Args)> arrays = {Array(py::reinterpret_borrow<py::object>(args[I]))...};
     try {
@@ -173,7 +174,8 @@ units: W for mass flow kg/s, cp J/(kg*K) and a temperature difference K
 
 Floats or arrays, broadcast; IEEE-754 results.)doc";
 
-constexpr const char *kHeatPowerDifferenceDoc = R"doc(heat_power_difference(factor1, factor2, minuend, subtrahend) -> float or numpy.ndarray
+constexpr const char *kHeatPowerDifferenceDoc =
+    R"doc(heat_power_difference(factor1, factor2, minuend, subtrahend) -> float or numpy.ndarray
 
 Heat power, (factor1 * factor2) * (minuend - subtrahend): W for mass flow
 kg/s, cp J/(kg*K), outlet and inlet temperature degC (the module's
@@ -241,7 +243,7 @@ private:
  */
 class CsvColumns {
 public:
-    CsvColumns(const std::string &text, std::string name, const tovrane::csv::LogFormat &format,
+    CsvColumns(const std::string &text, std::string name, const tovrane::accounting::LogFormat &format,
                std::size_t toolColumns)
         : text_(text), name_(std::move(name)), format_(format), toolColumns_(toolColumns)
     {
@@ -255,12 +257,12 @@ public:
         std::string scratch;
         std::vector<std::string> names;
         for (const auto &field : first.reader.fields()) {
-            names.emplace_back(tovrane::csv::Reader::Value(field, &scratch));
+            names.emplace_back(tovrane::log::Reader::Value(field, &scratch));
         }
         first.SkipUnitsRow();
         const char separator = first.reader.separator();
-        const bool decimalComma = tovrane::csv::DecimalCommaOut(format_, separator);
-        const tovrane::Decimals logDecimals = tovrane::csv::LogDecimals(format_, separator);
+        const bool decimalComma = tovrane::accounting::DecimalCommaOut(format_, separator);
+        const tovrane::base::Decimals logDecimals = tovrane::accounting::LogDecimals(format_, separator);
         const std::size_t logColumns = names.size() - std::min(toolColumns_, names.size());
         std::vector<std::vector<double>> numbers(names.size());
         std::vector<bool> numeric(names.size(), true);
@@ -271,9 +273,9 @@ public:
                 double value = 0.0;
                 const char *why = nullptr;
                 if (c < fields.size()) {
-                    const std::string_view field = tovrane::csv::Reader::Value(fields[c], &scratch);
-                    numeric[c] = c < logColumns ? tovrane::ParseNumber(field, logDecimals, &value, &why)
-                                                : tovrane::ParseNumber(field, decimalComma, &value, &why);
+                    const std::string_view field = tovrane::log::Reader::Value(fields[c], &scratch);
+                    numeric[c] = c < logColumns ? tovrane::base::ParseNumber(field, logDecimals, &value, &why)
+                                                : tovrane::base::ParseNumber(field, decimalComma, &value, &why);
                 } else {
                     numeric[c] = false;
                 }
@@ -289,7 +291,7 @@ public:
                 const auto &fields = second.reader.fields();
                 for (std::size_t c = 0; c < names.size(); ++c) {
                     if (numeric[c]) continue;
-                    const std::string_view cell = c < fields.size() ? tovrane::csv::Reader::Value(fields[c], &scratch)
+                    const std::string_view cell = c < fields.size() ? tovrane::log::Reader::Value(fields[c], &scratch)
                                                                     : std::string_view();
                     texts[c].append(py::str(cell.data(), cell.size()));
                 }
@@ -327,20 +329,20 @@ private:
             return f;
         }
         std::FILE *in;
-        tovrane::csv::Reader reader;
+        tovrane::log::Reader reader;
         bool unitsRow;
     };
 
     const std::string &text_;
     std::string name_;
-    const tovrane::csv::LogFormat &format_;
+    const tovrane::accounting::LogFormat &format_;
     std::size_t toolColumns_;
 };
 
 /* toolColumns of the periods: every column is one the tool wrote. */
 constexpr std::size_t kEveryColumn = static_cast<std::size_t>(-1);
 
-py::list Columns(const std::string &text, const std::string &name, const tovrane::csv::LogFormat &format,
+py::list Columns(const std::string &text, const std::string &name, const tovrane::accounting::LogFormat &format,
                  std::size_t toolColumns)
 {
     if (text.empty()) return py::list();
@@ -363,7 +365,7 @@ using Keywords = std::vector<std::pair<std::string, std::optional<std::string>>>
  * electrical_power: --electrical_power); a keyword that is a word of
  * Python's own takes a trailing '_' (from_: --from). nullptr for none.
  */
-const tovrane::options::Option *OptionOfKeyword(const std::string &keyword)
+const tovrane::plan::Option *OptionOfKeyword(const std::string &keyword)
 {
     const auto asKeyword = [](std::string name) {
         std::replace(name.begin(), name.end(), '-', '_');
@@ -371,8 +373,8 @@ const tovrane::options::Option *OptionOfKeyword(const std::string &keyword)
     };
     const bool trailing = keyword.size() > 1 && keyword.back() == '_';
     for (const std::string &wanted : {keyword, trailing ? keyword.substr(0, keyword.size() - 1) : keyword}) {
-        const tovrane::options::Option *found = nullptr;
-        for (const tovrane::options::Option &option : tovrane::options::Table()) {
+        const tovrane::plan::Option *found = nullptr;
+        for (const tovrane::plan::Option &option : tovrane::plan::Table()) {
             if (asKeyword(option.name) != wanted) continue;
             if (found != nullptr) {
                 RaiseTypeError("rate_log(): the keyword '" + keyword + "' could name --" + found->name + " or --" +
@@ -394,7 +396,7 @@ const tovrane::options::Option *OptionOfKeyword(const std::string &keyword)
  * than on a log, is a TypeError here: the package has its own ways for
  * those.
  */
-tovrane::options::Request ReadKeywords(const Keywords &keywords, const std::string &inputName)
+tovrane::plan::Request ReadKeywords(const Keywords &keywords, const std::string &inputName)
 {
     /*
      * The log is a file or bytes in memory, never standard input, so that
@@ -403,35 +405,36 @@ tovrane::options::Request ReadKeywords(const Keywords &keywords, const std::stri
      */
     std::vector<std::string> args = {"--csv=" + inputName};
     for (const auto &[keyword, value] : keywords) {
-        const tovrane::options::Option *option = OptionOfKeyword(keyword);
+        const tovrane::plan::Option *option = OptionOfKeyword(keyword);
         if (option == nullptr) {
             RaiseTypeError("rate_log() got an unexpected keyword argument '" + keyword +
                            "' (tovrane-rate has no such option, with '_' for '-')");
         }
         const std::string &name = option->name;
         if (name == "periods") {
-            if (value) RaiseRatingError("option '--periods': rate_log takes periods=True or periods=SECONDS", inputName);
+            if (value)
+                RaiseRatingError("option '--periods': rate_log takes periods=True or periods=SECONDS", inputName);
             args.push_back("--periods=<memory>");
             continue;
         }
-        const bool forLogs = option->needs != tovrane::options::Needs::kSinglePoint && option->file == nullptr &&
+        const bool forLogs = option->needs != tovrane::plan::Needs::kSinglePoint && option->file == nullptr &&
                              name != "version" && name != "help" &&
                              name != "require-steady"; /* an exit status: summary["steady"]["holds"] says it here */
         if (!forLogs) RaiseTypeError("rate_log() does not take the tool's option --" + name);
         args.push_back("--" + name + (value ? "=" + *value : std::string()));
     }
-    tovrane::options::Request request;
-    tovrane::OptionProblem problem;
-    if (!tovrane::options::Parse(args, &request, &problem)) RaiseRatingError(problem.Message(), inputName);
+    tovrane::plan::Request request;
+    tovrane::base::OptionProblem problem;
+    if (!tovrane::plan::Parse(args, &request, &problem)) RaiseRatingError(problem.Message(), inputName);
     return request;
 }
 
 /* What a rated log leaves: the run (for its summary and page) and the texts of its outputs. */
 struct RatedLog {
     ModulePtr module;
-    std::unique_ptr<tovrane::csv::LogRun> run;
+    std::unique_ptr<tovrane::job::LogRun> run;
     std::string inputName;
-    tovrane::csv::LogFormat format; /* how the log was read, and so how its rated text is written */
+    tovrane::accounting::LogFormat format; /* how the log was read, and so how its rated text is written */
     std::string rated, periods, messages;
     bool periodsAsked = false;
 };
@@ -445,7 +448,7 @@ std::shared_ptr<RatedLog> RateLog(const ModulePtr &module, std::FILE *in, const 
 {
     /* A file named '-' is shown as './-': '-' alone names standard input in the tool's messages and summary. */
     const std::string inputName = name == "-" ? "./-" : Shown(name);
-    tovrane::options::Request request = ReadKeywords(keywords, inputName);
+    tovrane::plan::Request request = ReadKeywords(keywords, inputName);
 
     auto result = std::make_shared<RatedLog>();
     result->module = module;
@@ -457,16 +460,16 @@ std::shared_ptr<RatedLog> RateLog(const ModulePtr &module, std::FILE *in, const 
     request.run.diagnostics = messages.stream();
     if (result->periodsAsked) request.run.periods = periods.stream();
     std::string error;
-    result->run = std::make_unique<tovrane::csv::LogRun>(module->api(), std::move(request.run), request.uncertainty,
+    result->run = std::make_unique<tovrane::job::LogRun>(module->api(), std::move(request.run), request.uncertainty,
                                                          true);
     bool steadyFound = true;
     {
         py::gil_scoped_release unlocked;
         try {
             steadyFound = result->run->Rate(in, inputName, rated.stream());
-        } catch (const tovrane::csv::InputError &e) {
+        } catch (const tovrane::log::InputError &e) {
             error = e.what();
-        } catch (const tovrane::OptionError &e) {
+        } catch (const tovrane::base::OptionError &e) {
             error = e.what(); /* an option read against the log (--from in another time form) */
         }
     }
@@ -571,15 +574,17 @@ PYBIND11_MODULE(_tovrane, m)
                 return r.run->ReportPage(r.module->FilePath(), TOVRANE_PYTHON_VERSION, commandLine);
             },
             py::arg("command_line"))
-        .def("rows", [](const RatedLog &r) { return Columns(r.rated, r.inputName, r.format, tovrane::csv::kFigureCount); })
-        .def("periods", [](const RatedLog &r) -> py::object {
-            if (!r.periodsAsked) return py::none();
-            /* The periods: the log's separator and decimals, but neither its preamble nor its units row. */
-            tovrane::csv::LogFormat periods;
-            periods.dialect.separator = r.format.dialect.separator;
-            periods.decimal = r.format.decimal;
-            return Columns(r.periods, r.inputName, periods, kEveryColumn);
-        })
+        .def("rows",
+             [](const RatedLog &r) { return Columns(r.rated, r.inputName, r.format, tovrane::domain::kFigureCount); })
+        .def("periods",
+             [](const RatedLog &r) -> py::object {
+                 if (!r.periodsAsked) return py::none();
+                 /* The periods: the log's separator and decimals, but neither its preamble nor its units row. */
+                 tovrane::accounting::LogFormat periods;
+                 periods.dialect.separator = r.format.dialect.separator;
+                 periods.decimal = r.format.decimal;
+                 return Columns(r.periods, r.inputName, periods, kEveryColumn);
+             })
         .def_property_readonly("messages", [](const RatedLog &r) { return r.messages; })
         .def_property_readonly("rated_csv", [](const RatedLog &r) { return py::bytes(r.rated); })
         .def_property_readonly("periods_csv", [](const RatedLog &r) { return py::bytes(r.periods); });
@@ -590,12 +595,12 @@ PYBIND11_MODULE(_tovrane, m)
             /* The path's bytes as the file system has them (os.fsencode), shown as Shown() escapes them. */
             const std::string path = pathBytes;
             RefuseNullByte(path);
-            if (tovrane::IsFolder(path)) {
+            if (tovrane::base::IsFolder(path)) {
                 errno = EISDIR;
                 PyErr_SetFromErrnoWithFilename(PyExc_OSError, path.c_str());
                 throw py::error_already_set();
             }
-            std::FILE *in = tovrane::OpenFile(path, "rb");
+            std::FILE *in = tovrane::base::OpenFile(path, "rb");
             if (in == nullptr) {
                 PyErr_SetFromErrnoWithFilename(PyExc_OSError, path.c_str());
                 throw py::error_already_set();

@@ -14,7 +14,7 @@
 
 namespace {
 
-using tovrane::csv::TimeScale;
+using tovrane::log::TimeScale;
 
 TimeScale Clock(std::int64_t originUnixSeconds, std::int32_t offsetSeconds)
 {
@@ -45,7 +45,7 @@ TEST(PeriodsFormatTime, FractionsCarryIntoTheNextSecond)
         {86399.9999999999, "2026-03-15T09:30:00Z"},
     };
     for (const auto &c : cases) {
-        EXPECT_EQ(tovrane::csv::FormatTime(scale, c.seconds), c.shown) << c.seconds;
+        EXPECT_EQ(tovrane::log::FormatTime(scale, c.seconds), c.shown) << c.seconds;
     }
 }
 
@@ -54,9 +54,9 @@ TEST(PeriodsFormatTime, SecondsWhereNoDateFits)
 {
     TimeScale seconds;
     seconds.form = TimeScale::Form::kSeconds;
-    EXPECT_EQ(tovrane::csv::FormatTime(seconds, 12.5), "12.5");
-    EXPECT_EQ(tovrane::csv::FormatTime(Clock(kOrigin, 0), 1e12), "1001773480600");
-    EXPECT_EQ(tovrane::csv::FormatTime(Clock(kOrigin, 0), -1e12), "-998226519400");
+    EXPECT_EQ(tovrane::log::FormatTime(seconds, 12.5), "12.5");
+    EXPECT_EQ(tovrane::log::FormatTime(Clock(kOrigin, 0), 1e12), "1001773480600");
+    EXPECT_EQ(tovrane::log::FormatTime(Clock(kOrigin, 0), -1e12), "-998226519400");
 }
 
 /* The report's times: rounded to the millisecond before the clock is formed, on the log's own clock. */
@@ -79,15 +79,15 @@ TEST(ReportTimeText, FractionsRoundIntoTheClock)
         {rows, 3.0, "row 3"},
     };
     for (const auto &c : cases) {
-        EXPECT_EQ(tovrane::csv::TimeText(c.scale, c.seconds), c.shown) << c.seconds;
+        EXPECT_EQ(tovrane::log::TimeText(c.scale, c.seconds), c.shown) << c.seconds;
     }
 }
 
 TEST(ReportZoneText, TheLogsOffset)
 {
-    EXPECT_EQ(tovrane::csv::ZoneText(Clock(kOrigin, 0)), "UTC");
-    EXPECT_EQ(tovrane::csv::ZoneText(Clock(kOrigin, 3600)), "UTC+01:00");
-    EXPECT_EQ(tovrane::csv::ZoneText(Clock(kOrigin, -19800)), "UTC-05:30");
+    EXPECT_EQ(tovrane::log::ZoneText(Clock(kOrigin, 0)), "UTC");
+    EXPECT_EQ(tovrane::log::ZoneText(Clock(kOrigin, 3600)), "UTC+01:00");
+    EXPECT_EQ(tovrane::log::ZoneText(Clock(kOrigin, -19800)), "UTC-05:30");
 }
 
 /* Clock ticks show seconds for steps under a minute and the day once the span reaches one. */
@@ -118,7 +118,7 @@ TEST(TimeColumnUnit, OnlyUtcAndPicturesOfTheFormNameNoZone)
         {"", false},
     };
     for (const auto &c : cases) {
-        EXPECT_EQ(tovrane::csv::UnitNamesNoZone(c.unit), c.noZone) << "'" << c.unit << "'";
+        EXPECT_EQ(tovrane::log::UnitNamesNoZone(c.unit), c.noZone) << "'" << c.unit << "'";
     }
 }
 
@@ -140,9 +140,9 @@ TEST(WindowBoundText, ReadInTheTimeFormatOrIso)
         {"09/23/2013 10:01:00 PM", "", false, false, 0, 0.0},
     };
     for (const auto &c : cases) {
-        tovrane::csv::BoundText bound;
+        tovrane::log::BoundText bound;
         const char *why = nullptr;
-        ASSERT_EQ(tovrane::csv::ReadBoundText(c.text, c.format, &bound, &why), c.read) << c.text;
+        ASSERT_EQ(tovrane::log::ReadBoundText(c.text, c.format, &bound, &why), c.read) << c.text;
         if (!c.read) continue;
         EXPECT_EQ(bound.clock, c.clock) << c.text;
         if (c.clock) {

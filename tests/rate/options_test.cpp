@@ -11,12 +11,12 @@
 
 namespace {
 
-using tovrane::OptionProblem;
-using tovrane::options::Needs;
-using tovrane::options::Option;
-using tovrane::options::Parse;
-using tovrane::options::Request;
-using tovrane::options::Table;
+using tovrane::base::OptionProblem;
+using tovrane::plan::Needs;
+using tovrane::plan::Option;
+using tovrane::plan::Parse;
+using tovrane::plan::Request;
+using tovrane::plan::Table;
 using Args = std::vector<std::string>;
 
 // A value each option with one accepts. An option added to the table without
@@ -106,8 +106,8 @@ TEST(OptionTable, EveryValuedOptionHasASample)
 
 TEST(OptionTable, EveryOptionIsInTheHelpAndTheManualPage)
 {
-    const std::string help = tovrane::options::HelpText();
-    const std::string manual = tovrane::options::ManualPage("0.0.0");
+    const std::string help = tovrane::plan::HelpText();
+    const std::string manual = tovrane::plan::ManualPage("0.0.0");
     for (const Option &option : Table()) {
         std::string lead = "--" + option.name + (option.value.empty() ? "" : " " + option.value);
         if (option.shortName != '\0') lead = std::string("-") + option.shortName + ", " + lead;
@@ -129,7 +129,7 @@ TEST(OptionTable, EveryOptionIsInTheHelpAndTheManualPage)
 
 TEST(OptionTable, ManualPageIsRoffOfPlainAscii)
 {
-    const std::string manual = tovrane::options::ManualPage("1.2.3");
+    const std::string manual = tovrane::plan::ManualPage("1.2.3");
     EXPECT_EQ(manual.rfind(".\\\"", 0), 0U);
     EXPECT_NE(manual.find("\n.TH TOVRANE\\-RATE 1 \"\" \"tovrane\\-rate 1.2.3\""), std::string::npos);
     for (const char c : manual) EXPECT_LT(static_cast<unsigned char>(c), 0x80U);
@@ -235,7 +235,8 @@ TEST(OptionTable, EveryErrorHasTheOneShape)
          "option '--column': value 'temp=T1' names 'temp', not one of altitude, humidity, inlet, outlet, airflow, "
          "voltage, current, pressure, electrical_power, dewpoint, time"},
         {{"--csv", "l", "--unit", "inlet=kelvin"},
-         "option '--unit': value 'inlet=kelvin' gives inlet 'kelvin', not one of \u00b0C, degC, C, K, \u00b0F, degF, F"},
+         "option '--unit': value 'inlet=kelvin' gives inlet 'kelvin', not one of \u00b0C, degC, C, K, \u00b0F, degF, "
+         "F"},
         {{"--csv", "l", "--unit", "airflow=K"},
          "option '--unit': value 'airflow=K' gives airflow 'K', not one of m\u00b3/h, m3/h, m^3/h, m\u00b3/s, m3/s, "
          "m^3/s, l/s, cfm"},
@@ -244,7 +245,8 @@ TEST(OptionTable, EveryErrorHasTheOneShape)
         {{"--csv", "l", "--decimal", "dot"}, "option '--decimal': value 'dot' is not 'point' or 'comma'"},
         {{"--csv", "l", "--separator", ";;"},
          "option '--separator': value ';;' is not one character (',', ';', '|', ...) or 'tab'"},
-        {{"--csv", "l", "--header-line", "0"}, "option '--header-line': value '0' is not a line number (1 for the first line)"},
+        {{"--csv", "l", "--header-line", "0"},
+         "option '--header-line': value '0' is not a line number (1 for the first line)"},
         // A value is read as it comes: its error before what the option needs.
         {{"--max-gap", "x"}, "option '--max-gap': value 'x' is not a number"},
         // The window's bounds against each other, before any log is read.
@@ -325,8 +327,8 @@ TEST(OptionTable, ValuesArriveInTheRequest)
                       &request, &problem))
         << problem.Message();
     const auto &steady = request.run.steady;
-    const std::size_t inlet = tovrane::csv::steady::FindSubject("inlet");
-    const std::size_t airflow = tovrane::csv::steady::FindSubject("airflow");
+    const std::size_t inlet = tovrane::accounting::steady::FindSubject("inlet");
+    const std::size_t airflow = tovrane::accounting::steady::FindSubject("airflow");
     EXPECT_EQ(steady.reading[inlet].amount, 0.25);
     EXPECT_FALSE(steady.reading[inlet].percent);
     EXPECT_FALSE(steady.setGiven[inlet]);
@@ -335,7 +337,7 @@ TEST(OptionTable, ValuesArriveInTheRequest)
     EXPECT_TRUE(steady.mean[airflow].given);
     EXPECT_EQ(steady.set[airflow], 1850.0);
     EXPECT_EQ(steady.steadyForSeconds, 5400.0);
-    EXPECT_EQ(steady.window, tovrane::csv::steady::Window::kFirst);
+    EXPECT_EQ(steady.window, tovrane::accounting::steady::Window::kFirst);
     EXPECT_TRUE(steady.requireSteady);
     ASSERT_TRUE(Parse({"--inlet", "-5"}, &request, &problem)) << problem.Message();
     EXPECT_FALSE(request.logMode());

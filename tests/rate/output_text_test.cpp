@@ -46,7 +46,7 @@ TEST(ForPerson, FiveSignificantDigitsWithTheWholePartWhole)
         {-kInf, "-inf"},
         {kNaN, "nan"},
     };
-    for (const auto &c : cases) EXPECT_EQ(tovrane::ForPerson(c.value), c.shown) << c.value;
+    for (const auto &c : cases) EXPECT_EQ(tovrane::base::ForPerson(c.value), c.shown) << c.value;
 }
 
 TEST(WithExpanded, TheValueToTheDecimalOfTheUncertaintysSecondDigit)
@@ -56,35 +56,38 @@ TEST(WithExpanded, TheValueToTheDecimalOfTheUncertaintysSecondDigit)
         int minDecimals;
         const char *shown;
     } cases[] = {
-        {3.131654499516902, 0.039174689008512224, tovrane::kAnyDecimals, "3.132 \xC2\xB1 0.039"},
-        {2.5, 0.95, tovrane::kAnyDecimals, "2.50 \xC2\xB1 0.95"},          /* the value's zeros kept */
-        {10074.099057593186, 1234.0, tovrane::kAnyDecimals, "10100 \xC2\xB1 1200"},
-        {5020.332, 205.4, 1, "5020.3 \xC2\xB1 205.4"},                     /* at least one decimal */
-        {1.0, 0.0996, tovrane::kAnyDecimals, "1.00 \xC2\xB1 0.10"},         /* U's digits after U is rounded */
-        {1.0, 0.00999, tovrane::kAnyDecimals, "1.000 \xC2\xB1 0.010"},
-        {-0.00001, 0.5, tovrane::kAnyDecimals, "0.00 \xC2\xB1 0.50"},       /* no "-0.00" */
-        {0.05368472222222222, 0.0, tovrane::kAnyDecimals, "0.053685 \xC2\xB1 0"}, /* no digit to round to */
-        {kInf, kNaN, tovrane::kAnyDecimals, "inf \xC2\xB1 nan"},
-        {kNaN, 0.1, tovrane::kAnyDecimals, "nan \xC2\xB1 0.10"},
+        {3.131654499516902, 0.039174689008512224, tovrane::base::kAnyDecimals, "3.132 \xC2\xB1 0.039"},
+        {2.5, 0.95, tovrane::base::kAnyDecimals, "2.50 \xC2\xB1 0.95"}, /* the value's zeros kept */
+        {10074.099057593186, 1234.0, tovrane::base::kAnyDecimals, "10100 \xC2\xB1 1200"},
+        {5020.332, 205.4, 1, "5020.3 \xC2\xB1 205.4"},                    /* at least one decimal */
+        {1.0, 0.0996, tovrane::base::kAnyDecimals, "1.00 \xC2\xB1 0.10"}, /* U's digits after U is rounded */
+        {1.0, 0.00999, tovrane::base::kAnyDecimals, "1.000 \xC2\xB1 0.010"},
+        {-0.00001, 0.5, tovrane::base::kAnyDecimals, "0.00 \xC2\xB1 0.50"},             /* no "-0.00" */
+        {0.05368472222222222, 0.0, tovrane::base::kAnyDecimals, "0.053685 \xC2\xB1 0"}, /* no digit to round to */
+        {kInf, kNaN, tovrane::base::kAnyDecimals, "inf \xC2\xB1 nan"},
+        {kNaN, 0.1, tovrane::base::kAnyDecimals, "nan \xC2\xB1 0.10"},
         /* Any U: fixed while the value there keeps at most 17 significant digits and U lies within 1e-15..1e15. */
-        {3.358042467576167, 6.7e-14, tovrane::kAnyDecimals, "3.358042467576167 \xC2\xB1 0.000000000000067"},
-        {3.358042467576167, 6.7e-15, tovrane::kAnyDecimals, "3.3580424675761669 \xC2\xB1 0.0000000000000067"},
-        {3.358042467576167, 6.7e-16, tovrane::kAnyDecimals, "3.358 \xC2\xB1 6.7e-16"}, /* 18 digits: beyond the double */
-        {1.0, 9.96e-16, tovrane::kAnyDecimals, "1.0000000000000000 \xC2\xB1 0.0000000000000010"}, /* rounded up to 1e-15 */
-        {0.5, 9.94e-16, tovrane::kAnyDecimals, "0.5 \xC2\xB1 9.9e-16"},
-        {0.0, 1e-20, tovrane::kAnyDecimals, "0 \xC2\xB1 1.0e-20"},
-        {5020.27, 9.94e14, tovrane::kAnyDecimals, "0 \xC2\xB1 990000000000000"},
-        {5020.27, 1.2e15, tovrane::kAnyDecimals, "5020.3 \xC2\xB1 1.2e+15"},
-        {2e15, 1e14, tovrane::kAnyDecimals, "2e+15 \xC2\xB1 1.0e+14"},   /* the value beyond the fixed range */
+        {3.358042467576167, 6.7e-14, tovrane::base::kAnyDecimals, "3.358042467576167 \xC2\xB1 0.000000000000067"},
+        {3.358042467576167, 6.7e-15, tovrane::base::kAnyDecimals, "3.3580424675761669 \xC2\xB1 0.0000000000000067"},
+        {3.358042467576167, 6.7e-16, tovrane::base::kAnyDecimals,
+         "3.358 \xC2\xB1 6.7e-16"}, /* 18 digits: beyond the double */
+        {1.0, 9.96e-16, tovrane::base::kAnyDecimals,
+         "1.0000000000000000 \xC2\xB1 0.0000000000000010"}, /* rounded up to 1e-15 */
+        {0.5, 9.94e-16, tovrane::base::kAnyDecimals, "0.5 \xC2\xB1 9.9e-16"},
+        {0.0, 1e-20, tovrane::base::kAnyDecimals, "0 \xC2\xB1 1.0e-20"},
+        {5020.27, 9.94e14, tovrane::base::kAnyDecimals, "0 \xC2\xB1 990000000000000"},
+        {5020.27, 1.2e15, tovrane::base::kAnyDecimals, "5020.3 \xC2\xB1 1.2e+15"},
+        {2e15, 1e14, tovrane::base::kAnyDecimals, "2e+15 \xC2\xB1 1.0e+14"}, /* the value beyond the fixed range */
     };
     for (const auto &c : cases) {
-        EXPECT_EQ(tovrane::WithExpanded(c.value, c.expanded, c.minDecimals), c.shown) << c.value << " " << c.expanded;
+        EXPECT_EQ(tovrane::base::WithExpanded(c.value, c.expanded, c.minDecimals), c.shown)
+            << c.value << " " << c.expanded;
     }
 }
 
 TEST(LogNumbers, ReadOnlyWhereTheMarksCannotBeMisread)
 {
-    using tovrane::Decimals;
+    using tovrane::base::Decimals;
     constexpr const char *kAmbiguous =
         "may have a decimal or a thousands separator: give --decimal point or --decimal comma";
     constexpr const char *kGroupedByPoint = "is grouped in thousands by '.': give --decimal comma";
@@ -178,7 +181,7 @@ TEST(LogNumbers, ReadOnlyWhereTheMarksCannotBeMisread)
     for (const auto &c : cases) {
         double value = 0.0;
         const char *why = nullptr;
-        const bool read = tovrane::ParseNumber(c.text, c.decimals, &value, &why);
+        const bool read = tovrane::base::ParseNumber(c.text, c.decimals, &value, &why);
         const int mode = static_cast<int>(c.decimals);
         if (c.why == nullptr) {
             EXPECT_TRUE(read) << "'" << c.text << "' in mode " << mode << ": " << (why ? why : "");
@@ -192,13 +195,21 @@ TEST(LogNumbers, ReadOnlyWhereTheMarksCannotBeMisread)
 
 TEST(JsonWriter, MembersOneALineAndContainersOnOneLine)
 {
-    using tovrane::json::Layout;
-    tovrane::json::Writer w;
+    using tovrane::base::json::Layout;
+    tovrane::base::json::Writer w;
     w.BeginObject(Layout::kLines);
     w.Key("rows").Integer(std::numeric_limits<std::uint64_t>::max());
     w.Key("mean").BeginObject().Key("cop").Number(2.5).Key("none").Number(kNaN).EndObject();
     w.Key("spread").BeginObject(Layout::kLines);
-    w.Key("inlet").BeginObject().Key("min").Number(-0.0).Key("flags").BeginArray(Layout::kLines).Bool(true).Null().EndArray();
+    w.Key("inlet")
+        .BeginObject()
+        .Key("min")
+        .Number(-0.0)
+        .Key("flags")
+        .BeginArray(Layout::kLines)
+        .Bool(true)
+        .Null()
+        .EndArray();
     w.EndObject();
     w.EndObject();
     w.Key("empty").BeginArray(Layout::kLines).EndArray();
@@ -229,14 +240,14 @@ TEST(JsonWriter, StringsAreEscapedAndAlwaysUtf8)
         {"cut \xE2\x82", "\"cut \\ufffd\\ufffd\""},                    /* a sequence cut short */
         {"\xC0\xAF", "\"\\ufffd\\ufffd\""},                            /* an overlong form */
     };
-    for (const auto &c : cases) EXPECT_EQ(tovrane::json::String(c.text), c.json);
-    EXPECT_EQ(tovrane::json::Number(kInf), "null");
-    EXPECT_EQ(tovrane::json::Number(0.1 + 0.2), "0.30000000000000004");
+    for (const auto &c : cases) EXPECT_EQ(tovrane::base::json::String(c.text), c.json);
+    EXPECT_EQ(tovrane::base::json::Number(kInf), "null");
+    EXPECT_EQ(tovrane::base::json::Number(0.1 + 0.2), "0.30000000000000004");
 }
 
 TEST(JsonWriter, RefusesADocumentThatIsNotJson)
 {
-    using tovrane::json::Writer;
+    using tovrane::base::json::Writer;
     const auto refused = [](auto build) {
         Writer w;
         try {

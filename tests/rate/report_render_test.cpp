@@ -45,7 +45,7 @@ ReportInputs Inputs()
 {
     ReportInputs in;
     in.logName = "hole.csv";
-    in.time.form = tovrane::csv::TimeScale::Form::kSeconds;
+    in.time.form = tovrane::log::TimeScale::Form::kSeconds;
     in.overallCop = 4.0;
     return in;
 }
@@ -211,7 +211,7 @@ TEST(ReportMarks, APeriodWithoutACopBreaksTheSteps)
 TEST(ReportMarks, ManyPeriodsAreMergedIntoABoundedBand)
 {
     tovrane::report::ReportBuilder builder;
-    tovrane::csv::PeriodFigures period;
+    tovrane::accounting::PeriodFigures period;
     const std::size_t count = 3 * tovrane::report::kMostPeriodSteps + 1;
     for (std::size_t i = 0; i < count; ++i) {
         period.startSeconds = static_cast<double>(i) * 60.0;

@@ -2,7 +2,7 @@
 """End-to-end tests of tovrane-rate --report, the run's page of plots and rating.
 
 The plotted points are checked against the rated log the same run writes
-(--output), by the rule tools/tovrane-rate/report_columns.h states: fine bins
+(--output), by the rule tools/tovrane-rate/report/report_columns.h states: fine bins
 of a power-of-two width from the first row's time, mapped onto the pixel
 columns by the middle of each bin; per column the first, smallest, largest
 and last value of each series.

@@ -21,8 +21,8 @@
 
 namespace {
 
-using tovrane::csv::RunOptions;
-namespace steady = tovrane::csv::steady;
+using tovrane::accounting::RunOptions;
+namespace steady = tovrane::accounting::steady;
 
 /* The tolerances of one quantity, as --tolerance, --tolerance-mean and --set give them. */
 struct Criterion {
@@ -62,7 +62,10 @@ struct Log {
 };
 
 /* (|r| * TOL) / 100 for a percentage, else TOL: the rule's tolerance about r. */
-double About(double tolerance, bool percent, double r) { return percent ? (std::fabs(r) * tolerance) / 100.0 : tolerance; }
+double About(double tolerance, bool percent, double r)
+{
+    return percent ? (std::fabs(r) * tolerance) / 100.0 : tolerance;
+}
 
 /* The rule over rows s..e of one quantity, as docs/csv.md states it. */
 bool Holds(const std::vector<double> &x, std::size_t s, std::size_t e, const Criterion &c)
@@ -120,10 +123,10 @@ std::vector<std::pair<std::size_t, std::size_t>> BruteForce(const Log &log, cons
 }
 
 /* The figures are not toleranced here: nothing to rate them with. */
-class NoFigures final : public tovrane::csv::Rater {
+class NoFigures final : public tovrane::accounting::Rater {
 public:
-    tovrane::Rating Rate(const tovrane::OperatingPoint &) override { return {}; }
-    tovrane::csv::CopFunction Cop() const override
+    tovrane::domain::Rating Rate(const tovrane::domain::OperatingPoint &) override { return {}; }
+    tovrane::domain::CopFunction Cop() const override
     {
         return [](double heat, double electrical) { return heat / electrical; };
     }
@@ -164,7 +167,7 @@ std::vector<std::pair<std::size_t, std::size_t>> Found(const Log &log, const ste
     steady::Finder finder(options.steady);
     options.observers.push_back(&finder);
     NoFigures rater;
-    tovrane::csv::RateLog(in, "generated.csv", nullptr, rater, options);
+    tovrane::accounting::RateLog(in, "generated.csv", nullptr, rater, options);
     std::fclose(in);
     std::vector<std::pair<std::size_t, std::size_t>> found;
     for (const steady::SteadyInterval &interval : finder.intervals()) {

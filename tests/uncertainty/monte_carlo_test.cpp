@@ -73,10 +73,10 @@ double StandardDeviation(const std::vector<double> &values)
 }
 
 /* The settings' absolute standard uncertainties, drawn kDraws times through the module. */
-Spread MonteCarlo(const Api &api, const OperatingPoint &point, const Settings &settings)
+Spread MonteCarlo(const Api &api, const tovrane::domain::OperatingPoint &point, const Settings &settings)
 {
     Normal normal(kSeed);
-    const Rating nominal = Rate(api, point);
+    const tovrane::domain::Rating nominal = Rate(api, point);
     double u[kInputCount] = {};
     for (std::size_t i = 0; i < kInputCount; ++i) {
         const Given &g = settings.u[i];
@@ -91,14 +91,14 @@ Spread MonteCarlo(const Api &api, const OperatingPoint &point, const Settings &s
         for (double &z : deviate) z = normal();
         /* The outlet's deviate shares r of the inlet's. */
         deviate[kOutlet] = r * deviate[kInlet] + std::sqrt(1.0 - r * r) * deviate[kOutlet];
-        OperatingPoint drawn = point;
+        tovrane::domain::OperatingPoint drawn = point;
         for (std::size_t i = 0; i < kInputCount; ++i) {
             if (kInputs[i].field != nullptr) drawn.*kInputs[i].field += u[i] * deviate[i];
         }
-        const double density =
-            api.GetAirRho(DensityAltitude(drawn), drawn.humidity, drawn.inlet) + u[kDensity] * deviate[kDensity];
+        const double density = api.GetAirRho(tovrane::domain::DensityAltitude(drawn), drawn.humidity, drawn.inlet) +
+                               u[kDensity] * deviate[kDensity];
         const double cp = api.GetAirCp((drawn.inlet + drawn.outlet) / 2.0) + u[kCp] * deviate[kCp];
-        const Rating rating = RateFrom(api, drawn, density, cp);
+        const tovrane::domain::Rating rating = RateFrom(api, drawn, density, cp);
         heat.push_back(rating.heatPower);
         cop.push_back(rating.cop);
     }
@@ -107,7 +107,7 @@ Spread MonteCarlo(const Api &api, const OperatingPoint &point, const Settings &s
 
 struct Case {
     const char *name;
-    OperatingPoint point;
+    tovrane::domain::OperatingPoint point;
     std::vector<std::pair<std::size_t, const char *>> u; /* input, --u-NAME value */
     double r;
 };
@@ -123,10 +123,10 @@ Settings SettingsOf(const Case &c)
     return s;
 }
 
-OperatingPoint Point(double altitude, double humidity, double inlet, double outlet, double airflow, double voltage,
-                     double current)
+tovrane::domain::OperatingPoint Point(double altitude, double humidity, double inlet, double outlet, double airflow,
+                                      double voltage, double current)
 {
-    OperatingPoint p;
+    tovrane::domain::OperatingPoint p;
     p.altitude = altitude;
     p.humidity = humidity;
     p.inlet = inlet;
@@ -165,9 +165,9 @@ const std::vector<std::pair<std::size_t, const char *>> kBench = {
     {kAltitude, "10"}, {kHumidity, "3"}, {kInlet, "0.1"}, {kOutlet, "0.1"}, {kAirflow, "2%"},
     {kVoltage, "0.5"}, {kCurrent, "0.02"}, {kDensity, "0.1%"}, {kCp, "0.1%"}};
 
-OperatingPoint AtPressure(double hectopascals)
+tovrane::domain::OperatingPoint AtPressure(double hectopascals)
 {
-    OperatingPoint p = Point(0, 35, 7, 29.5, 1850, 400, 9.5);
+    tovrane::domain::OperatingPoint p = Point(0, 35, 7, 29.5, 1850, 400, 9.5);
     p.pressure = hectopascals;
     p.pressureMeasured = true;
     return p;
@@ -176,7 +176,7 @@ OperatingPoint AtPressure(double hectopascals)
 TEST_F(MonteCarloTest, AgreesWithinTwoPercentWhereNearLinear)
 {
     const Case cases[] = {
-        {"default point", OperatingPoint{}, kBench, 0.0},
+        {"default point", tovrane::domain::OperatingPoint{}, kBench, 0.0},
         {"cold inlet, correlated sensors", Point(420, 80, -7, 30, 1850, 400, 9.5), kBench, 0.5},
         {"high site, anti-correlated", Point(2000, 20, 15, 40, 400, 230, 3),
          {{kAltitude, "50"}, {kInlet, "0.3"}, {kOutlet, "0.2"}, {kAirflow, "5%"}, {kCurrent, "1%"}}, -0.8},

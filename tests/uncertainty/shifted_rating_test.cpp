@@ -30,9 +30,9 @@ std::uint64_t Bits(double x)
     return bits;
 }
 
-OperatingPoint Point(double humidity, double inlet, double outlet, double current, double pressure)
+tovrane::domain::OperatingPoint Point(double humidity, double inlet, double outlet, double current, double pressure)
 {
-    OperatingPoint p;
+    tovrane::domain::OperatingPoint p;
     p.altitude = 420.0;
     p.humidity = humidity;
     p.inlet = inlet;
@@ -53,7 +53,8 @@ TEST(ShiftedRating, IsRateOfTheShiftedPointToTheBit)
     const Api &api = module.api();
     const double unmeasured = std::nan("");
     /* A dew point for the humidity, a power meter for voltage and current, the flow at the outlet, cooling. */
-    const auto with = [](OperatingPoint p, double dewpoint, double power, AirflowAt at, Mode mode) {
+    const auto with = [](tovrane::domain::OperatingPoint p, double dewpoint, double power,
+                         tovrane::domain::AirflowAt at, tovrane::domain::Mode mode) {
         p.dewpoint = dewpoint;
         p.dewpointMeasured = !std::isnan(dewpoint);
         p.electricalPower = power;
@@ -62,31 +63,35 @@ TEST(ShiftedRating, IsRateOfTheShiftedPointToTheBit)
         p.mode = mode;
         return p;
     };
-    const OperatingPoint points[] = {
+    const tovrane::domain::OperatingPoint points[] = {
         Point(35.0, 7.0, 29.5, 9.5, unmeasured),
-        Point(35.0, 7.0, 29.5, 9.5, 965.0),  /* the pressure stands for the altitude */
+        Point(35.0, 7.0, 29.5, 9.5, 965.0), /* the pressure stands for the altitude */
         Point(1.0, -10.0, 2.0, 0.5, unmeasured),
         Point(0.5, 20.0, 20.0, 0.0, 1013.25), /* dry air, no temperature difference, no power */
-        with(Point(35.0, 7.0, 29.5, 9.5, unmeasured), 2.1, 3420.0, AirflowAt::kInlet, Mode::kHeating),
-        with(Point(35.0, 7.0, 29.5, 9.5, 965.0), unmeasured, unmeasured, AirflowAt::kOutlet, Mode::kHeating),
-        with(Point(55.0, 27.0, 14.5, 6.1, unmeasured), 17.0, unmeasured, AirflowAt::kOutlet, Mode::kCooling),
-        with(Point(0.5, 35.0, 7.0, 6.1, 980.0), unmeasured, 0.0, AirflowAt::kOutlet, Mode::kCooling),
+        with(Point(35.0, 7.0, 29.5, 9.5, unmeasured), 2.1, 3420.0, tovrane::domain::AirflowAt::kInlet,
+             tovrane::domain::Mode::kHeating),
+        with(Point(35.0, 7.0, 29.5, 9.5, 965.0), unmeasured, unmeasured, tovrane::domain::AirflowAt::kOutlet,
+             tovrane::domain::Mode::kHeating),
+        with(Point(55.0, 27.0, 14.5, 6.1, unmeasured), 17.0, unmeasured, tovrane::domain::AirflowAt::kOutlet,
+             tovrane::domain::Mode::kCooling),
+        with(Point(0.5, 35.0, 7.0, 6.1, 980.0), unmeasured, 0.0, tovrane::domain::AirflowAt::kOutlet,
+             tovrane::domain::Mode::kCooling),
     };
     const double shifts[] = {-0.25, 1e-3, 7.0};
-    for (const OperatingPoint &point : points) {
-        const Rating nominal = Rate(api, point);
+    for (const tovrane::domain::OperatingPoint &point : points) {
+        const tovrane::domain::Rating nominal = Rate(api, point);
         const double densityAltitude = DensityAltitude(point);
         for (std::size_t input = 0; input < kInputCount; ++input) {
             for (const double shift : shifts) {
                 const double x = ValueOf(input, point, nominal) + shift;
-                Rating expected;
+                tovrane::domain::Rating expected;
                 if (input == kDensity || input == kCp) {
                     expected = input == kDensity ? RateFrom(api, point, x, nominal.cp)
                                                  : RateFrom(api, point, nominal.density, x);
                 } else {
-                    OperatingPoint shifted = point;
+                    tovrane::domain::OperatingPoint shifted = point;
                     shifted.*kInputs[input].field = x;
-                    expected = Rate(api, shifted);
+                    expected = tovrane::domain::Rate(api, shifted);
                 }
                 const Powers got = PowersWith(api, point, nominal, densityAltitude, input, x);
                 const std::pair<double, double> figures[] = {{got.heat, expected.heatPower},

@@ -1,0 +1,786 @@
+#include "csv_rating.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <memory>
+
+#include "log_time.h"
+#include "numbers.h"
+#include "platform_paths.h"
+
+namespace tovrane::accounting {
+
+namespace {
+
+constexpr const char *kTimeColumn = "time";
+
+char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool SameName(std::string_view header, std::string_view name)
+{
+    header = base::TrimBlanks(header);
+    if (header.size() != name.size()) return false;
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        if (Lower(header[i]) != Lower(name[i])) return false;
+    }
+    return true;
+}
+
+/* "inlet [°C]" or "Airflow (m3/h)": the name and the unit; a header without one is all name. */
+void SplitUnit(std::string_view header, std::string_view *name, std::string_view *unit)
+{
+    header = base::TrimBlanks(header);
+    *name = header;
+    *unit = std::string_view();
+    if (header.empty()) return;
+    const char close = header.back();
+    const char open = close == ']' ? '[' : close == ')' ? '(' : '\0';
+    if (open == '\0') return;
+    const std::size_t at = header.rfind(open);
+    if (at == std::string_view::npos || at == 0) return;
+    *name = base::TrimBlanks(header.substr(0, at));
+    *unit = base::TrimBlanks(header.substr(at + 1, header.size() - at - 2));
+}
+
+/* What a missing sample is written as, besides an empty field. */
+bool MissingWord(std::string_view text)
+{
+    static constexpr const char *kWords[] = {"nan", "-nan", "+nan", "na", "n/a", "null", "none", "-", "#n/a"};
+    for (const char *word : kWords) {
+        if (SameName(text, word)) return true;
+    }
+    return false;
+}
+
+/* Edits from a to b (both lower case): how close a header name is to a quantity's. */
+std::size_t Distance(std::string_view a, std::string_view b)
+{
+    std::vector<std::size_t> row(b.size() + 1);
+    for (std::size_t j = 0; j <= b.size(); ++j) row[j] = j;
+    for (std::size_t i = 1; i <= a.size(); ++i) {
+        std::size_t diagonal = row[0];
+        row[0] = i;
+        for (std::size_t j = 1; j <= b.size(); ++j) {
+            const std::size_t up = row[j];
+            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (Lower(a[i - 1]) == Lower(b[j - 1]) ? 0 : 1)});
+            diagonal = up;
+        }
+    }
+    return row[b.size()];
+}
+
+std::string SeparatorName(char separator)
+{
+    if (separator == '\t') return "tab";
+    return std::string("'") + separator + "'";
+}
+
+} // namespace
+
+const char *SlotName(std::size_t slot) { return slot == kTimeSlot ? kTimeColumn : domain::kQuantities[slot].name; }
+
+const char *SlotUnit(std::size_t slot)
+{
+    return slot == kTimeSlot ? domain::kTimeUnit : domain::kQuantities[slot].unit;
+}
+
+std::size_t FindSlot(std::string_view name)
+{
+    for (std::size_t slot = 0; slot < kSlotCount; ++slot) {
+        if (name == SlotName(slot)) return slot;
+    }
+    return kSlotCount;
+}
+
+bool DecimalCommaOut(const LogFormat &format, char separator)
+{
+    return log::DecimalCommaOut(separator, format.decimal != LogFormat::Decimal::kDetected,
+                           format.decimal == LogFormat::Decimal::kComma);
+}
+
+base::Decimals LogDecimals(const LogFormat &format, char separator)
+{
+    switch (format.decimal) {
+    case LogFormat::Decimal::kPoint: return base::Decimals::kPointGrouped;
+    case LogFormat::Decimal::kComma: return base::Decimals::kCommaGrouped;
+    case LogFormat::Decimal::kDetected: break;
+    }
+    /* The comma is a ',' log's separator; any other may be a decimal-comma locale's, whose '.' groups thousands. */
+    if (separator == ',') return base::Decimals::kPoint;
+    return separator == ';' ? base::Decimals::kEither : base::Decimals::kPointGuarded;
+}
+
+namespace {
+
+/* The header that reader has just read, and with --units-row the record after it. */
+HeaderText ReadHeaderText(log::Reader &reader, bool unitsRow)
+{
+    HeaderText header;
+    std::string scratch;
+    header.line = reader.line();
+    header.record = std::string(reader.record());
+    for (const log::Field &field : reader.fields()) header.names.emplace_back(log::Reader::Value(field, &scratch));
+    if (!unitsRow) return header;
+    if (!reader.Next()) throw log::InputError(reader.Where(header.line) + "--units-row: the log ends after its header");
+    header.unitsLine = reader.line();
+    header.unitsWhere = reader.Where(header.unitsLine);
+    header.unitsRecord = std::string(reader.record());
+    for (const log::Field &field : reader.fields()) header.units.emplace_back(log::Reader::Value(field, &scratch));
+    return header;
+}
+
+log::TimeWindow Window(const RunOptions &options)
+{
+    if (options.foundWindow) return log::TimeWindow(options.foundFromSeconds, options.foundToSeconds);
+    return log::TimeWindow(options.from, options.to);
+}
+
+class LogRater {
+public:
+    LogRater(log::Reader &reader, const RunOptions &options, Rater &rater)
+        : reader_(reader), options_(options), headerText_(ReadHeaderText(reader, options.format.unitsRow)),
+          layout_(BindHeader(headerText_, reader.Where(headerText_.line), reader.separator(), options.standIns,
+                             options.format)),
+          point_(options.standIns.values), rater_(rater),
+          decimals_(LogDecimals(options.format, reader.separator())),
+          gaps_(options.maxGapSeconds), window_(Window(options)), used_(UsedQuantities(layout_, options.standIns)),
+          summary_(layout_.time >= 0, used_)
+    {
+        for (const std::string &name : headerText_.names) names_.emplace_back(log::Shown(name));
+        window_.SetUnit(layout_.time >= 0 ? layout_.convert[kTimeSlot] : nullptr);
+        if (layout_.time >= 0 && layout_.convert[kTimeSlot] != nullptr)
+            times_.SetPlainUnit(layout_.unitShown[kTimeSlot]);
+        for (std::size_t q = 0; q < domain::kQuantityCount; ++q) {
+            if (bool *measured = MeasuredFlag(&point_, q)) *measured = Measured(layout_, options.standIns, q);
+        }
+        const bool windowed = window_.bounded();
+        const bool finding = options.steady.Finding();
+        if (layout_.time < 0 && (windowed || finding || options.periods != nullptr)) {
+            throw log::InputError(reader.Where(reader.line()) + "the header has no time column, which " +
+                             (windowed ? "--from and --to need" : finding ? "--steady-for needs" : "--periods needs"));
+        }
+        observers_.push_back(&summary_);
+        plausibility_ = std::make_unique<Plausibility>(
+            reader.name(), layout_.column[domain::kHumidityQuantity] >= 0 && !point_.dewpointMeasured,
+            options.diagnostics);
+        observers_.push_back(plausibility_.get());
+        std::vector<PeriodSink *> sinks = options.periodSinks;
+        if (options.periods != nullptr) {
+            periodsCsv_ = std::make_unique<PeriodCsvWriter>(options.periods, reader.separator(), reader.lineEnd(),
+                                                            DecimalCommaOut(options.format, reader.separator()),
+                                                            options.standIns.values.mode);
+            sinks.push_back(periodsCsv_.get());
+        }
+        if (!sinks.empty()) {
+            periods_ = std::make_unique<PeriodAccounting>(options.periodSeconds, rater.Cop(), std::move(sinks));
+            observers_.push_back(periods_.get());
+        }
+        observers_.insert(observers_.end(), options.observers.begin(), options.observers.end());
+        steady::QuantityFlags column{}, option{};
+        for (std::size_t q = 0; q < domain::kQuantityCount; ++q) {
+            column[q] = layout_.column[q] >= 0;
+            option[q] = options.standIns.given[q];
+        }
+        steady::RefuseUncheckable(options.steady, point_, column, option);
+        for (RowObserver *observer : observers_) observer->Start(point_);
+    }
+
+    SummaryFigures Run(log::Writer &writer)
+    {
+        try {
+            while (reader_.Next()) RateRow(writer);
+        } catch (const log::InputError &) {
+            /*
+             * A direct output (standard output, a pipe, a device) keeps
+             * exactly the rows before a record that stops the run, each one
+             * whole, rather than what happened to fill the buffer.
+             */
+            try {
+                WriteHeader(writer);
+                writer.Flush();
+            } catch (const log::OutputError &) {
+                /* the input error is the one to report */
+            }
+            throw;
+        }
+        WriteHeader(writer);
+        writer.Flush();
+        for (RowObserver *observer : observers_) observer->Finish();
+        RunDescription what = Describe(layout_, options_);
+        what.skippedRows = skipped_;
+        what.rowsOutsideWindow = outside_;
+        what.noTimeReason = layout_.noTimeReason;
+        if (!reader_.lineEnded()) what.unendedLastLine = reader_.line();
+        if (window_.resolved()) {
+            what.windowFromSeconds = window_.fromSeconds();
+            what.windowToSeconds = window_.toSeconds();
+        }
+        SummaryFigures figures = summary_.Result(rater_.Cop(), what);
+        figures.plausibility = plausibility_->figures();
+        return figures;
+    }
+
+private:
+    /*
+     * The header with the figures' columns, written with the first rated
+     * row (or at the end): by then the first time has been read, and a
+     * --from or --to in another time form than the log's has stopped the
+     * run (OptionError) before any of its output.
+     */
+    void WriteHeader(log::Writer &writer)
+    {
+        if (headerWritten_) return;
+        headerWritten_ = true;
+        if (reader_.byteOrderMark()) writer.Text("\xEF\xBB\xBF");
+        writer.Text(reader_.preamble());
+        writer.Text(headerText_.record);
+        for (const auto &figure : domain::kFigures) {
+            writer.Separator();
+            writer.Text(domain::ModeName(point_.mode, figure.name));
+        }
+        writer.EndRow();
+        if (headerText_.unitsLine == 0) return;
+        writer.Text(headerText_.unitsRecord);
+        for (const auto &figure : domain::kFigures) {
+            writer.Separator();
+            writer.Text(figure.unit);
+        }
+        writer.EndRow();
+    }
+
+    /* Reads, rates and writes the current record; throws InputError to stop the run there. */
+    void RateRow(log::Writer &writer)
+    {
+        double time = 0.0;
+        if (!ReadRow(&time)) return;
+        const domain::Rating r = rater_.Rate(point_);
+        RatedRow row = RowAt(time, r);
+        /* An observer's refusal of a rated row stops the run as a bad row does, the row not written. */
+        try {
+            for (RowObserver *observer : observers_) observer->Check(row);
+        } catch (const RowRefused &e) {
+            throw log::InputError(reader_.Where(row.line) + e.what());
+        }
+        WriteHeader(writer);
+        writer.Text(reader_.record());
+        for (const auto &figure : domain::kFigures) {
+            writer.Separator();
+            writer.Number(r.*figure.field);
+        }
+        writer.EndRow();
+        if (row.timed) row.interval = gaps_.Next(time);
+        for (RowObserver *observer : observers_) observer->Row(row);
+    }
+
+    /* False for a row that is not rated: outside the window, or skipped as bad. */
+    bool ReadRow(double *time)
+    {
+        try {
+            if (reader_.fields().size() != layout_.width) CountMismatch();
+            if (layout_.time >= 0) ReadTime(time);
+        } catch (const log::InputError &e) {
+            return Skip(e);
+        }
+        /* Not a bad row but a bad column: it stops the run, --skip-bad-rows or not. */
+        if (times_.seconds() && !layout_.timeUnitUnread.empty()) {
+            const auto c = static_cast<std::size_t>(layout_.time);
+            FieldError(c, log::Reader::Value(reader_.fields()[c], &scratch_),
+                       ("is a number of seconds, but the column's unit is " + log::Quoted(layout_.timeUnitUnread) +
+                        ", not s or ms (give --unit time=UNIT)")
+                           .c_str());
+        }
+        if (times_.iso() && !times_.originHasOffset() && !layout_.clockUnitRefused.empty()) {
+            throw log::InputError(layout_.clockUnitRefused);
+        }
+        if (layout_.time >= 0 && !window_.Contains(*time, times_)) {
+            AcceptTime(*time);
+            ++outside_;
+            if (!options_.outsideWindowObservers.empty()) ShowOutside(*time);
+            return false;
+        }
+        try {
+            ReadQuantities();
+        } catch (const log::InputError &e) {
+            return Skip(e);
+        }
+        if (layout_.time >= 0) AcceptTime(*time);
+        return true;
+    }
+
+    /* The current row as the observers see it, before its interval is known. */
+    RatedRow RowAt(double time, const domain::Rating &r) const
+    {
+        RatedRow row;
+        row.line = reader_.line();
+        row.point = &point_;
+        row.rating = &r;
+        row.timed = layout_.time >= 0;
+        row.timeSeconds = time;
+        row.scale = &scale_;
+        return row;
+    }
+
+    /* A row outside the window, for the observers that plot the whole log. */
+    void ShowOutside(double time)
+    {
+        try {
+            ReadQuantities();
+        } catch (const log::InputError &) {
+            return; /* not rated, so never an error: just not shown */
+        }
+        const domain::Rating r = rater_.Rate(point_);
+        RatedRow row = RowAt(time, r);
+        row.outsideWindow = true;
+        for (RowObserver *observer : options_.outsideWindowObservers) observer->Row(row);
+    }
+
+    bool Skip(const log::InputError &e)
+    {
+        if (!options_.skipBadRows) throw;
+        ++skipped_;
+        if (options_.diagnostics == nullptr) return false;
+        base::WriteMessage(options_.diagnostics, std::string("tovrane-rate: ") + e.what() + "; row skipped\n");
+        return false;
+    }
+
+    void ReadQuantities()
+    {
+        const auto &fields = reader_.fields();
+        for (std::size_t q = 0; q < domain::kQuantityCount; ++q) {
+            const int c = layout_.column[q];
+            /* A column the rows are not rated with (voltage beside a power meter) is text carried through. */
+            if (c < 0 || !used_[q]) continue;
+            const char *why = nullptr;
+            const std::string_view text = log::Reader::Value(fields[static_cast<std::size_t>(c)], &scratch_);
+            double &value = point_.*domain::kQuantities[q].field;
+            if (!base::ParseNumber(text, decimals_, &value, &why)) {
+                FieldError(static_cast<std::size_t>(c), text, MissingWord(text) ? kMissing : why);
+            }
+            /* A missing sample is no reading: rated, one NaN would make the run's energies NaN. */
+            if (!std::isfinite(value)) {
+                FieldError(static_cast<std::size_t>(c), text, MissingWord(text) ? kMissing : "is not a finite value");
+            }
+            if (layout_.convert[q] != nullptr) value = domain::Converted(*layout_.convert[q], value);
+        }
+    }
+
+    void ReadTime(double *time)
+    {
+        const auto c = static_cast<std::size_t>(layout_.time);
+        const char *why = nullptr;
+        const std::string_view text = log::Reader::Value(reader_.fields()[c], &scratch_);
+        if (!times_.Parse(text, decimals_, time, &why)) FieldError(c, text, why);
+        const std::string warning = times_.TakeWarning();
+        if (!warning.empty() && options_.diagnostics != nullptr) {
+            base::WriteMessage(options_.diagnostics, "tovrane-rate: " + FieldWhere(c) +
+                                                         "warning: " + FieldText(c, text) + " " + warning + "\n");
+        }
+        if (!std::isfinite(*time)) FieldError(c, text, "is not a finite time");
+        if (layout_.convert[kTimeSlot] != nullptr && !times_.iso())
+            *time = domain::Converted(*layout_.convert[kTimeSlot], *time);
+        if (haveTime_ && *time < lastTime_) FieldError(c, text, times_.EarlierReason());
+    }
+
+    /*
+     * The time of a row that was read in full (rated, or outside the
+     * window) is what later rows may not go back from; a skipped row's is
+     * not, so that one bad row cannot make every later one "earlier".
+     */
+    void AcceptTime(double time)
+    {
+        if (!haveTime_) {
+            scale_.form = times_.iso() ? log::TimeScale::Form::kClock : log::TimeScale::Form::kSeconds;
+            scale_.originUnixSeconds = times_.originUnixSeconds();
+            scale_.offsetSeconds = times_.originOffsetSeconds();
+        }
+        haveTime_ = true;
+        lastTime_ = time;
+        times_.Accept();
+    }
+
+    /* "LOG:LINE: " of a field, and "column 2 (outlet): '29.5'", as every message about a field begins. */
+    std::string FieldWhere(std::size_t column) const { return reader_.Where(reader_.fields()[column].line); }
+    std::string FieldText(std::size_t column, std::string_view text) const
+    {
+        return "column " + std::to_string(column + 1) + " (" + names_[column] + "): " + log::Quoted(text);
+    }
+
+    [[noreturn]] void FieldError(std::size_t column, std::string_view text, const char *why)
+    {
+        throw log::InputError(FieldWhere(column) + FieldText(column, text) + " " + why);
+    }
+
+    [[noreturn]] void CountMismatch()
+    {
+        const auto &fields = reader_.fields();
+        const std::string where = reader_.Where(reader_.line());
+        const std::string counts = "the row has " + std::to_string(fields.size()) + " fields, the header " +
+                                   std::to_string(layout_.width);
+        if (fields.size() < layout_.width) {
+            const std::size_t missing = fields.size();
+            throw log::InputError(where + "column " + std::to_string(missing + 1) + " (" + names_[missing] +
+                             ") is missing: " + counts + ": " + log::Quoted(reader_.record()));
+        }
+        const std::size_t extra = layout_.width;
+        throw log::InputError(reader_.Where(fields[extra].line) + "field " + std::to_string(extra + 1) + " " +
+                              log::Quoted(log::Reader::Value(fields[extra], &scratch_)) +
+                              " is beyond the header's columns: " + counts);
+    }
+
+    static constexpr const char *kMissing = "is a missing value";
+
+    log::Reader &reader_;
+    const RunOptions &options_;
+    HeaderText headerText_;
+    Layout layout_;
+    domain::OperatingPoint point_;
+    Rater &rater_;
+    base::Decimals decimals_;
+    GapRule gaps_;
+    log::TimeWindow window_;
+    accounting::QuantityMask used_;
+    Summary summary_;
+    std::unique_ptr<Plausibility> plausibility_;
+    std::unique_ptr<PeriodCsvWriter> periodsCsv_;
+    std::unique_ptr<PeriodAccounting> periods_;
+    std::vector<RowObserver *> observers_;
+    log::TimeParser times_{options_.format.time};
+    log::TimeScale scale_;
+    bool haveTime_ = false;
+    double lastTime_ = 0.0;
+    std::uint64_t skipped_ = 0, outside_ = 0;
+    std::vector<std::string> names_;
+    bool headerWritten_ = false;
+    std::string scratch_;
+};
+
+} // namespace
+
+namespace {
+
+/* The column --column's value names: "#N", the header's whole text, or its name before a unit; -1: none. */
+int MappedColumn(const HeaderText &header, std::size_t slot, const std::string &wanted, const std::string &where)
+{
+    const std::string option = "--column " + base::ShellWord(std::string(SlotName(slot)) + "=" + wanted);
+    if (wanted.size() > 1 && wanted[0] == '#') {
+        double n = 0.0;
+        const char *why = nullptr;
+        if (!base::ParseNumber(std::string_view(wanted).substr(1), false, &n, &why) || n != std::floor(n) || n < 1 ||
+            n > static_cast<double>(header.names.size())) {
+            throw log::InputError(where + option + ": the header has " + std::to_string(header.names.size()) +
+                             " columns, numbered from #1");
+        }
+        return static_cast<int>(n) - 1;
+    }
+    int found = -1;
+    for (std::size_t c = 0; c < header.names.size(); ++c) {
+        std::string_view name, unit;
+        SplitUnit(header.names[c], &name, &unit);
+        if (!SameName(header.names[c], wanted) && !SameName(name, wanted)) continue;
+        if (found >= 0) {
+            throw log::InputError(where + option + ": columns " + std::to_string(found + 1) + " and " +
+                             std::to_string(c + 1) + " both match; give the column by number (#N)");
+        }
+        found = static_cast<int>(c);
+    }
+    if (found < 0) throw log::InputError(where + option + ": no column of the header is named so");
+    return found;
+}
+
+/* The header as read, for a message: "4 fields separated by ',': 'time', 'T_in', ...". */
+std::string FieldsAsRead(const HeaderText &header, char separator)
+{
+    std::string out = std::to_string(header.names.size()) + (header.names.size() == 1 ? " field" : " fields") +
+                      " separated by " + SeparatorName(separator) + ":";
+    constexpr std::size_t kShownFields = 12;
+    for (std::size_t c = 0; c < header.names.size() && c < kShownFields; ++c) {
+        out += (c == 0 ? " " : ", ") + log::Quoted(header.names[c]);
+    }
+    if (header.names.size() > kShownFields) out += ", ...";
+    return out;
+}
+
+/*
+ * How a suggested --column names a column: by the header's text where a
+ * message shows it as typed (no character escaped, not cut short), else by
+ * number. The text is the log's: a control character in it must not reach
+ * the terminal raw.
+ */
+std::string ColumnWord(const HeaderText &header, std::size_t column)
+{
+    const std::string &name = header.names[column];
+    return log::Shown(name) == name ? name : "#" + std::to_string(column + 1);
+}
+
+/* The unbound header names closest to a slot's, with the --column that would map each. */
+std::string Closest(const HeaderText &header, std::size_t slot, const std::vector<bool> &bound)
+{
+    const std::string_view wanted = SlotName(slot);
+    std::size_t best = std::string::npos;
+    std::vector<std::size_t> at;
+    for (std::size_t c = 0; c < header.names.size(); ++c) {
+        if (bound[c]) continue;
+        std::string_view name, unit;
+        SplitUnit(header.names[c], &name, &unit);
+        std::string lower;
+        for (const char ch : name) lower += Lower(ch);
+        std::size_t d = Distance(lower, wanted);
+        /* "t_out" for outlet, "flow" for airflow: a word of the name that begins or ends the quantity's name. */
+        for (std::size_t start = 0; start < lower.size();) {
+            std::size_t stop = start;
+            while (stop < lower.size() && ((lower[stop] >= 'a' && lower[stop] <= 'z') ||
+                                           (lower[stop] >= '0' && lower[stop] <= '9'))) {
+                ++stop;
+            }
+            const std::string_view word = std::string_view(lower).substr(start, stop - start);
+            const bool part = word.size() >= 2 && word.size() <= wanted.size() &&
+                              (wanted.substr(0, word.size()) == word ||
+                               wanted.substr(wanted.size() - word.size()) == word);
+            if (part || (word.size() > wanted.size() && word.substr(0, wanted.size()) == wanted)) {
+                d = std::min<std::size_t>(d, 1); /* "timestamp" for time */
+            }
+            start = stop + 1;
+        }
+        if (d > std::max<std::size_t>(2, wanted.size() / 2)) continue;
+        if (d < best) {
+            best = d;
+            at.clear();
+        }
+        if (d == best) at.push_back(c);
+    }
+    std::string out;
+    for (std::size_t k = 0; k < at.size() && k < 2; ++k) {
+        out += (k == 0 ? "" : ", ") + log::Quoted(header.names[at[k]]) + " (--column " +
+               base::ShellWord(std::string(SlotName(slot)) + "=" + ColumnWord(header, at[k])) + ")";
+    }
+    return out;
+}
+
+log::InputError UnitRefused(const std::string &where, std::size_t column, const std::string &headerName,
+                            std::size_t slot, const char *from, std::string_view stated)
+{
+    return log::InputError(where + "column " + std::to_string(column + 1) + " (" + log::Quoted(headerName) + ", " +
+                      SlotName(slot) + "): " + from + "'s unit " + log::Quoted(stated) + " is not one of " +
+                      domain::UnitSpellings(SlotUnit(slot)) + " (give --unit " + SlotName(slot) + "=UNIT)");
+}
+
+} // namespace
+
+Layout BindHeader(const HeaderText &header, const std::string &where, char separator, const StandIns &standIns,
+                  const LogFormat &format)
+{
+    Layout layout;
+    std::fill(std::begin(layout.column), std::end(layout.column), -1);
+    layout.width = header.names.size();
+    int slotColumn[kSlotCount];
+    std::fill(std::begin(slotColumn), std::end(slotColumn), -1);
+    std::vector<bool> bound(header.names.size(), false);
+    int notAUnit[kSlotCount];
+    std::fill(std::begin(notAUnit), std::end(notAUnit), -1);
+    for (std::size_t slot = 0; slot < kSlotCount; ++slot) {
+        if (format.column[slot].empty()) continue;
+        const int c = MappedColumn(header, slot, format.column[slot], where);
+        for (std::size_t other = 0; other < slot; ++other) {
+            if (slotColumn[other] == c) {
+                throw log::InputError(where + "--column maps column " + std::to_string(c + 1) + " (" +
+                                 log::Quoted(header.names[static_cast<std::size_t>(c)]) + ") to both " +
+                                 SlotName(other) + " and " + SlotName(slot));
+            }
+        }
+        slotColumn[slot] = c;
+        bound[static_cast<std::size_t>(c)] = true;
+    }
+    for (std::size_t c = 0; c < header.names.size(); ++c) {
+        const std::string &text = header.names[c];
+        for (const auto &figure : domain::kFigures) {
+            /* The electrical power is also a quantity: a power meter's column. */
+            const char *added = domain::ModeName(standIns.values.mode, figure.name);
+            if (SameName(text, added) && !SameName(text, domain::kQuantities[domain::kElectricalPowerQuantity].name)) {
+                throw log::InputError(where + "column " + std::to_string(c + 1) + " is named '" + added +
+                                 "', a figure the rating adds; rename or drop it");
+            }
+        }
+        if (bound[c]) continue;
+        std::string_view name, unit;
+        SplitUnit(text, &name, &unit);
+        for (std::size_t slot = 0; slot < kSlotCount; ++slot) {
+            if (!format.column[slot].empty() || !SameName(name, SlotName(slot))) continue;
+            /*
+             * "inlet (front)": a bracket that is no unit of the quantity leaves another column, as it
+             * was before units were read from names, unless no other column is the quantity (below).
+             * A clock time's may describe its form.
+             */
+            if (!unit.empty() && slot != kTimeSlot && format.unit[slot].empty() &&
+                domain::FindUnit(SlotUnit(slot), unit) == nullptr) {
+                if (notAUnit[slot] < 0) notAUnit[slot] = static_cast<int>(c);
+                continue;
+            }
+            if (slotColumn[slot] >= 0) {
+                throw log::InputError(where + "the header names column '" + SlotName(slot) + "' twice (columns " +
+                                 std::to_string(slotColumn[slot] + 1) + " and " + std::to_string(c + 1) + ")");
+            }
+            slotColumn[slot] = static_cast<int>(c);
+        }
+    }
+    for (std::size_t slot = 0; slot < kSlotCount; ++slot) {
+        if (slotColumn[slot] >= 0) {
+            bound[static_cast<std::size_t>(slotColumn[slot])] = true;
+        } else if (notAUnit[slot] >= 0) {
+            const auto column = static_cast<std::size_t>(notAUnit[slot]);
+            std::string_view name, stated;
+            SplitUnit(header.names[column], &name, &stated);
+            throw UnitRefused(where, column, header.names[column], slot, "the header", stated);
+        }
+    }
+    for (std::size_t q = 0; q < domain::kQuantityCount; ++q) layout.column[q] = slotColumn[q];
+    layout.time = slotColumn[kTimeSlot];
+    std::string missing, closest;
+    for (std::size_t q = 0; q < domain::kQuantityCount; ++q) {
+        const bool powerMeasured = Measured(layout, standIns, domain::kElectricalPowerQuantity);
+        if ((q == domain::kVoltageQuantity || q == domain::kCurrentQuantity) && powerMeasured) continue;
+        if (layout.column[q] < 0 && !domain::kQuantities[q].siteCondition && !standIns.given[q]) {
+            missing += std::string(missing.empty() ? "" : ", ") + domain::kQuantities[q].name;
+            const std::string nearest = Closest(header, q, bound);
+            closest += std::string("; closest to ") + domain::kQuantities[q].name + ": " +
+                       (nearest.empty() ? "none" : nearest);
+        }
+    }
+    if (!missing.empty()) {
+        throw log::InputError(where + "the header has no column for " + missing +
+                         " (give the column, or the option of the same name, e.g. --" +
+                         missing.substr(0, missing.find(',')) + " VALUE, or map a column: --column " +
+                         missing.substr(0, missing.find(',')) + "=HEADER); read " + FieldsAsRead(header, separator) +
+                         closest);
+    }
+    if (layout.time < 0) {
+        const std::string nearest = Closest(header, kTimeSlot, bound);
+        layout.noTimeReason = "none (no column named time" +
+                              (nearest.empty() ? std::string() : "; closest: " + nearest) +
+                              "), so no duration, energies or periods: the overall COP is from the rows' sums";
+    }
+    /* Each column's unit: --unit, else the header's, else the units row's; the tool's own needs no step. */
+    for (std::size_t slot = 0; slot < kSlotCount; ++slot) {
+        const int c = slotColumn[slot];
+        if (c < 0) continue;
+        const auto column = static_cast<std::size_t>(c);
+        std::string_view name, stated;
+        SplitUnit(header.names[column], &name, &stated);
+        const char *from = "the header";
+        const std::string *statedWhere = &where;
+        if (!format.unit[slot].empty()) {
+            stated = format.unit[slot];
+            from = "--unit";
+        } else if (stated.empty() && header.unitsLine > 0 && column < header.units.size()) {
+            stated = base::TrimBlanks(header.units[column]);
+            from = "the units row";
+            statedWhere = &header.unitsWhere;
+        }
+        if (stated.empty()) continue;
+        const domain::Unit *unit = domain::FindUnit(SlotUnit(slot), stated);
+        /*
+         * A clock time's column may describe its form ("UTC", "hh:mm:ss"):
+         * checked once the first time is read. Any other ("CET") may be the
+         * zone of times without an offset, which only --time-zone settles.
+         */
+        if (unit == nullptr && slot == kTimeSlot && format.unit[slot].empty()) {
+            layout.timeUnitUnread = std::string(stated);
+            if (format.time.zone == nullptr && !log::UnitNamesNoZone(stated)) {
+                layout.clockUnitRefused =
+                    *statedWhere + "column " + std::to_string(column + 1) + " (" + log::Quoted(header.names[column]) +
+                    ", time): " + from + "'s unit " + log::Quoted(stated) + " is not one of " +
+                    domain::UnitSpellings(SlotUnit(slot)) +
+                    ", nor UTC, and the times have no offset: if it is their zone, "
+                    "give it with --time-zone ZONE (e.g. --time-zone Europe/Berlin); to read them as UTC, "
+                    "--unit time=s";
+            }
+            continue;
+        }
+        if (unit == nullptr) throw UnitRefused(*statedWhere, column, header.names[column], slot, from, stated);
+        layout.unitShown[slot] = std::string(stated);
+        if (unit->stepCount > 0) layout.convert[slot] = unit;
+    }
+    return layout;
+}
+
+bool Measured(const Layout &layout, const StandIns &standIns, std::size_t q)
+{
+    const auto given = [&](std::size_t k) { return layout.column[k] >= 0 || standIns.given[k]; };
+    /* A measured humidity wins over a dew point: a log that has both rates as it did before dew points. */
+    if (q == domain::kDewpointQuantity) return given(q) && !given(domain::kHumidityQuantity);
+    return given(q);
+}
+
+bool PressureMeasured(const Layout &layout, const StandIns &standIns)
+{
+    return Measured(layout, standIns, domain::kPressureQuantity);
+}
+
+accounting::QuantityMask UsedQuantities(const Layout &layout, const StandIns &standIns)
+{
+    QuantityMask used;
+    used.fill(true);
+    used[PressureMeasured(layout, standIns) ? domain::kAltitudeQuantity : domain::kPressureQuantity] = false;
+    const bool powerMeasured = Measured(layout, standIns, domain::kElectricalPowerQuantity);
+    used[domain::kElectricalPowerQuantity] = powerMeasured;
+    used[domain::kVoltageQuantity] = used[domain::kCurrentQuantity] = !powerMeasured;
+    const bool dewpointMeasured = Measured(layout, standIns, domain::kDewpointQuantity);
+    used[domain::kDewpointQuantity] = dewpointMeasured;
+    used[domain::kHumidityQuantity] = !dewpointMeasured;
+    return used;
+}
+
+RunDescription Describe(const Layout &layout, const RunOptions &options)
+{
+    RunDescription d;
+    const StandIns &standIns = options.standIns;
+    d.pressureMeasured = PressureMeasured(layout, standIns);
+    d.used = accounting::UsedQuantities(layout, standIns);
+    d.airflowAt = standIns.values.airflowAt;
+    d.mode = standIns.values.mode;
+    if (layout.time >= 0) d.timeUnit = layout.convert[kTimeSlot];
+    for (std::size_t q = 0; q < domain::kQuantityCount; ++q) {
+        const double value = standIns.values.*domain::kQuantities[q].field;
+        std::string &source = d.source[q];
+        if (layout.column[q] >= 0) {
+            source = "column " + std::to_string(layout.column[q] + 1);
+            if (!layout.unitShown[q].empty()) source += ", in " + layout.unitShown[q];
+        } else if (standIns.given[q] && !options.format.unit[q].empty()) {
+            /* As given, in the unit --unit converted it from: "option --inlet 44.6, in F". */
+            source = std::string("option --") + domain::kQuantities[q].name + " " +
+                     base::Shortest(standIns.asGiven[q]) + ", in " + options.format.unit[q];
+        } else if (standIns.given[q]) {
+            source = std::string("option --") + domain::kQuantities[q].name + " " + base::Shortest(value);
+        } else if (q == domain::kPressureQuantity || domain::OnlyWhenMeasured(q)) {
+            source = "none";
+        } else {
+            source = "default " + base::Shortest(value);
+        }
+        if (q == domain::kAltitudeQuantity && d.pressureMeasured) source += ", unused";
+        if ((q == domain::kVoltageQuantity || q == domain::kCurrentQuantity || q == domain::kHumidityQuantity ||
+             q == domain::kDewpointQuantity) &&
+            !d.used[q] && source != "none") {
+            source += ", unused";
+        }
+    }
+    d.module = options.modulePath;
+    d.windowFound = options.foundWindow;
+    /* As given, but for the blanks around them, which the reading of a time ignores. */
+    d.windowFrom = base::TrimBlanks(options.from);
+    d.windowTo = base::TrimBlanks(options.to);
+    d.maxGapSeconds = options.maxGapSeconds;
+    d.skipBadRows = options.skipBadRows;
+    return d;
+}
+
+SummaryFigures RateLog(std::FILE *in, const std::string &inputName, std::FILE *out, Rater &rater,
+                       const RunOptions &options)
+{
+    log::Reader reader(in, inputName, options.format.dialect);
+    if (!reader.ReadHeader()) throw log::InputError(inputName + ": empty input, no header row");
+    LogRater log(reader, options, rater);
+    log::Writer writer(out, reader.separator(), reader.lineEnd(), DecimalCommaOut(options.format, reader.separator()));
+    return log.Run(writer);
+}
+
+} // namespace tovrane::accounting

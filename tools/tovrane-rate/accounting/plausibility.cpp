@@ -1,0 +1,152 @@
+#include "plausibility.h"
+
+#include "figures.h"
+#include "numbers.h"
+#include "platform_paths.h"
+
+namespace tovrane::accounting {
+
+namespace {
+
+constexpr double kLowestTemperature = -60.0, kHighestTemperature = 100.0; /* degC */
+constexpr double kLowestDensity = 0.5, kHighestDensity = 1.6;             /* kg/m^3 */
+constexpr double kHighestHumidityOfAFraction = 1.0;                        /* % */
+constexpr double kHighestHumidity = 100.0;                                 /* % */
+constexpr double kHighestCop = 20.0;
+
+const char *const kDegrees = "\xC2\xB0" "C";
+
+bool OutsideTemperatures(double value) { return value < kLowestTemperature || value > kHighestTemperature; }
+
+/* " (QUESTION --unit OPTION)" in a log, " (QUESTION)" for a single point. */
+std::string Hint(const char *question, const std::string &unitOption, bool log)
+{
+    return std::string(" (") + question + (log ? " --unit " + unitOption : std::string()) + ")";
+}
+
+std::string TemperatureDoubt(const char *what, const char *quantity, double value, bool log)
+{
+    if (!OutsideTemperatures(value)) return "";
+    return std::string("the ") + what + " " + base::ForPerson(value) + " " + kDegrees + " is outside " +
+           base::ForPerson(kLowestTemperature) + "..." + base::ForPerson(kHighestTemperature) + " " + kDegrees +
+           Hint("in kelvin or \xC2\xB0" "F?", std::string(quantity) + "=K", log);
+}
+
+} // namespace
+
+bool Fails(std::size_t check, const domain::OperatingPoint &point, const domain::Rating &rating)
+{
+    switch (check) {
+    case kImplausibleTemperature:
+        return OutsideTemperatures(point.inlet) || OutsideTemperatures(point.outlet) ||
+               (point.dewpointMeasured && OutsideTemperatures(point.dewpoint));
+    case kImplausibleHumidity: return !point.dewpointMeasured && point.humidity <= kHighestHumidityOfAFraction;
+    case kImplausibleHumidityAbove: return domain::InletHumidity(point) > kHighestHumidity;
+    case kImplausibleDensity: return rating.density < kLowestDensity || rating.density > kHighestDensity;
+    case kImplausibleElectricalPower: return rating.electricalPower <= 0.0;
+    default: return rating.cop > kHighestCop;
+    }
+}
+
+const char *CheckKey(std::size_t check)
+{
+    static constexpr const char *kKeys[] = {"temperature", "humidity", "humidity_above_100", "density",
+                                            "electrical_power", "cop"};
+    return kKeys[check];
+}
+
+std::string CheckLabel(std::size_t check, domain::Mode mode)
+{
+    switch (check) {
+    /* Within the text summary's 27 columns of a label. */
+    case kImplausibleTemperature: return "temperature beyond -60..100";
+    case kImplausibleHumidity: return "humidity never above 1 %";
+    case kImplausibleHumidityAbove: return "humidity above 100 %";
+    case kImplausibleDensity: return "density beyond 0.5..1.6";
+    case kImplausibleElectricalPower: return "electrical power <= 0";
+    default: return std::string(domain::ModeName(mode, "COP")) + " above 20";
+    }
+}
+
+std::string Implausible(std::size_t check, const domain::OperatingPoint &point, const domain::Rating &rating, bool log)
+{
+    if (!Fails(check, point, rating)) return "";
+    switch (check) {
+    case kImplausibleTemperature: {
+        std::string why = TemperatureDoubt("inlet temperature", "inlet", point.inlet, log);
+        if (why.empty()) why = TemperatureDoubt("outlet temperature", "outlet", point.outlet, log);
+        if (why.empty() && point.dewpointMeasured) {
+            why = TemperatureDoubt("dew point", "dewpoint", point.dewpoint, log);
+        }
+        return why;
+    }
+    case kImplausibleHumidity:
+        return "the relative humidity " + base::ForPerson(point.humidity) +
+               " % is at most 1 %, which the module takes as dry air" + Hint("a fraction?", "humidity=fraction", log);
+    case kImplausibleHumidityAbove:
+        if (point.dewpointMeasured) {
+            return "the relative humidity " + base::ForPerson(domain::InletHumidity(point)) + " % of the dew point " +
+                   base::ForPerson(point.dewpoint) + " " + kDegrees +
+                   " is above 100 %: the dew point is above the inlet " + "temperature " +
+                   base::ForPerson(point.inlet) + " " + kDegrees +
+                   Hint("in \xC2\xB0"
+                        "F or kelvin?",
+                        "dewpoint=F", log);
+        }
+        return "the relative humidity " + base::ForPerson(point.humidity) + " % is above 100 %" +
+               Hint("a humidity in % read as a fraction?", "humidity=%", log);
+    case kImplausibleDensity:
+        return "the density " + base::ForPerson(rating.density) + " kg/m\xC2\xB3 is outside " +
+               base::ForPerson(kLowestDensity) + "..." + base::ForPerson(kHighestDensity) + " kg/m\xC2\xB3";
+    case kImplausibleElectricalPower:
+        return "the electrical power " + base::ForPerson(rating.electricalPower) + " W is not above 0";
+    default: {
+        const char *cop = domain::ModeName(point.mode, "COP");
+        return std::string("the ") + cop + " " + base::ForPerson(rating.cop) + " is above 20" +
+               Hint("air flow in m\xC2\xB3/h, electrical power in W?", "airflow=m3/s or electrical_power=kW", log);
+    }
+    }
+}
+
+bool PlausibilityFigures::Any() const
+{
+    for (const std::uint64_t n : rows) {
+        if (n > 0) return true;
+    }
+    return false;
+}
+
+void Plausibility::Warn(std::size_t line, const std::string &why) const
+{
+    if (diagnostics_ == nullptr) return;
+    base::WriteMessage(diagnostics_, "tovrane-rate: " + inputName_ + ":" + std::to_string(line) + ": warning: " + why +
+                                   "; said once, the summary counts the rows\n");
+}
+
+void Plausibility::Row(const RatedRow &row)
+{
+    if (rows_++ == 0) firstRowLine_ = row.line;
+    for (std::size_t check = 0; check < kPlausibilityCheckCount; ++check) {
+        if (check == kImplausibleHumidity && !humidityColumn_) continue;
+        if (!Fails(check, *row.point, *row.rating)) continue;
+        if (figures_.rows[check]++ == 0) {
+            figures_.firstLine[check] = row.line;
+            /* The humidity is implausible only in every row: said at the end, if so. */
+            if (check != kImplausibleHumidity) Warn(row.line, Implausible(check, *row.point, *row.rating, true));
+        }
+    }
+}
+
+void Plausibility::Finish()
+{
+    if (!humidityColumn_ || figures_.rows[kImplausibleHumidity] == 0) return;
+    if (figures_.rows[kImplausibleHumidity] < rows_) {
+        figures_.rows[kImplausibleHumidity] = 0; /* a dry spell among moist rows: not a fraction */
+        figures_.firstLine[kImplausibleHumidity] = 0;
+        return;
+    }
+    Warn(firstRowLine_, "every relative humidity of the log is at most 1 %, which the module takes as dry air (a "
+                        "fraction? --unit humidity=fraction)");
+}
+
+} // namespace tovrane::accounting

@@ -1,0 +1,83 @@
+/*
+ * plausibility.h - values that rate, but hardly as a bench measured them:
+ * a temperature in kelvin, a humidity as a fraction, a power in kW. They
+ * are warned of, not refused: each check once, at its first row, and the
+ * rows counted in the summary.
+ *
+ *   temperature       inlet, outlet or a measured dew point outside -60..100 degC
+ *   humidity          a humidity column whose every value is <= 1 %
+ *   humidity > 100 %  the inlet's relative humidity, measured or from a dew point
+ *   density           outside 0.5..1.6 kg/m^3
+ *   electrical power  <= 0 W
+ *   COP               above 20 (a negative one is a defrost or a cooling row: no warning)
+ */
+#ifndef TOVRANE_RATE_PLAUSIBILITY_H
+#define TOVRANE_RATE_PLAUSIBILITY_H
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <utility>
+
+#include "rating.h"
+#include "run_accounting.h"
+
+namespace tovrane::accounting {
+
+enum PlausibilityCheck : std::size_t {
+    kImplausibleTemperature,
+    kImplausibleHumidity,
+    kImplausibleHumidityAbove,
+    kImplausibleDensity,
+    kImplausibleElectricalPower,
+    kImplausibleCop,
+    kPlausibilityCheckCount
+};
+
+/* The summary's key and label of a check ("temperature", "temperature outside -60...100 degC"). */
+const char *CheckKey(std::size_t check);
+std::string CheckLabel(std::size_t check, domain::Mode mode);
+
+/* Whether one rated point fails check: the test alone, cheap on every row. */
+bool Fails(std::size_t check, const domain::OperatingPoint &point, const domain::Rating &rating);
+
+/*
+ * Why one rated point fails check (for a person), or "" when it passes.
+ * The humidity's check is of one value here (a single point's, or a row's);
+ * a log warns of it only when every row fails it. In a log the reason names
+ * the --unit that would read the column otherwise.
+ */
+std::string Implausible(std::size_t check, const domain::OperatingPoint &point, const domain::Rating &rating, bool log);
+
+struct PlausibilityFigures {
+    std::uint64_t rows[kPlausibilityCheckCount] = {};      /* rows that fail each check */
+    std::size_t firstLine[kPlausibilityCheckCount] = {};   /* the first of them */
+    bool Any() const;
+};
+
+/* The checks of a log's rated rows: each warned of once on diagnostics (when not null), all counted. */
+class Plausibility final : public RowObserver {
+public:
+    /* humidityColumn: the humidity is a column of the log (and rated with). */
+    Plausibility(std::string inputName, bool humidityColumn, std::FILE *diagnostics)
+        : inputName_(std::move(inputName)), humidityColumn_(humidityColumn), diagnostics_(diagnostics)
+    {
+    }
+    void Row(const RatedRow &row) override;
+    void Finish() override;
+    const PlausibilityFigures &figures() const { return figures_; }
+
+private:
+    void Warn(std::size_t line, const std::string &why) const;
+
+    std::string inputName_;
+    bool humidityColumn_;
+    std::FILE *diagnostics_;
+    PlausibilityFigures figures_;
+    std::uint64_t rows_ = 0;
+    std::size_t firstRowLine_ = 0;
+};
+
+} // namespace tovrane::accounting
+#endif

@@ -1,0 +1,82 @@
+/*
+ * option_problem.h - the one shape of an option error, for every part of
+ * the tool that can find one: the option, the value given (when there was
+ * one), then why it is refused; and outside text as every message shows
+ * it (Escaped).
+ */
+#ifndef TOVRANE_RATE_OPTION_PROBLEM_H
+#define TOVRANE_RATE_OPTION_PROBLEM_H
+
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <utility>
+
+namespace tovrane::base {
+
+/*
+ * Outside text (a file's name, an option's value) as a message shows it:
+ * line breaks and other control bytes escaped (a line feed as \n, a NUL
+ * as \0, an escape as \x1b), so that none reaches the terminal raw and a
+ * message is never cut short.
+ */
+inline std::string Escaped(std::string_view text)
+{
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string out;
+    for (const char c : text) {
+        const auto u = static_cast<unsigned char>(c);
+        if (c == '\n') out += "\\n";
+        else if (c == '\r') out += "\\r";
+        else if (c == '\0') out += "\\0";
+        else if (u < 0x20 && c != '\t') out += std::string("\\x") + kHex[u >> 4] + kHex[u & 0xF];
+        else out += c;
+    }
+    return out;
+}
+
+struct OptionProblem {
+    std::string option;   /* as written: "--inlet"; or an argument that is no option */
+    std::string value;
+    bool hasValue = false;
+    std::string reason;   /* "is not a number", "needs '--csv FILE'" */
+
+    /* "option '--inlet': value 'warm' is not a number", "option '--report' needs '--csv FILE'" */
+    std::string Message() const
+    {
+        const std::string what = option.rfind("--", 0) == 0 ? "option '" : "argument '";
+        return what + Escaped(option) + "'" + (hasValue ? ": value '" + Escaped(value) + "'" : std::string()) + " " +
+               reason;
+    }
+};
+
+/* An option refused once the run has begun (by the log it is read against): stops the run before any output. */
+class OptionError : public std::runtime_error {
+public:
+    explicit OptionError(OptionProblem problem)
+        : std::runtime_error(problem.Message()), problem_(std::move(problem))
+    {
+    }
+    const OptionProblem &problem() const { return problem_; }
+
+private:
+    OptionProblem problem_;
+};
+
+/*
+ * One argument as a shell takes it back, for the recorded command line and
+ * the options a message suggests: as it is, or in single quotes. A '#'
+ * needs no quotes but at the start of a word, where it begins a comment.
+ */
+inline std::string ShellWord(std::string_view arg)
+{
+    const std::size_t other = arg.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"
+                                                    "0123456789-_=+,./:@%#");
+    if (!arg.empty() && arg[0] != '#' && other == std::string_view::npos) return std::string(arg);
+    std::string word = "'";
+    for (const char c : arg) word += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return word + "'";
+}
+
+} // namespace tovrane::base
+#endif

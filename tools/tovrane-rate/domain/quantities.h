@@ -1,0 +1,103 @@
+/*
+ * quantities.h - the measured quantities of an operating point, as options
+ * (--inlet 7), as columns of a measurement log (inlet) and as inputs of an
+ * uncertainty (--u-inlet), in one table so that every mode agrees on names,
+ * units and defaults. A new quantity is a row here (and a field of
+ * OperatingPoint); uncertainty.h places it in the budget's order.
+ */
+#ifndef TOVRANE_RATE_QUANTITIES_H
+#define TOVRANE_RATE_QUANTITIES_H
+
+#include <cstddef>
+
+#include "rating.h"
+#include "table_index.h"
+
+namespace tovrane::domain {
+
+/* How an uncertainty's difference step is sized (uncertainty.h, StepOf). */
+enum class StepRule {
+    kScale,  /* on the larger of |value| and stepScale */
+    kValue,  /* on |value|: the outputs curve on the scale of the value itself (1/U, 1/I in the COP) */
+    kLinear, /* a long step: the outputs are linear in it, so only the rounding limits the step */
+};
+
+struct Quantity {
+    const char *name;   /* option without the leading "--", and column name */
+    const char *label;  /* on the single-point rating's line */
+    const char *unit;
+    const char *help;
+    double OperatingPoint::*field;
+    /*
+     * A site condition that may fall back to its default in a log. The
+     * others are measurements: a log must have the column, or the option
+     * must be given, or the log is refused.
+     */
+    bool siteCondition;
+    const char *uncertaintyUnit; /* of --u-NAME: K for a temperature in degC */
+    /* The scale of an uncertainty's difference step, in the unit, and how the step is sized. */
+    double stepScale;
+    StepRule stepRule = StepRule::kScale;
+};
+
+inline constexpr Quantity kQuantities[] = {
+    {"altitude", "Altitude", "m", "altitude above sea level", &OperatingPoint::altitude, true, "m", 1000.0},
+    {"humidity", "Relative humidity", "%", "relative humidity of the inlet air", &OperatingPoint::humidity, true, "%",
+     100.0, StepRule::kLinear},
+    {"inlet", "Inlet temperature", "\xC2\xB0" "C", "air temperature at the inlet", &OperatingPoint::inlet, false, "K",
+     100.0},
+    {"outlet", "Outlet temperature", "\xC2\xB0" "C", "air temperature at the outlet", &OperatingPoint::outlet, false,
+     "K", 100.0},
+    {"airflow", "Air flow", "m\xC2\xB3/h", "volumetric air flow at the inlet", &OperatingPoint::airflow, false,
+     "m\xC2\xB3/h", 1000.0},
+    {"voltage", "Voltage", "V", "supply voltage", &OperatingPoint::voltage, false, "V", 100.0, StepRule::kValue},
+    {"current", "Current", "A", "supply current", &OperatingPoint::current, false, "A", 10.0, StepRule::kValue},
+    /* Measured, it replaces the altitude (rating.h, AltitudeAtPressure); absent, it is modelled from it. */
+    {"pressure", "Air pressure", "hPa", "measured air pressure", &OperatingPoint::pressure, true, "hPa", 1000.0},
+    /*
+     * Measured, each replaces what stands for it otherwise: a power meter's
+     * reading voltage * current, a dew point the humidity. Absent, they are
+     * not part of the rating (nor of a summary).
+     */
+    {"electrical_power", "Electrical power", "W", "electrical power from a power meter, used instead of voltage "
+     "\xC3\x97 current", &OperatingPoint::electricalPower, true, "W", 1000.0, StepRule::kValue},
+    {"dewpoint", "Dew point", "\xC2\xB0" "C", "dew point of the inlet air, used instead of the humidity",
+     &OperatingPoint::dewpoint, true, "K", 100.0},
+};
+
+inline constexpr std::size_t kQuantityCount = sizeof kQuantities / sizeof kQuantities[0];
+
+inline constexpr std::size_t kAltitudeQuantity = base::IndexOfField(kQuantities, &OperatingPoint::altitude);
+inline constexpr std::size_t kPressureQuantity = base::IndexOfField(kQuantities, &OperatingPoint::pressure);
+inline constexpr std::size_t kHumidityQuantity = base::IndexOfField(kQuantities, &OperatingPoint::humidity);
+inline constexpr std::size_t kVoltageQuantity = base::IndexOfField(kQuantities, &OperatingPoint::voltage);
+inline constexpr std::size_t kCurrentQuantity = base::IndexOfField(kQuantities, &OperatingPoint::current);
+inline constexpr std::size_t kElectricalPowerQuantity =
+    base::IndexOfField(kQuantities, &OperatingPoint::electricalPower);
+inline constexpr std::size_t kDewpointQuantity = base::IndexOfField(kQuantities, &OperatingPoint::dewpoint);
+
+/* A quantity that takes part, and is shown, only when it is measured (a column, or its option). */
+inline constexpr bool OnlyWhenMeasured(std::size_t q)
+{
+    return q == kElectricalPowerQuantity || q == kDewpointQuantity;
+}
+
+/* The flag of OperatingPoint that says a quantity is measured, for those that may be absent. */
+inline bool *MeasuredFlag(OperatingPoint *point, std::size_t q)
+{
+    if (q == kPressureQuantity) return &point->pressureMeasured;
+    if (q == kElectricalPowerQuantity) return &point->electricalPowerMeasured;
+    if (q == kDewpointQuantity) return &point->dewpointMeasured;
+    return nullptr;
+}
+
+inline bool IsMeasured(const OperatingPoint &point, std::size_t q)
+{
+    if (q == kPressureQuantity) return point.pressureMeasured;
+    if (q == kElectricalPowerQuantity) return point.electricalPowerMeasured;
+    if (q == kDewpointQuantity) return point.dewpointMeasured;
+    return false;
+}
+
+} // namespace tovrane::domain
+#endif

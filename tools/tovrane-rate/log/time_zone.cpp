@@ -1,0 +1,262 @@
+#include "time_zone.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <utility>
+
+#include "calendar.h"
+
+namespace tovrane::log {
+
+namespace {
+
+constexpr std::int64_t kSecondsPerDay = 86400;
+
+std::int64_t Big(const unsigned char *p, int bytes)
+{
+    std::uint64_t v = 0;
+    for (int i = 0; i < bytes; ++i) v = (v << 8) | p[i];
+    if (bytes == 4) return static_cast<std::int32_t>(static_cast<std::uint32_t>(v));
+    return static_cast<std::int64_t>(v);
+}
+
+/* "Europe/Berlin": letters, digits, '_', '-', '+' and '/' between names; never "..". */
+bool PlainZoneName(const std::string &name)
+{
+    if (name.empty() || name.front() == '/' || name.find("..") != std::string::npos) return false;
+    for (const char c : name) {
+        const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+                        c == '-' || c == '+' || c == '/';
+        if (!ok) return false;
+    }
+    return true;
+}
+
+} // namespace
+
+/* A POSIX TZ rule "CET-1CEST,M3.5.0,M10.5.0/3": standard and daylight offsets, the changes by month rule. */
+struct TimeZone::Rule {
+    std::int32_t standard = 0, daylight = 0; /* UTC offsets, s (east positive) */
+    bool hasDaylight = false;
+    int startMonth = 0, startWeek = 0, startDay = 0, endMonth = 0, endWeek = 0, endDay = 0;
+    std::int32_t startTime = 7200, endTime = 7200; /* local seconds of the day, in the time before each change */
+
+    /* The UTC instant of a change in year: month, week (5: the last), weekday, local time, offset before it. */
+    static std::int64_t ChangeAt(std::int64_t year, int month, int week, int weekday, std::int32_t time,
+                                 std::int32_t offsetBefore)
+    {
+        std::int64_t first = DaysFromCivil(year, month, 1);
+        const int firstWeekday = static_cast<int>(((first % 7) + 11) % 7); /* 1970-01-01 was a Thursday (4) */
+        std::int64_t day = first + (weekday - firstWeekday + 7) % 7 + 7 * (week - 1);
+        const int length = DaysInMonth(static_cast<int>(year), month);
+        while (day >= first + length) day -= 7;
+        return day * kSecondsPerDay + time - offsetBefore;
+    }
+
+    std::int32_t OffsetAt(std::int64_t utc) const
+    {
+        if (!hasDaylight) return standard;
+        std::int64_t year = 0;
+        int month = 0, day = 0;
+        CivilFromDays((utc + standard) / kSecondsPerDay - ((utc + standard) % kSecondsPerDay < 0), &year, &month,
+                      &day);
+        const std::int64_t start = ChangeAt(year, startMonth, startWeek, startDay, startTime, standard);
+        const std::int64_t end = ChangeAt(year, endMonth, endWeek, endDay, endTime, daylight);
+        const bool inDaylight = start < end ? utc >= start && utc < end : !(utc >= end && utc < start);
+        return inDaylight ? daylight : standard;
+    }
+};
+
+namespace {
+
+/* Reads a POSIX offset "-1", "5", "+3:30": hours west of UTC; returns the offset east, s. */
+bool PosixOffset(const char **p, std::int32_t *east)
+{
+    int sign = 1;
+    if (**p == '+' || **p == '-') sign = *(*p)++ == '-' ? -1 : 1;
+    if (**p < '0' || **p > '9') return false;
+    long h = std::strtol(*p, const_cast<char **>(p), 10), m = 0, s = 0;
+    if (**p == ':') {
+        ++*p;
+        m = std::strtol(*p, const_cast<char **>(p), 10);
+        if (**p == ':') {
+            ++*p;
+            s = std::strtol(*p, const_cast<char **>(p), 10);
+        }
+    }
+    *east = static_cast<std::int32_t>(-sign * (h * 3600 + m * 60 + s));
+    return true;
+}
+
+bool PosixName(const char **p)
+{
+    if (**p == '<') {
+        while (**p != '\0' && **p != '>') ++*p;
+        if (**p != '>') return false;
+        ++*p;
+        return true;
+    }
+    const char *start = *p;
+    while ((**p >= 'A' && **p <= 'Z') || (**p >= 'a' && **p <= 'z')) ++*p;
+    return *p - start >= 3;
+}
+
+/* ",M3.5.0/2": a change by month, week and weekday, at a local time (default 02:00). */
+bool PosixChange(const char **p, int *month, int *week, int *day, std::int32_t *time)
+{
+    if (**p != ',' || (*p)[1] != 'M') return false;
+    *p += 2;
+    *month = static_cast<int>(std::strtol(*p, const_cast<char **>(p), 10));
+    if (*(*p)++ != '.') return false;
+    *week = static_cast<int>(std::strtol(*p, const_cast<char **>(p), 10));
+    if (*(*p)++ != '.') return false;
+    *day = static_cast<int>(std::strtol(*p, const_cast<char **>(p), 10));
+    *time = 7200;
+    if (**p == '/') {
+        ++*p;
+        std::int32_t east = 0;
+        if (!PosixOffset(p, &east)) return false;
+        *time = -east; /* the time of day, positive as written */
+    }
+    return *month >= 1 && *month <= 12 && *week >= 1 && *week <= 5 && *day >= 0 && *day <= 6;
+}
+
+bool ParseRule(const std::string &text, TimeZone::Rule *rule)
+{
+    const char *p = text.c_str();
+    if (!PosixName(&p) || !PosixOffset(&p, &rule->standard)) return false;
+    if (*p == '\0') return true;
+    if (!PosixName(&p)) return false;
+    rule->hasDaylight = true;
+    rule->daylight = rule->standard + 3600;
+    if (*p != ',' && !PosixOffset(&p, &rule->daylight)) return false;
+    if (!PosixChange(&p, &rule->startMonth, &rule->startWeek, &rule->startDay, &rule->startTime)) return false;
+    if (!PosixChange(&p, &rule->endMonth, &rule->endWeek, &rule->endDay, &rule->endTime)) return false;
+    return *p == '\0';
+}
+
+} // namespace
+
+std::shared_ptr<const TimeZone> TimeZone::Load(const std::string &name, std::string *why)
+{
+    if (!PlainZoneName(name)) {
+        *why = "is not a zone name such as Europe/Berlin";
+        return nullptr;
+    }
+    /* UTC needs no database: the same on every build. */
+    if (name == "UTC" || name == "Etc/UTC") {
+        auto utc = std::make_shared<TimeZone>();
+        utc->name_ = name;
+        return utc;
+    }
+#if defined(_WIN32)
+    /* The reading below stays compiled, so that both builds keep it whole. */
+    *why = "cannot be read: the Windows build has no time zone database (give the log's times with their UTC "
+           "offset, e.g. 2026-03-14T09:30:00+01:00, or --time-zone UTC)";
+    return nullptr;
+#endif
+    const char *dir = std::getenv("TZDIR");
+    const std::string folder = dir != nullptr && *dir != '\0' ? dir : "/usr/share/zoneinfo";
+    const std::string path = folder + "/" + name;
+    std::FILE *f = std::fopen(path.c_str(), "rb");
+    std::vector<unsigned char> data;
+    if (f != nullptr) {
+        unsigned char chunk[4096];
+        std::size_t n = 0;
+        while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0 && data.size() < (std::size_t{1} << 20)) {
+            data.insert(data.end(), chunk, chunk + n);
+        }
+        std::fclose(f);
+    }
+    const auto bad = [&](const char *reason) {
+        *why = std::string(reason) + " (" + path + ")";
+        return nullptr;
+    };
+    if (f == nullptr) return bad("is not a zone of the system's time zone database");
+    if (data.size() < 44 || std::memcmp(data.data(), "TZif", 4) != 0) return bad("is not a compiled zone file");
+    /* The header's counts; version 2 and later repeat the data with 64-bit times, which are read. */
+    /* Counts beyond the file's size (or negative) are a damaged file, refused before any sum of them. */
+    const auto counts = [&](std::size_t at, std::int64_t c[6]) {
+        bool sane = true;
+        for (int i = 0; i < 6; ++i) {
+            c[i] = Big(&data[at + 20 + 4 * static_cast<std::size_t>(i)], 4);
+            sane = sane && c[i] >= 0 && c[i] <= static_cast<std::int64_t>(data.size());
+        }
+        return sane;
+    };
+    std::int64_t c[6];
+    if (!counts(0, c)) return bad("is not a valid zone file");
+    std::size_t at = 44;
+    int timeBytes = 4;
+    const auto v1Size = [&](const std::int64_t k[6], int tb) {
+        /* isutcnt, isstdcnt, leapcnt, timecnt, typecnt, charcnt */
+        return static_cast<std::size_t>(k[3] * tb + k[3] + k[4] * 6 + k[5] + k[2] * (tb + 4) + k[1] + k[0]);
+    };
+    if (data[4] >= '2') {
+        at += v1Size(c, 4);
+        if (at + 44 > data.size()) return bad("is cut short");
+        if (!counts(at, c)) return bad("is not a valid zone file");
+        at += 44;
+        timeBytes = 8;
+    }
+    const std::size_t body = v1Size(c, timeBytes);
+    if (at + body > data.size() || c[4] < 1) return bad("is cut short");
+    auto zone = std::make_shared<TimeZone>();
+    zone->name_ = name;
+    const std::size_t types = at + static_cast<std::size_t>(c[3]) * static_cast<std::size_t>(timeBytes + 1);
+    const auto offsetOfType = [&](std::int64_t type) {
+        return static_cast<std::int32_t>(Big(&data[types + 6 * static_cast<std::size_t>(type)], 4));
+    };
+    zone->offsetBefore_ = offsetOfType(0);
+    for (std::int64_t i = 0; i < c[3]; ++i) {
+        const std::int64_t type = data[at + static_cast<std::size_t>(c[3] * timeBytes + i)];
+        if (type >= c[4]) return bad("is not a valid zone file");
+        zone->transitions_.push_back(Big(&data[at + static_cast<std::size_t>(i * timeBytes)], timeBytes));
+        zone->offsetAfter_.push_back(offsetOfType(type));
+    }
+    if (timeBytes == 8) {
+        /* The footer: "\nRULE\n", for the times after the last transition. */
+        const std::size_t footer = at + body;
+        if (footer < data.size() && data[footer] == '\n') {
+            const auto end = std::find(data.begin() + static_cast<std::ptrdiff_t>(footer) + 1, data.end(), '\n');
+            const std::string text(data.begin() + static_cast<std::ptrdiff_t>(footer) + 1, end);
+            if (!text.empty()) {
+                auto rule = std::make_shared<Rule>();
+                if (!ParseRule(text, rule.get())) return bad("has a rule this reader does not know");
+                zone->rule_ = rule;
+            }
+        }
+    }
+    return zone;
+}
+
+std::int32_t TimeZone::OffsetAt(std::int64_t utc) const
+{
+    if (transitions_.empty() || utc < transitions_.front()) {
+        return transitions_.empty() && rule_ ? rule_->OffsetAt(utc) : offsetBefore_;
+    }
+    if (utc >= transitions_.back() && rule_) return rule_->OffsetAt(utc);
+    const auto after = std::upper_bound(transitions_.begin(), transitions_.end(), utc);
+    return offsetAfter_[static_cast<std::size_t>(after - transitions_.begin() - 1)];
+}
+
+int TimeZone::Instants(std::int64_t local, std::int64_t instants[2]) const
+{
+    /* Offsets near this time: a local time is an instant at the offset that holds then. */
+    constexpr std::int64_t kNear = 2 * kSecondsPerDay;
+    std::int32_t candidates[4] = {OffsetAt(local - kNear), OffsetAt(local), OffsetAt(local + kNear), 0};
+    int found = 0;
+    for (int i = 0; i < 3; ++i) {
+        const std::int64_t utc = local - candidates[i];
+        if (OffsetAt(utc) != candidates[i]) continue;
+        bool seen = false;
+        for (int k = 0; k < found; ++k) seen = seen || instants[k] == utc;
+        if (!seen && found < 2) instants[found++] = utc;
+    }
+    if (found == 2 && instants[0] > instants[1]) std::swap(instants[0], instants[1]);
+    return found;
+}
+
+} // namespace tovrane::log

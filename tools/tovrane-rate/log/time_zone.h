@@ -1,0 +1,47 @@
+/*
+ * time_zone.h - a zone of the system's time zone database (--time-zone
+ * Europe/Berlin): the UTC offset at an instant, and the instants a local
+ * time may be. Read from the compiled zone files (TZif, as zic writes them
+ * under /usr/share/zoneinfo, or $TZDIR): the transitions they list, then
+ * the POSIX rule of their footer for the years after. The Windows build has
+ * no such database and refuses any zone but UTC (times there need an offset).
+ */
+#ifndef TOVRANE_RATE_TIME_ZONE_H
+#define TOVRANE_RATE_TIME_ZONE_H
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace tovrane::log {
+
+class TimeZone {
+public:
+    /* The zone named name, or nullptr and *why ("is not a zone of /usr/share/zoneinfo"). */
+    static std::shared_ptr<const TimeZone> Load(const std::string &name, std::string *why);
+
+    const std::string &name() const { return name_; }
+
+    /* The UTC offset, s, at utcSeconds (whole seconds since 1970). */
+    std::int32_t OffsetAt(std::int64_t utcSeconds) const;
+
+    /*
+     * The instants (UTC seconds) that the local time localSeconds (the
+     * clock read as if it were UTC) may be: none in a skipped hour, two in a
+     * repeated one (earlier first), else one.
+     */
+    int Instants(std::int64_t localSeconds, std::int64_t instants[2]) const;
+
+    struct Rule; /* the footer's POSIX rule, for after the last transition */
+
+private:
+    std::string name_;
+    std::vector<std::int64_t> transitions_;   /* UTC seconds, ascending */
+    std::vector<std::int32_t> offsetAfter_;   /* the offset from each transition on */
+    std::int32_t offsetBefore_ = 0;           /* before the first transition */
+    std::shared_ptr<const Rule> rule_;        /* nullptr: the last offset holds on */
+};
+
+} // namespace tovrane::log
+#endif

@@ -1,0 +1,155 @@
+/*
+ * run_model.h - one model of a rated run: its sections and lines (key,
+ * label, value, unit) and its tables, built once from the summary's
+ * figures, the run's accounting and the uncertainty budget, and shown
+ * three ways from that one model:
+ *
+ *   the text summary (Text)     section titles, "  label  value unit" lines, tables
+ *   the JSON summary (Json)     every keyed line as a member at its key
+ *   the report's rating         report.h's RunReport, the same sections and tables
+ *
+ * A line's key is its JSON path ("gaps", "window.from", "spread.inlet.min");
+ * its label is what a person reads, the same in the text and on the page.
+ * Numbers for people are rounded (numbers.h: ForPerson, WithExpanded); the
+ * JSON keeps each number's shortest form. To add a figure to the summary,
+ * add its line in BuildModel: every view then shows it.
+ */
+#ifndef TOVRANE_RATE_RUN_MODEL_H
+#define TOVRANE_RATE_RUN_MODEL_H
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "summary.h"
+#include "uncertainty.h"
+
+namespace tovrane::model {
+
+/* A value as a program reads it (JSON) and as a person does. */
+struct Value {
+    enum class Kind {
+        kAbsent, /* JSON null; a person reads forPerson, or nothing (the line is left out) when it is empty */
+        kNumber, /* a double: shortest in JSON (null when not finite), ForPerson (or with its U) for a person */
+        kCount,  /* a whole number, exact in both */
+        kText,   /* a string, the same in both unless forPerson says it in words */
+        kTime,   /* seconds on the log's time scale, for a person only (log_time.h's TimeText) */
+    };
+    Kind kind = Kind::kAbsent;
+    double number = 0.0;
+    std::uint64_t count = 0;
+    std::string text;
+    /* What a person reads instead: "off" for a gap limit of 0, "the start" for an open window. */
+    std::string forPerson;
+    /* kNumber: its expanded uncertainty U, shown as "value \u00b1 U" (U may be NaN: "inf \u00b1 nan"). */
+    std::optional<double> expanded;
+};
+
+/* The values of each kind, for the builders of a model's sections. */
+inline Value NumberValue(double number, std::string forPerson = "")
+{
+    Value v;
+    v.kind = Value::Kind::kNumber;
+    v.number = number;
+    v.forPerson = std::move(forPerson);
+    return v;
+}
+
+inline Value CountValue(std::uint64_t count)
+{
+    Value v;
+    v.kind = Value::Kind::kCount;
+    v.count = count;
+    return v;
+}
+
+inline Value TextValue(std::string text, std::string forPerson = "")
+{
+    Value v;
+    v.kind = Value::Kind::kText;
+    v.text = std::move(text);
+    v.forPerson = std::move(forPerson);
+    return v;
+}
+
+inline Value AbsentValue(std::string forPerson = "")
+{
+    Value v;
+    v.forPerson = std::move(forPerson);
+    return v;
+}
+
+inline Value TimeValue(double seconds)
+{
+    Value v;
+    v.kind = Value::Kind::kTime;
+    v.number = seconds;
+    return v;
+}
+
+struct Line {
+    std::string key;   /* JSON path; "" for a line a person reads only */
+    std::string label;
+    Value value;
+    std::string unit;  /* "" for none */
+};
+
+struct Section {
+    std::string title;
+    std::vector<Line> lines;
+};
+
+/*
+ * A table: header cells, then rows of cells (a cell's label is unused, its
+ * key a JSON path or ""). A row's cells after the header's count are for
+ * the JSON alone (an ISO log's times in UTC beside their seconds).
+ */
+struct Table {
+    std::string title;
+    std::vector<std::string> header;
+    std::vector<std::vector<Line>> rows;
+    bool forPeople = true; /* false: in the JSON only (a spread over no rows) */
+};
+
+struct Model {
+    std::string heading;   /* "rated 12 rows of run.csv" */
+    std::vector<Section> sections;
+    std::vector<Table> tables;
+    log::TimeScale scale;  /* the rows' times, for the kTime values */
+    /* The budget written as the JSON's "uncertainty" (its lines and tables here are the people's view of it). */
+    std::optional<uncertainty::Budget> budget;
+};
+
+/*
+ * The model of a run: input as named on the command line; uncertaintyAsked
+ * when a --u-NAME was given, budget its evaluation (nullptr without rated
+ * rows).
+ */
+Model BuildModel(const accounting::SummaryFigures &summary, const std::string &input, bool uncertaintyAsked = false,
+                 const uncertainty::Budget *budget = nullptr);
+
+/* The line (of a section) at key, or nullptr. */
+const Line *Find(const Model &model, const std::string &key);
+
+/* Whether a line's unit follows its value for a person (a number, a count or a time's zone; not words). */
+bool UnitShown(const Line &line);
+
+/* A value as a person reads it (numbers.h's rule; times on the log's own clock). */
+std::string PersonText(const Model &model, const Value &value);
+
+/* A table's row as a person reads it: its cells under the header. */
+std::vector<std::string> PersonRow(const Model &model, const Table &table, const std::vector<Line> &cells);
+
+/* Whether a person sees the line at all (an absent value without words, or a line without a label, for programs only, is left out). */
+bool ShownToPeople(const Line &line);
+
+/* The text summary, for standard error: the heading, then each section and table. */
+std::string Text(const Model &model);
+
+/* The JSON summary: an object of every keyed line, and the budget as "uncertainty". */
+std::string Json(const Model &model);
+
+} // namespace tovrane::model
+#endif
