@@ -14,6 +14,7 @@ the decorators below skip what cannot run under it.
 import argparse
 import collections
 import csv
+import datetime
 import decimal
 import functools
 import io
@@ -60,14 +61,42 @@ def command(*args, program=None):
     return EMULATOR + [program or RATE, *args]
 
 
+# What the 64-bit Wine loader's C library prints when it fails an assertion as
+# the process exits (now and then, after the program has finished): the
+# status is then its 127, not the program's.
+_WINE_EXIT_FAILURE = "Inconsistency detected by ld.so: dl-fini.c:"
+
+
+def _wine_failed_at_exit(result):
+    lines = (result.stderr or b"").decode("utf-8", "replace").rstrip().splitlines()
+    return bool(EMULATOR) and result.returncode == 127 and bool(lines) and lines[-1].startswith(_WINE_EXIT_FAILURE)
+
+
+def _count_retry(args, why):
+    """A line of the emulator's retries.log (cmake/wine-run.sh), which CI counts and prints."""
+    for word in EMULATOR:
+        if word.startswith("--pool="):
+            with open(os.path.join(word[len("--pool="):], "retries.log"), "a", encoding="utf-8") as log:
+                log.write(f"{datetime.datetime.now(datetime.timezone.utc):%Y-%m-%dT%H:%M:%SZ}\t{why}\t"
+                          f"(the harness)\t{' '.join(map(str, args))}\n")
+
+
 def run(*args, stdin=None, stdout=subprocess.PIPE, stderr=subprocess.PIPE, cwd=None, env=None,
         preexec_fn=None, pass_fds=(), program=None, text=False):
     """Runs the tool with args; stdin is text, bytes or None. Returns a Result.
-    text: standard output is text for people (CRLF read as LF), not a file's bytes."""
+    text: standard output is text for people (CRLF read as LF), not a file's bytes.
+    Under Wine a run whose loader failed as it exited (status 127 and the C
+    library's message last, the program's own status lost) is run once more,
+    counted as cmake/wine-run.sh counts a failed start; its input is known
+    here and its output was captured, so the second run stands alone."""
     if isinstance(stdin, str):
         stdin = stdin.encode("utf-8")
     result = subprocess.run(command(*args, program=program), input=stdin, stdout=stdout, stderr=stderr,
                             cwd=cwd, env=env, preexec_fn=preexec_fn, pass_fds=pass_fds)
+    if stdout == subprocess.PIPE and stderr == subprocess.PIPE and _wine_failed_at_exit(result):
+        _count_retry([program or RATE, *args], "status 127, ld.so at exit")
+        result = subprocess.run(command(*args, program=program), input=stdin, stdout=stdout, stderr=stderr,
+                                cwd=cwd, env=env, preexec_fn=preexec_fn, pass_fds=pass_fds)
     raw = result.stdout or b""
     err = (result.stderr or b"").decode("utf-8", "replace").replace("\r\n", "\n")
     out = raw.decode("utf-8", "replace")

@@ -470,6 +470,32 @@ class Commit(harness.ToolTest):
                 self.assertEqual((self.ws.read("rated.csv"), self.ws.read("summary.json")), ("old log\n", "{}\n"))
 
 
+    @traced
+    def test_a_signal_as_a_temporary_is_created_waits_until_it_is_registered(self):
+        # strace holds the return of the call that creates the summary's temporary (its name holds the tool's
+        # pid, which -D keeps the shell's) while the signal comes: acted on before the temporary was registered,
+        # the signal would leave it behind.
+        self.ws.write("summary.json", "{}\n")
+        log = self.ws.write("log.csv", LOG)
+        script = ('exec strace -D -o /dev/null -P "$1/summary.json.tmp-$$" -e trace=openat '
+                  '-e inject=openat:delay_exit=2000000 "$2" --csv "$3" --output "$1/rated.csv" '
+                  '--summary "$1/summary.json"')
+        child = subprocess.Popen(["sh", "-c", script, "sh", self.ws.dir, harness.RATE, log],
+                                 stderr=subprocess.PIPE, env=traced_environment())
+        self.addCleanup(lambda: child.poll() is None and child.kill())
+        temporary = f"summary.json.tmp-{child.pid}"
+        deadline = time.monotonic() + 20
+        while temporary not in self.ws.names() and time.monotonic() < deadline:
+            time.sleep(0.01)
+        self.assertIn(temporary, self.ws.names())
+        child.send_signal(signal.SIGINT)
+        child.wait(30)
+        child.stderr.close()
+        self.assertEqual(child.returncode, -signal.SIGINT)
+        self.assertEqual(self.ws.names(), ["log.csv", "summary.json"])
+        self.assertEqual(self.ws.read("summary.json"), "{}\n")
+
+
 class StandardOutput(harness.ToolTest):
     @harness.full_device
     def test_every_mode_reports_a_full_standard_output(self):

@@ -484,6 +484,17 @@ bool OutputFile::Open(std::string *error)
 #else
         const int mode = CreationMode(target_);
 #endif
+        /*
+         * A signal between the creation and the registration would leave the
+         * temporary behind: it waits until the temporary is registered (and
+         * is then acted on, removing it).
+         */
+        SignalsHeld held;
+        std::string why;
+        if (!held.Held(&why)) {
+            *error = "cannot create a temporary beside " + Describe(target_) + ": " + why;
+            return false;
+        }
         for (int attempt = 0; attempt < 100 && stream_ == nullptr; ++attempt) {
             temporary_ = SiblingName(target_, "tmp", CurrentProcessId(), attempt);
             errno = 0;
@@ -495,9 +506,13 @@ bool OutputFile::Open(std::string *error)
             temporary_.clear();
             return false;
         }
-        std::string why;
         cleanupSlot_ = RegisterTemporary(temporary_, &why);
         if (cleanupSlot_ < 0) {
+            *error = "cannot create " + Describe(temporary_) + ": " + why;
+            Discard();
+            return false;
+        }
+        if (!held.Release(&why)) {
             *error = "cannot create " + Describe(temporary_) + ": " + why;
             Discard();
             return false;
