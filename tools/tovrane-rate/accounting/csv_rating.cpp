@@ -439,7 +439,7 @@ private:
     base::Decimals decimals_;
     GapRule gaps_;
     log::TimeWindow window_;
-    accounting::QuantityMask used_;
+    QuantityMask used_;
     Summary summary_;
     std::unique_ptr<Plausibility> plausibility_;
     std::unique_ptr<PeriodCsvWriter> periodsCsv_;
@@ -716,7 +716,7 @@ bool PressureMeasured(const Layout &layout, const StandIns &standIns)
     return Measured(layout, standIns, domain::kPressureQuantity);
 }
 
-accounting::QuantityMask UsedQuantities(const Layout &layout, const StandIns &standIns)
+QuantityMask UsedQuantities(const Layout &layout, const StandIns &standIns)
 {
     QuantityMask used;
     used.fill(true);
@@ -735,7 +735,7 @@ RunDescription Describe(const Layout &layout, const RunOptions &options)
     RunDescription d;
     const StandIns &standIns = options.standIns;
     d.pressureMeasured = PressureMeasured(layout, standIns);
-    d.used = accounting::UsedQuantities(layout, standIns);
+    d.used = UsedQuantities(layout, standIns);
     d.airflowAt = standIns.values.airflowAt;
     d.mode = standIns.values.mode;
     if (layout.time >= 0) d.timeUnit = layout.convert[kTimeSlot];

@@ -158,7 +158,7 @@ bool PressureMeasured(const Layout &layout, const StandIns &standIns);
  * altitude, voltage and current or a measured electrical power, the
  * humidity or a measured dew point.
  */
-accounting::QuantityMask UsedQuantities(const Layout &layout, const StandIns &standIns);
+QuantityMask UsedQuantities(const Layout &layout, const StandIns &standIns);
 
 /* The sources, the module, the window and the rules; the counts are the caller's. */
 RunDescription Describe(const Layout &layout, const RunOptions &options);

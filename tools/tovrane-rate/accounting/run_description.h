@@ -34,7 +34,7 @@ struct RunDescription {
      */
     std::string source[domain::kQuantityCount];
     bool pressureMeasured = false;     /* the density is rated at the measured pressure */
-    accounting::QuantityMask used{};               /* the quantities the rows are rated with */
+    QuantityMask used{};               /* the quantities the rows are rated with */
     domain::AirflowAt airflowAt = domain::AirflowAt::kInlet;
     domain::Mode mode = domain::Mode::kHeating;
     std::string module;                /* the module file that was loaded */

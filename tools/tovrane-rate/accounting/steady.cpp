@@ -104,7 +104,7 @@ constexpr std::size_t kMassFlowFigure = base::IndexOfField(domain::kFigures, &do
 constexpr std::size_t kCopFigure = base::IndexOfField(domain::kFigures, &domain::Rating::cop);
 
 /* The quantities a row's figure is rated from (rating.cpp's Rate), as point rates them. */
-accounting::steady::QuantityFlags InputsOf(std::size_t figure, const domain::OperatingPoint &point)
+QuantityFlags InputsOf(std::size_t figure, const domain::OperatingPoint &point)
 {
     QuantityFlags in{};
     const auto add = [&](std::size_t other) {
@@ -142,7 +142,7 @@ accounting::steady::QuantityFlags InputsOf(std::size_t figure, const domain::Ope
 
 /* A constant cannot be held to a tolerance: every row reads the same, so no check could fail. */
 void RefuseConstant(const Criteria &criteria, const domain::OperatingPoint &point,
-                    const accounting::steady::QuantityFlags &column, const accounting::steady::QuantityFlags &option)
+                    const QuantityFlags &column, const QuantityFlags &option)
 {
     for (std::size_t s = 0; s < kSubjectCount; ++s) {
         if (!Named(criteria, s)) continue;
@@ -155,7 +155,7 @@ void RefuseConstant(const Criteria &criteria, const domain::OperatingPoint &poin
                              : "its default " + base::Shortest(point.*domain::kQuantities[s].field)) +
                   ": a constant, which no tolerance can check)";
         } else {
-            const accounting::steady::QuantityFlags inputs = InputsOf(s - domain::kQuantityCount, point);
+            const QuantityFlags inputs = InputsOf(s - domain::kQuantityCount, point);
             std::string names;
             bool fromLog = false;
             for (std::size_t q = 0; q < domain::kQuantityCount; ++q) {
@@ -181,7 +181,7 @@ const char *SubjectName(std::size_t subject, domain::Mode mode)
 }
 
 void RefuseUncheckable(const Criteria &criteria, const domain::OperatingPoint &point,
-                       const accounting::steady::QuantityFlags &column, const accounting::steady::QuantityFlags &option)
+                       const QuantityFlags &column, const QuantityFlags &option)
 {
     RefuseUnused(criteria, point);
     RefuseConstant(criteria, point, column, option);

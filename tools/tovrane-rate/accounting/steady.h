@@ -77,8 +77,8 @@ using QuantityFlags = std::array<bool, domain::kQuantityCount>;
  * column (docs/csv.md, "Steady state").
  */
 void RefuseUncheckable(const Criteria &criteria, const domain::OperatingPoint &point,
-                       const accounting::steady::QuantityFlags &column,
-                       const accounting::steady::QuantityFlags &option);
+                       const QuantityFlags &column,
+                       const QuantityFlags &option);
 
 /* Reads "QUANTITY=TOL" or "QUANTITY=TOL%"; false and *why for a bad one. */
 bool ParseTolerance(std::string_view text, bool percentAllowed, std::size_t *subject, Tolerance *tolerance,

@@ -41,11 +41,11 @@ void Writer::Indent() { out_ += "\n" + std::string(2 * open_.size(), ' '); }
 
 void Writer::BeforeValue()
 {
-    if (done_) throw std::logic_error("base::json::Writer: a second top-level value");
+    if (done_) throw std::logic_error("json::Writer: a second top-level value");
     if (open_.empty()) return;
     Open &in = open_.back();
     if (in.object) {
-        if (!keyed_) throw std::logic_error("base::json::Writer: an object's member without a name");
+        if (!keyed_) throw std::logic_error("json::Writer: an object's member without a name");
         keyed_ = false;
         return;
     }
@@ -57,12 +57,12 @@ void Writer::BeforeValue()
 Writer &Writer::Key(std::string_view name)
 {
     if (open_.empty() || !open_.back().object || keyed_)
-        throw std::logic_error("base::json::Writer: a name out of place");
+        throw std::logic_error("json::Writer: a name out of place");
     Open &in = open_.back();
     if (!in.empty) out_ += in.lines ? "," : ", ";
     if (in.lines) Indent();
     in.empty = false;
-    out_ += base::json::String(name) + ": ";
+    out_ += json::String(name) + ": ";
     keyed_ = true;
     return *this;
 }
@@ -79,7 +79,7 @@ void Writer::Begin(bool object, Layout layout)
 void Writer::End(bool object)
 {
     if (open_.empty() || open_.back().object != object || keyed_) {
-        throw std::logic_error("base::json::Writer: a container closed out of place");
+        throw std::logic_error("json::Writer: a container closed out of place");
     }
     const Open closed = open_.back();
     open_.pop_back();
@@ -120,15 +120,15 @@ Writer &Writer::Scalar(const std::string &text)
     return *this;
 }
 
-Writer &Writer::Number(double value) { return Scalar(base::json::Number(value)); }
+Writer &Writer::Number(double value) { return Scalar(json::Number(value)); }
 Writer &Writer::Integer(std::uint64_t value) { return Scalar(std::to_string(value)); }
-Writer &Writer::String(std::string_view text) { return Scalar(base::json::String(text)); }
+Writer &Writer::String(std::string_view text) { return Scalar(json::String(text)); }
 Writer &Writer::Bool(bool value) { return Scalar(value ? "true" : "false"); }
 Writer &Writer::Null() { return Scalar("null"); }
 
 std::string Writer::Text() const
 {
-    if (!done_) throw std::logic_error("base::json::Writer: the document is not complete");
+    if (!done_) throw std::logic_error("json::Writer: the document is not complete");
     return out_ + "\n";
 }
 

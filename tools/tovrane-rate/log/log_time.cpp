@@ -499,7 +499,7 @@ bool TimeWindow::Contains(double timeSeconds, TimeParser &times)
         toSeconds_ = Bound(toText_, "--to", std::numeric_limits<double>::infinity(), times);
         if (fromSeconds_ > toSeconds_) {
             /* The options' own check refuses this before the log is read; kept for a caller without it. */
-            throw base::OptionError(log::FromAfterTo(fromText_, toText_));
+            throw base::OptionError(FromAfterTo(fromText_, toText_));
         }
         resolved_ = true;
     }

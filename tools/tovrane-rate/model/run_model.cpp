@@ -167,12 +167,12 @@ void AddUncertainty(Model *m, const uncertainty::Budget *budget)
         {"uncertainty.r_inlet_outlet", "r(inlet, outlet)", NumberValue(b.correlation), ""},
         {"uncertainty.budget_of", "budget of", TextValue(b.outputs[b.budgetOutput].name,
                                                          b.outputs[b.budgetOutput].label), ""}};
-    const std::string none = model::NoBudget(b);
+    const std::string none = NoBudget(b);
     if (!none.empty()) section.lines.push_back({"", budgetOf, AbsentValue(none), ""});
     m->sections.push_back(section);
     if (!none.empty()) return;
     /* In a log the inputs' values vary by row: no value column. */
-    const std::vector<model::Row> rows = model::BudgetRows(b, !b.systematic);
+    const std::vector<Row> rows = BudgetRows(b, !b.systematic);
     Table table{"Uncertainty budget of the " + std::string(b.outputs[b.budgetOutput].label), rows.front(), {}};
     for (std::size_t i = 1; i < rows.size(); ++i) {
         std::vector<Line> cells;
@@ -323,7 +323,7 @@ void WriteValue(base::json::Writer &w, const Value &v)
 
 void WriteNode(base::json::Writer &w, const Node &node)
 {
-    if (node.budget != nullptr) return model::WriteBudget(w, *node.budget);
+    if (node.budget != nullptr) return WriteBudget(w, *node.budget);
     if (node.children.empty()) return WriteValue(w, *node.value);
     bool nested = false;
     for (const Node &child : node.children) nested = nested || !child.children.empty() || child.budget != nullptr;
@@ -412,13 +412,13 @@ std::string Text(const Model &m)
     }
     for (const Table &table : m.tables) {
         if (!table.forPeople) continue;
-        std::vector<model::Row> rows{table.header};
+        std::vector<Row> rows{table.header};
         for (const auto &cells : table.rows) {
             std::vector<std::string> row = PersonRow(m, table, cells);
             for (std::string &cell : row) cell = base::Escaped(cell);
             rows.push_back(row);
         }
-        t += table.title + "\n" + model::TextTable(rows, "  ");
+        t += table.title + "\n" + TextTable(rows, "  ");
     }
     return t;
 }
