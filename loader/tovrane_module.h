@@ -131,6 +131,22 @@ inline std::string ExecutableDirectory()
  * have left a libTovrane.so.1. On Windows only beside the executable, where
  * the package puts it, for the same reason (current directory, PATH).
  */
+/*
+ * The places of DefaultModuleCandidates(), in its order, as a person reads
+ * them ("beside the program"): the tools' help says them from here.
+ */
+inline std::vector<std::string> DefaultModulePlaces()
+{
+    std::vector<std::string> places = {"beside the program"};
+#if !defined(_WIN32)
+    places.push_back("../lib/ beside it");
+#if defined(TOVRANE_MODULE_LIBDIR)
+    if (TOVRANE_MODULE_LIBDIR[0] == '/') places.push_back("the library folder it was installed for");
+#endif
+#endif
+    return places;
+}
+
 inline std::vector<std::string> DefaultModuleCandidates()
 {
     const std::string dir = ExecutableDirectory();

@@ -47,8 +47,11 @@
 #include "atomic_file.h"
 #include "csv_rating.h"
 #include "csv_writer.h"
+#include "plot_columns.h"
 #include "options.h"
 #include "report.h"
+#include "page_model.h"
+#include "run_model.h"
 #include "steady.h"
 #include "tovrane_module.h"
 #include "uncertainty_log.h"
@@ -139,13 +142,15 @@ private:
 };
 
 double RunOnce(std::FILE *log, std::FILE *out, tovrane::accounting::Rater &rater,
-               const tovrane::accounting::RunOptions &options, std::uint64_t *rows)
+               const tovrane::accounting::LogSettings &settings, tovrane::accounting::LogSinks sinks,
+               std::uint64_t *rows)
 {
     std::rewind(log);
     std::rewind(out);
-    if (options.periods != nullptr) std::rewind(options.periods);
+    sinks.rated = out;
+    if (sinks.periods != nullptr) std::rewind(sinks.periods);
     const auto start = std::chrono::steady_clock::now();
-    const auto summary = tovrane::accounting::RateLog(log, "generated log", out, rater, options);
+    const auto summary = tovrane::accounting::RateLog(log, "generated log", rater, settings, sinks);
     const auto stop = std::chrono::steady_clock::now();
     *rows = summary.rows;
     return std::chrono::duration<double>(stop - start).count();
@@ -153,20 +158,24 @@ double RunOnce(std::FILE *log, std::FILE *out, tovrane::accounting::Rater &rater
 
 /* As tovrane-rate --report does it: the plots fed per row, then the page written. */
 double RunWithReport(std::FILE *log, std::FILE *out, std::FILE *page, tovrane::accounting::Rater &rater,
-                     tovrane::accounting::RunOptions options, long *pageBytes)
+                     const tovrane::accounting::LogSettings &settings, tovrane::accounting::LogSinks sinks,
+                     long *pageBytes)
 {
     std::rewind(log);
     std::rewind(out);
     std::rewind(page);
-    if (options.periods != nullptr) std::rewind(options.periods);
+    sinks.rated = out;
+    if (sinks.periods != nullptr) std::rewind(sinks.periods);
     const auto start = std::chrono::steady_clock::now();
-    tovrane::report::ReportBuilder plots;
-    options.observers.push_back(&plots);
-    options.outsideWindowObservers.push_back(&plots);
-    options.periodSinks.push_back(&plots);
-    const auto summary = tovrane::accounting::RateLog(log, "generated log", out, rater, options);
-    const tovrane::model::Model model = tovrane::model::BuildModel(summary, "generated log");
-    const std::string html = tovrane::report::RunReport(plots, summary, model, "generated log", "module", "bench", "");
+    tovrane::accounting::PlotFeed plots;
+    sinks.observers.push_back(&plots);
+    sinks.outsideWindow.push_back(&plots);
+    sinks.periodSinks.push_back(&plots);
+    const auto summary = tovrane::accounting::RateLog(log, "generated log", rater, settings, sinks);
+    tovrane::model::Model model = tovrane::model::BuildModel(summary, "generated log");
+    model.made = {"generated log", "module", "bench", ""};
+    tovrane::model::AddPlots(&model, plots, summary, nullptr);
+    const std::string html = tovrane::report::Page(model);
     if (std::fwrite(html.data(), 1, html.size(), page) != html.size() || std::fflush(page) != 0) {
         throw std::runtime_error("cannot write the report page");
     }
@@ -255,13 +264,15 @@ int main(int argc, char **argv)
 
     tovrane::accounting::ModuleRater rated(module.api());
     TableRater floor(table);
-    const tovrane::accounting::RunOptions floorOptions;
-    tovrane::accounting::RunOptions everything;
-    everything.from = "0";
-    everything.to = std::to_string(rows);
+    const tovrane::accounting::LogSettings floorSettings;
+    const tovrane::accounting::LogSinks noSinks;
+    tovrane::accounting::LogSettings everything;
+    everything.window.from = "0";
+    everything.window.to = std::to_string(rows);
     everything.skipBadRows = true;
-    everything.periods = periodsOut;
     everything.periodSeconds = 3600.0;
+    tovrane::accounting::LogSinks everythingSinks;
+    everythingSinks.periods = periodsOut;
     /* Read as the tool reads them, through its table of options. */
     tovrane::plan::Request uncertain;
     tovrane::base::OptionProblem problem;
@@ -282,10 +293,10 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "csv_bench: %s\n", problem.Message().c_str());
         return 2;
     }
-    tovrane::accounting::RunOptions mapped = everything;
-    mapped.format = mappedRequest.run.format;
+    tovrane::accounting::LogSettings mapped = everything;
+    mapped.format = mappedRequest.log.format;
     std::FILE *mappedOut = std::tmpfile();
-    const tovrane::accounting::RunOptions plainOptions;
+    const tovrane::accounting::LogSettings plainSettings;
     std::FILE *plainOut = std::tmpfile();
     std::FILE *uncertainOut = std::tmpfile();
     if (plainOut == nullptr || uncertainOut == nullptr || mappedOut == nullptr) {
@@ -301,7 +312,7 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "csv_bench: %s\n", problem.Message().c_str());
         return 2;
     }
-    const tovrane::accounting::steady::Criteria &steadyCriteria = steadyRequest.run.steady;
+    const tovrane::accounting::steady::Criteria &steadyCriteria = steadyRequest.log.steady;
     std::FILE *steadyLog = std::tmpfile();
     std::FILE *steadyPlainOut = std::tmpfile();
     std::FILE *steadyCheckedOut = std::tmpfile();
@@ -323,23 +334,25 @@ int main(int argc, char **argv)
         for (int r = 0; r < repeats; ++r) {
             std::uint64_t n = 0;
             floor.Restart();
-            floorTimes.push_back(RunOnce(log, floorOut, floor, floorOptions, &n));
-            ratedTimes.push_back(RunOnce(log, ratedOut, rated, everything, &n));
-            reportTimes.push_back(RunWithReport(log, reportOut, reportPage, rated, everything, &pageBytes));
-            plainTimes.push_back(RunOnce(log, plainOut, rated, plainOptions, &n));
+            floorTimes.push_back(RunOnce(log, floorOut, floor, floorSettings, noSinks, &n));
+            ratedTimes.push_back(RunOnce(log, ratedOut, rated, everything, everythingSinks, &n));
+            reportTimes.push_back(
+                RunWithReport(log, reportOut, reportPage, rated, everything, everythingSinks, &pageBytes));
+            plainTimes.push_back(RunOnce(log, plainOut, rated, plainSettings, noSinks, &n));
             tovrane::uncertainty::LogEvaluation evaluation(module.api(), fiveUncertain);
-            tovrane::accounting::RunOptions withUncertainty;
+            tovrane::accounting::LogSinks withUncertainty;
             withUncertainty.observers.push_back(&evaluation);
-            uncertainTimes.push_back(RunOnce(log, uncertainOut, rated, withUncertainty, &n));
-            mappedTimes.push_back(RunOnce(log, mappedOut, rated, mapped, &n));
+            uncertainTimes.push_back(RunOnce(log, uncertainOut, rated, plainSettings, withUncertainty, &n));
+            mappedTimes.push_back(RunOnce(log, mappedOut, rated, mapped, everythingSinks, &n));
             for (SteadyRuns &runs : steadyRuns) {
-                runs.plain.push_back(RunOnce(runs.log, steadyPlainOut, rated, plainOptions, &n));
+                runs.plain.push_back(RunOnce(runs.log, steadyPlainOut, rated, plainSettings, noSinks, &n));
                 tovrane::accounting::steady::Check check(steadyCriteria);
                 tovrane::accounting::steady::Finder finder(steadyCriteria);
-                tovrane::accounting::RunOptions withSteady;
+                tovrane::accounting::LogSettings withSteady;
                 withSteady.steady = steadyCriteria;
-                withSteady.observers = {&check, &finder};
-                runs.checked.push_back(RunOnce(runs.log, steadyCheckedOut, rated, withSteady, &n));
+                tovrane::accounting::LogSinks steadySinks;
+                steadySinks.observers = {&check, &finder};
+                runs.checked.push_back(RunOnce(runs.log, steadyCheckedOut, rated, withSteady, steadySinks, &n));
                 runs.intervals = finder.intervals().size();
                 runs.mostHeld = finder.mostRowsHeld();
             }

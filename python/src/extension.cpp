@@ -21,11 +21,14 @@
 #include <pybind11/stl.h>
 
 #include "csv_reader.h"
-#include "log_run.h"
+#include "log_job.h"
 #include "numbers.h"
 #include "option_problem.h"
 #include "options.h"
+#include "plan.h"
 #include "platform_paths.h"
+#include "report.h"
+#include "run_model.h"
 #include "tovrane_module.h"
 
 namespace py = pybind11;
@@ -388,55 +391,54 @@ const tovrane::plan::Option *OptionOfKeyword(const std::string &keyword)
 }
 
 /*
- * The tool's log options by their keywords (OptionOfKeyword), each value
- * as the command line gives it, read by the tool's option table as a
- * command line "--csv LOG --NAME=VALUE ..." is: the same readers, checks
- * and messages. ("periods", no value): the periods are asked for. An
- * option that names a file or the module, or acts on the program rather
- * than on a log, is a TypeError here: the package has its own ways for
- * those.
+ * The plan of a log rated with the tool's options by their keywords
+ * (OptionOfKeyword), each value as the command line gives it, read by the
+ * tool's option table and resolved as a command line's are: the same
+ * readers, checks and messages. ("periods", no value): the periods are
+ * asked for. An option that does not set how a log is rated (a file's or
+ * the module's name, the help, an exit status) is a TypeError here: the
+ * package has its own ways for those.
  */
-tovrane::plan::Request ReadKeywords(const Keywords &keywords, const std::string &inputName)
+tovrane::plan::Plan PlanOfKeywords(const Keywords &keywords, const std::string &inputName)
 {
-    /*
-     * The log is a file or bytes in memory, never standard input, so that
-     * --window (which reads it twice, as RateLog can) is not refused as
-     * standard input's; as --csv=NAME, a name such as '--help' is no option.
-     */
-    std::vector<std::string> args = {"--csv=" + inputName};
+    tovrane::plan::Request request;
+    request.given.assign(tovrane::plan::Table().size(), false);
+    /* A log in a file or in memory, never standard input: --window may read it twice. */
+    request.csv = inputName;
     for (const auto &[keyword, value] : keywords) {
         const tovrane::plan::Option *option = OptionOfKeyword(keyword);
         if (option == nullptr) {
             RaiseTypeError("rate_log() got an unexpected keyword argument '" + keyword +
                            "' (tovrane-rate has no such option, with '_' for '-')");
         }
-        const std::string &name = option->name;
-        if (name == "periods") {
-            if (value)
-                RaiseRatingError("option '--periods': rate_log takes periods=True or periods=SECONDS", inputName);
-            args.push_back("--periods=<memory>");
+        if (option->name == "periods") {
+            if (value) RaiseRatingError("option '--periods': rate_log takes periods=True or periods=SECONDS", inputName);
+            request.periodsWanted = true;
             continue;
         }
-        const bool forLogs = option->needs != tovrane::plan::Needs::kSinglePoint && option->file == nullptr &&
-                             name != "version" && name != "help" &&
-                             name != "require-steady"; /* an exit status: summary["steady"]["holds"] says it here */
-        if (!forLogs) RaiseTypeError("rate_log() does not take the tool's option --" + name);
-        args.push_back("--" + name + (value ? "=" + *value : std::string()));
+        if (option->use != tovrane::plan::Use::kRating || option->needs == tovrane::plan::Needs::kSinglePoint) {
+            RaiseTypeError("rate_log() does not take the tool's option --" + option->name);
+        }
+        tovrane::base::OptionProblem problem;
+        if (!tovrane::plan::ReadOption(*option, value, &request, &problem)) {
+            RaiseRatingError(problem.Message(), inputName);
+        }
     }
-    tovrane::plan::Request request;
+    tovrane::plan::Plan plan;
     tovrane::base::OptionProblem problem;
-    if (!tovrane::plan::Parse(args, &request, &problem)) RaiseRatingError(problem.Message(), inputName);
-    return request;
+    if (!tovrane::plan::Resolve(request, &plan, &problem)) RaiseRatingError(problem.Message(), inputName);
+    return plan;
 }
 
-/* What a rated log leaves: the run (for its summary and page) and the texts of its outputs. */
+/* What a rated log leaves: its plan, the job (for its model) and the texts of its outputs. */
 struct RatedLog {
     ModulePtr module;
-    std::unique_ptr<tovrane::job::LogRun> run;
+    tovrane::plan::Plan plan;  /* before the job, which holds on to it */
+    std::unique_ptr<tovrane::job::LogJob> run;
     std::string inputName;
-    tovrane::accounting::LogFormat format; /* how the log was read, and so how its rated text is written */
     std::string rated, periods, messages;
     bool periodsAsked = false;
+    const tovrane::accounting::LogFormat &format() const { return plan.settings.format; }
 };
 
 /*
@@ -448,25 +450,24 @@ std::shared_ptr<RatedLog> RateLog(const ModulePtr &module, std::FILE *in, const 
 {
     /* A file named '-' is shown as './-': '-' alone names standard input in the tool's messages and summary. */
     const std::string inputName = name == "-" ? "./-" : Shown(name);
-    tovrane::plan::Request request = ReadKeywords(keywords, inputName);
-
     auto result = std::make_shared<RatedLog>();
     result->module = module;
     result->inputName = inputName;
-    result->periodsAsked = !request.periods.empty();
-    result->format = request.run.format;
+    result->plan = PlanOfKeywords(keywords, inputName);
+    result->periodsAsked = result->plan.periodsWanted;
     MemoryOutput rated, periods, messages;
-    request.run.modulePath = module->FilePath();
-    request.run.diagnostics = messages.stream();
-    if (result->periodsAsked) request.run.periods = periods.stream();
+    tovrane::accounting::LogSinks sinks;
+    sinks.rated = rated.stream();
+    sinks.diagnostics = messages.stream();
+    if (result->periodsAsked) sinks.periods = periods.stream();
+    tovrane::model::Provenance made{inputName, module->FilePath(), TOVRANE_PYTHON_VERSION, ""};
+    result->run = std::make_unique<tovrane::job::LogJob>(module->api(), result->plan, made, true);
     std::string error;
-    result->run = std::make_unique<tovrane::job::LogRun>(module->api(), std::move(request.run), request.uncertainty,
-                                                         true);
     bool steadyFound = true;
     {
         py::gil_scoped_release unlocked;
         try {
-            steadyFound = result->run->Rate(in, inputName, rated.stream());
+            steadyFound = result->run->Run(in, inputName, module->FilePath(), sinks);
         } catch (const tovrane::log::InputError &e) {
             error = e.what();
         } catch (const tovrane::base::OptionError &e) {
@@ -566,23 +567,25 @@ PYBIND11_MODULE(_tovrane, m)
         kCopDoc, py::arg("heat_power"), py::arg("electrical_power"));
 
     py::class_<RatedLog, std::shared_ptr<RatedLog>>(m, "RatedLog")
-        .def("summary_json", [](const RatedLog &r) { return r.run->SummaryJson(); })
-        .def("summary_text", [](const RatedLog &r) { return r.run->SummaryText(); })
+        .def("summary_json", [](const RatedLog &r) { return tovrane::model::Json(r.run->model()); })
+        .def("summary_text", [](const RatedLog &r) { return tovrane::model::Text(r.run->model()); })
         .def(
             "report_html",
             [](const RatedLog &r, const std::string &commandLine) {
-                return r.run->ReportPage(r.module->FilePath(), TOVRANE_PYTHON_VERSION, commandLine);
+                tovrane::model::Model page = r.run->model();
+                page.made.commandLine = commandLine;
+                return tovrane::report::Page(page);
             },
             py::arg("command_line"))
         .def("rows",
-             [](const RatedLog &r) { return Columns(r.rated, r.inputName, r.format, tovrane::domain::kFigureCount); })
+             [](const RatedLog &r) { return Columns(r.rated, r.inputName, r.format(), tovrane::domain::kFigureCount); })
         .def("periods",
              [](const RatedLog &r) -> py::object {
                  if (!r.periodsAsked) return py::none();
                  /* The periods: the log's separator and decimals, but neither its preamble nor its units row. */
                  tovrane::accounting::LogFormat periods;
-                 periods.dialect.separator = r.format.dialect.separator;
-                 periods.decimal = r.format.decimal;
+                 periods.dialect.separator = r.format().dialect.separator;
+                 periods.decimal = r.format().decimal;
                  return Columns(r.periods, r.inputName, periods, kEveryColumn);
              })
         .def_property_readonly("messages", [](const RatedLog &r) { return r.messages; })

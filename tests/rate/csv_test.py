@@ -541,30 +541,6 @@ class AtomicOutput(harness.ToolTest):
             self.assertEqual(f.readline().rstrip("\n"), HEADER.rstrip("\n") + "," + ",".join(FIGURES))
 
 
-class Help(harness.ToolTest):
-    def test_help_example_is_what_the_program_prints(self):
-        code, out, _ = run("--help")
-        self.assertEqual(code, 0)
-        out = out.replace("\r\n", "\n")  # text mode on Windows
-        example = out.split("Example:\n", 1)[1].split("\n\n", 1)[0].replace("\\\n  ", "")
-        lines = [line[2:] for line in example.splitlines()]
-        cat, command = lines.index("$ cat run.csv"), [i for i, l in enumerate(lines) if l.startswith("$ tovrane-rate")][0]
-        log = "".join(line + "\n" for line in lines[cat + 1:command])
-        expected = "".join(line + "\n" for line in lines[command + 1:] if not line.startswith("("))
-        args = lines[command].split()[2:]  # after "$ tovrane-rate"
-        args[args.index("run.csv")] = self.ws.write("run.csv", log)
-        code, rated, err = run(*args)
-        self.assertEqual(code, 0, err)
-        self.assertEqual(rated, expected)
-
-    def test_help_describes_the_csv_mode(self):
-        code, out, _ = run("--help")
-        self.assertEqual(code, 0)
-        for text in ["--csv FILE", "--output FILE", "--summary FILE", "time", "ISO 8601", "';'",
-                     "decimal comma", "density (kg/m\u00b3)", "mass_flow (kg/s)", "heat_power (W)",
-                     "electrical_power (W)", "cop", "trapezoidal", "Example:", "1 output not written"]:
-            self.assertIn(text, out)
-
 
 if __name__ == "__main__":
     harness.main()

@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "help.h"
 #include "options.h"
+#include "plan.h"
 
 namespace {
 
@@ -91,7 +93,8 @@ std::string Outcome(const Args &args)
 {
     Request request;
     OptionProblem problem;
-    return Parse(args, &request, &problem) ? "accepted" : problem.Message();
+    tovrane::plan::Plan plan;
+    return tovrane::plan::PlanArguments(args, &plan, &problem) ? "accepted" : problem.Message();
 }
 
 std::string Shown(const Option &option) { return "--" + option.name; }
@@ -312,12 +315,11 @@ TEST(OptionTable, ValuesArriveInTheRequest)
     EXPECT_TRUE(request.logMode());
     EXPECT_EQ(request.csv, "log.csv");
     EXPECT_EQ(request.periods, "p.csv");
-    EXPECT_EQ(request.run.standIns.values.pressure, 963.4);
-    EXPECT_TRUE(request.run.standIns.values.pressureMeasured);
-    EXPECT_EQ(request.run.from, "5");
-    EXPECT_EQ(request.run.maxGapSeconds, 0.0);
-    EXPECT_EQ(request.run.periodSeconds, 900.0);
-    EXPECT_TRUE(request.run.skipBadRows);
+    EXPECT_EQ(request.log.standIns.values.pressure, 963.4);
+    EXPECT_EQ(request.log.window.from, "5");
+    EXPECT_EQ(request.log.maxGapSeconds, 0.0);
+    EXPECT_EQ(request.log.periodSeconds, 900.0);
+    EXPECT_TRUE(request.log.skipBadRows);
     EXPECT_TRUE(request.uncertainty.u[tovrane::uncertainty::kPressure].relative);
     EXPECT_EQ(request.uncertainty.u[tovrane::uncertainty::kPressure].amount, 0.01);
     EXPECT_EQ(request.uncertainty.coverageFactor, 3.0);
@@ -326,7 +328,7 @@ TEST(OptionTable, ValuesArriveInTheRequest)
                        "first-steady", "--require-steady"},
                       &request, &problem))
         << problem.Message();
-    const auto &steady = request.run.steady;
+    const auto &steady = request.log.steady;
     const std::size_t inlet = tovrane::accounting::steady::FindSubject("inlet");
     const std::size_t airflow = tovrane::accounting::steady::FindSubject("airflow");
     EXPECT_EQ(steady.reading[inlet].amount, 0.25);
@@ -341,9 +343,43 @@ TEST(OptionTable, ValuesArriveInTheRequest)
     EXPECT_TRUE(steady.requireSteady);
     ASSERT_TRUE(Parse({"--inlet", "-5"}, &request, &problem)) << problem.Message();
     EXPECT_FALSE(request.logMode());
-    EXPECT_EQ(request.run.standIns.values.inlet, -5.0);
-    EXPECT_FALSE(request.run.standIns.values.pressureMeasured);
+    EXPECT_EQ(request.log.standIns.values.inlet, -5.0);
 }
+
+// The plan: the point as rated, its sources by the one rule, the action and the outputs.
+TEST(Plan, ResolvesWhatTheRequestLeavesOpen)
+{
+    tovrane::plan::Plan plan;
+    OptionProblem problem;
+    ASSERT_TRUE(tovrane::plan::PlanArguments({"--pressure", "96.34", "--unit", "pressure=kPa", "--humidity", "40",
+                                              "--dewpoint", "2", "--electrical_power", "3000"},
+                                             &plan, &problem))
+        << problem.Message();
+    EXPECT_EQ(plan.action, tovrane::plan::Action::kPoint);
+    EXPECT_TRUE(plan.point.pressureMeasured);
+    EXPECT_NEAR(plan.point.pressure, 963.4, 1e-9);
+    EXPECT_TRUE(plan.converted[tovrane::domain::kPressureQuantity]);
+    EXPECT_EQ(plan.settings.standIns.asGiven[tovrane::domain::kPressureQuantity], 96.34);
+    // A measured humidity wins over a dew point; a power meter over voltage and current.
+    EXPECT_FALSE(plan.point.dewpointMeasured);
+    EXPECT_FALSE(plan.sources.of[tovrane::domain::kDewpointQuantity].used);
+    EXPECT_TRUE(plan.point.electricalPowerMeasured);
+    EXPECT_FALSE(plan.sources.of[tovrane::domain::kVoltageQuantity].used);
+    EXPECT_FALSE(plan.sources.of[tovrane::domain::kAltitudeQuantity].used);
+    ASSERT_TRUE(tovrane::plan::PlanArguments({"--csv", "log.csv", "--output", "log.csv", "--to", "60", "--report",
+                                              "r.html"},
+                                             &plan, &problem))
+        << problem.Message();
+    EXPECT_EQ(plan.action, tovrane::plan::Action::kLog);
+    EXPECT_EQ(plan.rated, "log.csv");
+    EXPECT_EQ(plan.report, "r.html");
+    EXPECT_STREQ(plan.leavesRowsOut, "to");
+    ASSERT_TRUE(tovrane::plan::PlanArguments({"--csv", "log.csv"}, &plan, &problem)) << problem.Message();
+    EXPECT_EQ(plan.rated, "-");
+    EXPECT_EQ(plan.leavesRowsOut, nullptr);
+}
+
+
 
 // The recorded command line: each argument as it is where a shell takes it
 // back so, else in single quotes ('#' only where it would begin a comment).

@@ -1,6 +1,6 @@
 /*
  * The report's marks that the rating supplies (gaps with the rows, the
- * window and periods as data), rendered from rows and a ReportInputs filled
+ * window and periods as data), rendered from rows and a model's plots filled
  * here: lines break at a gap and never cross it, gaps and the outside of
  * the window are shaded where they lie on the time axis, and the periods'
  * COP is drawn as steps. And the one escaping of every text on the page.
@@ -17,9 +17,9 @@
 
 namespace {
 
-using tovrane::report::ColumnBinner;
-using tovrane::report::ReportInputs;
-using tovrane::report::Sample;
+using tovrane::accounting::ColumnBinner;
+using tovrane::accounting::Sample;
+using tovrane::model::Plots;
 
 /* Rows every second from 0 to 100 s, none between 40 and 60 s; the rating may call that a gap. */
 ColumnBinner RowsWithAHole(bool gap)
@@ -30,24 +30,33 @@ ColumnBinner RowsWithAHole(bool gap)
         Sample s;
         s.time = t;
         s.afterGap = gap && t == 60;
-        s.value[tovrane::report::kHeat] = 5000.0 + 10.0 * t;
-        s.value[tovrane::report::kElectrical] = 1500.0;
-        s.value[tovrane::report::kCop] = s.value[tovrane::report::kHeat] / 1500.0;
-        s.value[tovrane::report::kInlet] = 7.0;
-        s.value[tovrane::report::kOutlet] = 30.0;
-        s.value[tovrane::report::kAirflow] = 1800.0;
+        s.value[tovrane::accounting::kHeat] = 5000.0 + 10.0 * t;
+        s.value[tovrane::accounting::kElectrical] = 1500.0;
+        s.value[tovrane::accounting::kCop] = s.value[tovrane::accounting::kHeat] / 1500.0;
+        s.value[tovrane::accounting::kInlet] = 7.0;
+        s.value[tovrane::accounting::kOutlet] = 30.0;
+        s.value[tovrane::accounting::kAirflow] = 1800.0;
         binner.Add(s);
     }
     return binner;
 }
 
-ReportInputs Inputs()
+Plots Inputs()
 {
-    ReportInputs in;
-    in.logName = "hole.csv";
+    Plots in;
     in.time.form = tovrane::log::TimeScale::Form::kSeconds;
     in.overallCop = 4.0;
     return in;
+}
+
+/* The page of a model with these plots of these rows. */
+std::string Render(const ColumnBinner &rows, Plots plots)
+{
+    tovrane::model::Model model;
+    model.made.input = "hole.csv";
+    plots.columns = rows;
+    model.plots = std::move(plots);
+    return tovrane::report::Page(model);
 }
 
 /* The figure of one plot. */
@@ -106,7 +115,7 @@ double X(const ColumnBinner &b, double t)
 TEST(ReportMarks, WithoutAGapEachSeriesIsOneLine)
 {
     const ColumnBinner rows = RowsWithAHole(false);
-    const std::string page = tovrane::report::RenderReport(rows, Inputs());
+    const std::string page = Render(rows, Inputs());
     for (const char *plot : {"power", "cop", "temperatures", "airflow"}) {
         EXPECT_EQ(Count(Plot(page, plot), "class=\"gap\""), 0) << plot;
     }
@@ -116,7 +125,7 @@ TEST(ReportMarks, WithoutAGapEachSeriesIsOneLine)
 TEST(ReportMarks, AGapBreaksEveryLineAndIsShaded)
 {
     const ColumnBinner rows = RowsWithAHole(true);
-    const std::string page = tovrane::report::RenderReport(rows, Inputs());
+    const std::string page = Render(rows, Inputs());
     for (const auto &[plot, series] : std::vector<std::pair<std::string, std::string>>{
              {"power", "heat power"}, {"power", "electrical power"}, {"cop", "COP"},
              {"temperatures", "inlet"}, {"temperatures", "outlet"}, {"airflow", "air flow"}}) {
@@ -141,10 +150,10 @@ TEST(ReportMarks, AGapBetweenRowsOfOneColumnShadesThatColumnOnly)
         Sample s;
         s.time = t;
         s.afterGap = t == 5003;
-        s.value[tovrane::report::kHeat] = 1000.0;
+        s.value[tovrane::accounting::kHeat] = 1000.0;
         binner.Add(s);
     }
-    const std::string figure = Plot(tovrane::report::RenderReport(binner, Inputs()), "power");
+    const std::string figure = Plot(Render(binner, Inputs()), "power");
     EXPECT_EQ(Count(figure, "class=\"gap\""), 1);
     EXPECT_NE(figure.find("class=\"gap\" x=\"404\" y=\"30\" width=\"1\""), std::string::npos);
     /* Inside one column the envelope carries on: one line. */
@@ -154,10 +163,10 @@ TEST(ReportMarks, AGapBetweenRowsOfOneColumnShadesThatColumnOnly)
 TEST(ReportMarks, TheWindowIsMarkedAndItsOutsideShaded)
 {
     const ColumnBinner rows = RowsWithAHole(false);
-    ReportInputs in = Inputs();
+    Plots in = Inputs();
     in.haveWindow = true;
     in.window = {10.0, 90.0};
-    const std::string figure = Plot(tovrane::report::RenderReport(rows, in), "cop");
+    const std::string figure = Plot(Render(rows, in), "cop");
     EXPECT_EQ(Count(figure, "class=\"outside-window\""), 2);
     EXPECT_EQ(Count(figure, "class=\"window-edge\""), 2);
     EXPECT_NE(figure.find("d=\"M" + tovrane::report::Pixels(X(rows, 10.0)) + " 30V180\""), std::string::npos);
@@ -168,10 +177,10 @@ TEST(ReportMarks, TheWindowIsMarkedAndItsOutsideShaded)
 TEST(ReportMarks, AnOpenEndOfTheWindowHasNoEdge)
 {
     const ColumnBinner rows = RowsWithAHole(false);
-    ReportInputs in = Inputs();
+    Plots in = Inputs();
     in.haveWindow = true;
     in.window = {-HUGE_VAL, 90.0}; /* --to only */
-    const std::string figure = Plot(tovrane::report::RenderReport(rows, in), "cop");
+    const std::string figure = Plot(Render(rows, in), "cop");
     EXPECT_EQ(Count(figure, "class=\"outside-window\""), 1);
     EXPECT_EQ(Count(figure, "class=\"window-edge\""), 1);
     EXPECT_NE(figure.find("from the start to 90 s;"), std::string::npos);
@@ -180,9 +189,9 @@ TEST(ReportMarks, AnOpenEndOfTheWindowHasNoEdge)
 TEST(ReportMarks, PeriodsAreStepsJoinedWhereTheyMeet)
 {
     const ColumnBinner rows = RowsWithAHole(false);
-    ReportInputs in = Inputs();
+    Plots in = Inputs();
     in.periods = {{{0.0, 30.0}, 3.5, 3.5}, {{30.0, 60.0}, 4.5, 4.5}, {{70.0, 100.0}, 4.0, 4.0}};
-    const std::string figure = Plot(tovrane::report::RenderReport(rows, in), "cop");
+    const std::string figure = Plot(Render(rows, in), "cop");
     const std::string d = QuotedAfter(figure, "class=\"period-cop\" d=\"");
     ASSERT_FALSE(d.empty());
     EXPECT_EQ(Count(d, "M"), 2) << d; /* 0-30-60 joined, 70-100 apart */
@@ -195,10 +204,10 @@ TEST(ReportMarks, PeriodsAreStepsJoinedWhereTheyMeet)
 TEST(ReportMarks, APeriodWithoutACopBreaksTheSteps)
 {
     const ColumnBinner rows = RowsWithAHole(false);
-    ReportInputs in = Inputs();
+    Plots in = Inputs();
     const double none = std::nan("");
     in.periods = {{{0.0, 30.0}, 3.5, 3.5}, {{30.0, 60.0}, none, none}, {{60.0, 100.0}, 4.0, 4.0}};
-    const std::string figure = Plot(tovrane::report::RenderReport(rows, in), "cop");
+    const std::string figure = Plot(Render(rows, in), "cop");
     const std::string d = QuotedAfter(figure, "class=\"period-cop\" d=\"");
     ASSERT_FALSE(d.empty());
     EXPECT_EQ(Count(d, "M"), 2) << d;
@@ -210,9 +219,9 @@ TEST(ReportMarks, APeriodWithoutACopBreaksTheSteps)
 
 TEST(ReportMarks, ManyPeriodsAreMergedIntoABoundedBand)
 {
-    tovrane::report::ReportBuilder builder;
+    tovrane::accounting::PlotFeed builder;
     tovrane::accounting::PeriodFigures period;
-    const std::size_t count = 3 * tovrane::report::kMostPeriodSteps + 1;
+    const std::size_t count = 3 * tovrane::accounting::kMostPeriodSteps + 1;
     for (std::size_t i = 0; i < count; ++i) {
         period.startSeconds = static_cast<double>(i) * 60.0;
         period.endSeconds = period.startSeconds + 60.0;
@@ -220,7 +229,7 @@ TEST(ReportMarks, ManyPeriodsAreMergedIntoABoundedBand)
         builder.Period(period);
     }
     const auto &steps = builder.periods();
-    ASSERT_LE(steps.size(), tovrane::report::kMostPeriodSteps);
+    ASSERT_LE(steps.size(), tovrane::accounting::kMostPeriodSteps);
     EXPECT_EQ(steps.front().span.from, 0.0);
     EXPECT_EQ(steps.back().span.to, static_cast<double>(count) * 60.0);
     for (std::size_t i = 0; i + 1 < steps.size(); ++i) {
@@ -234,9 +243,9 @@ TEST(ReportMarks, ManyPeriodsAreMergedIntoABoundedBand)
     rows.Add(s);
     s.time = static_cast<double>(count) * 60.0;
     rows.Add(s);
-    ReportInputs in = Inputs();
+    Plots in = Inputs();
     in.periods = steps;
-    const std::string figure = Plot(tovrane::report::RenderReport(rows, in), "cop");
+    const std::string figure = Plot(Render(rows, in), "cop");
     EXPECT_EQ(Count(figure, "class=\"period-cop\""), 2); /* the highest and the lowest */
     EXPECT_NE(figure.find("period COP (lowest and highest)"), std::string::npos);
 }
@@ -251,10 +260,10 @@ TEST(ReportMarks, TimesAndValuesAtTheEndsOfTheDoublesStillGiveAPage)
         for (double &v : s.value) v = t == 0.0 ? 1.0 : -t;
         binner.Add(s);
     }
-    const std::string page = tovrane::report::RenderReport(binner, Inputs());
+    const std::string page = Render(binner, Inputs());
     EXPECT_EQ(Count(page, "<svg "), 4);
     EXPECT_EQ(page.find("nan"), std::string::npos);
-    EXPECT_EQ(binner.binsUsed(), tovrane::report::kFineBins);
+    EXPECT_EQ(binner.binsUsed(), tovrane::accounting::kFineBins);
 }
 
 /* Characters (code points) of well-formed UTF-8. */

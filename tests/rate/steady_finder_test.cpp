@@ -21,7 +21,6 @@
 
 namespace {
 
-using tovrane::accounting::RunOptions;
 namespace steady = tovrane::accounting::steady;
 
 /* The tolerances of one quantity, as --tolerance, --tolerance-mean and --set give them. */
@@ -160,14 +159,14 @@ std::vector<std::pair<std::size_t, std::size_t>> Found(const Log &log, const ste
                      log.voltage[i]);
     }
     std::rewind(in);
-    RunOptions options;
-    options.steady = criteria;
-    options.maxGapSeconds = maxGap;
-    options.diagnostics = nullptr;
-    steady::Finder finder(options.steady);
-    options.observers.push_back(&finder);
+    tovrane::accounting::LogSettings settings;
+    settings.steady = criteria;
+    settings.maxGapSeconds = maxGap;
+    steady::Finder finder(settings.steady);
+    tovrane::accounting::LogSinks sinks;
+    sinks.observers.push_back(&finder);
     NoFigures rater;
-    tovrane::accounting::RateLog(in, "generated.csv", nullptr, rater, options);
+    tovrane::accounting::RateLog(in, "generated.csv", rater, settings, sinks);
     std::fclose(in);
     std::vector<std::pair<std::size_t, std::size_t>> found;
     for (const steady::SteadyInterval &interval : finder.intervals()) {

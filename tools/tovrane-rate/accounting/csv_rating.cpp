@@ -130,59 +130,104 @@ HeaderText ReadHeaderText(log::Reader &reader, bool unitsRow)
     return header;
 }
 
-log::TimeWindow Window(const RunOptions &options)
+log::TimeWindow Window(const RatedWindow &window)
 {
-    if (options.foundWindow) return log::TimeWindow(options.foundFromSeconds, options.foundToSeconds);
-    return log::TimeWindow(options.from, options.to);
+    if (window.found) return log::TimeWindow(window.fromSeconds, window.toSeconds);
+    return log::TimeWindow(window.from, window.to);
+}
+
+domain::QuantityFlags Used(const domain::Sources &sources)
+{
+    domain::QuantityFlags used{};
+    for (std::size_t q = 0; q < domain::kQuantityCount; ++q) used[q] = sources.of[q].used;
+    return used;
+}
+
+/* The sources, the window and the rules; the counts and the module are the caller's. */
+RunDescription Describe(const Layout &layout, const LogSettings &settings)
+{
+    RunDescription d;
+    const StandIns &standIns = settings.standIns;
+    const domain::Sources &sources = layout.sources;
+    d.pressureMeasured = sources.Measured(domain::kPressureQuantity);
+    d.used = Used(sources);
+    d.airflowAt = standIns.values.airflowAt;
+    d.mode = standIns.values.mode;
+    if (layout.time >= 0) d.timeUnit = layout.convert[kTimeSlot];
+    for (std::size_t q = 0; q < domain::kQuantityCount; ++q) {
+        const double value = standIns.values.*domain::kQuantities[q].field;
+        const std::string &unit = settings.format.unit[q];
+        std::string &source = d.source[q];
+        switch (sources.of[q].origin) {
+        case domain::Origin::kColumn:
+            source = "column " + std::to_string(layout.column[q] + 1);
+            if (!layout.unitShown[q].empty()) source += ", in " + layout.unitShown[q];
+            break;
+        case domain::Origin::kOption:
+            /* As given, in the unit --unit converted it from: "option --inlet 44.6, in F". */
+            source = std::string("option --") + domain::kQuantities[q].name + " " +
+                     base::Shortest(unit.empty() ? value : standIns.asGiven[q]) + (unit.empty() ? "" : ", in " + unit);
+            break;
+        case domain::Origin::kDefault: source = "default " + base::Shortest(value); break;
+        case domain::Origin::kNone: source = "none"; break;
+        }
+        if (!sources.of[q].used && sources.of[q].origin != domain::Origin::kNone) source += ", unused";
+    }
+    d.windowFound = settings.window.found;
+    /* As given, but for the blanks around them, which the reading of a time ignores. */
+    d.windowFrom = base::TrimBlanks(settings.window.from);
+    d.windowTo = base::TrimBlanks(settings.window.to);
+    d.maxGapSeconds = settings.maxGapSeconds;
+    d.skipBadRows = settings.skipBadRows;
+    return d;
 }
 
 class LogRater {
 public:
-    LogRater(log::Reader &reader, const RunOptions &options, Rater &rater)
-        : reader_(reader), options_(options), headerText_(ReadHeaderText(reader, options.format.unitsRow)),
-          layout_(BindHeader(headerText_, reader.Where(headerText_.line), reader.separator(), options.standIns,
-                             options.format)),
-          point_(options.standIns.values), rater_(rater),
-          decimals_(LogDecimals(options.format, reader.separator())),
-          gaps_(options.maxGapSeconds), window_(Window(options)), used_(UsedQuantities(layout_, options.standIns)),
-          summary_(layout_.time >= 0, used_)
+    LogRater(log::Reader &reader, const LogSettings &settings, const LogSinks &sinks, Rater &rater)
+        : reader_(reader), settings_(settings), sinks_(sinks),
+          headerText_(ReadHeaderText(reader, settings.format.unitsRow)),
+          layout_(BindHeader(headerText_, reader.Where(headerText_.line), reader.separator(), settings.standIns,
+                             settings.format)),
+          point_(settings.standIns.values), rater_(rater),
+          decimals_(LogDecimals(settings.format, reader.separator())), gaps_(settings.maxGapSeconds),
+          window_(Window(settings.window)), summary_(layout_.time >= 0, Used(layout_.sources))
     {
         for (const std::string &name : headerText_.names) names_.emplace_back(log::Shown(name));
         window_.SetUnit(layout_.time >= 0 ? layout_.convert[kTimeSlot] : nullptr);
         if (layout_.time >= 0 && layout_.convert[kTimeSlot] != nullptr)
             times_.SetPlainUnit(layout_.unitShown[kTimeSlot]);
-        for (std::size_t q = 0; q < domain::kQuantityCount; ++q) {
-            if (bool *measured = MeasuredFlag(&point_, q)) *measured = Measured(layout_, options.standIns, q);
-        }
+        layout_.sources.MarkMeasured(&point_);
         const bool windowed = window_.bounded();
-        const bool finding = options.steady.Finding();
-        if (layout_.time < 0 && (windowed || finding || options.periods != nullptr)) {
+        const bool finding = settings.steady.Finding();
+        if (layout_.time < 0 && (windowed || finding || sinks.periods != nullptr)) {
             throw log::InputError(reader.Where(reader.line()) + "the header has no time column, which " +
                              (windowed ? "--from and --to need" : finding ? "--steady-for needs" : "--periods needs"));
         }
         observers_.push_back(&summary_);
         plausibility_ = std::make_unique<Plausibility>(
             reader.name(), layout_.column[domain::kHumidityQuantity] >= 0 && !point_.dewpointMeasured,
-            options.diagnostics);
+            sinks.diagnostics);
         observers_.push_back(plausibility_.get());
-        std::vector<PeriodSink *> sinks = options.periodSinks;
-        if (options.periods != nullptr) {
-            periodsCsv_ = std::make_unique<PeriodCsvWriter>(options.periods, reader.separator(), reader.lineEnd(),
-                                                            DecimalCommaOut(options.format, reader.separator()),
-                                                            options.standIns.values.mode);
-            sinks.push_back(periodsCsv_.get());
+        std::vector<PeriodSink *> periodSinks = sinks.periodSinks;
+        if (sinks.periods != nullptr) {
+            periodsCsv_ = std::make_unique<PeriodCsvWriter>(sinks.periods, reader.separator(), reader.lineEnd(),
+                                                            DecimalCommaOut(settings.format, reader.separator()),
+                                                            settings.standIns.values.mode);
+            periodSinks.push_back(periodsCsv_.get());
         }
-        if (!sinks.empty()) {
-            periods_ = std::make_unique<PeriodAccounting>(options.periodSeconds, rater.Cop(), std::move(sinks));
+        if (!periodSinks.empty()) {
+            periods_ =
+                std::make_unique<PeriodAccounting>(settings.periodSeconds, rater.Cop(), std::move(periodSinks));
             observers_.push_back(periods_.get());
         }
-        observers_.insert(observers_.end(), options.observers.begin(), options.observers.end());
-        steady::QuantityFlags column{}, option{};
+        observers_.insert(observers_.end(), sinks.observers.begin(), sinks.observers.end());
+        domain::QuantityFlags column{}, option{};
         for (std::size_t q = 0; q < domain::kQuantityCount; ++q) {
             column[q] = layout_.column[q] >= 0;
-            option[q] = options.standIns.given[q];
+            option[q] = settings.standIns.given[q];
         }
-        steady::RefuseUncheckable(options.steady, point_, column, option);
+        steady::RefuseUncheckable(settings.steady, point_, column, option);
         for (RowObserver *observer : observers_) observer->Start(point_);
     }
 
@@ -207,7 +252,7 @@ public:
         WriteHeader(writer);
         writer.Flush();
         for (RowObserver *observer : observers_) observer->Finish();
-        RunDescription what = Describe(layout_, options_);
+        RunDescription what = Describe(layout_, settings_);
         what.skippedRows = skipped_;
         what.rowsOutsideWindow = outside_;
         what.noTimeReason = layout_.noTimeReason;
@@ -296,7 +341,7 @@ private:
         if (layout_.time >= 0 && !window_.Contains(*time, times_)) {
             AcceptTime(*time);
             ++outside_;
-            if (!options_.outsideWindowObservers.empty()) ShowOutside(*time);
+            if (!sinks_.outsideWindow.empty()) ShowOutside(*time);
             return false;
         }
         try {
@@ -332,15 +377,15 @@ private:
         const domain::Rating r = rater_.Rate(point_);
         RatedRow row = RowAt(time, r);
         row.outsideWindow = true;
-        for (RowObserver *observer : options_.outsideWindowObservers) observer->Row(row);
+        for (RowObserver *observer : sinks_.outsideWindow) observer->Row(row);
     }
 
     bool Skip(const log::InputError &e)
     {
-        if (!options_.skipBadRows) throw;
+        if (!settings_.skipBadRows) throw;
         ++skipped_;
-        if (options_.diagnostics == nullptr) return false;
-        base::WriteMessage(options_.diagnostics, std::string("tovrane-rate: ") + e.what() + "; row skipped\n");
+        if (sinks_.diagnostics == nullptr) return false;
+        base::WriteMessage(sinks_.diagnostics, std::string("tovrane-rate: ") + e.what() + "; row skipped\n");
         return false;
     }
 
@@ -350,7 +395,7 @@ private:
         for (std::size_t q = 0; q < domain::kQuantityCount; ++q) {
             const int c = layout_.column[q];
             /* A column the rows are not rated with (voltage beside a power meter) is text carried through. */
-            if (c < 0 || !used_[q]) continue;
+            if (c < 0 || !layout_.sources.of[q].used) continue;
             const char *why = nullptr;
             const std::string_view text = log::Reader::Value(fields[static_cast<std::size_t>(c)], &scratch_);
             double &value = point_.*domain::kQuantities[q].field;
@@ -372,8 +417,8 @@ private:
         const std::string_view text = log::Reader::Value(reader_.fields()[c], &scratch_);
         if (!times_.Parse(text, decimals_, time, &why)) FieldError(c, text, why);
         const std::string warning = times_.TakeWarning();
-        if (!warning.empty() && options_.diagnostics != nullptr) {
-            base::WriteMessage(options_.diagnostics, "tovrane-rate: " + FieldWhere(c) +
+        if (!warning.empty() && sinks_.diagnostics != nullptr) {
+            base::WriteMessage(sinks_.diagnostics, "tovrane-rate: " + FieldWhere(c) +
                                                          "warning: " + FieldText(c, text) + " " + warning + "\n");
         }
         if (!std::isfinite(*time)) FieldError(c, text, "is not a finite time");
@@ -431,7 +476,8 @@ private:
     static constexpr const char *kMissing = "is a missing value";
 
     log::Reader &reader_;
-    const RunOptions &options_;
+    const LogSettings &settings_;
+    const LogSinks &sinks_;
     HeaderText headerText_;
     Layout layout_;
     domain::OperatingPoint point_;
@@ -439,13 +485,12 @@ private:
     base::Decimals decimals_;
     GapRule gaps_;
     log::TimeWindow window_;
-    QuantityMask used_;
     Summary summary_;
     std::unique_ptr<Plausibility> plausibility_;
     std::unique_ptr<PeriodCsvWriter> periodsCsv_;
     std::unique_ptr<PeriodAccounting> periods_;
     std::vector<RowObserver *> observers_;
-    log::TimeParser times_{options_.format.time};
+    log::TimeParser times_{settings_.format.time};
     log::TimeScale scale_;
     bool haveTime_ = false;
     double lastTime_ = 0.0;
@@ -633,12 +678,18 @@ Layout BindHeader(const HeaderText &header, const std::string &where, char separ
             throw UnitRefused(where, column, header.names[column], slot, "the header", stated);
         }
     }
-    for (std::size_t q = 0; q < domain::kQuantityCount; ++q) layout.column[q] = slotColumn[q];
+    domain::QuantityFlags hasColumn{}, given{};
+    for (std::size_t q = 0; q < domain::kQuantityCount; ++q) {
+        layout.column[q] = slotColumn[q];
+        hasColumn[q] = slotColumn[q] >= 0;
+        given[q] = standIns.given[q];
+    }
     layout.time = slotColumn[kTimeSlot];
+    layout.sources = domain::ResolveSources(hasColumn, given);
     std::string missing, closest;
     for (std::size_t q = 0; q < domain::kQuantityCount; ++q) {
-        const bool powerMeasured = Measured(layout, standIns, domain::kElectricalPowerQuantity);
-        if ((q == domain::kVoltageQuantity || q == domain::kCurrentQuantity) && powerMeasured) continue;
+        /* A measurement the rows are rated with needs its column or its option. */
+        if (!layout.sources.of[q].used) continue;
         if (layout.column[q] < 0 && !domain::kQuantities[q].siteCondition && !standIns.given[q]) {
             missing += std::string(missing.empty() ? "" : ", ") + domain::kQuantities[q].name;
             const std::string nearest = Closest(header, q, bound);
@@ -703,83 +754,14 @@ Layout BindHeader(const HeaderText &header, const std::string &where, char separ
     return layout;
 }
 
-bool Measured(const Layout &layout, const StandIns &standIns, std::size_t q)
+SummaryFigures RateLog(std::FILE *in, const std::string &inputName, Rater &rater, const LogSettings &settings,
+                       const LogSinks &sinks)
 {
-    const auto given = [&](std::size_t k) { return layout.column[k] >= 0 || standIns.given[k]; };
-    /* A measured humidity wins over a dew point: a log that has both rates as it did before dew points. */
-    if (q == domain::kDewpointQuantity) return given(q) && !given(domain::kHumidityQuantity);
-    return given(q);
-}
-
-bool PressureMeasured(const Layout &layout, const StandIns &standIns)
-{
-    return Measured(layout, standIns, domain::kPressureQuantity);
-}
-
-QuantityMask UsedQuantities(const Layout &layout, const StandIns &standIns)
-{
-    QuantityMask used;
-    used.fill(true);
-    used[PressureMeasured(layout, standIns) ? domain::kAltitudeQuantity : domain::kPressureQuantity] = false;
-    const bool powerMeasured = Measured(layout, standIns, domain::kElectricalPowerQuantity);
-    used[domain::kElectricalPowerQuantity] = powerMeasured;
-    used[domain::kVoltageQuantity] = used[domain::kCurrentQuantity] = !powerMeasured;
-    const bool dewpointMeasured = Measured(layout, standIns, domain::kDewpointQuantity);
-    used[domain::kDewpointQuantity] = dewpointMeasured;
-    used[domain::kHumidityQuantity] = !dewpointMeasured;
-    return used;
-}
-
-RunDescription Describe(const Layout &layout, const RunOptions &options)
-{
-    RunDescription d;
-    const StandIns &standIns = options.standIns;
-    d.pressureMeasured = PressureMeasured(layout, standIns);
-    d.used = UsedQuantities(layout, standIns);
-    d.airflowAt = standIns.values.airflowAt;
-    d.mode = standIns.values.mode;
-    if (layout.time >= 0) d.timeUnit = layout.convert[kTimeSlot];
-    for (std::size_t q = 0; q < domain::kQuantityCount; ++q) {
-        const double value = standIns.values.*domain::kQuantities[q].field;
-        std::string &source = d.source[q];
-        if (layout.column[q] >= 0) {
-            source = "column " + std::to_string(layout.column[q] + 1);
-            if (!layout.unitShown[q].empty()) source += ", in " + layout.unitShown[q];
-        } else if (standIns.given[q] && !options.format.unit[q].empty()) {
-            /* As given, in the unit --unit converted it from: "option --inlet 44.6, in F". */
-            source = std::string("option --") + domain::kQuantities[q].name + " " +
-                     base::Shortest(standIns.asGiven[q]) + ", in " + options.format.unit[q];
-        } else if (standIns.given[q]) {
-            source = std::string("option --") + domain::kQuantities[q].name + " " + base::Shortest(value);
-        } else if (q == domain::kPressureQuantity || domain::OnlyWhenMeasured(q)) {
-            source = "none";
-        } else {
-            source = "default " + base::Shortest(value);
-        }
-        if (q == domain::kAltitudeQuantity && d.pressureMeasured) source += ", unused";
-        if ((q == domain::kVoltageQuantity || q == domain::kCurrentQuantity || q == domain::kHumidityQuantity ||
-             q == domain::kDewpointQuantity) &&
-            !d.used[q] && source != "none") {
-            source += ", unused";
-        }
-    }
-    d.module = options.modulePath;
-    d.windowFound = options.foundWindow;
-    /* As given, but for the blanks around them, which the reading of a time ignores. */
-    d.windowFrom = base::TrimBlanks(options.from);
-    d.windowTo = base::TrimBlanks(options.to);
-    d.maxGapSeconds = options.maxGapSeconds;
-    d.skipBadRows = options.skipBadRows;
-    return d;
-}
-
-SummaryFigures RateLog(std::FILE *in, const std::string &inputName, std::FILE *out, Rater &rater,
-                       const RunOptions &options)
-{
-    log::Reader reader(in, inputName, options.format.dialect);
+    log::Reader reader(in, inputName, settings.format.dialect);
     if (!reader.ReadHeader()) throw log::InputError(inputName + ": empty input, no header row");
-    LogRater log(reader, options, rater);
-    log::Writer writer(out, reader.separator(), reader.lineEnd(), DecimalCommaOut(options.format, reader.separator()));
+    LogRater log(reader, settings, sinks, rater);
+    log::Writer writer(sinks.rated, reader.separator(), reader.lineEnd(),
+                       DecimalCommaOut(settings.format, reader.separator()));
     return log.Run(writer);
 }
 

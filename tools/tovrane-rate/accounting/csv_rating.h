@@ -26,6 +26,7 @@
 #include "quantities.h"
 #include "rating.h"
 #include "run_accounting.h"
+#include "sources.h"
 #include "steady.h"
 #include "summary.h"
 #include "units.h"
@@ -107,8 +108,10 @@ struct Layout {
     std::string unitShown[kSlotCount]; /* the column's stated unit as given; empty: none stated */
     std::string noTimeReason;    /* without a time column: why (and the closest header names) */
     std::string timeUnitUnread;  /* the time column's stated unit, not s or ms: refused for plain seconds */
-    std::string
-        clockUnitRefused; /* non-empty: that unit may be a zone, refused (this message) for times without an offset */
+    /* Non-empty: that unit may be a zone, refused (this message) for times without an offset. */
+    std::string clockUnitRefused;
+    /* Where each quantity comes from, by the one rule (sources.h). */
+    domain::Sources sources;
 };
 
 /*
@@ -118,61 +121,53 @@ struct Layout {
 Layout BindHeader(const HeaderText &header, const std::string &where, char separator, const StandIns &standIns,
                   const LogFormat &format);
 
-/* How a log is rated beyond its stand-ins (docs/csv.md). */
-struct RunOptions {
+/* The rows a log is rated over: --from/--to as given, or the bounds a first pass found (--window). */
+struct RatedWindow {
+    std::string from, to; /* --from / --to as given; empty: open */
+    /* --window: instead the steady interval found, on the log's time scale (both bounds inclusive). */
+    bool found = false;
+    double fromSeconds = 0.0, toSeconds = 0.0;
+};
+
+/* How a log is rated (docs/csv.md): what the plan decided, nothing of where it goes. */
+struct LogSettings {
     StandIns standIns;
     LogFormat format;
-    /* --from / --to: rows outside [from, to] are neither rated nor written; empty: open. */
-    std::string from, to;
-    /* --window: instead, the window an earlier pass found, on the log's time scale (both bounds inclusive). */
-    bool foundWindow = false;
-    double foundFromSeconds = 0.0, foundToSeconds = 0.0;
-    /* The tolerances, --steady-for, --window and --require-steady. */
-    steady::Criteria steady;
-    double maxGapSeconds = 600.0;   /* 0: every interval is integrated */
-    /* Rows that cannot be rated are reported on diagnostics and skipped, not fatal. */
-    bool skipBadRows = false;
-    std::FILE *diagnostics = stderr; /* nullptr: the skipped rows are only counted */
-    std::FILE *periods = nullptr;   /* --periods: the periods as CSV */
-    double periodSeconds = 3600.0;
-    std::string modulePath;         /* for the summary */
+    RatedWindow window;            /* rows outside it are neither rated nor written */
+    steady::Criteria steady;       /* the tolerances, --steady-for, --window, --require-steady */
+    double maxGapSeconds = 600.0;  /* 0: every interval is integrated */
+    double periodSeconds = 3600.0; /* --period */
+    bool skipBadRows = false;      /* a row that cannot be rated is reported and skipped, not fatal */
+};
+
+/* Where a rated log goes, and what else sees its rows. */
+struct LogSinks {
+    std::FILE *rated = nullptr;       /* the rated log; nullptr: not written */
+    std::FILE *periods = nullptr;     /* --periods: the periods as CSV */
+    std::FILE *diagnostics = nullptr; /* skipped rows and warnings; nullptr: only counted */
     /* More accountings of the same rated rows, and more receivers of the periods. */
     std::vector<RowObserver *> observers;
     /*
      * These also see the rows outside the window (RatedRow::outsideWindow),
      * rated for them alone: not written, not counted, a row that cannot be
-     * rated left out silently. For the report's plots of the whole log.
+     * rated left out silently. For the page's plots of the whole log.
      */
-    std::vector<RowObserver *> outsideWindowObservers;
+    std::vector<RowObserver *> outsideWindow;
     std::vector<PeriodSink *> periodSinks;
 };
 
-/* Quantity q is measured: a column, or its option; a dew point only where the humidity is not. */
-bool Measured(const Layout &layout, const StandIns &standIns, std::size_t q);
-
-/* The log is rated at a measured pressure: a pressure column, or --pressure. */
-bool PressureMeasured(const Layout &layout, const StandIns &standIns);
-
 /*
- * Which quantities the rows are rated with: all but the pressure or the
- * altitude, voltage and current or a measured electrical power, the
- * humidity or a measured dew point.
+ * Reads the header and every row of in, writes the rated log to
+ * sinks.rated. Every rated row goes, in order, to the summary's
+ * accountings and then to sinks.observers, with its interval and the gap
+ * rule's decision on it. The summary's description names no module (the
+ * caller knows which). Throws InputError for bad input, OptionError for a
+ * --from or --to not in the log's time form (before anything is written),
+ * OutputError when sinks.rated fails (PeriodsOutputError when
+ * sinks.periods does).
  */
-QuantityMask UsedQuantities(const Layout &layout, const StandIns &standIns);
-
-/* The sources, the module, the window and the rules; the counts are the caller's. */
-RunDescription Describe(const Layout &layout, const RunOptions &options);
-
-/*
- * Reads the header and every row of in, writes the rated log to out.
- * Every rated row goes, in order, to the summary's accountings and then to
- * options.observers, with its interval and the gap rule's decision on it.
- * Throws InputError for bad input, OptionError for a --from or --to not in
- * the log's time form (before anything is written to out), OutputError
- * when out fails (PeriodsOutputError when options.periods does).
- */
-SummaryFigures RateLog(std::FILE *in, const std::string &inputName, std::FILE *out, Rater &rater,
-                       const RunOptions &options);
+SummaryFigures RateLog(std::FILE *in, const std::string &inputName, Rater &rater, const LogSettings &settings,
+                       const LogSinks &sinks);
 
 } // namespace tovrane::accounting
 #endif

@@ -19,8 +19,6 @@ struct Unit;
 
 namespace tovrane::accounting {
 
-/* One flag per kQuantities entry. */
-using QuantityMask = std::array<bool, domain::kQuantityCount>;
 
 struct RunDescription {
     /*
@@ -34,7 +32,7 @@ struct RunDescription {
      */
     std::string source[domain::kQuantityCount];
     bool pressureMeasured = false;     /* the density is rated at the measured pressure */
-    QuantityMask used{};               /* the quantities the rows are rated with */
+    domain::QuantityFlags used{};               /* the quantities the rows are rated with */
     domain::AirflowAt airflowAt = domain::AirflowAt::kInlet;
     domain::Mode mode = domain::Mode::kHeating;
     std::string module;                /* the module file that was loaded */

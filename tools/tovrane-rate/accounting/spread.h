@@ -29,7 +29,7 @@ struct SpreadOf {
 };
 
 struct SpreadFigures {
-    QuantityMask used = {};
+    domain::QuantityFlags used = {};
     SpreadOf quantity[domain::kQuantityCount];
     SpreadOf figure[domain::kFigureCount];
 };
@@ -61,7 +61,7 @@ private:
 class Spread final : public RowObserver {
 public:
     /* used[q]: kQuantities[q] is rated with (the altitude is not, beside a measured pressure). */
-    explicit Spread(const QuantityMask &used) : used_(used) {}
+    explicit Spread(const domain::QuantityFlags &used) : used_(used) {}
     void Row(const RatedRow &row) override
     {
         for (std::size_t q = 0; q < domain::kQuantityCount; ++q) {
@@ -72,7 +72,7 @@ public:
     SpreadFigures Result() const;
 
 private:
-    QuantityMask used_;
+    domain::QuantityFlags used_;
     Welford quantities_[domain::kQuantityCount];
     Welford figures_[domain::kFigureCount];
 };

@@ -104,11 +104,11 @@ constexpr std::size_t kMassFlowFigure = base::IndexOfField(domain::kFigures, &do
 constexpr std::size_t kCopFigure = base::IndexOfField(domain::kFigures, &domain::Rating::cop);
 
 /* The quantities a row's figure is rated from (rating.cpp's Rate), as point rates them. */
-QuantityFlags InputsOf(std::size_t figure, const domain::OperatingPoint &point)
+domain::QuantityFlags InputsOf(std::size_t figure, const domain::OperatingPoint &point)
 {
-    QuantityFlags in{};
+    domain::QuantityFlags in{};
     const auto add = [&](std::size_t other) {
-        const QuantityFlags more = InputsOf(other, point);
+        const domain::QuantityFlags more = InputsOf(other, point);
         for (std::size_t q = 0; q < domain::kQuantityCount; ++q) in[q] = in[q] || more[q];
     };
     if (figure == kDensityFigure) {
@@ -142,7 +142,7 @@ QuantityFlags InputsOf(std::size_t figure, const domain::OperatingPoint &point)
 
 /* A constant cannot be held to a tolerance: every row reads the same, so no check could fail. */
 void RefuseConstant(const Criteria &criteria, const domain::OperatingPoint &point,
-                    const QuantityFlags &column, const QuantityFlags &option)
+                    const domain::QuantityFlags &column, const domain::QuantityFlags &option)
 {
     for (std::size_t s = 0; s < kSubjectCount; ++s) {
         if (!Named(criteria, s)) continue;
@@ -155,7 +155,7 @@ void RefuseConstant(const Criteria &criteria, const domain::OperatingPoint &poin
                              : "its default " + base::Shortest(point.*domain::kQuantities[s].field)) +
                   ": a constant, which no tolerance can check)";
         } else {
-            const QuantityFlags inputs = InputsOf(s - domain::kQuantityCount, point);
+            const domain::QuantityFlags inputs = InputsOf(s - domain::kQuantityCount, point);
             std::string names;
             bool fromLog = false;
             for (std::size_t q = 0; q < domain::kQuantityCount; ++q) {
@@ -181,7 +181,7 @@ const char *SubjectName(std::size_t subject, domain::Mode mode)
 }
 
 void RefuseUncheckable(const Criteria &criteria, const domain::OperatingPoint &point,
-                       const QuantityFlags &column, const QuantityFlags &option)
+                       const domain::QuantityFlags &column, const domain::QuantityFlags &option)
 {
     RefuseUnused(criteria, point);
     RefuseConstant(criteria, point, column, option);

@@ -66,9 +66,6 @@ struct Criteria {
     bool Finding() const { return steadyForSeconds > 0.0; }
 };
 
-/* Per quantity of quantities.h: a column of the log, or the option the rows take it from. */
-using QuantityFlags = std::array<bool, domain::kQuantityCount>;
-
 /*
  * Once the log's header is bound, before any row: refuses (OptionError) a
  * tolerance or set value no row can check. That is a quantity the rows
@@ -77,8 +74,8 @@ using QuantityFlags = std::array<bool, domain::kQuantityCount>;
  * column (docs/csv.md, "Steady state").
  */
 void RefuseUncheckable(const Criteria &criteria, const domain::OperatingPoint &point,
-                       const QuantityFlags &column,
-                       const QuantityFlags &option);
+                       const domain::QuantityFlags &column,
+                       const domain::QuantityFlags &option);
 
 /* Reads "QUANTITY=TOL" or "QUANTITY=TOL%"; false and *why for a bad one. */
 bool ParseTolerance(std::string_view text, bool percentAllowed, std::size_t *subject, Tolerance *tolerance,

@@ -54,7 +54,7 @@ inline double OverallCop(domain::CopFunction cop, bool fromEnergy, double heatJo
 /* The run's accounting and the spread, for Result. */
 class Summary final : public RowObserver {
 public:
-    Summary(bool timed, const QuantityMask &usedQuantities) : timed_(timed), spread_(usedQuantities) {}
+    Summary(bool timed, const domain::QuantityFlags &usedQuantities) : timed_(timed), spread_(usedQuantities) {}
 
     void Row(const RatedRow &row) override
     {

@@ -62,6 +62,10 @@ std::string Shortest(double value);
 
 /* The significant digits a person reads of a figure without an uncertainty. */
 inline constexpr int kPersonDigits = 5;
+/* The significant digits of an uncertainty budget's u, sensitivities and |c·u| (a U keeps two: WithExpanded). */
+inline constexpr int kBudgetDigits = 4;
+/* The significant digits of a model relation's result in a single point's budget (the density, cp). */
+inline constexpr int kModelResultDigits = 6;
 
 /*
  * value for a person: kPersonDigits significant digits in fixed notation,

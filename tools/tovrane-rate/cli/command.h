@@ -1,7 +1,8 @@
 /*
- * command.h - one run of tovrane-rate, from a request the options have
- * read and checked (options.h): the help, the version, a log (--csv) or a
- * single point, with the module loaded as the request says. Messages go
+ * command.h - one run of tovrane-rate, from its plan (plan.h): the help,
+ * the version, a log (--csv) or a single point, with the module loaded as
+ * the plan says: the outputs opened, the job run, its model shown, the
+ * outputs committed. Messages go
  * to standard error as "tovrane-rate: ..."; standard output is left for
  * the caller's checked flush on the way out.
  */
@@ -10,7 +11,7 @@
 
 #include <string>
 
-#include "options.h"
+#include "plan.h"
 
 namespace tovrane::cli {
 
@@ -23,14 +24,8 @@ inline constexpr int kExitOutputFailed = 1;
 inline constexpr int kExitBadInput = 2;
 inline constexpr int kExitNotSteady = 3;
 
-/* How the program was started, for what its outputs say about it. */
-struct Invocation {
-    std::string commandLine; /* as a shell would take it back, for the report's page */
-    const char *toolVersion; /* for --version and the report's page */
-};
-
-/* Does what request asks; returns the exit status. */
-int RunRequest(const plan::Request &request, const Invocation &invocation);
+/* Does what the plan says; toolVersion for --version and the report's page. Returns the exit status. */
+int RunPlan(const plan::Plan &plan, const char *toolVersion);
 
 /* "tovrane-rate: message" on standard error, NUL bytes and all. */
 void Say(const std::string &message);

@@ -2,8 +2,8 @@
  * tovrane-rate - rate one operating point of an air-heating heat pump, or
  * every row of a measurement log (--csv), with the Tovrane module, loaded
  * at run time by name as the host application loads it. main reads the
- * arguments into a request (options.h) and hands it to RunRequest
- * (command.h); the process's own concerns stay here.
+ * arguments into a plan (plan.h) and hands it to RunPlan (command.h); the
+ * process's own concerns stay here.
  *
  * Exit status: 0 rated, 1 output not written, 2 bad input (option, value,
  * log or module).
@@ -16,7 +16,7 @@
 #include <string>
 
 #include "command.h"
-#include "options.h"
+#include "plan.h"
 #include "platform_paths.h"
 #include "temporary_cleanup.h"
 
@@ -49,12 +49,12 @@ int FinishStandardOutput(int status)
 
 int Run(int argc, char **argv)
 {
-    tovrane::plan::Request request;
+    tovrane::plan::Plan plan;
     tovrane::base::OptionProblem problem;
-    if (!tovrane::plan::Parse(tovrane::base::CommandLineArguments(argc, argv), &request, &problem)) {
+    if (!tovrane::plan::PlanArguments(tovrane::base::CommandLineArguments(argc, argv), &plan, &problem)) {
         return tovrane::cli::BadInput(problem.Message());
     }
-    return tovrane::cli::RunRequest(request, {request.commandLine, TOVRANE_RATE_VERSION});
+    return tovrane::cli::RunPlan(plan, TOVRANE_RATE_VERSION);
 }
 
 } // namespace

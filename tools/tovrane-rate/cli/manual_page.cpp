@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <string>
 
-#include "options.h"
+#include "help.h"
 
 int main(int argc, char **argv)
 {

@@ -8,6 +8,7 @@
 #ifndef TOVRANE_RATE_QUANTITIES_H
 #define TOVRANE_RATE_QUANTITIES_H
 
+#include <array>
 #include <cstddef>
 
 #include "rating.h"
@@ -66,6 +67,9 @@ inline constexpr Quantity kQuantities[] = {
 };
 
 inline constexpr std::size_t kQuantityCount = sizeof kQuantities / sizeof kQuantities[0];
+
+/* One flag per kQuantities entry. */
+using QuantityFlags = std::array<bool, kQuantityCount>;
 
 inline constexpr std::size_t kAltitudeQuantity = base::IndexOfField(kQuantities, &OperatingPoint::altitude);
 inline constexpr std::size_t kPressureQuantity = base::IndexOfField(kQuantities, &OperatingPoint::pressure);

@@ -397,8 +397,36 @@ bool ShownToPeople(const Line &line)
     return !line.label.empty() && (line.value.kind != Value::Kind::kAbsent || !line.value.forPerson.empty());
 }
 
+namespace {
+
+/*
+ * A single point's text: its heading, then one line for each quantity and
+ * figure ("Label  value unit (note)", the label in a column of its own),
+ * then its uncertainty budget.
+ */
+std::string PointText(const Model &m)
+{
+    constexpr std::size_t kLabelWidth = 20;
+    std::string t = base::Escaped(m.heading) + "\n";
+    for (const Section &section : m.sections) {
+        for (const Line &line : section.lines) {
+            if (!ShownToPeople(line)) continue;
+            std::string label = line.label;
+            if (label.size() < kLabelWidth) label.resize(kLabelWidth, ' ');
+            const bool unit = !line.unit.empty() && line.value.kind == Value::Kind::kNumber;
+            t += label + " " + base::Escaped(PersonText(m, line.value)) + (unit ? " " + line.unit : "") +
+                 (line.note.empty() ? "" : " (" + line.note + ")") + "\n";
+        }
+    }
+    if (m.budget) t += PointBudgetText(*m.budget);
+    return t;
+}
+
+} // namespace
+
 std::string Text(const Model &m)
 {
+    if (m.form == Form::kPoint) return PointText(m);
     /* The log's name and other outside texts reach a terminal: their control bytes escaped, as in messages. */
     std::string t = "tovrane-rate: " + base::Escaped(m.heading) + "\n";
     for (const Section &section : m.sections) {

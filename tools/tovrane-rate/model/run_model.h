@@ -6,7 +6,7 @@
  *
  *   the text summary (Text)     section titles, "  label  value unit" lines, tables
  *   the JSON summary (Json)     every keyed line as a member at its key
- *   the report's rating         report.h's RunReport, the same sections and tables
+ *   the report's page           report.h's Page, the same sections and tables, and the plots
  *
  * A line's key is its JSON path ("gaps", "window.from", "spread.inlet.min");
  * its label is what a person reads, the same in the text and on the page.
@@ -23,6 +23,7 @@
 #include <utility>
 #include <vector>
 
+#include "plot_columns.h"
 #include "summary.h"
 #include "uncertainty.h"
 
@@ -90,10 +91,17 @@ inline Value TimeValue(double seconds)
 }
 
 struct Line {
+    Line() = default;
+    Line(std::string key_, std::string label_, Value value_, std::string unit_ = "", std::string note_ = "")
+        : key(std::move(key_)), label(std::move(label_)), value(std::move(value_)), unit(std::move(unit_)),
+          note(std::move(note_))
+    {
+    }
     std::string key;   /* JSON path; "" for a line a person reads only */
     std::string label;
     Value value;
     std::string unit;  /* "" for none */
+    std::string note;  /* a single point's words beside the value and unit ("from the dew point"); "" for none */
 };
 
 struct Section {
@@ -113,13 +121,47 @@ struct Table {
     bool forPeople = true; /* false: in the JSON only (a spread over no rows) */
 };
 
+/* A tolerance about its reference (steady.h), drawn on the plot of its series over the rated window. */
+struct ToleranceBand {
+    accounting::Series series;
+    double low = 0.0, high = 0.0; /* in the series' unit */
+};
+
+/* What the page's plots draw: the rows reduced to pixel columns, and what is drawn over them. */
+struct Plots {
+    accounting::ColumnBinner columns;
+    log::TimeScale time;
+    bool haveWindow = false;      /* --from/--to: the rated stretch */
+    accounting::TimeSpan window;
+    std::vector<accounting::TimeSpan> steadyIntervals; /* --steady-for: shaded on every plot */
+    std::vector<ToleranceBand> bands;
+    std::vector<accounting::PeriodStep> periods;
+    double overallCop = 0.0;      /* the line across the COP plot */
+    domain::Mode mode = domain::Mode::kHeating; /* a cooling run's plots say cooling power and EER */
+};
+
+/* How the run was made, as its page names it. */
+struct Provenance {
+    std::string input;        /* the log as named on the command line */
+    std::string moduleFile;   /* the module as the page names it */
+    std::string toolVersion, commandLine;
+};
+
+/* What the model is of: a rated log, or a single point (whose text shows each quantity on a line). */
+enum class Form { kLog, kPoint };
+
 struct Model {
-    std::string heading;   /* "rated 12 rows of run.csv" */
+    Form form = Form::kLog;
+    std::string heading;   /* "rated 12 rows of run.csv"; a single point's: its module */
     std::vector<Section> sections;
     std::vector<Table> tables;
     log::TimeScale scale;  /* the rows' times, for the kTime values */
     /* The budget written as the JSON's "uncertainty" (its lines and tables here are the people's view of it). */
     std::optional<uncertainty::Budget> budget;
+    /* For the page: its one line under the title, the plots (a log's, when a page is asked for) and how it was made. */
+    std::string headline;
+    std::optional<Plots> plots;
+    Provenance made;
 };
 
 /*

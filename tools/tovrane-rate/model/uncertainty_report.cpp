@@ -23,6 +23,14 @@ std::string Printf(const char *format, double value)
     return buf;
 }
 
+/* value to digits significant digits, %g's form. */
+std::string Digits(int digits, double value)
+{
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.*g", digits, value);
+    return buf;
+}
+
 std::string Share(double percent) { return Printf("%.1f %%", percent); }
 
 /* Characters, not bytes, of UTF-8 text: what a terminal column counts. */
@@ -77,7 +85,7 @@ std::string NoBudget(const uncertainty::Budget &b)
     return std::string("none (the ") + of.label + " is " + base::Shortest(of.value) + ")";
 }
 
-std::string Significant(double value) { return Printf("%.4g", value); }
+std::string Significant(double value) { return Digits(base::kBudgetDigits, value); }
 
 std::vector<Row> BudgetRows(const uncertainty::Budget &b, bool withValue)
 {
@@ -93,8 +101,8 @@ std::vector<Row> BudgetRows(const uncertainty::Budget &b, bool withValue)
     row("input", "value", "u", "sensitivity", "|c\xC2\xB7u|", "share");
     for (const uncertainty::Line &line : b.lines) {
         const uncertainty::Input &input = uncertainty::kInputs[line.input];
-        /* A measured value as given (rounded where --unit converted it); a model relation's result to six digits. */
-        const std::string value = input.field == nullptr ? Printf("%.6g", line.value)
+        /* A measured value as given (rounded where --unit converted it); a model relation's result to its digits. */
+        const std::string value = input.field == nullptr ? Digits(base::kModelResultDigits, line.value)
                                   : line.converted       ? base::ForPerson(line.value)
                                                          : base::Shortest(line.value);
         row(input.name, value + " " + input.valueUnit, Standard(line), Sensitivity(line, b.budgetOutput),

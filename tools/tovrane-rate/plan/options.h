@@ -1,14 +1,18 @@
 /*
  * options.h - every option of tovrane-rate in one table: its name, its
  * value, its help, what it needs beside it, and how its value is read. The
- * help text, the manual page, the parsing, the checks of which options go
- * together and the option errors are all made from it, so that none of
- * them can tell another story than the others.
+ * help text and the manual page (help.h), the reading, the checks of which
+ * options go together (plan.h) and the option errors are all made from it,
+ * so that none of them can tell another story than the others.
+ *
+ * Reading the options reads: each value into the request, as given (a
+ * value in --unit's unit stays in it). The plan (plan.h) resolves.
  */
 #ifndef TOVRANE_RATE_OPTIONS_H
 #define TOVRANE_RATE_OPTIONS_H
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,7 +23,7 @@
 
 namespace tovrane::plan {
 
-/* A command line, read and checked: what one run of tovrane-rate is to do. */
+/* A command line as read: each option's value as given. */
 struct Request {
     bool help = false;    /* -h, --help: the help, and nothing else */
     bool version = false;
@@ -27,8 +31,10 @@ struct Request {
     std::string library;  /* empty: the default candidates */
     std::string csv;      /* the log ('-': standard input); empty: a single point */
     std::string output, summary, periods, report; /* empty: not asked for */
-    /* The single point, or a log's stand-ins, window, gap rule, period length and --skip-bad-rows. */
-    accounting::RunOptions run;
+    /* The periods are asked for: --periods FILE, or the Python package's periods= (in memory). */
+    bool periodsWanted = false;
+    /* The single point, or a log's stand-ins (in their --unit), format, window, steady state and rules. */
+    accounting::LogSettings log;
     uncertainty::Settings uncertainty;
     /*
      * The command line as read, for the report's page: as a shell would take
@@ -36,11 +42,13 @@ struct Request {
      * a time shown without the blanks around it, which the reading ignores.
      */
     std::string commandLine;
+    /* Per row of Table(): the option was given. */
+    std::vector<bool> given;
 
     bool logMode() const { return !csv.empty(); }
 };
 
-/* What an option needs beside it, or refuses: checked once the whole command line is read. */
+/* What an option needs beside it, or refuses: checked once the whole command line is read (plan.h). */
 enum class Needs {
     kNothing,
     kLog,                   /* --csv */
@@ -54,6 +62,14 @@ enum class Needs {
 
 /* The part of --help an option is listed in. */
 enum class Group { kGeneral, kSteady, kUncertainty };
+
+/*
+ * What an option sets: how a point or a log is rated (what a caller that
+ * is not the command line, the Python package, may give too), the name of
+ * a file or of the module, or what the program itself does (its help,
+ * version, output form and exit status).
+ */
+enum class Use { kRating, kFile, kProgram };
 
 struct Option;
 
@@ -73,6 +89,7 @@ struct Option {
     std::string Request::*file; /* where a file's (or the module's) name goes; else nullptr */
     /* QUANTITY=VALUE: given once per quantity, so the option itself may repeat (its reader refuses a repeat). */
     bool perQuantity;
+    Use use;
 };
 
 /* Every option, in the order of the help. */
@@ -82,20 +99,23 @@ const std::vector<Option> &Table();
 const Option *Find(std::string_view name);
 
 /*
+ * Reads one option into request as "--name=VALUE" (value) or the flag
+ * "--name" (no value) would be read: its value, and that it was given, at
+ * most once (a per-quantity one once per quantity). False and *problem
+ * for a bad one.
+ */
+bool ReadOption(const Option &option, const std::optional<std::string> &value, Request *request,
+                base::OptionProblem *problem);
+
+/*
  * Reads the arguments (after the program's name): "--name VALUE" or
  * "--name=VALUE", each option at most once (a per-quantity one once per
- * quantity), a value that is itself an
- * option name refused; then every check of options that go together.
- * Stops at -h or --help (request->help). False and *problem for the first
- * error found.
+ * quantity), a value that is itself an option name refused. Stops at -h
+ * or --help (request->help). False and *problem for the first error
+ * found. What goes together is the plan's to check (plan.h).
  */
 bool Parse(const std::vector<std::string> &args, Request *request, base::OptionProblem *problem);
 
-/* The text of --help. */
-std::string HelpText();
-
-/* The manual page tovrane-rate(1), in roff, of the same table and texts as the help. */
-std::string ManualPage(std::string_view version);
-
 } // namespace tovrane::plan
+
 #endif

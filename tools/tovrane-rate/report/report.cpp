@@ -4,6 +4,7 @@
 
 #include "numbers.h"
 #include "report_drawing.h"
+#include "report_plots.h"
 
 namespace tovrane::report {
 
@@ -58,24 +59,28 @@ std::string Cell(const std::string &text, const char *cls = "")
     return std::string("<td") + (*cls ? std::string(" class=\"") + cls + "\"" : "") + ">" + EscapeHtml(text) + "</td>";
 }
 
-std::string RatingSectionHtml(const RatingSection &section)
+/* A section of the model beside the plots, as the text summary shows it; the page names the log and the module where it says how it was made. */
+std::string SectionHtml(const model::Model &m, const model::Section &section)
 {
-    std::string out = "<section>\n<h2>" + EscapeHtml(section.title) + "</h2>\n<table>\n";
-    for (const auto &line : section.lines) {
-        out += "<tr><th scope=\"row\">" + EscapeHtml(line.name) + "</th>" +
-               Cell(line.value + (line.unit.empty() ? "" : " " + line.unit), "value") + "</tr>\n";
+    std::string rows;
+    for (const model::Line &line : section.lines) {
+        if (!model::ShownToPeople(line) || line.key == "input" || line.key == "module") continue;
+        const std::string unit = model::UnitShown(line) ? " " + line.unit : "";
+        rows += "<tr><th scope=\"row\">" + EscapeHtml(line.label) + "</th>" +
+                Cell(model::PersonText(m, line.value) + unit, "value") + "</tr>\n";
     }
-    return out + "</table>\n</section>\n";
+    if (rows.empty()) return "";
+    return "<section>\n<h2>" + EscapeHtml(section.title) + "</h2>\n<table>\n" + rows + "</table>\n</section>\n";
 }
 
-std::string TableHtml(const Table &table)
+std::string TableHtml(const model::Model &m, const model::Table &table)
 {
     std::string out = "<section>\n<h2>" + EscapeHtml(table.title) + "</h2>\n<table>\n<thead><tr>";
     for (const auto &h : table.header) out += "<th scope=\"col\">" + EscapeHtml(h) + "</th>";
     out += "</tr></thead>\n<tbody>\n";
-    for (const auto &row : table.rows) {
+    for (const auto &cells : table.rows) {
         out += "<tr>";
-        for (const auto &cell : row) out += Cell(cell, "value");
+        for (const std::string &cell : model::PersonRow(m, table, cells)) out += Cell(cell, "value");
         out += "</tr>\n";
     }
     return out + "</tbody>\n</table>\n</section>\n";
@@ -102,66 +107,22 @@ std::string Unbroken(const std::string &full)
     return out;
 }
 
-/* One step over both spans, with the lowest and the highest COP of both. */
-PeriodStep Merged(const PeriodStep &a, const PeriodStep &b)
-{
-    return {{a.span.from, b.span.to}, std::min(a.low, b.low), std::max(a.high, b.high)};
-}
-
 } // namespace
 
-void ReportBuilder::Row(const accounting::RatedRow &row)
+std::string Page(const model::Model &m)
 {
-    ++rowNumber_;
-    if (row.timed && row.scale != nullptr && time_.form == log::TimeScale::Form::kRows) {
-        time_ = *row.scale;
-    }
-    Sample s;
-    s.time = row.timed ? row.timeSeconds : static_cast<double>(rowNumber_);
-    s.afterGap = row.interval.exists && !row.interval.integrated;
-    s.value[kHeat] = row.rating->heatPower;
-    s.value[kElectrical] = row.rating->electricalPower;
-    s.value[kCop] = row.rating->cop;
-    s.value[kInlet] = row.point->inlet;
-    s.value[kOutlet] = row.point->outlet;
-    s.value[kAirflow] = row.point->airflow;
-    binner_.Add(s);
-}
-
-void ReportBuilder::Period(const accounting::PeriodFigures &period)
-{
-    const PeriodStep step{{period.startSeconds, period.endSeconds}, period.cop, period.cop};
-    if (!periods_.empty() && lastStepPeriods_ < periodsPerStep_) {
-        periods_.back() = Merged(periods_.back(), step);
-        ++lastStepPeriods_;
-    } else {
-        periods_.push_back(step);
-        lastStepPeriods_ = 1;
-    }
-    if (periods_.size() <= kMostPeriodSteps) return;
-    /* Bounded memory and page: neighbours merge in pairs, and every step from now on holds twice as many. */
-    std::vector<PeriodStep> merged;
-    for (std::size_t i = 0; i + 1 < periods_.size(); i += 2) merged.push_back(Merged(periods_[i], periods_[i + 1]));
-    if (periods_.size() % 2 != 0) merged.push_back(periods_.back());
-    else lastStepPeriods_ += periodsPerStep_;
-    periods_ = std::move(merged);
-    periodsPerStep_ *= 2;
-}
-
-std::string RenderReport(const ColumnBinner &plots, const ReportInputs &in)
-{
+    const model::Provenance &in = m.made;
     std::string page = "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
                        "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
                        "<meta name=\"generator\" content=\"tovrane-rate " + EscapeHtml(in.toolVersion) + "\">\n"
-                       "<title>Run " + EscapeHtml(in.logName) + ": rating and plots</title>\n<style>" +
+                       "<title>Run " + EscapeHtml(in.input) + ": rating and plots</title>\n<style>" +
                        kStyle + "</style>\n</head>\n<body>\n";
-    page +=
-        "<header>\n<h1>Run " + EscapeHtml(in.logName) + "</h1>\n<p>" + EscapeHtml(in.headline) + "</p>\n</header>\n";
-    page += "<main class=\"layout\">\n<div class=\"plots\">\n" + RenderPlots(plots, in) + "</div>\n";
+    page += "<header>\n<h1>Run " + EscapeHtml(in.input) + "</h1>\n<p>" + EscapeHtml(m.headline) + "</p>\n</header>\n";
+    page += "<main class=\"layout\">\n<div class=\"plots\">\n" + (m.plots ? RenderPlots(*m.plots) : "") + "</div>\n";
     page += "<aside class=\"rating\">\n";
-    for (const auto &section : in.rating) page += RatingSectionHtml(section);
+    for (const model::Section &section : m.sections) page += SectionHtml(m, section);
     page += "<section>\n<h2>How this page was made</h2>\n<table>\n";
-    page += "<tr><th scope=\"row\">log</th><td><code>" + EscapeHtml(in.logName) + "</code></td></tr>\n";
+    page += "<tr><th scope=\"row\">log</th><td><code>" + EscapeHtml(in.input) + "</code></td></tr>\n";
     page += "<tr><th scope=\"row\">module</th><td><code>" + Unbroken(in.moduleFile) + "</code></td></tr>\n";
     page += "<tr><th scope=\"row\">tool</th><td>tovrane-rate " + EscapeHtml(in.toolVersion) + "</td></tr>\n";
     page += "<tr><th scope=\"row\">command</th><td><code>" + Unbroken(in.commandLine) + "</code></td></tr>\n";
@@ -170,11 +131,11 @@ std::string RenderReport(const ColumnBinner &plots, const ReportInputs &in)
         "the rows that fall in it, so a single-row spike still shows. Numbers beside the plots are "
         "rounded for reading (the JSON summary has them in full); tick labels are rounded further.</p>\n</section>\n";
     page += "</aside>\n</main>\n";
-    if (!in.tables.empty()) {
-        page += "<div class=\"tables\">\n";
-        for (const auto &table : in.tables) page += TableHtml(table);
-        page += "</div>\n";
+    std::string tables;
+    for (const model::Table &table : m.tables) {
+        if (table.forPeople) tables += TableHtml(m, table);
     }
+    if (!tables.empty()) page += "<div class=\"tables\">\n" + tables + "</div>\n";
     page += "</body>\n</html>\n";
     return page;
 }

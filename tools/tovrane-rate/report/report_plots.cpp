@@ -11,6 +11,20 @@ namespace tovrane::report {
 
 namespace {
 
+using accounting::Column;
+using accounting::ColumnBinner;
+using accounting::Extent;
+using accounting::PeriodStep;
+using accounting::Series;
+using accounting::kAirflow;
+using accounting::kCop;
+using accounting::kElectrical;
+using accounting::kHeat;
+using accounting::kInlet;
+using accounting::kOutlet;
+using accounting::TimeSpan;
+using model::ToleranceBand;
+
 constexpr int kValueTicks = 5, kTimeTicks = 8;
 /* Markers on every row while each holds a column of its own and they are few. */
 constexpr std::size_t kMostMarkedRows = 120;
@@ -67,7 +81,7 @@ const std::vector<PlotSpec> &Plots()
 }
 
 struct Frame {
-    const PlotInputs &in;
+    const model::Plots &in;
     const ColumnBinner &binner;
     std::vector<Column> columns;
     double timeFrom = 0.0, timeTo = 1.0; /* s */
@@ -607,8 +621,9 @@ std::string RenderPlot(const Frame &f, const PlotSpec &spec, int number)
 
 } // namespace
 
-std::string RenderPlots(const ColumnBinner &plots, const PlotInputs &inputs)
+std::string RenderPlots(const model::Plots &inputs)
 {
+    const ColumnBinner &plots = inputs.columns;
     Frame f{inputs, plots, plots.Columns(kPlotColumns), 0.0, 1.0, {}, false};
     if (plots.rows() > 0) {
         f.timeFrom = plots.firstTime();

@@ -19,49 +19,12 @@
 #include <string>
 #include <vector>
 
-#include "log_time.h"
-#include "rating.h"
-#include "report_columns.h"
+#include "run_model.h"
 
 namespace tovrane::report {
 
-/* A stretch of the log's time axis, in seconds on that axis. */
-struct TimeSpan {
-    double from = 0.0, to = 0.0;
-};
-
-/*
- * One period's COP, drawn as a step over its span; or, once a run has more
- * periods than kMostPeriodSteps, neighbouring periods merged in pairs, the
- * lowest and the highest of their COPs (two steps, the periods' band).
- */
-struct PeriodStep {
-    TimeSpan span;
-    double low = 0.0, high = 0.0;
-};
-
-inline constexpr std::size_t kMostPeriodSteps = 2048;
-
-/* A tolerance about its reference (steady.h), drawn on the plot of its series over the rated window. */
-struct ToleranceBand {
-    Series series;
-    double low = 0.0, high = 0.0; /* in the series' unit */
-};
-
-/* What is drawn over the rows: the time axis, the window, the periods' and the overall COP. */
-struct PlotInputs {
-    log::TimeScale time;
-    bool haveWindow = false;      /* --from/--to: the rated stretch */
-    TimeSpan window;
-    std::vector<TimeSpan> steadyIntervals; /* --steady-for: shaded on every plot */
-    std::vector<ToleranceBand> bands;
-    std::vector<PeriodStep> periods;
-    double overallCop = 0.0;      /* the line across the COP plot */
-    domain::Mode mode = domain::Mode::kHeating;   /* a cooling run's plots say cooling power and EER */
-};
-
-/* The figures, one after the other. */
-std::string RenderPlots(const ColumnBinner &plots, const PlotInputs &inputs);
+/* The figures, one after the other: the model's plots. */
+std::string RenderPlots(const model::Plots &plots);
 
 } // namespace tovrane::report
 #endif

@@ -1,8 +1,10 @@
-#include "report_columns.h"
+#include "plot_columns.h"
+
+#include <algorithm>
 
 #include <cmath>
 
-namespace tovrane::report {
+namespace tovrane::accounting {
 
 void Extent::Add(double value)
 {
@@ -100,4 +102,52 @@ std::vector<Column> ColumnBinner::Columns(std::size_t columns) const
     return out;
 }
 
-} // namespace tovrane::report
+namespace {
+
+/* One step over both spans, with the lowest and the highest COP of both. */
+PeriodStep Merged(const PeriodStep &a, const PeriodStep &b)
+{
+    return {{a.span.from, b.span.to}, std::min(a.low, b.low), std::max(a.high, b.high)};
+}
+
+} // namespace
+
+void PlotFeed::Row(const RatedRow &row)
+{
+    ++rowNumber_;
+    if (row.timed && row.scale != nullptr && time_.form == log::TimeScale::Form::kRows) {
+        time_ = *row.scale;
+    }
+    Sample s;
+    s.time = row.timed ? row.timeSeconds : static_cast<double>(rowNumber_);
+    s.afterGap = row.interval.exists && !row.interval.integrated;
+    s.value[kHeat] = row.rating->heatPower;
+    s.value[kElectrical] = row.rating->electricalPower;
+    s.value[kCop] = row.rating->cop;
+    s.value[kInlet] = row.point->inlet;
+    s.value[kOutlet] = row.point->outlet;
+    s.value[kAirflow] = row.point->airflow;
+    binner_.Add(s);
+}
+
+void PlotFeed::Period(const PeriodFigures &period)
+{
+    const PeriodStep step{{period.startSeconds, period.endSeconds}, period.cop, period.cop};
+    if (!periods_.empty() && lastStepPeriods_ < periodsPerStep_) {
+        periods_.back() = Merged(periods_.back(), step);
+        ++lastStepPeriods_;
+    } else {
+        periods_.push_back(step);
+        lastStepPeriods_ = 1;
+    }
+    if (periods_.size() <= kMostPeriodSteps) return;
+    /* Bounded memory and page: neighbours merge in pairs, and every step from now on holds twice as many. */
+    std::vector<PeriodStep> merged;
+    for (std::size_t i = 0; i + 1 < periods_.size(); i += 2) merged.push_back(Merged(periods_[i], periods_[i + 1]));
+    if (periods_.size() % 2 != 0) merged.push_back(periods_.back());
+    else lastStepPeriods_ += periodsPerStep_;
+    periods_ = std::move(merged);
+    periodsPerStep_ *= 2;
+}
+
+} // namespace tovrane::accounting

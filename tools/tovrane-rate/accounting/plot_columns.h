@@ -1,6 +1,6 @@
 /*
- * report_columns.h - a log's rows reduced, as they stream past, to what a
- * plot one pixel column wide can show of them: for each series the first,
+ * plot_columns.h - a log's rows reduced, as they stream past, to what a
+ * plot one pixel column wide can show of them (the page's plots): for each series the first,
  * the last, the smallest and the largest value of the rows in the column
  * (so a one-row spike still shows), in constant memory although the time
  * span of the log is only known at its end.
@@ -27,14 +27,18 @@
  * line from the column before is broken there) and whether a gap lies
  * between two of its own rows (the column is shaded).
  */
-#ifndef TOVRANE_RATE_REPORT_COLUMNS_H
-#define TOVRANE_RATE_REPORT_COLUMNS_H
+#ifndef TOVRANE_RATE_PLOT_COLUMNS_H
+#define TOVRANE_RATE_PLOT_COLUMNS_H
 
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
-namespace tovrane::report {
+#include "log_time.h"
+#include "periods.h"
+#include "run_accounting.h"
+
+namespace tovrane::accounting {
 
 /* The plotted series, in the order of Sample::value. */
 enum Series : std::size_t { kHeat, kElectrical, kCop, kInlet, kOutlet, kAirflow, kSeriesCount };
@@ -96,5 +100,47 @@ private:
     double width_ = kFirstBinSeconds;
 };
 
-} // namespace tovrane::report
+/* A stretch of the log's time axis, in seconds on that axis. */
+struct TimeSpan {
+    double from = 0.0, to = 0.0;
+};
+
+/*
+ * One period's COP, drawn as a step over its span; or, once a run has more
+ * periods than kMostPeriodSteps, neighbouring periods merged in pairs, the
+ * lowest and the highest of their COPs (two steps, the periods' band).
+ */
+struct PeriodStep {
+    TimeSpan span;
+    double low = 0.0, high = 0.0;
+};
+
+inline constexpr std::size_t kMostPeriodSteps = 2048;
+
+/*
+ * Feeds the plots from the rating loop: every rated row (and, given as an
+ * outside-window observer too, the rows outside the window), and the
+ * periods when they are asked for. Without a time column the rows are
+ * plotted against their number (1, 2, ...).
+ */
+class PlotFeed final : public RowObserver, public PeriodSink {
+public:
+    void Row(const RatedRow &row) override;
+    void Period(const PeriodFigures &period) override;
+
+    const ColumnBinner &binner() const { return binner_; }
+    const std::vector<PeriodStep> &periods() const { return periods_; }
+    /* The log's time form, known once a timed row has been seen. */
+    log::TimeScale time() const { return time_; }
+
+private:
+    ColumnBinner binner_;
+    std::vector<PeriodStep> periods_;
+    std::size_t periodsPerStep_ = 1;  /* doubles each time the steps are merged in pairs */
+    std::size_t lastStepPeriods_ = 0; /* how many the last step holds so far */
+    log::TimeScale time_;
+    std::uint64_t rowNumber_ = 0;
+};
+
+} // namespace tovrane::accounting
 #endif

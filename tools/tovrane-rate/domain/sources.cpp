@@ -1,0 +1,58 @@
+#include "sources.h"
+
+namespace tovrane::domain {
+
+void Sources::MarkMeasured(OperatingPoint *point) const
+{
+    point->pressureMeasured = Measured(kPressureQuantity);
+    point->electricalPowerMeasured = Measured(kElectricalPowerQuantity);
+    point->dewpointMeasured = Measured(kDewpointQuantity);
+}
+
+Sources ResolveSources(const QuantityFlags &column, const QuantityFlags &option)
+{
+    Sources s;
+    for (std::size_t q = 0; q < kQuantityCount; ++q) {
+        Source &source = s.of[q];
+        source.origin = column[q]   ? Origin::kColumn
+                        : option[q] ? Origin::kOption
+                        : q == kPressureQuantity || OnlyWhenMeasured(q) ? Origin::kNone
+                                                                        : Origin::kDefault;
+        source.used = true;
+    }
+    const auto given = [&](std::size_t q) { return column[q] || option[q]; };
+    const bool pressure = given(kPressureQuantity);
+    s.of[kAltitudeQuantity].used = !pressure;
+    s.of[kPressureQuantity].used = pressure;
+    const bool power = given(kElectricalPowerQuantity);
+    s.of[kElectricalPowerQuantity].used = power;
+    s.of[kVoltageQuantity].used = s.of[kCurrentQuantity].used = !power;
+    /* A measured humidity wins over a dew point: a log that has both rates as it did before dew points. */
+    const bool dewpoint = given(kDewpointQuantity) && !given(kHumidityQuantity);
+    s.of[kDewpointQuantity].used = dewpoint;
+    s.of[kHumidityQuantity].used = !dewpoint;
+    return s;
+}
+
+std::string NoteForPerson(const Sources &s, std::size_t q)
+{
+    if (q == kAltitudeQuantity && s.Measured(kPressureQuantity)) return "at the measured pressure";
+    if (q == kPressureQuantity) return s.Measured(q) ? "measured" : "modelled from the altitude";
+    if (q == kHumidityQuantity && s.Measured(kDewpointQuantity)) return "from the dew point";
+    if (q == kDewpointQuantity && !s.of[q].used && s.of[q].origin != Origin::kNone) {
+        return "not used: the humidity is given";
+    }
+    if ((q == kVoltageQuantity || q == kCurrentQuantity) && !s.of[q].used) {
+        return "not used: the electrical power is measured";
+    }
+    return "";
+}
+
+bool ShownInPoint(const Sources &s, std::size_t q)
+{
+    if (q == kPressureQuantity) return true;
+    if (OnlyWhenMeasured(q)) return s.of[q].origin != Origin::kNone;
+    return true;
+}
+
+} // namespace tovrane::domain

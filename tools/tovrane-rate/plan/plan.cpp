@@ -1,0 +1,228 @@
+#include "plan.h"
+
+#include <cmath>
+#include <tuple>
+
+#include "log_time.h"
+#include "numbers.h"
+#include "quantities.h"
+#include "units.h"
+
+namespace tovrane::plan {
+
+namespace {
+
+/* Whether what option needs is there; else *why says what it needs. */
+bool Satisfied(const Option &option, const Request &request, std::string *why)
+{
+    const uncertainty::Settings &u = request.uncertainty;
+    switch (option.needs) {
+    case Needs::kNothing:
+        return true;
+    case Needs::kLog:
+    case Needs::kPeriods:
+        if (!request.logMode()) {
+            *why = "needs '--csv FILE'";
+            return false;
+        }
+        if (option.needs == Needs::kPeriods && !request.periodsWanted) {
+            *why = "needs '--periods FILE'";
+            return false;
+        }
+        return true;
+    case Needs::kSinglePoint:
+        if (request.logMode()) {
+            *why = "is for a single point, not a log (a log's JSON: '--summary FILE')";
+            return false;
+        }
+        return true;
+    case Needs::kUncertainty:
+        if (!u.Any()) {
+            *why = "needs an uncertainty to act on (a --u-NAME option, e.g. --u-inlet 0.1)";
+            return false;
+        }
+        return true;
+    case Needs::kInletAndOutletUncertainty:
+        if (!(u.u[uncertainty::kInlet].set && u.u[uncertainty::kOutlet].set)) {
+            *why = "needs both '--u-inlet' and '--u-outlet' (it correlates their errors)";
+            return false;
+        }
+        return true;
+    case Needs::kTolerance:
+        if (!request.log.steady.Any()) {
+            *why = "needs a tolerance to act on ('--tolerance QUANTITY=TOL' or '--tolerance-mean QUANTITY=TOL')";
+            return false;
+        }
+        return true;
+    case Needs::kSteadyFor:
+        if (!request.log.steady.Finding()) {
+            *why = "needs '--steady-for DURATION' (the steady intervals to choose from)";
+            return false;
+        }
+        return true;
+    }
+    return true;
+}
+
+/* The steady state's options that go together: every set value held to a tolerance, and the reverse. */
+bool CheckSteady(const Request &request, base::OptionProblem *problem)
+{
+    const accounting::steady::Criteria &c = request.log.steady;
+    for (std::size_t s = 0; s < accounting::steady::kSubjectCount; ++s) {
+        const std::string name = accounting::steady::SubjectName(s);
+        if (c.mean[s].given && !c.setGiven[s]) {
+            *problem = {"--tolerance-mean", "", false,
+                        "for " + name + " needs '--set " + name + "=VALUE' (a mean is held to a set value)"};
+            return false;
+        }
+        if (c.setGiven[s] && !c.Toleranced(s)) {
+            *problem = {"--set", "", false,
+                        "for " + name + " needs '--tolerance " + name + "=TOL' or '--tolerance-mean " + name +
+                            "=TOL' (the set value is the reference of a tolerance)"};
+            return false;
+        }
+    }
+    if (c.window == accounting::steady::Window::kNone) return true;
+    if (!request.log.window.from.empty() || !request.log.window.to.empty()) {
+        *problem = {"--window", "", false, "cannot be given with '--from' or '--to' (it chooses the window itself)"};
+        return false;
+    }
+    if (request.csv == "-") {
+        *problem = {"--window", "", false,
+                    "needs a log it can read twice, not standard input ('--csv -'): save it to a file first"};
+        return false;
+    }
+    return true;
+}
+
+/*
+ * --from and --to each a time (in --time-format's form, when given), not
+ * --from later than --to, and the two in one form: refused before any log
+ * is read (a log has one form, so mixed bounds fit none). Compared exactly,
+ * as whole seconds and a fraction for clock times.
+ */
+bool CheckWindow(const accounting::LogSettings &run, base::OptionProblem *problem)
+{
+    log::BoundText from, to;
+    const std::string &format = run.format.time.format;
+    for (const auto &[option, text, bound] :
+         {std::tuple{"--from", &run.window.from, &from}, std::tuple{"--to", &run.window.to, &to}}) {
+        const char *why = nullptr;
+        if (!text->empty() && !log::ReadBoundText(*text, format, bound, &why)) {
+            *problem = {option, *text, true, why};
+            return false;
+        }
+    }
+    if (run.window.from.empty() || run.window.to.empty()) return true;
+    if (from.clock != to.clock) {
+        *problem = {"--to", run.window.to, true,
+                    std::string("is not in the time form of the --from value '") + run.window.from + "' (" +
+                        (from.clock ? "a date and time" : "seconds") + ")"};
+        return false;
+    }
+    const bool later = from.clock ? from.wholeSeconds > to.wholeSeconds ||
+                                        (from.wholeSeconds == to.wholeSeconds && from.fraction > to.fraction)
+                                  : from.seconds > to.seconds;
+    if (later) {
+        *problem = log::FromAfterTo(run.window.from, run.window.to);
+        return false;
+    }
+    return true;
+}
+
+/* The given values in the tool's units: --unit converts an option's value as it converts a column's readings. */
+bool Convert(const Request &request, Plan *plan, base::OptionProblem *problem)
+{
+    accounting::StandIns &standIns = plan->settings.standIns;
+    for (std::size_t q = 0; q < domain::kQuantityCount; ++q) {
+        const std::string &unit = request.log.format.unit[q];
+        if (unit.empty()) continue;
+        const std::string name = domain::kQuantities[q].name;
+        if (!standIns.given[q]) {
+            if (request.logMode()) continue; /* the unit of the log's column */
+            /* A single point's --unit converts its option's value, and nothing else. */
+            *problem = {"--unit", name + "=" + unit, true,
+                        "converts nothing: a single point's " + name + " is --" + name +
+                            "'s value, which is not given"};
+            return false;
+        }
+        double &value = standIns.values.*domain::kQuantities[q].field;
+        standIns.asGiven[q] = value;
+        const domain::Unit &from = *domain::FindUnit(domain::kQuantities[q].unit, unit);
+        value = domain::Converted(from, value);
+        plan->converted[q] = from.stepCount > 0;
+        if (!std::isfinite(value)) {
+            *problem = {"--" + name, base::Shortest(standIns.asGiven[q]), true,
+                        std::string("is not a finite number in ") + domain::kQuantities[q].unit + " (from " + unit +
+                            ")"};
+            return false;
+        }
+    }
+    const std::string &timeUnit = request.log.format.unit[accounting::kTimeSlot];
+    if (!request.logMode() && !timeUnit.empty()) {
+        *problem = {"--unit", "time=" + timeUnit, true, "needs '--csv FILE' (a single point has no time)"};
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+const std::vector<const char *> &RowDroppingOptions()
+{
+    static const std::vector<const char *> options = {"skip-bad-rows", "from", "to", "window"};
+    return options;
+}
+
+bool Resolve(const Request &request, Plan *plan, base::OptionProblem *problem)
+{
+    *plan = Plan{};
+    plan->commandLine = request.commandLine;
+    if (request.help) {
+        plan->action = Action::kHelp;
+        return true;
+    }
+    plan->action = request.version ? Action::kVersion : request.logMode() ? Action::kLog : Action::kPoint;
+    plan->json = request.json;
+    plan->library = request.library;
+    plan->log = request.csv;
+    if (!request.output.empty()) plan->rated = request.output;
+    plan->summary = request.summary;
+    plan->periods = request.periods;
+    plan->periodsWanted = request.periodsWanted;
+    plan->report = request.report;
+    plan->settings = request.log;
+    plan->uncertainty = request.uncertainty;
+    if (!Convert(request, plan, problem)) return false;
+    /* A single point's sources: its options, else the defaults; a log's are decided as its header is bound. */
+    domain::QuantityFlags given{};
+    for (std::size_t q = 0; q < domain::kQuantityCount; ++q) given[q] = plan->settings.standIns.given[q];
+    plan->sources = domain::ResolveSources({}, given);
+    plan->sources.MarkMeasured(&plan->settings.standIns.values);
+    plan->point = plan->settings.standIns.values;
+    const std::vector<Option> &table = Table();
+    for (std::size_t i = 0; i < table.size(); ++i) {
+        std::string why;
+        if (request.given[i] && !Satisfied(table[i], request, &why)) {
+            *problem = {"--" + table[i].name, "", false, why};
+            return false;
+        }
+    }
+    if (!CheckSteady(request, problem) || !CheckWindow(request.log, problem)) return false;
+    for (const char *name : RowDroppingOptions()) {
+        const Option *option = Find(name);
+        if (request.given[static_cast<std::size_t>(option - table.data())]) {
+            plan->leavesRowsOut = name;
+            break;
+        }
+    }
+    return true;
+}
+
+bool PlanArguments(const std::vector<std::string> &args, Plan *plan, base::OptionProblem *problem)
+{
+    Request request;
+    return Parse(args, &request, problem) && Resolve(request, plan, problem);
+}
+
+} // namespace tovrane::plan
