@@ -16,8 +16,19 @@ need_packages g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix wine wine32:i3
   clang lld libmpfr-dev g++-multilib
 
 # The base prefix the presets' pools of prefixes are copied from
-# (cmake/wine-pool.sh; each preset's tests start and stop their pool).
-step "Wine prefix" sh cmake/wine-pool.sh prefix
+# (cmake/wine-pool.sh; each preset's tests start and stop their pool), with
+# a wineserver and session of its own for the programs this step runs
+# outside the tests (cmake/wine-run.sh runs them there): persistent, so that
+# no program connects to a server that is shutting down for want of clients
+# ("wine client error: recvmsg: Connection reset by peer"), stopped at the end.
+export WINEPREFIX=$PWD/build/wine-prefix
+base_session() {
+  sh cmake/wine-pool.sh prefix
+  wineserver -p </dev/null >/dev/null 2>&1
+  wine cmd /c exit </dev/null >/dev/null 2>&1
+}
+trap 'wineserver -k 2>/dev/null || true' EXIT
+step "Wine prefix" base_session
 
 # The ZIP holds exactly what a Windows host, developer and bench engineer
 # need; its stripped DLL still has the six exports and the version
@@ -103,6 +114,4 @@ compare_platforms() {
 }
 step "GetAirRho across platforms" compare_platforms
 
-# The base prefix's wineserver and the programs it keeps (services,
-# explorer), started by the programs run here outside the tests.
-WINEPREFIX=$PWD/build/wine-prefix wineserver -k || true
+
