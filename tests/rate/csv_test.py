@@ -172,7 +172,7 @@ class ExampleLog(OutputChecks):
 
     def test_text_summary_on_stderr(self):
         _, err = self.rate_example()
-        for text in ["rated 12 rows", "bench-run.csv", "mean heat_power", "heat energy",
+        for text in ["rated 12 rows", "bench-run.csv", "mean heat power", "heat energy",
                      "0.10789 kWh", "overall COP", "heat energy / electrical energy"]:
             self.assertIn(text, err)
 

@@ -476,7 +476,7 @@ class Uncertainty(ReportRun):
             u = json.load(f)["uncertainty"]
         cop = u["outputs"]["overall_cop"]
         shown = dict((row[0], row[1]) for row in self.table(page, "Overall COP"))
-        value, expanded = (float(x) for x in shown["overall COP"].split(" \u00b1 "))
+        value, expanded = (float(x) for x in shown["overall COP"].removesuffix(" W/W").split(" \u00b1 "))
         # Rounded to U's second significant digit.
         decimals = 1 - math.floor(math.log10(cop["expanded"]))
         self.assertEqual(value, round(cop["value"], decimals))
@@ -517,7 +517,7 @@ class Uncertainty(ReportRun):
     def test_an_overall_cop_that_is_not_finite_has_no_budget(self):
         log = "time,inlet,outlet,airflow,voltage,current\n0,7,30,1800,400,0\n10,7,30,1800,400,0\n"
         page, _ = self.rate("log.csv", log, "--u-inlet", "0.1", "--u-current", "0.05")
-        self.assertEqual(self.table(page, "Overall COP")[0], ["overall COP", "inf \u00b1 nan"])
+        self.assertEqual(self.table(page, "Overall COP")[0], ["overall COP", "inf \u00b1 nan W/W"])
         self.assertNotIn("Uncertainty budget", page)
 
     def test_without_uncertainty_options_the_page_has_none(self):
@@ -574,6 +574,10 @@ JSON_KEY = {
     "budget of": "uncertainty.budget_of", "air pressure": "pressure_from", "uncertainty": "uncertainty",
     "window from (UTC)": "window.from_utc", "window to (UTC)": "window.to_utc", "time column": "time_column",
 }
+# A quantity's or figure's words for people, and its name for programs.
+WORD_KEY = {"air density": "density", "specific heat": "cp", "mass flow": "mass_flow", "heat power": "heat_power",
+            "cooling power": "cooling_power", "electrical power": "electrical_power", "COP": "cop", "EER": "eer",
+            "air flow": "airflow", "dew point": "dewpoint"}
 IN_WORDS_FOR_NONE = {"window from": "the start", "window to": "the end", "coverage": "none",
                      "overall COP": "none (no rows)", "uncertainty": "none (no rows rated)"}
 IN_WORDS = {"energy": "heat energy / electrical energy", "rows": "sum of heat / sum of electrical power",
@@ -657,13 +661,14 @@ class OneModelThreeViews(harness.ToolTest):
                     # the rated log has the times; a bound on the log's clock is that of its UTC line
                     self.assertRegex(shown, r"^2026-03-14 09:\d\d:\d\d(\.\d+)? UTC$")
                     continue
-                key = JSON_KEY.get(label) or ("mean." + label[5:] if label.startswith("mean ")
-                                              else "sources." + label)
+                key = JSON_KEY.get(label) or ("mean." + WORD_KEY.get(label[5:], label[5:]) if label.startswith("mean ")
+                                              else "sources." + WORD_KEY.get(label, label))
                 shown_keys.add(key)
                 value = flat[key]
                 with self.subTest(key=key):
                     if key in outputs:
-                        self.assertEqual(shown.split(" kWh")[0], harness.with_expanded(value, outputs[key]["expanded"]))
+                        self.assertEqual(shown.split(" kWh")[0].removesuffix(" W/W"),
+                                         harness.with_expanded(value, outputs[key]["expanded"]))
                     elif isinstance(value, str):
                         self.assertEqual(shown, IN_WORDS.get(value, value))
                     elif value is None:
@@ -675,12 +680,13 @@ class OneModelThreeViews(harness.ToolTest):
         spread = next((rows for title, rows in tables if title.startswith("Spread")), None)
         if summary["rows"] > 0:
             self.assertEqual(spread[0], ["quantity", "unit", "min", "max", "mean", "std. dev."])
-            self.assertEqual([row[0] for row in spread[1:]], list(summary["spread"]))
+            self.assertEqual([WORD_KEY.get(row[0], row[0]) for row in spread[1:]], list(summary["spread"]))
             for row in spread[1:]:
-                got = summary["spread"][row[0]]
+                name = WORD_KEY.get(row[0], row[0])
+                got = summary["spread"][name]
                 deviation = "none" if summary["rows"] < 2 else harness.for_person(got["stddev"])  # needs two rows
                 self.assertEqual(row[2:], [harness.for_person(got[k]) for k in ("min", "max", "mean")] + [deviation], row[0])
-                shown_keys.update(f"spread.{row[0]}.{k}" for k in got)
+                shown_keys.update(f"spread.{name}.{k}" for k in got)
         else:
             self.assertIsNone(spread)  # a spread over no rows: in the JSON only, all null
         # Every member a program reads has its line for a person (the log and the module in the page's

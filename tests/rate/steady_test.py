@@ -247,9 +247,10 @@ class CoolingNames(SteadyTest):
         path = self.ws.write("run.csv", self.ROWS)
         code, _, err = harness.run("--csv", path, "--output", self.ws.path("r.csv"), *options)
         self.assertEqual(code, 0, err)
-        self.assertIn("  steady-state check          fail (cooling_power, eer)\n", err)
-        self.assertRegex(err, r"\n  cooling_power +W +")
-        self.assertRegex(err, r"\n  eer +[-0-9]")
+        # Words for people, the keys for programs.
+        self.assertIn("  steady-state check          fail (cooling power, EER)\n", err)
+        self.assertRegex(err, r"\n  cooling power +W +")
+        self.assertRegex(err, r"\n  EER +W/W +[-0-9]")
         self.assertNotRegex(err.split("Steady state of the rated window")[1], r"\b(cop|heat_power)\b")
 
 

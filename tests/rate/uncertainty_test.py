@@ -191,7 +191,7 @@ class SinglePoint(Case):
                 outputs = point_json("--u-airflow", airflow)["uncertainty"]["outputs"]
                 for label, name in [("Heat power", "heat_power"), ("COP", "cop")]:
                     line = next(line for line in out.splitlines() if line.startswith(label + " "))
-                    shown = line[21:].split(" (k = ")[0].removesuffix(" W")
+                    shown = line[21:].split(" (k = ")[0].removesuffix(" W").removesuffix(" W/W")
                     self.assertEqual(shown, harness.with_expanded(outputs[name]["value"], outputs[name]["expanded"]))
                     value, u = shown.split(" \u00b1 ")
                     self.assertRegex(u, r"^(0\.0*[1-9]\d|[1-9]\d*\.?\d?|[1-9]\.\de[-+]\d+)$", line)
@@ -209,7 +209,7 @@ class SinglePoint(Case):
                  for name in ("heat_power", "cop")}
         self.assertRegex(shown["heat_power"], r"^50[12]0 \u00b1 \d\d0$")  # U of some 200 W: to tens
         self.assertEqual(heat, "Heat power".ljust(20) + " " + shown["heat_power"] + " W (k = 2)")
-        self.assertEqual(cop_line, "COP".ljust(20) + " " + shown["cop"] + " (k = 2)")
+        self.assertEqual(cop_line, "COP".ljust(20) + " " + shown["cop"] + " W/W (k = 2)")
         start = lines.index(next(line for line in lines if line.startswith("Uncertainty budget of the COP")))
         table = lines[start + 1:]
         self.assertEqual(table[0].split()[0], "input")
@@ -370,7 +370,7 @@ class Log(Case):
     def test_summary_text_carries_the_budget(self):
         code, out, err = run("--csv", self.ws.write("run.csv", LOG), "--u-airflow", "2%", "--u-inlet", "0.1")
         self.assertEqual(code, 0, err)
-        self.assertRegex(err, r"\n  overall COP +\d\.\d+ \u00b1 0\.\d+\n")
+        self.assertRegex(err, r"\n  overall COP +\d\.\d+ \u00b1 0\.\d+ W/W\n")
         self.assertRegex(err, r"\n  heat energy +\d\.\d+ \u00b1 0\.\d+ kWh\n")
         self.assertIn("\nUncertainty budget of the overall COP\n", err)
         self.assertRegex(err, r"\n  airflow +2 % of value +[\d.]+ per % of value")

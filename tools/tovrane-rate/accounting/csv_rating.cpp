@@ -280,9 +280,9 @@ private:
         if (reader_.byteOrderMark()) writer.Text("\xEF\xBB\xBF");
         writer.Text(reader_.preamble());
         writer.Text(headerText_.record);
-        for (const auto &figure : domain::kFigures) {
+        for (std::size_t f = 0; f < domain::kFigureCount; ++f) {
             writer.Separator();
-            writer.Text(domain::ModeName(point_.mode, figure.name));
+            writer.Text(domain::FigureName(f, point_.mode));
         }
         writer.EndRow();
         if (headerText_.unitsLine == 0) return;
@@ -640,7 +640,7 @@ Layout BindHeader(const HeaderText &header, const std::string &where, char separ
         const std::string &text = header.names[c];
         for (const auto &figure : domain::kFigures) {
             /* The electrical power is also a quantity: a power meter's column. */
-            const char *added = domain::ModeName(standIns.values.mode, figure.name);
+            const char *added = figure.name.In(standIns.values.mode);
             if (SameName(text, added) && !SameName(text, domain::kQuantities[domain::kElectricalPowerQuantity].name)) {
                 throw log::InputError(where + "column " + std::to_string(c + 1) + " is named '" + added +
                                  "', a figure the rating adds; rename or drop it");

@@ -144,12 +144,19 @@ PeriodCsvWriter::PeriodCsvWriter(std::FILE *out, char separator, std::string_vie
                                  domain::Mode mode)
     : writer_(out, separator, lineEnd, decimalComma)
 {
-    static constexpr const char *kColumns[] = {"start", "end", "rows", "covered_s", "heat_energy_kwh",
-                                               "electrical_energy_kwh", "cop", "mean_inlet", "mean_outlet"};
+    const char *columns[] = {"start",
+                             "end",
+                             "rows",
+                             "covered_s",
+                             domain::Say(mode, domain::Word::kHeatEnergyKey),
+                             "electrical_energy_kwh",
+                             domain::FigureName(domain::kCopFigure, mode),
+                             "mean_inlet",
+                             "mean_outlet"};
     Guarded([&] {
-        for (std::size_t i = 0; i < sizeof kColumns / sizeof kColumns[0]; ++i) {
+        for (std::size_t i = 0; i < sizeof columns / sizeof columns[0]; ++i) {
             if (i) writer_.Separator();
-            writer_.Text(domain::ModeName(mode, kColumns[i]));
+            writer_.Text(columns[i]);
         }
         writer_.EndRow();
     });

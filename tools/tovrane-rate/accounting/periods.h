@@ -94,7 +94,7 @@ public:
  */
 class PeriodCsvWriter final : public PeriodSink {
 public:
-    /* In a cooling run, its columns named as a cooling run's (ModeName). */
+    /* In a cooling run, its columns named as a cooling run's (figures.h). */
     PeriodCsvWriter(std::FILE *out, char separator, std::string_view lineEnd, bool decimalComma,
                     domain::Mode mode = domain::Mode::kHeating);
     void Period(const PeriodFigures &period) override;

@@ -64,7 +64,7 @@ std::string CheckLabel(std::size_t check, domain::Mode mode)
     case kImplausibleHumidityAbove: return "humidity above 100 %";
     case kImplausibleDensity: return "density beyond 0.5..1.6";
     case kImplausibleElectricalPower: return "electrical power <= 0";
-    default: return std::string(domain::ModeName(mode, "COP")) + " above 20";
+    default: return std::string(domain::FigureLabel(domain::kCopFigure, mode)) + " above 20";
     }
 }
 
@@ -101,7 +101,7 @@ std::string Implausible(std::size_t check, const domain::OperatingPoint &point, 
     case kImplausibleElectricalPower:
         return "the electrical power " + base::ForPerson(rating.electricalPower) + " W is not above 0";
     default: {
-        const char *cop = domain::ModeName(point.mode, "COP");
+        const char *cop = domain::FigureLabel(domain::kCopFigure, point.mode);
         return std::string("the ") + cop + " " + base::ForPerson(rating.cop) + " is above 20" +
                Hint("air flow in m\xC2\xB3/h, electrical power in W?", "airflow=m3/s or electrical_power=kW", log);
     }

@@ -177,7 +177,7 @@ const char *SubjectName(std::size_t subject, domain::Mode mode)
 {
     return subject < domain::kQuantityCount
                ? domain::kQuantities[subject].name
-               : domain::ModeName(mode, domain::kFigures[subject - domain::kQuantityCount].name);
+               : domain::FigureName(subject - domain::kQuantityCount, mode);
 }
 
 void RefuseUncheckable(const Criteria &criteria, const domain::OperatingPoint &point,
@@ -187,10 +187,16 @@ void RefuseUncheckable(const Criteria &criteria, const domain::OperatingPoint &p
     RefuseConstant(criteria, point, column, option);
 }
 
+const char *SubjectLabel(std::size_t subject, domain::Mode mode)
+{
+    return subject < domain::kQuantityCount ? domain::kQuantities[subject].word
+                                            : domain::FigureLabel(subject - domain::kQuantityCount, mode);
+}
+
 const char *SubjectUnit(std::size_t subject)
 {
     return subject < domain::kQuantityCount ? domain::kQuantities[subject].unit
-                                            : domain::kFigures[subject - domain::kQuantityCount].unit;
+                                            : domain::kFigures[subject - domain::kQuantityCount].personUnit;
 }
 
 namespace {

@@ -34,6 +34,8 @@ namespace tovrane::accounting::steady {
 inline constexpr std::size_t kSubjectCount = domain::kQuantityCount + domain::kFigureCount;
 /* Its name, as mode names it (a cooling run's figures: cooling_power, eer). */
 const char *SubjectName(std::size_t subject, domain::Mode mode = domain::Mode::kHeating);
+/* Its words and unit for people ("air flow", "cooling power"; W/W for the COP). */
+const char *SubjectLabel(std::size_t subject, domain::Mode mode = domain::Mode::kHeating);
 const char *SubjectUnit(std::size_t subject);
 /* The subject named name, or kSubjectCount. */
 std::size_t FindSubject(std::string_view name);

@@ -5,52 +5,77 @@
 #define TOVRANE_RATE_FIGURES_H
 
 #include <cstddef>
-#include <string_view>
 
 #include "rating.h"
 #include "table_index.h"
 
 namespace tovrane::domain {
 
+/* A word that a heating run and a cooling run say each their own way, by the mode. */
+struct Said {
+    const char *heating;
+    const char *cooling;
+    const char *In(Mode mode) const { return mode == Mode::kCooling ? cooling : heating; }
+};
+
 /* The figures a row gains, in output order. */
 struct Figure {
-    const char *name;   /* column name and JSON key */
-    const char *unit;
+    Said name;              /* column name and JSON key */
+    Said label;             /* for people */
+    const char *unit;       /* in the rated log's units row: "" for the COP */
+    const char *personUnit; /* beside a value for people: W/W for the COP and the EER */
     double Rating::*field;
 };
 
 inline constexpr Figure kFigures[] = {
-    {"density", "kg/m\xC2\xB3", &Rating::density},
-    {"cp", "J/(kg\xC2\xB7K)", &Rating::cp},
-    {"mass_flow", "kg/s", &Rating::massFlow},
-    {"heat_power", "W", &Rating::heatPower},
-    {"electrical_power", "W", &Rating::electricalPower},
-    {"cop", "", &Rating::cop},
+    {{"density", "density"}, {"air density", "air density"}, "kg/m\xC2\xB3", "kg/m\xC2\xB3", &Rating::density},
+    {{"cp", "cp"}, {"specific heat", "specific heat"}, "J/(kg\xC2\xB7K)", "J/(kg\xC2\xB7K)", &Rating::cp},
+    {{"mass_flow", "mass_flow"}, {"mass flow", "mass flow"}, "kg/s", "kg/s", &Rating::massFlow},
+    {{"heat_power", "cooling_power"}, {"heat power", "cooling power"}, "W", "W", &Rating::heatPower},
+    {{"electrical_power", "electrical_power"}, {"electrical power", "electrical power"}, "W", "W",
+     &Rating::electricalPower},
+    {{"cop", "eer"}, {"COP", "EER"}, "", "W/W", &Rating::cop},
 };
 inline constexpr std::size_t kFigureCount = sizeof kFigures / sizeof kFigures[0];
 
 inline constexpr std::size_t kHeatPowerFigure = base::IndexOfField(kFigures, &Rating::heatPower);
 inline constexpr std::size_t kElectricalPowerFigure = base::IndexOfField(kFigures, &Rating::electricalPower);
-static_assert(kHeatPowerFigure < kFigureCount && kElectricalPowerFigure < kFigureCount,
+inline constexpr std::size_t kCopFigure = base::IndexOfField(kFigures, &Rating::cop);
+static_assert(kHeatPowerFigure < kFigureCount && kElectricalPowerFigure < kFigureCount && kCopFigure < kFigureCount,
               "the overall COP from the rows needs both powers among the figures");
 
 /*
- * A cooling run's words for what a heating run calls heat and COP: its
- * figures, summary keys and labels for people, looked up by the heating
- * word. One table, so that the rated log, the summary, the periods, the
- * budget and the page all say the same. The part of a cooling run below 0
- * is heat added to the air, as a heating run's is heat drawn from it.
+ * A cooling run's words for what a heating run calls heat and COP, beyond
+ * the figures' own: its summary keys and labels for people. One table, so
+ * that the rated log, the summary, the periods, the budget and the page all
+ * say the same. The part of a cooling run below 0 is heat added to the
+ * air, as a heating run's is heat drawn from it.
  */
-struct ModeWord {
-    const char *heating;
-    const char *cooling;
+enum class Word : std::size_t {
+    kHeatPowerTitle,  /* "Heat power" */
+    kCopInFull,       /* "Coefficient of performance" */
+    kPowers,          /* "Heat and electrical power" */
+    kOverallCopKey,
+    kOverallCop,
+    kOverallCopTitle,
+    kOverallCopFromKey,
+    kOverallCopFrom,
+    kCopFromEnergy,
+    kCopFromSums,
+    kHeatEnergyKey,
+    kHeatEnergy,
+    kHeatDeliveredKey,
+    kHeatDelivered,
+    kHeatDrawnKey,
+    kHeatDrawn,
+    kDefrost,
+    kPeriodCop,
+    kPeriodCopBand,
+    kCount
 };
-inline constexpr ModeWord kCoolingWords[] = {
-    {"heat_power", "cooling_power"},
-    {"cop", "eer"},
+
+inline constexpr Said kWords[] = {
     {"Heat power", "Cooling power"},
-    {"heat power", "cooling power"},
-    {"COP", "EER"},
     {"Coefficient of performance", "Energy efficiency ratio"},
     {"Heat and electrical power", "Cooling and electrical power"},
     {"overall_cop", "overall_eer"},
@@ -70,16 +95,14 @@ inline constexpr ModeWord kCoolingWords[] = {
     {"period COP", "period EER"},
     {"period COP (lowest and highest)", "period EER (lowest and highest)"},
 };
+static_assert(sizeof kWords / sizeof kWords[0] == static_cast<std::size_t>(Word::kCount), "one row a Word");
 
-/* heating's word as mode says it: itself in heating, its twin from kCoolingWords in cooling. */
-inline const char *ModeName(Mode mode, const char *heating)
-{
-    if (mode != Mode::kCooling) return heating;
-    for (const ModeWord &word : kCoolingWords) {
-        if (std::string_view(word.heating) == heating) return word.cooling;
-    }
-    return heating;
-}
+/* word as mode says it. */
+inline const char *Say(Mode mode, Word word) { return kWords[static_cast<std::size_t>(word)].In(mode); }
+
+/* A figure's name and label as mode says them. */
+inline const char *FigureName(std::size_t figure, Mode mode) { return kFigures[figure].name.In(mode); }
+inline const char *FigureLabel(std::size_t figure, Mode mode) { return kFigures[figure].label.In(mode); }
 
 /* cop(heat, electrical): the module's CalculateCOP, as for each row. */
 using CopFunction = double (*)(double, double);

@@ -26,6 +26,7 @@ enum class StepRule {
 struct Quantity {
     const char *name;   /* option without the leading "--", and column name */
     const char *label;  /* on the single-point rating's line */
+    const char *word;   /* in a summary's lines and tables, for people */
     const char *unit;
     const char *help;
     double OperatingPoint::*field;
@@ -42,27 +43,32 @@ struct Quantity {
 };
 
 inline constexpr Quantity kQuantities[] = {
-    {"altitude", "Altitude", "m", "altitude above sea level", &OperatingPoint::altitude, true, "m", 1000.0},
-    {"humidity", "Relative humidity", "%", "relative humidity of the inlet air", &OperatingPoint::humidity, true, "%",
-     100.0, StepRule::kLinear},
-    {"inlet", "Inlet temperature", "\xC2\xB0" "C", "air temperature at the inlet", &OperatingPoint::inlet, false, "K",
-     100.0},
-    {"outlet", "Outlet temperature", "\xC2\xB0" "C", "air temperature at the outlet", &OperatingPoint::outlet, false,
-     "K", 100.0},
-    {"airflow", "Air flow", "m\xC2\xB3/h", "volumetric air flow at the inlet", &OperatingPoint::airflow, false,
-     "m\xC2\xB3/h", 1000.0},
-    {"voltage", "Voltage", "V", "supply voltage", &OperatingPoint::voltage, false, "V", 100.0, StepRule::kValue},
-    {"current", "Current", "A", "supply current", &OperatingPoint::current, false, "A", 10.0, StepRule::kValue},
+    {"altitude", "Altitude", "altitude", "m", "altitude above sea level", &OperatingPoint::altitude, true, "m",
+     1000.0},
+    {"humidity", "Relative humidity", "humidity", "%", "relative humidity of the inlet air",
+     &OperatingPoint::humidity, true, "%", 100.0, StepRule::kLinear},
+    {"inlet", "Inlet temperature", "inlet", "\xC2\xB0" "C", "air temperature at the inlet", &OperatingPoint::inlet,
+     false, "K", 100.0},
+    {"outlet", "Outlet temperature", "outlet", "\xC2\xB0" "C", "air temperature at the outlet",
+     &OperatingPoint::outlet, false, "K", 100.0},
+    {"airflow", "Air flow", "air flow", "m\xC2\xB3/h", "volumetric air flow at the inlet", &OperatingPoint::airflow,
+     false, "m\xC2\xB3/h", 1000.0},
+    {"voltage", "Voltage", "voltage", "V", "supply voltage", &OperatingPoint::voltage, false, "V", 100.0,
+     StepRule::kValue},
+    {"current", "Current", "current", "A", "supply current", &OperatingPoint::current, false, "A", 10.0,
+     StepRule::kValue},
     /* Measured, it replaces the altitude (rating.h, AltitudeAtPressure); absent, it is modelled from it. */
-    {"pressure", "Air pressure", "hPa", "measured air pressure", &OperatingPoint::pressure, true, "hPa", 1000.0},
+    {"pressure", "Air pressure", "pressure", "hPa", "measured air pressure", &OperatingPoint::pressure, true, "hPa",
+     1000.0},
     /*
      * Measured, each replaces what stands for it otherwise: a power meter's
      * reading voltage * current, a dew point the humidity. Absent, they are
      * not part of the rating (nor of a summary).
      */
-    {"electrical_power", "Electrical power", "W", "electrical power from a power meter, used instead of voltage "
-     "\xC3\x97 current", &OperatingPoint::electricalPower, true, "W", 1000.0, StepRule::kValue},
-    {"dewpoint", "Dew point", "\xC2\xB0" "C", "dew point of the inlet air, used instead of the humidity",
+    {"electrical_power", "Electrical power", "electrical power", "W",
+     "electrical power from a power meter, used instead of voltage \xC3\x97 current",
+     &OperatingPoint::electricalPower, true, "W", 1000.0, StepRule::kValue},
+    {"dewpoint", "Dew point", "dew point", "\xC2\xB0" "C", "dew point of the inlet air, used instead of the humidity",
      &OperatingPoint::dewpoint, true, "K", 100.0},
 };
 

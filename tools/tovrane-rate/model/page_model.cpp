@@ -52,9 +52,10 @@ void AddPlots(Model *m, const accounting::PlotFeed &feed, const accounting::Summ
     if (what.rowsOutsideWindow > 0) {
         headline += " (" + std::to_string(what.rowsOutsideWindow) + " more outside the window, shaded)";
     }
-    const Line *cop = Find(*m, domain::ModeName(what.mode, "overall_cop"));
+    const Line *cop = Find(*m, domain::Say(what.mode, domain::Word::kOverallCopKey));
     if (summary.rows > 0 && cop != nullptr) {
-        headline += std::string("; ") + domain::ModeName(what.mode, "overall COP") + " " + PersonText(*m, cop->value);
+        headline += std::string("; ") + domain::Say(what.mode, domain::Word::kOverallCop) + " " +
+                    PersonText(*m, cop->value) + (UnitShown(*cop) ? " " + cop->unit : "");
         if (cop->value.expanded && m->budget) headline += " (k = " + base::ForPerson(m->budget->coverageFactor) + ")";
     }
     m->headline = headline;

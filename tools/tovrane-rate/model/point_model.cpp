@@ -75,6 +75,13 @@ Section PointSection(const PointRun &r)
     return s;
 }
 
+/* "Air density" of "air density"; "COP" as it is. */
+std::string Capitalised(std::string label)
+{
+    if (!label.empty() && label[0] >= 'a' && label[0] <= 'z') label[0] = static_cast<char>(label[0] - 'a' + 'A');
+    return label;
+}
+
 Section RatingSection(const PointRun &r)
 {
     const domain::Mode mode = r.point.mode;
@@ -86,15 +93,14 @@ Section RatingSection(const PointRun &r)
         return std::nullopt;
     };
     const std::string k = r.uncertaintyAsked ? "k = " + base::Shortest(r.budget.coverageFactor) : "";
-    static constexpr const char *kLabels[] = {"Air density", "Specific heat", "Mass flow", "Heat power",
-                                              "Electrical power", "COP"};
     Section s{"Rating", {}};
     for (std::size_t f = 0; f < domain::kFigureCount; ++f) {
         const domain::Figure &figure = domain::kFigures[f];
-        const std::string name = domain::ModeName(mode, figure.name);
+        const std::string name = domain::FigureName(f, mode);
         Value v = NumberValue(r.rating.*figure.field);
         v.expanded = expanded(name.c_str());
-        s.lines.push_back({"rating." + name, domain::ModeName(mode, kLabels[f]), v, figure.unit, v.expanded ? k : ""});
+        s.lines.push_back({"rating." + name, Capitalised(domain::FigureLabel(f, mode)), v, figure.personUnit,
+                           v.expanded ? k : ""});
     }
     return s;
 }

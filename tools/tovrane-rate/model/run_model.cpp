@@ -118,32 +118,36 @@ Section RunSection(const accounting::SummaryFigures &s, const std::string &input
 Section EnergySection(const accounting::SummaryFigures &s, const uncertainty::Budget *budget)
 {
     const accounting::RunFigures &r = s.run;
-    const auto named = [&](const char *heating) { return std::string(domain::ModeName(s.what.mode, heating)); };
-    const auto kwh = [&](double joules, const char *name) {
+    const auto named = [&](domain::Word word) { return std::string(domain::Say(s.what.mode, word)); };
+    /* An energy, with its U where the budget has one (the budget names its outputs as the summary does). */
+    const auto kwh = [&](double joules, const std::string &name) {
         if (!s.timed) return AbsentValue();
         Value v = NumberValue(joules / domain::kJoulesPerKilowattHour);
-        v.expanded = Expanded(budget, domain::ModeName(s.what.mode, name));
+        v.expanded = Expanded(budget, name.c_str());
         return v;
     };
+    using domain::Word;
     return {"Energy (trapezoidal rule, covered time)",
-            {{named("heat_energy_kwh"), named("heat energy"), kwh(r.heatEnergyJoules, "heat_energy_kwh"), "kWh"},
-             {named("heat_energy_positive_kwh"), named("heat delivered"), kwh(r.heatPositiveJoules, ""), "kWh"},
-             {named("heat_energy_negative_kwh"), named("heat drawn from the air"), kwh(r.heatNegativeJoules, ""),
-              "kWh"},
+            {{named(Word::kHeatEnergyKey), named(Word::kHeatEnergy),
+              kwh(r.heatEnergyJoules, named(Word::kHeatEnergyKey)), "kWh"},
+             {named(Word::kHeatDeliveredKey), named(Word::kHeatDelivered), kwh(r.heatPositiveJoules, ""), "kWh"},
+             {named(Word::kHeatDrawnKey), named(Word::kHeatDrawn), kwh(r.heatNegativeJoules, ""), "kWh"},
              {"electrical_energy_kwh", "electrical energy", kwh(r.electricalEnergyJoules, "electrical_energy_kwh"),
               "kWh"}}};
 }
 
 Section CopSection(const accounting::SummaryFigures &s, const uncertainty::Budget *budget)
 {
-    const auto named = [&](const char *heating) { return std::string(domain::ModeName(s.what.mode, heating)); };
+    const auto named = [&](domain::Word word) { return std::string(domain::Say(s.what.mode, word)); };
+    using domain::Word;
     Value cop = NumberValue(s.overallCop, s.rows == 0 ? "none (no rows)" : "");
-    cop.expanded = Expanded(budget, domain::ModeName(s.what.mode, "overall_cop"));
-    return {named("Overall COP"),
-            {{named("overall_cop"), named("overall COP"), cop, ""},
-             {named("overall_cop_from"), named("overall COP from"),
-              s.copFromEnergy ? TextValue("energy", named("heat energy / electrical energy"))
-                              : TextValue("rows", named("sum of heat / sum of electrical power")),
+    cop.expanded = Expanded(budget, named(Word::kOverallCopKey).c_str());
+    return {named(Word::kOverallCopTitle),
+            {{named(Word::kOverallCopKey), named(Word::kOverallCop), cop,
+              domain::kFigures[domain::kCopFigure].personUnit},
+             {named(Word::kOverallCopFromKey), named(Word::kOverallCopFrom),
+              s.copFromEnergy ? TextValue("energy", named(Word::kCopFromEnergy))
+                              : TextValue("rows", named(Word::kCopFromSums)),
               ""}}};
 }
 
@@ -204,10 +208,10 @@ Section MeansSection(const accounting::SummaryFigures &s)
 {
     Section means{"Means over the rows", {}};
     for (std::size_t i = 0; i < domain::kFigureCount; ++i) {
-        const domain::Figure &f = domain::kFigures[i];
-        const std::string name = domain::ModeName(s.what.mode, f.name);
-        means.lines.push_back({"mean." + name, "mean " + name,
-                               s.rows > 0 ? NumberValue(s.spread.figure[i].mean) : AbsentValue(), f.unit});
+        means.lines.push_back({std::string("mean.") + domain::FigureName(i, s.what.mode),
+                               std::string("mean ") + domain::FigureLabel(i, s.what.mode),
+                               s.rows > 0 ? NumberValue(s.spread.figure[i].mean) : AbsentValue(),
+                               domain::kFigures[i].personUnit});
     }
     return means;
 }
@@ -240,7 +244,7 @@ Section SourcesSection(const accounting::SummaryFigures &s)
     }
     for (std::size_t q = 0; q < domain::kQuantityCount; ++q) {
         if (domain::OnlyWhenMeasured(q) && w.source[q] == "none") continue;
-        sources.lines.push_back({std::string("sources.") + domain::kQuantities[q].name, domain::kQuantities[q].name,
+        sources.lines.push_back({std::string("sources.") + domain::kQuantities[q].name, domain::kQuantities[q].word,
                                  TextValue(w.source[q]), ""});
     }
     return sources;
@@ -250,9 +254,9 @@ Table SpreadTable(const accounting::SummaryFigures &s)
 {
     Table table{"Spread over the rated rows", {"quantity", "unit", "min", "max", "mean", "std. dev."}, {}};
     table.forPeople = s.rows > 0;
-    const auto row = [&](const char *name, const char *unit, const accounting::SpreadOf &v) {
+    const auto row = [&](const char *name, const char *word, const char *unit, const accounting::SpreadOf &v) {
         const std::string key = std::string("spread.") + name + ".";
-        table.rows.push_back({{"", "", TextValue(name), ""},
+        table.rows.push_back({{"", "", TextValue(word), ""},
                               {"", "", TextValue(unit), ""},
                               {key + "min", "", NumberValue(v.min), ""},
                               {key + "max", "", NumberValue(v.max), ""},
@@ -263,11 +267,13 @@ Table SpreadTable(const accounting::SummaryFigures &s)
     for (std::size_t q = 0; q < domain::kQuantityCount; ++q) {
         /* A measured electrical power is its figure's row too: shown once, there. */
         if (s.spread.used[q] && q != domain::kElectricalPowerQuantity) {
-            row(domain::kQuantities[q].name, domain::kQuantities[q].unit, s.spread.quantity[q]);
+            row(domain::kQuantities[q].name, domain::kQuantities[q].word, domain::kQuantities[q].unit,
+                s.spread.quantity[q]);
         }
     }
     for (std::size_t i = 0; i < domain::kFigureCount; ++i) {
-        row(domain::ModeName(s.what.mode, domain::kFigures[i].name), domain::kFigures[i].unit, s.spread.figure[i]);
+        row(domain::FigureName(i, s.what.mode), domain::FigureLabel(i, s.what.mode), domain::kFigures[i].personUnit,
+            s.spread.figure[i]);
     }
     return table;
 }

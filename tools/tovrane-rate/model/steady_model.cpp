@@ -25,7 +25,7 @@ std::vector<Line> CheckRow(const Verdict &v, bool timed, domain::Mode mode, cons
     const std::string name = accounting::steady::SubjectName(v.subject, mode);
     const std::string key = "steady.check." + name + ".";
     const auto checked = [](bool is, double number) { return is ? NumberValue(number) : AbsentValue(); };
-    std::vector<Line> cells = {Cell("", TextValue(name)),
+    std::vector<Line> cells = {Cell("", TextValue(accounting::steady::SubjectLabel(v.subject, mode))),
             Cell("", TextValue(accounting::steady::SubjectUnit(v.subject))),
             Cell(key + "reference", NumberValue(v.reference)),
             Cell(key + "reference_from", TextValue(v.referenceIsSet ? "set" : "mean")),
@@ -77,7 +77,7 @@ void AddSteady(Model *m, const SteadyOutcome &o)
     std::string failing;
     for (const Verdict &v : check.verdicts) {
         if (!v.holds)
-            failing += std::string(failing.empty() ? "" : ", ") + accounting::steady::SubjectName(v.subject, o.mode);
+            failing += std::string(failing.empty() ? "" : ", ") + accounting::steady::SubjectLabel(v.subject, o.mode);
     }
     if (check.rows == 0) failing = "no rows rated";
     /* With --steady-for, steadiness of that duration was asked for: none found fails the run too. */

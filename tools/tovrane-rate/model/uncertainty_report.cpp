@@ -165,39 +165,4 @@ void WriteBudget(base::json::Writer &w, const uncertainty::Budget &b)
     w.EndObject();
 }
 
-std::string PointJson(const std::string &module, const domain::OperatingPoint &point, const domain::Rating &rating,
-                      const uncertainty::Budget *budget)
-{
-    /* The point as rated, as the text output shows it: the altitude the density was rated at, and the
-     * pressure used (measured, or modelled from the altitude). */
-    domain::OperatingPoint rated = point;
-    rated.altitude = domain::DensityAltitude(point);
-    rated.pressure = domain::AirPressure(point);
-    base::json::Writer w;
-    w.BeginObject(base::json::Layout::kLines);
-    w.Key("module").String(module);
-    w.Key("point").BeginObject();
-    for (std::size_t q = 0; q < domain::kQuantityCount; ++q) {
-        if (domain::OnlyWhenMeasured(q) && !domain::IsMeasured(point, q)) continue;
-        w.Key(domain::kQuantities[q].name).Number(rated.*domain::kQuantities[q].field);
-    }
-    w.EndObject();
-    w.Key("pressure_from").String(point.pressureMeasured ? "measurement" : "altitude");
-    /* Beyond the rating every point had before them, only when asked for. */
-    if (point.electricalPowerMeasured) w.Key("electrical_power_from").String("measurement");
-    if (point.dewpointMeasured)
-        w.Key("humidity_from").String("dewpoint").Key("inlet_humidity").Number(domain::InletHumidity(point));
-    if (point.airflowAt == domain::AirflowAt::kOutlet) w.Key("airflow_at").String("outlet");
-    if (point.mode == domain::Mode::kCooling) w.Key("mode").String("cooling");
-    w.Key("rating").BeginObject();
-    for (const auto &figure : domain::kFigures)
-        w.Key(domain::ModeName(point.mode, figure.name)).Number(rating.*figure.field);
-    w.EndObject();
-    w.Key("uncertainty");
-    if (budget != nullptr) WriteBudget(w, *budget);
-    else w.Null();
-    w.EndObject();
-    return w.Text();
-}
-
 } // namespace tovrane::model

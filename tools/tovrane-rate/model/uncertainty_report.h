@@ -38,13 +38,5 @@ std::string NoBudget(const uncertainty::Budget &budget);
 /* The budget as a JSON object, the value writer is at. */
 void WriteBudget(base::json::Writer &writer, const uncertainty::Budget &budget);
 
-/*
- * A single point as JSON: the module, the point as rated (the density's
- * altitude, the pressure used) and where its pressure came from, its rating
- * and (or null) its uncertainty.
- */
-std::string PointJson(const std::string &module, const domain::OperatingPoint &point, const domain::Rating &rating,
-                      const uncertainty::Budget *budget);
-
 } // namespace tovrane::model
 #endif

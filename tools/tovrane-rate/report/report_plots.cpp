@@ -62,14 +62,17 @@ struct PlotSpec {
     bool kilowatts;        /* W shown as kW from 1000 W on */
 };
 
-const std::vector<PlotSpec> &Plots()
+/* The four plots, their words as mode says them (figures.h). */
+std::vector<PlotSpec> Plots(domain::Mode mode)
 {
     constexpr MarkerShape kCircle = MarkerShape::kCircle, kSquare = MarkerShape::kSquare;
-    static const std::vector<PlotSpec> plots = {
-        {"power", "Heat and electrical power", "power", "W",
-         {{kHeat, "heat power", "#D55E00", "", kCircle}, {kElectrical, "electrical power", "#0072B2", "7 3", kSquare}},
+    const char *heat = domain::FigureLabel(domain::kHeatPowerFigure, mode);
+    const char *cop = domain::FigureLabel(domain::kCopFigure, mode);
+    return {
+        {"power", domain::Say(mode, domain::Word::kPowers), "power", "W",
+         {{kHeat, heat, "#D55E00", "", kCircle}, {kElectrical, "electrical power", "#0072B2", "7 3", kSquare}},
          true, Overlay::kDefrost, true},
-        {"cop", "Coefficient of performance", "COP", "", {{kCop, "COP", "#009E73", "", kCircle}}, true,
+        {"cop", domain::Say(mode, domain::Word::kCopInFull), cop, "", {{kCop, cop, "#009E73", "", kCircle}}, true,
          Overlay::kCopLevels, false},
         {"temperatures", "Air temperatures", "temperature", "\xC2\xB0" "C",
          {{kInlet, "inlet", "#0072B2", "", kCircle}, {kOutlet, "outlet", "#D55E00", "7 3", kSquare}}, false,
@@ -77,7 +80,6 @@ const std::vector<PlotSpec> &Plots()
         {"airflow", "Air flow", "air flow", "m\xC2\xB3/h", {{kAirflow, "air flow", "#000000", "", kCircle}}, false,
          Overlay::kNone, false},
     };
-    return plots;
 }
 
 struct Frame {
@@ -340,7 +342,7 @@ void BackgroundMarks(const Frame &f, const PlotSpec &spec, const ValueAxis &axis
     }
     if (!spans.empty())
         l->legend.push_back(
-            {SwatchSample("url(#" + id + "-defrost)"), domain::ModeName(f.in.mode, "defrost (heat power below 0)")});
+            {SwatchSample("url(#" + id + "-defrost)"), domain::Say(f.in.mode, domain::Word::kDefrost)});
 }
 
 void GridAndTicks(const Frame &f, const ValueAxis &axis, Layers *l)
@@ -418,7 +420,7 @@ void ReferenceLines(const Frame &f, const PlotSpec &spec, const ValueAxis &axis,
         const std::string attrs =
             Attr("stroke", "#000") + Attr("stroke-width", "1.5") + Attr("stroke-dasharray", "2 3");
         overall += HLine(kLeft, right, overallY, attrs, "overall-cop");
-        l->legend.push_back({LineSample(attrs), domain::ModeName(f.in.mode, "overall COP")});
+        l->legend.push_back({LineSample(attrs), domain::Say(f.in.mode, domain::Word::kOverallCop)});
     }
     if (cop && !f.in.periods.empty()) {
         const std::string attrs =
@@ -449,7 +451,8 @@ void ReferenceLines(const Frame &f, const PlotSpec &spec, const ValueAxis &axis,
             periods += "<path class=\"period-cop\" d=\"" + d + "\" fill=\"none\"" + attrs + "/>\n";
         }
         l->legend.push_back(
-            {LineSample(attrs), domain::ModeName(f.in.mode, band ? "period COP (lowest and highest)" : "period COP")});
+            {LineSample(attrs),
+             domain::Say(f.in.mode, band ? domain::Word::kPeriodCopBand : domain::Word::kPeriodCop)});
     }
     const Box area{kLeft, kTop, right, bottom};
     if (f.in.haveWindow && f.binner.rows() > 0) {
@@ -653,13 +656,7 @@ std::string RenderPlots(const model::Plots &inputs)
     f.markers = single && used <= kMostMarkedRows;
     std::string out;
     int number = 1;
-    for (PlotSpec spec : Plots()) {
-        /* A cooling run's words for its power and its EER (figures.h). */
-        spec.title = domain::ModeName(inputs.mode, spec.title);
-        spec.axisName = domain::ModeName(inputs.mode, spec.axisName);
-        for (Style &style : spec.styles) style.name = domain::ModeName(inputs.mode, style.name);
-        out += RenderPlot(f, spec, number++);
-    }
+    for (const PlotSpec &spec : Plots(inputs.mode)) out += RenderPlot(f, spec, number++);
     return out;
 }
 

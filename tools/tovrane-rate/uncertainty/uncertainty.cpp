@@ -234,9 +234,11 @@ bool EvaluatePoint(const Api &api, const domain::OperatingPoint &point, const Se
     b.coverageFactor = settings.coverageFactor;
     b.correlation = settings.inletOutletCorrelation;
     b.outputCount = 2;
-    const auto named = [&](const char *heating) { return domain::ModeName(point.mode, heating); };
-    b.outputs[0] = {named("heat_power"), named("Heat power"), "W", nominal.heatPower};
-    b.outputs[1] = {named("cop"), named("COP"), "", nominal.cop};
+    const domain::Mode mode = point.mode;
+    b.outputs[0] = {domain::FigureName(domain::kHeatPowerFigure, mode), domain::Say(mode, domain::Word::kHeatPowerTitle),
+                    "W", nominal.heatPower};
+    b.outputs[1] = {domain::FigureName(domain::kCopFigure, mode), domain::FigureLabel(domain::kCopFigure, mode), "",
+                    nominal.cop};
     b.budgetOutput = 1;
     const base::OptionProblem problem = RunProblem(settings, point);
     if (!problem.reason.empty()) {

@@ -74,11 +74,11 @@ Budget LogEvaluation::Result(const accounting::SummaryFigures &nominal, domain::
     b.systematic = true;
     b.coverageFactor = settings_.coverageFactor;
     b.correlation = settings_.inletOutletCorrelation;
-    const auto named = [&](const char *heating) { return domain::ModeName(nominal.what.mode, heating); };
-    b.outputs[0] = {named("overall_cop"), named("overall COP"), "", nominal.overallCop};
+    const auto named = [&](domain::Word word) { return domain::Say(nominal.what.mode, word); };
+    b.outputs[0] = {named(domain::Word::kOverallCopKey), named(domain::Word::kOverallCop), "", nominal.overallCop};
     b.outputCount = 1;
     if (nominal.timed) {
-        b.outputs[1] = {named("heat_energy_kwh"), named("heat energy"), "kWh",
+        b.outputs[1] = {named(domain::Word::kHeatEnergyKey), named(domain::Word::kHeatEnergy), "kWh",
                         nominal.run.heatEnergyJoules / kJoulesPerKilowattHour};
         b.outputs[2] = {"electrical_energy_kwh", "electrical energy", "kWh",
                         nominal.run.electricalEnergyJoules / kJoulesPerKilowattHour};
