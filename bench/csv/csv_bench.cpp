@@ -326,7 +326,7 @@ int main(int argc, char **argv)
         const char *name;
         std::FILE *log;
         std::vector<double> plain, checked;
-        std::size_t intervals = 0, mostHeld = 0;
+        std::size_t intervals = 0, mostHeld = 0; /* scans kept at once */
     } steadyRuns[] = {{"plateau log", steadyLog, {}, {}}, {"generated log", log, {}, {}}};
     std::vector<double> ratedTimes, floorTimes, reportTimes, plainTimes, uncertainTimes, mappedTimes;
     long pageBytes = 0;
@@ -354,7 +354,7 @@ int main(int argc, char **argv)
                 steadySinks.observers = {&check, &finder};
                 runs.checked.push_back(RunOnce(runs.log, steadyCheckedOut, rated, withSteady, steadySinks, &n));
                 runs.intervals = finder.intervals().size();
-                runs.mostHeld = finder.mostRowsHeld();
+                runs.mostHeld = finder.mostScansKept();
             }
             if (n != rows) {
                 std::fprintf(stderr, "csv_bench: rated %" PRIu64 " rows of %" PRIu64 "\n", n, rows);
@@ -426,7 +426,7 @@ int main(int argc, char **argv)
         std::sort(steadyRatios.begin(), steadyRatios.end());
         const double bestPlainSteady = *std::min_element(runs.plain.begin(), runs.plain.end());
         const double bestChecked = *std::min_element(runs.checked.begin(), runs.checked.end());
-        std::printf("%s: %zu steady intervals found, at most %zu rows held\n", runs.name, runs.intervals,
+        std::printf("%s: %zu steady intervals found, at most %zu scans kept\n", runs.name, runs.intervals,
                     runs.mostHeld);
         std::printf("ratio five tolerances and --steady-for 30min/plain, %s: %.3f (best times), %.3f (median of "
                     "pairs), pairs %.3f-%.3f\n",

@@ -610,14 +610,26 @@ class Times(harness.ToolTest):
             self.skipTest("no zone database")
         with open("/usr/share/zoneinfo/Europe/Berlin", "rb") as f:
             good = f.read()
-        for name, data in [("Cut", good[:60]), ("Huge", good[:32] + b"\xff\xff\xff\xff" + good[36:]),
-                           ("Text", b"Europe/Berlin\n")]:
+        body = good[:good.rindex(b"\n", 0, len(good) - 1) + 1]  # the footer rule after it
+        beyond = "has a UTC offset in its rule beyond the 25 hours a zone may have"
+        cases = [("Cut", good[:60], "is not a valid zone file"),
+                 ("Huge", good[:32] + b"\xff\xff\xff\xff" + good[36:], "is not a valid zone file"),
+                 ("Text", b"Europe/Berlin\n", "is not a compiled zone file"),
+                 # Hostile footers (more in time_zone_test.cpp): hours beyond any integer, and an offset
+                 # whose daylight hour overflows 32 bits.
+                 ("HugeHour", body + b"AAA-99999999999999999999\n", beyond),
+                 ("HugeDaylight", body + b"AAA-596523BBB,M3.5.0,M10.5.0\n", beyond)]
+        if os.path.exists("/usr/share/zoneinfo/right/Europe/Berlin"):
+            with open("/usr/share/zoneinfo/right/Europe/Berlin", "rb") as f:
+                cases.append(("right/Europe/Berlin", f.read(), "is a zone whose clock counts leap seconds, which "
+                              "a log's clock does not: give --time-zone Europe/Berlin, the same zone without them"))
+        for name, data, why in cases:
             with self.subTest(file=name):
                 self.ws.write(f"zones/{name}", data)
                 code, _, err = run("--csv", "-", "--time-zone", name, stdin=HEAD,
                                    env=dict(os.environ, TZDIR=self.ws.path("zones")))
                 self.assertEqual(code, 2)
-                self.assertRegex(err, f"value '{name}' is (not a valid|not a compiled) zone file")
+                self.assertIn(f"value '{name}' {why} ({self.ws.path('zones')}/{name})", err)
 
 
 if __name__ == "__main__":

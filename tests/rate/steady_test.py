@@ -4,8 +4,8 @@
 
 The check of a window is compared with the rule computed here from the log's
 own numbers; the steady intervals of a few small generated logs with a brute
-force that applies the documented definition to every interval (thousands
-more in one process: steady_finder_test.cpp).
+force that applies the documented definition, every step from scratch
+(thousands more in one process: steady_finder_test.cpp).
 """
 import json
 import math
@@ -71,27 +71,59 @@ def holds(values, c):
 
 
 def brute_force(times, columns, criteria, steady_for, max_gap):
-    """The steady intervals by the definition, trying every interval: [(first row, last row)] in time order."""
+    """The steady intervals by the definition, each step from scratch: [(first row, last row)] in time order."""
     n = len(times)
     gap = [i > 0 and max_gap != 0 and times[i] - times[i - 1] > max_gap for i in range(n)]
+    startable = [i == 0 or times[i] > times[i - 1] for i in range(n)]
+    endable = [e + 1 == n or times[e] < times[e + 1] for e in range(n)]
+
+    def breaks(i):  # a reading no interval may hold
+        for c in criteria:
+            x = columns[c.name][i]
+            if not math.isfinite(x):
+                return True
+            if c.tol is not None and c.set_value is not None:
+                up, down = x - c.set_value, c.set_value - x
+                if not (up if up >= down else down) <= about(c.tol, c.pct, c.set_value):
+                    return True
+        return False
+
+    def all_hold(s, e):
+        return all(holds(columns[c.name][s:e + 1], c) for c in criteria)
+
+    def next_end(e):
+        for j in range(e + 1, n):
+            if gap[j]:
+                return None
+            if endable[j]:
+                return j
+        return None
+
     found, s = [], 0
     while s < n:
-        best = None
-        if s == 0 or times[s] > times[s - 1]:
-            for e in range(s, n):
-                if e > s and gap[e]:
-                    break
-                if e + 1 < n and not times[e] < times[e + 1]:
-                    continue
-                if not times[e] - times[s] >= steady_for:
-                    continue
-                if all(holds(columns[c.name][s:e + 1], c) for c in criteria):
-                    best = e
-        if best is None:
-            s += 1
-        else:
-            found.append((s, best))
-            s = best + 1
+        check = None
+        for e in range(s, n):
+            if e > s and gap[e]:
+                break
+            if endable[e] and times[e] - times[s] >= steady_for:
+                check = e
+                break
+        if check is not None and all_hold(s, check):
+            e = check
+            while next_end(e) is not None and all_hold(s, next_end(e)):
+                e = next_end(e)
+            found.append((s, e))
+            s = e + 1
+            continue
+        # No interval from s: the first start a step later, or after a gap or a row no interval may hold.
+        cut, nxt = breaks(s), s + 1
+        while nxt < n:
+            cut = cut or gap[nxt]
+            if startable[nxt] and (cut or times[nxt] - times[s] >= steady_for / 30):
+                break
+            cut = cut or breaks(nxt)
+            nxt += 1
+        s = nxt
     return found
 
 
@@ -260,11 +292,23 @@ class SteadyIntervals(SteadyTest):
         self.assertEqual(len(ranked), s["steady"]["interval_count"])
         return [(v["first_line"] - 2, v["last_line"] - 2) for _, v in sorted(ranked.items(), key=lambda kv: int(kv[0]))]
 
-    def test_the_longest_from_each_start_even_past_a_failing_one(self):
-        # About their own mean, 0 0 0 1 1 1 hold with a tolerance of 0.5 over rows 0-2 and 0-5, not 0-3 or 0-4.
+    def test_an_interval_ends_where_it_first_fails(self):
+        # About their own mean, 0 0 0 1 1 1 hold a tolerance of 0.5 over rows 0-2, not over 0-3 (though over
+        # 0-5 again): the interval from row 0 ends at row 2, and the next starts at row 3.
         rows = [(10 * i, v, 1850) for i, v in enumerate([0, 0, 0, 1, 1, 1])]
         s, _ = self.rate(rows, "--tolerance", "inlet=0.5", "--steady-for", "10")
-        self.assertEqual(self.intervals(s), [(0, 5)])
+        self.assertEqual(self.intervals(s), [(0, 2), (3, 5)])
+
+    def test_after_a_start_without_an_interval_the_next_is_a_step_later(self):
+        # Rows a second apart, --steady-for 60: after row 0 (8 °C, no interval about the mean holds it) the
+        # next start is 2 s (60 / 30) later, not the next row; after a row beyond a set value's
+        # tolerance, the row after it.
+        tail = [(t, 7, 1850) for t in range(1, 91)]
+        for options, first in [(["--tolerance", "inlet=0.3"], 2),
+                               (["--tolerance", "inlet=0.3", "--set", "inlet=7"], 1)]:
+            with self.subTest(options=options):
+                s, _ = self.rate([(0, 8, 1850)] + tail, *options, "--steady-for", "60")
+                self.assertEqual(self.intervals(s), [(first, 90)])
 
     def test_rows_at_one_time_are_never_split(self):
         # Rows 2 and 3 share a time: an interval ends after both or before both, as a time window would.
@@ -353,7 +397,7 @@ class SteadyIntervals(SteadyTest):
                 rng.randrange(n)  # was a NaN reading: now a bad row (test_a_reading_that_is_no_number_is_no_reading)
             airflow = [rng.choice([1850, 1850, 1860, 1830, 1900]) for _ in range(n)]
             voltage = [rng.choice([230, 230, 231, 233]) for _ in range(n)]
-            steady_for = rng.choice([5, 10, 30, 60])
+            steady_for = rng.choice([5, 10, 30, 60, 300])
             max_gap = rng.choice([60, 0])
             rows = list(zip(times, inlet, airflow, voltage))
             options = [a for c in criteria for a in c.options()]

@@ -379,81 +379,10 @@ Finder::Finder(const Criteria &criteria) : criteria_(criteria)
     for (std::size_t s = 0; s < kSubjectCount; ++s) {
         if (!criteria.Toleranced(s)) continue;
         if (criteria.reading[s].given && !criteria.setGiven[s]) rangeBounded_.push_back(subjects_.size());
-        if (criteria.mean[s].given) meanHeld_.push_back(subjects_.size());
         subjects_.push_back(s);
     }
-    maxima_.resize(rangeBounded_.size());
-    minima_.resize(rangeBounded_.size());
-    sums_.resize(subjects_.size());
-    lower_.resize(meanHeld_.size());
-    upper_.resize(meanHeld_.size());
-    lowestAfter_.resize(meanHeld_.size());
-    highestAfter_.resize(meanHeld_.size());
-}
-
-bool Finder::MeansMayHold(std::size_t start, std::size_t end)
-{
-    if (meanHeld_.empty()) return true;
-    if (!(criteria_.steadyForSeconds > 0.0)) return true;
-    if (!batchValid_ || batchEnd_ != end || start < batchFrom_) {
-        /*
-         * With r the set value and W its tolerance widened by the rule's
-         * rounding, a mean over rows i..j-1 within W of r is
-         * |D(j) - D(i)| <= W (j - i), D the prefix sums of x - r: so
-         * lower(j) = D(j) - W j <= lower(i) and upper(j) = D(j) + W j >= upper(i).
-         */
-        batchValid_ = true;
-        batchFrom_ = start;
-        batchEnd_ = end;
-        const std::size_t n = end - start;
-        for (std::size_t k = 0; k < meanHeld_.size(); ++k) {
-            const std::size_t place = meanHeld_[k], s = subjects_[place];
-            const double r = criteria_.set[s];
-            long double largest = 0.0L;
-            for (std::size_t i = start; i < end; ++i) {
-                largest = std::max(largest, std::fabs(static_cast<long double>(Value(i, place))));
-            }
-            const long double tolerance = criteria_.mean[s].About(r);
-            const long double scale = largest + std::fabs(static_cast<long double>(r)) + tolerance;
-            /* The rule's sum and divisions round within (n + 4) 2^-50 of the scale; more, for these sums. */
-            const long double widened = (tolerance + 2.0L * (static_cast<long double>(n) + 4.0L) * 0x1p-50L * scale) *
-                                            (1.0L + 1e-6L) +
-                                        0x1p-30L * scale;
-            std::vector<long double> &lower = lower_[k], &upper = upper_[k];
-            lower.assign(n + 1, 0.0L);
-            upper.assign(n + 1, 0.0L);
-            long double d = 0.0L;
-            for (std::size_t i = 0; i <= n; ++i) {
-                const long double j = static_cast<long double>(i);
-                lower[i] = d - widened * j;
-                upper[i] = d + widened * j;
-                if (i < n) d += static_cast<long double>(Value(start + i, place)) - r;
-            }
-            std::vector<long double> &lowest = lowestAfter_[k], &highest = highestAfter_[k];
-            lowest.assign(n + 1, 0.0L);
-            highest.assign(n + 1, 0.0L);
-            lowest[n] = lower[n];
-            highest[n] = upper[n];
-            for (std::size_t i = n; i-- > 0;) {
-                lowest[i] = std::min(lowest[i + 1], lower[i]);
-                highest[i] = std::max(highest[i + 1], upper[i]);
-            }
-        }
-    }
-    /* Only the ends at least --steady-for after the start: the first of them by its time. */
-    const double earliestEnd = rows_[start - frontIndex_].time + criteria_.steadyForSeconds;
-    std::size_t lo = start, hi = end;
-    while (lo < hi) {
-        const std::size_t mid = lo + (hi - lo) / 2;
-        if (rows_[mid - frontIndex_].time >= earliestEnd) hi = mid;
-        else lo = mid + 1;
-    }
-    if (lo == end) return false; /* no row lasts long enough after it */
-    const std::size_t i = start - batchFrom_, j = lo + 1 - batchFrom_;
-    for (std::size_t k = 0; k < meanHeld_.size(); ++k) {
-        if (lowestAfter_[k][j] > lower_[k][i] || highestAfter_[k][j] < upper_[k][i]) return false;
-    }
-    return true;
+    step_ = criteria.steadyForSeconds / kStartsPerSteadyFor;
+    values_.resize(subjects_.size());
 }
 
 /* A row no interval may hold: a reading not finite, or beyond its tolerance of a set value. */
@@ -472,131 +401,145 @@ bool Finder::RowBreaks(const RatedRow &row) const
     return false;
 }
 
-bool Finder::BoundHolds() const
+void Finder::Open(const RatedRow &row, std::uint64_t index)
 {
-    for (std::size_t k = 0; k < rangeBounded_.size(); ++k) {
-        const std::size_t s = subjects_[rangeBounded_[k]];
-        if (!RangeAllowed(criteria_.reading[s], minima_[k].front().value, maxima_[k].front().value)) return false;
+    if (count_ == slots_.size()) {
+        /* Grown once to the most scans kept at once: kStartsPerSteadyFor + 3 at most. */
+        std::vector<Scan> slots(std::max<std::size_t>(4, 2 * slots_.size()));
+        std::vector<Sums> sums(slots.size() * subjects_.size());
+        for (std::size_t i = 0; i < count_; ++i) {
+            slots[i] = At(i);
+            std::copy_n(SumsAt(i), subjects_.size(), sums.data() + i * subjects_.size());
+        }
+        slots_.swap(slots);
+        sums_.swap(sums);
+        head_ = 0;
+    }
+    Scan &scan = At(count_);
+    scan = Scan{};
+    scan.startTime = row.timeSeconds;
+    scan.startLine = row.line;
+    scan.startRow = index;
+    Sums *sums = SumsAt(count_);
+    for (std::size_t k = 0; k < subjects_.size(); ++k) {
+        sums[k] = Sums{};
+        sums[k].Add(values_[k]);
+    }
+    added_ += subjects_.size();
+    ++count_;
+    mostKept_ = std::max(mostKept_, count_);
+    anchor_ = row.timeSeconds;
+    anyStart_ = false;
+}
+
+void Finder::PopFront()
+{
+    head_ = (head_ + 1) % slots_.size();
+    --count_;
+}
+
+bool Finder::AllHold(std::size_t i)
+{
+    const Sums *sums = SumsAt(i);
+    for (std::size_t k = 0; k < subjects_.size(); ++k) {
+        if (!Holds(criteria_, subjects_[k], sums[k])) return false;
     }
     return true;
 }
 
-void Finder::WeighLast(double nextTime)
+void Finder::List(const Scan &scan)
 {
-    if (!startCandidate_ || !(nextTime > lastTime_) || !(lastTime_ - startTime_ >= criteria_.steadyForSeconds)) {
+    found_.push_back({scan.startTime, scan.bestTime, scan.startLine, scan.bestLine, scan.bestRow - scan.startRow + 1});
+}
+
+void Finder::EndAt(const End &end)
+{
+    while (count_ > 0) {
+        Scan &front = At(0);
+        if (front.dead) {
+            if (front.holding) List(front);
+            PopFront();
+            continue;
+        }
+        if (!front.holding) {
+            if (!(end.time - front.startTime >= criteria_.steadyForSeconds)) return;
+            /* Its first end --steady-for after it: failing here, no interval starts at it. */
+            if (!AllHold(0)) {
+                PopFront();
+                continue;
+            }
+            front.holding = true;
+        } else if (!AllHold(0)) {
+            List(front);
+            PopFront();
+            continue;
+        }
+        front.bestTime = end.time;
+        front.bestLine = end.line;
+        front.bestRow = end.row;
+        /* The next scan starts after this end, at the row that brought it. */
+        count_ = 1;
+        openAfterEnd_ = true;
         return;
     }
-    for (std::size_t k = 0; k < subjects_.size(); ++k) {
-        if (!Holds(criteria_, subjects_[k], sums_[k])) return;
-    }
-    haveBest_ = true;
-    best_ = scanEnd_ - 1;
-    bestTime_ = lastTime_;
-    bestLine_ = lastLine_;
 }
 
-void Finder::Add(std::size_t index)
+void Finder::ResolveDead()
 {
-    const Sample &sample = rows_[index - frontIndex_];
-    if (scanEnd_ == start_) {
-        startTime_ = sample.time;
-        startLine_ = sample.line;
-        startCandidate_ = sample.startCandidate;
-    } else {
-        WeighLast(sample.time);
-    }
-    for (std::size_t k = 0; k < subjects_.size(); ++k) sums_[k].Add(Value(index, k));
-    lastTime_ = sample.time;
-    lastLine_ = sample.line;
-    ++scanEnd_;
-}
-
-/*
- * Rows before the next scan's start can go: after the longest interval so
- * far, else after the start (once the start is added up; before, from it).
- */
-void Finder::Trim()
-{
-    const std::size_t keepFrom = haveBest_ ? best_ + 1 : scanEnd_ > start_ ? start_ + 1 : start_;
-    while (!rows_.empty() && frontIndex_ < keepFrom) {
-        rows_.pop_front();
-        for (std::size_t k = 0; k < subjects_.size(); ++k) values_.pop_front();
-        ++frontIndex_;
+    while (count_ > 0 && At(0).dead) {
+        if (At(0).holding) List(At(0));
+        PopFront();
     }
 }
 
-void Finder::Resolve(double nextTime, bool stretchEnds)
+void Finder::Close()
 {
-    WeighLast(nextTime);
-    std::size_t next = start_ + 1;
-    if (haveBest_) {
-        found_.push_back(
-            {startTime_, bestTime_, startLine_, bestLine_, static_cast<std::uint64_t>(best_ - start_ + 1)});
-        next = best_ + 1;
-    }
-    const std::size_t end = scanEnd_;
-    Trim();
-    /*
-     * A row at the time of the row before it starts no interval; nor, once
-     * the stretch ends here, one from which no mean can hold. (Before, the
-     * scan from a later start may go on past end.)
-     */
-    while (next < end &&
-           (!rows_[next - frontIndex_].startCandidate || (stretchEnds && !MeansMayHold(next, end)))) {
-        ++next;
-    }
-    start_ = scanEnd_ = next;
-    haveBest_ = false;
-    for (Sums &sum : sums_) sum = Sums{};
-    for (std::size_t k = 0; k < rangeBounded_.size(); ++k) {
-        while (!maxima_[k].empty() && maxima_[k].front().index < next) maxima_[k].pop_front();
-        while (!minima_[k].empty() && minima_[k].front().index < next) minima_[k].pop_front();
-    }
-    for (std::size_t i = next; i < end; ++i) Add(i);
-    Trim();
-}
-
-void Finder::Flush(double nextTime)
-{
-    while (scanEnd_ > start_) Resolve(nextTime, true);
-    rows_.clear();
-    values_.clear();
-    batchValid_ = false;
-    frontIndex_ = start_ = scanEnd_ = nextIndex_;
-    for (auto &extremes : maxima_) extremes.clear();
-    for (auto &extremes : minima_) extremes.clear();
+    if (count_ > 0 && At(0).holding) List(At(0));
+    count_ = 0;
+    head_ = 0;
+    anyStart_ = true;
+    openAfterEnd_ = false;
 }
 
 void Finder::Row(const RatedRow &row)
 {
     if (!row.timed) return;
-    const bool startCandidate = !havePrevious_ || row.timeSeconds > previousTime_;
+    const bool later = !havePrevious_ || row.timeSeconds > previous_.time;
+    if (havePrevious_ && later) EndAt(previous_);
+    if (row.interval.exists && !row.interval.integrated) Close(); /* a gap */
+    const std::uint64_t index = rowIndex_++;
     havePrevious_ = true;
-    previousTime_ = row.timeSeconds;
-    if (row.interval.exists && !row.interval.integrated) Flush(row.timeSeconds); /* a gap */
+    previous_ = {row.timeSeconds, row.line, index};
     if (RowBreaks(row)) {
-        Flush(row.timeSeconds);
+        Close();
         return;
     }
-    const std::size_t index = nextIndex_++;
-    if (rows_.empty()) frontIndex_ = index;
-    rows_.push_back({row.timeSeconds, row.line, startCandidate});
-    for (const std::size_t s : subjects_) values_.push_back(ValueOf(s, row));
-    mostHeld_ = std::max(mostHeld_, rows_.size());
-    for (std::size_t k = 0; k < rangeBounded_.size(); ++k) {
-        const double x = Value(index, rangeBounded_[k]);
-        Fifo<Extreme> &maxima = maxima_[k], &minima = minima_[k];
-        while (!maxima.empty() && maxima.back().value <= x) maxima.pop_back();
-        maxima.push_back({index, x});
-        while (!minima.empty() && minima.back().value >= x) minima.pop_back();
-        minima.push_back({index, x});
+    for (std::size_t k = 0; k < subjects_.size(); ++k) values_[k] = ValueOf(subjects_[k], row);
+    for (std::size_t i = 0; i < count_; ++i) {
+        Scan &scan = At(i);
+        if (scan.dead) continue;
+        Sums *sums = SumsAt(i);
+        for (std::size_t k = 0; k < subjects_.size(); ++k) sums[k].Add(values_[k]);
+        added_ += subjects_.size();
+        for (const std::size_t k : rangeBounded_) {
+            if (!RangeAllowed(criteria_.reading[subjects_[k]], sums[k].min, sums[k].max)) scan.dead = true;
+        }
     }
-    /* Every scan that cannot reach this row is complete: resolve it now. */
-    while (scanEnd_ > start_ && !BoundHolds()) Resolve(row.timeSeconds, false);
-    Add(index);
-    Trim();
+    ResolveDead();
+    /* The start after the front's interval so far; else, while the front is not yet long enough, the next. */
+    if (openAfterEnd_) {
+        openAfterEnd_ = false;
+        Open(row, index);
+    } else if (later && (count_ == 0 ? anyStart_ || row.timeSeconds - anchor_ >= step_
+                                     : !At(0).holding && row.timeSeconds - anchor_ >= step_)) {
+        Open(row, index);
+    }
 }
 
-void Finder::Finish() { Flush(std::numeric_limits<double>::infinity()); }
+void Finder::Finish()
+{
+    if (havePrevious_) EndAt(previous_);
+    Close();
+}
 
 } // namespace tovrane::accounting::steady

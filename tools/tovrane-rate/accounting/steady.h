@@ -192,51 +192,23 @@ struct SteadyInterval {
     double seconds() const { return endSeconds - startSeconds; }
 };
 
-/* A first-in first-out queue on one vector: no allocation once it has grown to the most it holds. */
-template <typename T>
-class Fifo {
-public:
-    bool empty() const { return head_ == items_.size(); }
-    std::size_t size() const { return items_.size() - head_; }
-    const T &operator[](std::size_t i) const { return items_[head_ + i]; }
-    const T &front() const { return items_[head_]; }
-    const T &back() const { return items_.back(); }
-    void push_back(const T &item) { items_.push_back(item); }
-    void pop_back() { items_.pop_back(); }
-    void pop_front()
-    {
-        ++head_;
-        if (head_ == items_.size()) {
-            clear();
-        } else if (head_ >= 4096 && 2 * head_ >= items_.size()) {
-            items_.erase(items_.begin(), items_.begin() + static_cast<std::ptrdiff_t>(head_));
-            head_ = 0;
-        }
-    }
-    void clear()
-    {
-        items_.clear();
-        head_ = 0;
-    }
-
-private:
-    std::vector<T> items_;
-    std::size_t head_ = 0;
-};
-
 /* The intervals longest first (equal ones earliest first). */
 std::vector<SteadyInterval> LongestFirst(std::vector<SteadyInterval> intervals);
 
 /*
+ * A start is tried at least every --steady-for / kStartsPerSteadyFor after
+ * one from which no interval holds (docs/csv.md, "Steady intervals").
+ */
+inline constexpr int kStartsPerSteadyFor = 30;
+
+/*
  * The finder of the steady intervals (docs/csv.md, "Steady intervals"), in
- * one pass. The scan from its current start adds each row up as it comes
- * and remembers the longest interval so far; it ends where no interval
- * from the start can reach (a gap, a row no interval may hold, or a range
- * the tolerances about the rows' own mean cannot allow, which only gets
- * worse as rows are added), and the next scan starts after its interval,
- * or at the row after its start, adding up again the rows kept for it.
- * Rows are kept from there on: after the longest interval so far, or, while
- * there is none, from the row after the start.
+ * one pass and without keeping rows. Each start that may still begin an
+ * interval is a scan adding up the rows from it, the rule's own sums: the
+ * current start, and while it is not yet --steady-for long, the starts
+ * that follow it if it fails (one every --steady-for / kStartsPerSteadyFor
+ * at most), or once it holds, the start after its interval's end so far.
+ * So at most kStartsPerSteadyFor + 3 scans are kept, whatever the log.
  */
 class Finder final : public RowObserver {
 public:
@@ -245,71 +217,62 @@ public:
     void Finish() override;
     /* In time order. */
     const std::vector<SteadyInterval> &intervals() const { return found_; }
-    /* The most rows held at once, for the memory bound. */
-    std::size_t mostRowsHeld() const { return mostHeld_; }
+    /* The most scans kept at once and the readings added up into them: the finder's memory and work. */
+    std::size_t mostScansKept() const { return mostKept_; }
+    std::uint64_t readingsAdded() const { return added_; }
 
 private:
-    struct Sample {
+    struct Scan {
+        double startTime = 0.0;
+        std::size_t startLine = 0;
+        std::uint64_t startRow = 0;
+        /* Its check held, and so has every end since: its interval so far ends at best*. */
+        bool holding = false;
+        /* A range no tolerance about its own mean allows: no interval from it holds any more. */
+        bool dead = false;
+        double bestTime = 0.0;
+        std::size_t bestLine = 0;
+        std::uint64_t bestRow = 0;
+    };
+    struct End {
         double time;
         std::size_t line;
-        bool startCandidate;  /* later than the rated row before it */
-    };
-    struct Extreme {
-        std::size_t index;    /* absolute row index */
-        double value;
+        std::uint64_t row;
     };
     bool RowBreaks(const RatedRow &row) const;
-    bool BoundHolds() const;
-    /* The kept row at absolute index's value of subjects_[k]. */
-    double Value(std::size_t index, std::size_t k) const
-    {
-        return values_[(index - frontIndex_) * subjects_.size() + k];
-    }
-    /* Adds the kept row at absolute index to the scan: first the row before it is weighed as an end. */
-    void Add(std::size_t index);
-    /* Whether the scan's last row ends an interval, the row after it at nextTime. */
-    void WeighLast(double nextTime);
-    /*
-     * The scan over its rows is complete: list its interval, start the next
-     * one on the rows kept (stretchEnds: no row after them joins any).
-     */
-    void Resolve(double nextTime, bool stretchEnds);
-    void Flush(double nextTime);
-    void Trim();
-    /*
-     * Whether some interval from the kept row at start to one before end may
-     * last --steady-for and hold every --tolerance-mean: false only where
-     * none lasts long enough, or where, by prefix sums and a margin beyond
-     * the rule's rounding, every mean from it over such an interval lies on
-     * one side outside its tolerance.
-     */
-    bool MeansMayHold(std::size_t start, std::size_t end);
+    /* The scans on slots reused in start order, sums_ holding subjects_.size() per slot. */
+    Scan &At(std::size_t i) { return slots_[(head_ + i) % slots_.size()]; }
+    Sums *SumsAt(std::size_t i) { return sums_.data() + ((head_ + i) % slots_.size()) * subjects_.size(); }
+    /* A scan from this row, index among the timed rows, its readings in values_. */
+    void Open(const RatedRow &row, std::uint64_t index);
+    void PopFront();
+    bool AllHold(std::size_t i);
+    void List(const Scan &scan);
+    /* An end of the rule (earlier than the row after it): the front scan weighed there, the next if it fails. */
+    void EndAt(const End &end);
+    /* Scans whose range no tolerance allows are done: the front one's interval listed, the next one on. */
+    void ResolveDead();
+    /* At a gap, a row no interval may hold, or the log's end: a holding scan's interval listed, every scan dropped. */
+    void Close();
 
     const Criteria &criteria_;
     std::vector<std::size_t> subjects_;      /* toleranced */
     std::vector<std::size_t> rangeBounded_;  /* of those, by place in subjects_: referenced to their own mean */
-    Fifo<Sample> rows_;                      /* kept, from frontIndex_ */
-    Fifo<double> values_;                    /* theirs, subjects_.size() a row */
-    std::size_t frontIndex_ = 0;             /* absolute index of rows_[0] */
-    std::size_t nextIndex_ = 0;              /* absolute index of the next row */
-    std::vector<Fifo<Extreme>> maxima_, minima_; /* per rangeBounded_, over the scan's rows and the new one */
-    /* The scan: rows start_ .. scanEnd_ - 1 added up in sums_. */
-    std::size_t start_ = 0, scanEnd_ = 0;
-    double startTime_ = 0.0, lastTime_ = 0.0;
-    std::size_t startLine_ = 0, lastLine_ = 0;
-    bool startCandidate_ = false;
-    std::vector<Sums> sums_;                 /* per subjects_ */
-    std::vector<std::size_t> meanHeld_;      /* by place in subjects_: with a --tolerance-mean */
-    /* For MeansMayHold, over the kept rows from batchFrom_ to batchEnd_: per meanHeld_, the suffix extremes. */
-    std::size_t batchFrom_ = 0, batchEnd_ = 0;
-    bool batchValid_ = false;
-    std::vector<std::vector<long double>> lower_, upper_, lowestAfter_, highestAfter_;
-    bool haveBest_ = false;
-    std::size_t best_ = 0, bestLine_ = 0;
-    double bestTime_ = 0.0;
+    double step_ = 0.0;                      /* --steady-for / kStartsPerSteadyFor */
+    std::vector<Scan> slots_;
+    std::vector<Sums> sums_;
+    std::size_t head_ = 0, count_ = 0;
+    std::vector<double> values_;             /* the row's, per subjects_ */
+    /* The next start: any row later than the one before it, or one at least step_ after anchor_. */
+    bool anyStart_ = true;
+    double anchor_ = 0.0;
+    /* The front scan held at the row before: the next scan starts at this row. */
+    bool openAfterEnd_ = false;
     bool havePrevious_ = false;
-    double previousTime_ = 0.0;
-    std::size_t mostHeld_ = 0;
+    End previous_{0.0, 0, 0};
+    std::uint64_t rowIndex_ = 0;
+    std::size_t mostKept_ = 0;
+    std::uint64_t added_ = 0;
     std::vector<SteadyInterval> found_;
 };
 

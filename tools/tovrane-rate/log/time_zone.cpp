@@ -71,23 +71,51 @@ struct TimeZone::Rule {
 
 namespace {
 
-/* Reads a POSIX offset "-1", "5", "+3:30": hours west of UTC; returns the offset east, s. */
-bool PosixOffset(const char **p, std::int32_t *east)
+/* The most a UTC offset of a zone can be, s: 25 hours either way. */
+constexpr std::int32_t kMostOffset = 25 * 3600;
+/* The most a change's time of day can be, s (-167 to 167 hours, as zic writes them). */
+constexpr std::int32_t kMostChangeTime = 167 * 3600;
+
+constexpr const char *kUnknownRule = "has a rule this reader does not know";
+constexpr const char *kOffsetBeyond = "has a UTC offset in its rule beyond the 25 hours a zone may have";
+
+/* Decimal digits, at least one; beyond cap they read as cap + 1, so that no sum of them overflows. */
+bool PosixNumber(const char **p, std::int32_t cap, std::int32_t *value)
 {
-    int sign = 1;
+    const char *start = *p;
+    *value = 0;
+    for (; **p >= '0' && **p <= '9'; ++*p) *value = std::min(*value * 10 + (**p - '0'), cap + 1);
+    return *p > start;
+}
+
+/* "[+-]hh[:mm[:ss]]": signed seconds; nullptr, or why not (beyond most, or not such a time). */
+const char *PosixDuration(const char **p, std::int32_t most, const char *beyond, std::int32_t *seconds)
+{
+    std::int32_t sign = 1;
     if (**p == '+' || **p == '-') sign = *(*p)++ == '-' ? -1 : 1;
-    if (**p < '0' || **p > '9') return false;
-    long h = std::strtol(*p, const_cast<char **>(p), 10), m = 0, s = 0;
+    std::int32_t h = 0, m = 0, s = 0;
+    if (!PosixNumber(p, 999, &h)) return kUnknownRule;
     if (**p == ':') {
         ++*p;
-        m = std::strtol(*p, const_cast<char **>(p), 10);
+        if (!PosixNumber(p, 99, &m) || m > 59) return kUnknownRule;
         if (**p == ':') {
             ++*p;
-            s = std::strtol(*p, const_cast<char **>(p), 10);
+            if (!PosixNumber(p, 99, &s) || s > 59) return kUnknownRule;
         }
     }
-    *east = static_cast<std::int32_t>(-sign * (h * 3600 + m * 60 + s));
-    return true;
+    const std::int32_t magnitude = h * 3600 + m * 60 + s; /* h at most 1000: no overflow */
+    if (magnitude > most) return beyond;
+    *seconds = sign * magnitude;
+    return nullptr;
+}
+
+/* A POSIX offset "-1", "5", "+3:30": hours west of UTC; the offset east, s. */
+const char *PosixOffset(const char **p, std::int32_t *east)
+{
+    std::int32_t west = 0;
+    const char *why = PosixDuration(p, kMostOffset, kOffsetBeyond, &west);
+    *east = -west;
+    return why;
 }
 
 bool PosixName(const char **p)
@@ -108,33 +136,39 @@ bool PosixChange(const char **p, int *month, int *week, int *day, std::int32_t *
 {
     if (**p != ',' || (*p)[1] != 'M') return false;
     *p += 2;
-    *month = static_cast<int>(std::strtol(*p, const_cast<char **>(p), 10));
-    if (*(*p)++ != '.') return false;
-    *week = static_cast<int>(std::strtol(*p, const_cast<char **>(p), 10));
-    if (*(*p)++ != '.') return false;
-    *day = static_cast<int>(std::strtol(*p, const_cast<char **>(p), 10));
-    *time = 7200;
-    if (**p == '/') {
-        ++*p;
-        std::int32_t east = 0;
-        if (!PosixOffset(p, &east)) return false;
-        *time = -east; /* the time of day, positive as written */
+    std::int32_t m = 0, w = 0, d = 0;
+    if (!PosixNumber(p, 99, &m) || *(*p)++ != '.' || !PosixNumber(p, 99, &w) || *(*p)++ != '.' ||
+        !PosixNumber(p, 99, &d) || m < 1 || m > 12 || w < 1 || w > 5 || d > 6) {
+        return false;
     }
-    return *month >= 1 && *month <= 12 && *week >= 1 && *week <= 5 && *day >= 0 && *day <= 6;
+    *month = m;
+    *week = w;
+    *day = d;
+    *time = 7200;
+    if (**p != '/') return true;
+    ++*p;
+    return PosixDuration(p, kMostChangeTime, kUnknownRule, time) == nullptr;
 }
 
-bool ParseRule(const std::string &text, TimeZone::Rule *rule)
+/* A footer rule read into *rule: nullptr, or why not. */
+const char *ParseRule(const std::string &text, TimeZone::Rule *rule)
 {
     const char *p = text.c_str();
-    if (!PosixName(&p) || !PosixOffset(&p, &rule->standard)) return false;
-    if (*p == '\0') return true;
-    if (!PosixName(&p)) return false;
+    if (!PosixName(&p)) return kUnknownRule;
+    if (const char *why = PosixOffset(&p, &rule->standard)) return why;
+    if (*p == '\0') return nullptr;
+    if (!PosixName(&p)) return kUnknownRule;
     rule->hasDaylight = true;
     rule->daylight = rule->standard + 3600;
-    if (*p != ',' && !PosixOffset(&p, &rule->daylight)) return false;
-    if (!PosixChange(&p, &rule->startMonth, &rule->startWeek, &rule->startDay, &rule->startTime)) return false;
-    if (!PosixChange(&p, &rule->endMonth, &rule->endWeek, &rule->endDay, &rule->endTime)) return false;
-    return *p == '\0';
+    if (*p != ',') {
+        if (const char *why = PosixOffset(&p, &rule->daylight)) return why;
+    }
+    if (rule->daylight < -kMostOffset || rule->daylight > kMostOffset) return kOffsetBeyond;
+    if (!PosixChange(&p, &rule->startMonth, &rule->startWeek, &rule->startDay, &rule->startTime) ||
+        !PosixChange(&p, &rule->endMonth, &rule->endWeek, &rule->endDay, &rule->endTime) || *p != '\0') {
+        return kUnknownRule;
+    }
+    return nullptr;
 }
 
 } // namespace
@@ -161,25 +195,32 @@ std::shared_ptr<const TimeZone> TimeZone::Load(const std::string &name, std::str
     const std::string folder = dir != nullptr && *dir != '\0' ? dir : "/usr/share/zoneinfo";
     const std::string path = folder + "/" + name;
     std::FILE *f = std::fopen(path.c_str(), "rb");
-    std::vector<unsigned char> data;
-    if (f != nullptr) {
-        unsigned char chunk[4096];
-        std::size_t n = 0;
-        while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0 && data.size() < (std::size_t{1} << 20)) {
-            data.insert(data.end(), chunk, chunk + n);
-        }
-        std::fclose(f);
+    if (f == nullptr) {
+        *why = "is not a zone of the system's time zone database (" + path + ")";
+        return nullptr;
     }
-    const auto bad = [&](const char *reason) {
-        *why = std::string(reason) + " (" + path + ")";
+    std::vector<unsigned char> data;
+    unsigned char chunk[4096];
+    std::size_t n = 0;
+    while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0 && data.size() < (std::size_t{1} << 20)) {
+        data.insert(data.end(), chunk, chunk + n);
+    }
+    std::fclose(f);
+    return Read(name, path, data, why);
+}
+
+std::shared_ptr<const TimeZone> TimeZone::Read(const std::string &name, const std::string &path,
+                                               const std::vector<unsigned char> &data, std::string *why)
+{
+    const auto bad = [&](const std::string &reason) {
+        *why = reason + " (" + path + ")";
         return nullptr;
     };
-    if (f == nullptr) return bad("is not a zone of the system's time zone database");
     if (data.size() < 44 || std::memcmp(data.data(), "TZif", 4) != 0) return bad("is not a compiled zone file");
     /* The header's counts; version 2 and later repeat the data with 64-bit times, which are read. */
     /* Counts beyond the file's size (or negative) are a damaged file, refused before any sum of them. */
     const auto counts = [&](std::size_t at, std::int64_t c[6]) {
-        bool sane = true;
+        bool sane = std::memcmp(&data[at], "TZif", 4) == 0;
         for (int i = 0; i < 6; ++i) {
             c[i] = Big(&data[at + 20 + 4 * static_cast<std::size_t>(i)], 4);
             sane = sane && c[i] >= 0 && c[i] <= static_cast<std::int64_t>(data.size());
@@ -203,17 +244,36 @@ std::shared_ptr<const TimeZone> TimeZone::Load(const std::string &name, std::str
     }
     const std::size_t body = v1Size(c, timeBytes);
     if (at + body > data.size() || c[4] < 1) return bad("is cut short");
+    /*
+     * A zone with leap seconds (right/Europe/Berlin) counts them in its times, which a log's clock does
+     * not, and its rules end where its table of them does: the plain zone is the log's.
+     */
+    if (c[2] > 0) {
+        const bool right = name.compare(0, 6, "right/") == 0;
+        return bad("is a zone whose clock counts leap seconds, which a log's clock does not: give " +
+                   (right ? "--time-zone " + name.substr(6) + ", the same zone without them"
+                          : std::string("the same zone from a database without leap seconds")));
+    }
     auto zone = std::make_shared<TimeZone>();
     zone->name_ = name;
     const std::size_t types = at + static_cast<std::size_t>(c[3]) * static_cast<std::size_t>(timeBytes + 1);
+    for (std::int64_t type = 0; type < c[4]; ++type) {
+        const std::int64_t offset = Big(&data[types + 6 * static_cast<std::size_t>(type)], 4);
+        if (offset < -kMostOffset || offset > kMostOffset) {
+            return bad("has a UTC offset of " + std::to_string(offset) + " s, beyond the 25 hours a zone may have");
+        }
+    }
     const auto offsetOfType = [&](std::int64_t type) {
         return static_cast<std::int32_t>(Big(&data[types + 6 * static_cast<std::size_t>(type)], 4));
     };
     zone->offsetBefore_ = offsetOfType(0);
     for (std::int64_t i = 0; i < c[3]; ++i) {
         const std::int64_t type = data[at + static_cast<std::size_t>(c[3] * timeBytes + i)];
-        if (type >= c[4]) return bad("is not a valid zone file");
-        zone->transitions_.push_back(Big(&data[at + static_cast<std::size_t>(i * timeBytes)], timeBytes));
+        const std::int64_t time = Big(&data[at + static_cast<std::size_t>(i * timeBytes)], timeBytes);
+        if (type >= c[4] || (!zone->transitions_.empty() && time <= zone->transitions_.back())) {
+            return bad("is not a valid zone file");
+        }
+        zone->transitions_.push_back(time);
         zone->offsetAfter_.push_back(offsetOfType(type));
     }
     if (timeBytes == 8) {
@@ -224,7 +284,7 @@ std::shared_ptr<const TimeZone> TimeZone::Load(const std::string &name, std::str
             const std::string text(data.begin() + static_cast<std::ptrdiff_t>(footer) + 1, end);
             if (!text.empty()) {
                 auto rule = std::make_shared<Rule>();
-                if (!ParseRule(text, rule.get())) return bad("has a rule this reader does not know");
+                if (const char *reason = ParseRule(text, rule.get())) return bad(reason);
                 zone->rule_ = rule;
             }
         }

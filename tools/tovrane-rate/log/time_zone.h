@@ -21,6 +21,13 @@ public:
     /* The zone named name, or nullptr and *why ("is not a zone of /usr/share/zoneinfo"). */
     static std::shared_ptr<const TimeZone> Load(const std::string &name, std::string *why);
 
+    /*
+     * Load's reading of a zone file's bytes, path naming the file in *why: refuses a damaged file, UTC
+     * offsets beyond 25 hours, and zones whose times count leap seconds (naming the plain zone).
+     */
+    static std::shared_ptr<const TimeZone> Read(const std::string &name, const std::string &path,
+                                                const std::vector<unsigned char> &data, std::string *why);
+
     const std::string &name() const { return name_; }
 
     /* The UTC offset, s, at utcSeconds (whole seconds since 1970). */

@@ -1,6 +1,7 @@
 #include "steady_model.h"
 
 #include <string>
+#include <utility>
 
 #include "log_time.h"
 #include "numbers.h"
@@ -125,7 +126,7 @@ void AddSteady(Model *m, const SteadyOutcome &o)
     const std::vector<SteadyInterval> ranked = accounting::steady::LongestFirst(o.intervals);
     for (std::size_t k = 0; k < ranked.size(); ++k) intervals.rows.push_back(IntervalRow(ranked[k], k + 1, m->scale));
     intervals.forPeople = !ranked.empty();
-    m->tables.push_back(intervals);
+    m->tables.push_back(std::move(intervals));
 }
 
 } // namespace tovrane::model
