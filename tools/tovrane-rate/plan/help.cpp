@@ -175,6 +175,7 @@ std::vector<Section> Sections()
           "(docs/csv.md). Numbers for people (the text summary, the report, a single point) are rounded to " +
           std::to_string(base::kPersonDigits) + " significant digits, a value with an uncertainty to its U's two, "
           "an uncertainty budget's u, sensitivities and |c\xC2\xB7u| to " + std::to_string(base::kBudgetDigits) +
+          " and a single point's density and cp there to " + std::to_string(base::kModelResultDigits) +
           "; the rated log, the periods and the JSON have each number in full."}},
         {"EXAMPLE", "Example:",
          {"  $ cat run.csv",
