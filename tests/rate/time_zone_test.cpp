@@ -26,10 +26,21 @@ using tovrane::log::TimeZone;
 /* 2026-03-29T01:00:00Z and 2026-10-25T01:00:00Z: Berlin's changes of 2026. */
 constexpr std::int64_t kSpring = 1774746000, kAutumn = 1792890000;
 
+using Transitions = std::vector<std::pair<std::int64_t, unsigned char>>;
+
+/* Berlin's two changes of 2026, to types 1 and 0 (added one by one: GCC 12 at -O3 wrongly warns that a braced list of them may be used uninitialized). */
+Transitions BerlinTransitions()
+{
+    Transitions t;
+    t.emplace_back(kSpring, 1);
+    t.emplace_back(kAutumn, 0);
+    return t;
+}
+
 /* A compiled zone file (version 2), its 64-bit data as given, an empty version 1 part before it. */
 struct ZoneFile {
     std::vector<std::int32_t> offsets = {3600, 7200}; /* a type each */
-    std::vector<std::pair<std::int64_t, unsigned char>> transitions = {{kSpring, 1}, {kAutumn, 0}};
+    Transitions transitions = BerlinTransitions();
     std::vector<std::pair<std::int64_t, std::int32_t>> leaps;
     std::string footer = "CET-1CEST,M3.5.0,M10.5.0/3";
 
