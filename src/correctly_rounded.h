@@ -1,0 +1,1152 @@
+/*
+ * correctly_rounded.h - exp and pow rounded once to binary64, round to
+ * nearest, ties to even: the same bits on every platform.
+ *
+ * Built into the module when TOVRANE_CORRECTLY_ROUNDED is on, in place of
+ * the C library's exp and pow (air.cpp); the tests include it too, to
+ * compare the functions themselves with MPFR.
+ *
+ * Everything is binary64 arithmetic, one rounding per operation in the
+ * order written (the build turns off contraction and, on 32-bit x86, uses
+ * SSE2; see strict_fp.h), and 32-bit integer arithmetic: no fused
+ * multiply-add, no x87 code, no C library call. The functions read and
+ * write no global state; the two tables below are read-only constants.
+ *
+ * Method (Ziv's): a fast path in double-double arithmetic gives the result
+ * with a proven relative error bound and rounds it when every value within
+ * the bound rounds to the same double, which fails for about one argument
+ * in 10^4 (those within the bound of a rounding boundary). The others go to
+ * an exact slow path: exact results of pow are recognised and rounded in
+ * integer arithmetic, and every other result is evaluated in fixed point
+ * with 128, 256, 512 or 1024 fraction bits until its rounding is decided.
+ * exp(x) of a double x != 0 is transcendental, and pow's other results are
+ * irrational, so none lies on a boundary.
+ */
+#ifndef TOVRANE_CORRECTLY_ROUNDED_H
+#define TOVRANE_CORRECTLY_ROUNDED_H
+
+#include <stdint.h>
+#include <string.h>
+
+static inline uint64_t tovrane_cr_bits(double x)
+{
+    uint64_t u;
+    memcpy(&u, &x, sizeof u);
+    return u;
+}
+
+static inline double tovrane_cr_double(uint64_t u)
+{
+    double x;
+    memcpy(&x, &u, sizeof x);
+    return x;
+}
+
+static inline double tovrane_cr_fabs(double x)
+{
+    return tovrane_cr_double(tovrane_cr_bits(x) & 0x7fffffffffffffffu);
+}
+
+/* 2^e for -1022 <= e <= 1023, exactly. */
+static inline double tovrane_cr_pow2(int e)
+{
+    return tovrane_cr_double((uint64_t)(e + 1023) << 52);
+}
+
+/* --- Double-double arithmetic (exact in binary64, round to nearest) ------- */
+
+/* s + e = a + b exactly, for |a| >= |b| or a == 0. */
+static inline void tovrane_cr_fast_two_sum(double a, double b, double *s, double *e)
+{
+    const double sum = a + b;
+    *e = b - (sum - a);
+    *s = sum;
+}
+
+/* s + e = a + b exactly, any order of magnitude. */
+static inline void tovrane_cr_two_sum(double a, double b, double *s, double *e)
+{
+    const double sum = a + b;
+    const double bb = sum - a;
+    *e = (a - (sum - bb)) + (b - bb);
+    *s = sum;
+}
+
+/* p + e = a * b exactly (Dekker: Veltkamp's split into 26 + 27 bits), for
+ * |a|, |b| < 2^995 and a product that neither overflows nor underflows. */
+static inline void tovrane_cr_two_prod(double a, double b, double *p, double *e)
+{
+    const double splitter = 134217729.0; /* 2^27 + 1 */
+    const double ca = splitter * a;
+    const double ah = ca - (ca - a);
+    const double al = a - ah;
+    const double cb = splitter * b;
+    const double bh = cb - (cb - b);
+    const double bl = b - bh;
+    const double product = a * b;
+    *e = (((ah * bh - product) + ah * bl) + al * bh) + al * bl;
+    *p = product;
+}
+
+/* --- Rounding an exact binary number ------------------------------------------ */
+
+/*
+ * tovrane_cr_round - (hi + t) * 2^e rounded to nearest, ties to even, where hi
+ * has its top bit set and 0 <= t < 1 is known only as zero (sticky = 0) or
+ * not (sticky = 1): the one rounding of binary64, subnormal results and
+ * overflow to infinity included. Built from the bits, so it raises no flag.
+ */
+static inline double tovrane_cr_round(uint64_t hi, int sticky, int e)
+{
+    const int exponent = e + 63; /* the value lies in [2^exponent, 2^(exponent+1)) */
+    if (exponent > 1023) return tovrane_cr_double(0x7ff0000000000000u);
+    int precision = exponent >= -1022 ? 53 : exponent + 1075;
+    if (precision < 0) return 0.0;
+    if (precision == 0) {
+        /* [2^-1075, 2^-1074): 2^-1075 itself is a tie, rounded to even 0. */
+        return (hi != 0x8000000000000000u || sticky) ? tovrane_cr_double(1) : 0.0;
+    }
+    const int drop = 64 - precision; /* 11 to 63 */
+    uint64_t mantissa = hi >> drop;
+    const uint64_t rest = hi & ((UINT64_C(1) << drop) - 1);
+    const uint64_t half = UINT64_C(1) << (drop - 1);
+    if (rest > half || (rest == half && (sticky || (mantissa & 1)))) ++mantissa;
+    if (precision < 53) return tovrane_cr_double(mantissa); /* subnormal, or 2^-1022 after rounding up */
+    int biased = exponent + 1023;
+    if (mantissa >> 53) {
+        mantissa >>= 1;
+        ++biased;
+    }
+    if (biased > 2046) return tovrane_cr_double(0x7ff0000000000000u);
+    return tovrane_cr_double(((uint64_t)biased << 52) | (mantissa & 0x000fffffffffffffu));
+}
+
+/* M * 2^e exactly, M != 0, rounded once. */
+static inline double tovrane_cr_round_integer(uint64_t m, int e)
+{
+    const int shift = __builtin_clzll(m);
+    return tovrane_cr_round(m << shift, 0, e - shift);
+}
+
+/* --- The fast paths -------------------------------------------------------------- */
+
+/* tables:begin (tests/model/correctly_rounded_tables.py writes this block) */
+static const double tovrane_cr_exp2_table[256] = {
+    0x1.0000000000000p+0, 0x0p+0, /* 2^(0/128) */
+    0x1.0163da9fb3335p+0, 0x1.b61299ab8cdb7p-54, /* 2^(1/128) */
+    0x1.02c9a3e778061p+0, -0x1.19083535b085dp-56, /* 2^(2/128) */
+    0x1.04315e86e7f85p+0, -0x1.0a31c1977c96ep-54, /* 2^(3/128) */
+    0x1.059b0d3158574p+0, 0x1.d73e2a475b465p-55, /* 2^(4/128) */
+    0x1.0706b29ddf6dep+0, -0x1.c91dfe2b13c27p-55, /* 2^(5/128) */
+    0x1.0874518759bc8p+0, 0x1.186be4bb284ffp-57, /* 2^(6/128) */
+    0x1.09e3ecac6f383p+0, 0x1.1487818316136p-54, /* 2^(7/128) */
+    0x1.0b5586cf9890fp+0, 0x1.8a62e4adc610bp-54, /* 2^(8/128) */
+    0x1.0cc922b7247f7p+0, 0x1.01edc16e24f71p-54, /* 2^(9/128) */
+    0x1.0e3ec32d3d1a2p+0, 0x1.03a1727c57b53p-59, /* 2^(10/128) */
+    0x1.0fb66affed31bp+0, -0x1.b9bedc44ebd7bp-57, /* 2^(11/128) */
+    0x1.11301d0125b51p+0, -0x1.6c51039449b3ap-54, /* 2^(12/128) */
+    0x1.12abdc06c31ccp+0, -0x1.1b514b36ca5c7p-58, /* 2^(13/128) */
+    0x1.1429aaea92de0p+0, -0x1.32fbf9af1369ep-54, /* 2^(14/128) */
+    0x1.15a98c8a58e51p+0, 0x1.2406ab9eeab0ap-55, /* 2^(15/128) */
+    0x1.172b83c7d517bp+0, -0x1.19041b9d78a76p-55, /* 2^(16/128) */
+    0x1.18af9388c8deap+0, -0x1.11023d1970f6cp-54, /* 2^(17/128) */
+    0x1.1a35beb6fcb75p+0, 0x1.e5b4c7b4968e4p-55, /* 2^(18/128) */
+    0x1.1bbe084045cd4p+0, -0x1.95386352ef607p-54, /* 2^(19/128) */
+    0x1.1d4873168b9aap+0, 0x1.e016e00a2643cp-54, /* 2^(20/128) */
+    0x1.1ed5022fcd91dp+0, -0x1.1df98027bb78cp-54, /* 2^(21/128) */
+    0x1.2063b88628cd6p+0, 0x1.dc775814a8495p-55, /* 2^(22/128) */
+    0x1.21f49917ddc96p+0, 0x1.2a97e9494a5eep-55, /* 2^(23/128) */
+    0x1.2387a6e756238p+0, 0x1.9b07eb6c70573p-54, /* 2^(24/128) */
+    0x1.251ce4fb2a63fp+0, 0x1.ac155bef4f4a4p-55, /* 2^(25/128) */
+    0x1.26b4565e27cddp+0, 0x1.2bd339940e9d9p-55, /* 2^(26/128) */
+    0x1.284dfe1f56381p+0, -0x1.a4c3a8c3f0d7ep-54, /* 2^(27/128) */
+    0x1.29e9df51fdee1p+0, 0x1.612e8afad1255p-55, /* 2^(28/128) */
+    0x1.2b87fd0dad990p+0, -0x1.10adcd6381aa4p-59, /* 2^(29/128) */
+    0x1.2d285a6e4030bp+0, 0x1.0024754db41d5p-54, /* 2^(30/128) */
+    0x1.2ecafa93e2f56p+0, 0x1.1ca0f45d52383p-56, /* 2^(31/128) */
+    0x1.306fe0a31b715p+0, 0x1.6f46ad23182e4p-55, /* 2^(32/128) */
+    0x1.32170fc4cd831p+0, 0x1.a9ce78e18047cp-55, /* 2^(33/128) */
+    0x1.33c08b26416ffp+0, 0x1.32721843659a6p-54, /* 2^(34/128) */
+    0x1.356c55f929ff1p+0, -0x1.b5cee5c4e4628p-55, /* 2^(35/128) */
+    0x1.371a7373aa9cbp+0, -0x1.63aeabf42eae2p-54, /* 2^(36/128) */
+    0x1.38cae6d05d866p+0, -0x1.e958d3c9904bdp-54, /* 2^(37/128) */
+    0x1.3a7db34e59ff7p+0, -0x1.5e436d661f5e3p-56, /* 2^(38/128) */
+    0x1.3c32dc313a8e5p+0, -0x1.efff8375d29c3p-54, /* 2^(39/128) */
+    0x1.3dea64c123422p+0, 0x1.ada0911f09ebcp-55, /* 2^(40/128) */
+    0x1.3fa4504ac801cp+0, -0x1.7d023f956f9f3p-54, /* 2^(41/128) */
+    0x1.4160a21f72e2ap+0, -0x1.ef3691c309278p-58, /* 2^(42/128) */
+    0x1.431f5d950a897p+0, -0x1.1c7dde35f7999p-55, /* 2^(43/128) */
+    0x1.44e086061892dp+0, 0x1.89b7a04ef80d0p-59, /* 2^(44/128) */
+    0x1.46a41ed1d0057p+0, 0x1.c944bd1648a76p-54, /* 2^(45/128) */
+    0x1.486a2b5c13cd0p+0, 0x1.3c1a3b69062f0p-56, /* 2^(46/128) */
+    0x1.4a32af0d7d3dep+0, 0x1.9cb62f3d1be56p-54, /* 2^(47/128) */
+    0x1.4bfdad5362a27p+0, 0x1.d4397afec42e2p-56, /* 2^(48/128) */
+    0x1.4dcb299fddd0dp+0, 0x1.8ecdbbc6a7833p-54, /* 2^(49/128) */
+    0x1.4f9b2769d2ca7p+0, -0x1.4b309d25957e3p-54, /* 2^(50/128) */
+    0x1.516daa2cf6642p+0, -0x1.f768569bd93efp-55, /* 2^(51/128) */
+    0x1.5342b569d4f82p+0, -0x1.07abe1db13cadp-55, /* 2^(52/128) */
+    0x1.551a4ca5d920fp+0, -0x1.d689cefede59bp-55, /* 2^(53/128) */
+    0x1.56f4736b527dap+0, 0x1.9bb2c011d93adp-54, /* 2^(54/128) */
+    0x1.58d12d497c7fdp+0, 0x1.295e15b9a1de8p-55, /* 2^(55/128) */
+    0x1.5ab07dd485429p+0, 0x1.6324c054647adp-54, /* 2^(56/128) */
+    0x1.5c9268a5946b7p+0, 0x1.c4b1b816986a2p-60, /* 2^(57/128) */
+    0x1.5e76f15ad2148p+0, 0x1.ba6f93080e65ep-54, /* 2^(58/128) */
+    0x1.605e1b976dc09p+0, -0x1.3e2429b56de47p-54, /* 2^(59/128) */
+    0x1.6247eb03a5585p+0, -0x1.383c17e40b497p-54, /* 2^(60/128) */
+    0x1.6434634ccc320p+0, -0x1.c483c759d8933p-55, /* 2^(61/128) */
+    0x1.6623882552225p+0, -0x1.bb60987591c34p-54, /* 2^(62/128) */
+    0x1.68155d44ca973p+0, 0x1.038ae44f73e65p-57, /* 2^(63/128) */
+    0x1.6a09e667f3bcdp+0, -0x1.bdd3413b26456p-54, /* 2^(64/128) */
+    0x1.6c012750bdabfp+0, -0x1.2895667ff0b0dp-56, /* 2^(65/128) */
+    0x1.6dfb23c651a2fp+0, -0x1.bbe3a683c88abp-57, /* 2^(66/128) */
+    0x1.6ff7df9519484p+0, -0x1.83c0f25860ef6p-55, /* 2^(67/128) */
+    0x1.71f75e8ec5f74p+0, -0x1.16e4786887a99p-55, /* 2^(68/128) */
+    0x1.73f9a48a58174p+0, -0x1.0a8d96c65d53cp-54, /* 2^(69/128) */
+    0x1.75feb564267c9p+0, -0x1.0245957316dd3p-54, /* 2^(70/128) */
+    0x1.780694fde5d3fp+0, 0x1.866b80a02162dp-54, /* 2^(71/128) */
+    0x1.7a11473eb0187p+0, -0x1.41577ee04992fp-55, /* 2^(72/128) */
+    0x1.7c1ed0130c132p+0, 0x1.f124cd1164dd6p-54, /* 2^(73/128) */
+    0x1.7e2f336cf4e62p+0, 0x1.05d02ba15797ep-56, /* 2^(74/128) */
+    0x1.80427543e1a12p+0, -0x1.27c86626d972bp-54, /* 2^(75/128) */
+    0x1.82589994cce13p+0, -0x1.d4c1dd41532d8p-54, /* 2^(76/128) */
+    0x1.8471a4623c7adp+0, -0x1.8d684a341cdfbp-55, /* 2^(77/128) */
+    0x1.868d99b4492edp+0, -0x1.fc6f89bd4f6bap-54, /* 2^(78/128) */
+    0x1.88ac7d98a6699p+0, 0x1.994c2f37cb53ap-54, /* 2^(79/128) */
+    0x1.8ace5422aa0dbp+0, 0x1.6e9f156864b27p-54, /* 2^(80/128) */
+    0x1.8cf3216b5448cp+0, -0x1.0d55e32e9e3aap-56, /* 2^(81/128) */
+    0x1.8f1ae99157736p+0, 0x1.5cc13a2e3976cp-55, /* 2^(82/128) */
+    0x1.9145b0b91ffc6p+0, -0x1.dd6792e582524p-54, /* 2^(83/128) */
+    0x1.93737b0cdc5e5p+0, -0x1.75fc781b57ebcp-57, /* 2^(84/128) */
+    0x1.95a44cbc8520fp+0, -0x1.64b7c96a5f039p-56, /* 2^(85/128) */
+    0x1.97d829fde4e50p+0, -0x1.d185b7c1b85d1p-54, /* 2^(86/128) */
+    0x1.9a0f170ca07bap+0, -0x1.173bd91cee632p-54, /* 2^(87/128) */
+    0x1.9c49182a3f090p+0, 0x1.c7c46b071f2bep-56, /* 2^(88/128) */
+    0x1.9e86319e32323p+0, 0x1.824ca78e64c6ep-56, /* 2^(89/128) */
+    0x1.a0c667b5de565p+0, -0x1.359495d1cd533p-54, /* 2^(90/128) */
+    0x1.a309bec4a2d33p+0, 0x1.6305c7ddc36abp-54, /* 2^(91/128) */
+    0x1.a5503b23e255dp+0, -0x1.d2f6edb8d41e1p-54, /* 2^(92/128) */
+    0x1.a799e1330b358p+0, 0x1.bcb7ecac563c7p-54, /* 2^(93/128) */
+    0x1.a9e6b5579fdbfp+0, 0x1.0fac90ef7fd31p-54, /* 2^(94/128) */
+    0x1.ac36bbfd3f37ap+0, -0x1.f9234cae76cd0p-55, /* 2^(95/128) */
+    0x1.ae89f995ad3adp+0, 0x1.7a1cd345dcc81p-54, /* 2^(96/128) */
+    0x1.b0e07298db666p+0, -0x1.bdef54c80e425p-54, /* 2^(97/128) */
+    0x1.b33a2b84f15fbp+0, -0x1.2805e3084d708p-57, /* 2^(98/128) */
+    0x1.b59728de5593ap+0, -0x1.c71dfbbba6de3p-54, /* 2^(99/128) */
+    0x1.b7f76f2fb5e47p+0, -0x1.5584f7e54ac3bp-56, /* 2^(100/128) */
+    0x1.ba5b030a1064ap+0, -0x1.efcd30e54292ep-54, /* 2^(101/128) */
+    0x1.bcc1e904bc1d2p+0, 0x1.23dd07a2d9e84p-55, /* 2^(102/128) */
+    0x1.bf2c25bd71e09p+0, -0x1.efdca3f6b9c73p-54, /* 2^(103/128) */
+    0x1.c199bdd85529cp+0, 0x1.11065895048ddp-55, /* 2^(104/128) */
+    0x1.c40ab5fffd07ap+0, 0x1.b4537e083c60ap-54, /* 2^(105/128) */
+    0x1.c67f12e57d14bp+0, 0x1.2884dff483cadp-54, /* 2^(106/128) */
+    0x1.c8f6d9406e7b5p+0, 0x1.1acbc48805c44p-56, /* 2^(107/128) */
+    0x1.cb720dcef9069p+0, 0x1.503cbd1e949dbp-56, /* 2^(108/128) */
+    0x1.cdf0b555dc3fap+0, -0x1.dd83b53829d72p-55, /* 2^(109/128) */
+    0x1.d072d4a07897cp+0, -0x1.cbc3743797a9cp-54, /* 2^(110/128) */
+    0x1.d2f87080d89f2p+0, -0x1.d487b719d8578p-54, /* 2^(111/128) */
+    0x1.d5818dcfba487p+0, 0x1.2ed02d75b3707p-55, /* 2^(112/128) */
+    0x1.d80e316c98398p+0, -0x1.11ec18beddfe8p-54, /* 2^(113/128) */
+    0x1.da9e603db3285p+0, 0x1.c2300696db532p-54, /* 2^(114/128) */
+    0x1.dd321f301b460p+0, 0x1.2da5778f018c3p-54, /* 2^(115/128) */
+    0x1.dfc97337b9b5fp+0, -0x1.1a5cd4f184b5cp-54, /* 2^(116/128) */
+    0x1.e264614f5a129p+0, -0x1.7b627817a1496p-54, /* 2^(117/128) */
+    0x1.e502ee78b3ff6p+0, 0x1.39e8980a9cc8fp-55, /* 2^(118/128) */
+    0x1.e7a51fbc74c83p+0, 0x1.2d522ca0c8de2p-54, /* 2^(119/128) */
+    0x1.ea4afa2a490dap+0, -0x1.e9c23179c2893p-54, /* 2^(120/128) */
+    0x1.ecf482d8e67f1p+0, -0x1.c93f3b411ad8cp-54, /* 2^(121/128) */
+    0x1.efa1bee615a27p+0, 0x1.dc7f486a4b6b0p-54, /* 2^(122/128) */
+    0x1.f252b376bba97p+0, 0x1.3a1a5bf0d8e43p-54, /* 2^(123/128) */
+    0x1.f50765b6e4540p+0, 0x1.9d3e12dd8a18bp-54, /* 2^(124/128) */
+    0x1.f7bfdad9cbe14p+0, -0x1.dbb12d006350ap-54, /* 2^(125/128) */
+    0x1.fa7c1819e90d8p+0, 0x1.74853f3a5931ep-55, /* 2^(126/128) */
+    0x1.fd3c22b8f71f1p+0, 0x1.2eb74966579e7p-57, /* 2^(127/128) */
+};
+static const double tovrane_cr_log_table[387] = {
+    0x1.0000000000000p+0, 0x0p+0, 0x0p+0, /* i = 0: c, -log(c) */
+    0x1.fc07f00000000p-1, 0x1.fe02b6b106791p-8, -0x1.e44b538c673f4p-67, /* i = 1: c, -log(c) */
+    0x1.f81f820000000p-1, 0x1.fc0a890fc03e4p-7, 0x1.f3db4e851a025p-64, /* i = 2: c, -log(c) */
+    0x1.f4465a0000000p-1, 0x1.7b91acfd5b11cp-6, 0x1.893fa9f13608bp-61, /* i = 3: c, -log(c) */
+    0x1.f07c1f0000000p-1, 0x1.f829b1e783300p-6, 0x1.b3e3f05074478p-60, /* i = 4: c, -log(c) */
+    0x1.ecc07b0000000p-1, 0x1.39e87ebfebd62p-5, 0x1.a015b48db63c3p-61, /* i = 5: c, -log(c) */
+    0x1.e9131a8000000p-1, 0x1.774593832dd01p-5, -0x1.e32c3401eed68p-59, /* i = 6: c, -log(c) */
+    0x1.e573ac8000000p-1, 0x1.b42dd821971bfp-5, 0x1.59a2992e6c2f1p-62, /* i = 7: c, -log(c) */
+    0x1.e1e1e20000000p-1, 0x1.f0a30a01162a7p-5, 0x1.85f3259b11022p-59, /* i = 8: c, -log(c) */
+    0x1.de5d6e0000000p-1, 0x1.1653710a37ae3p-4, 0x1.5312e25359440p-59, /* i = 9: c, -log(c) */
+    0x1.dae6078000000p-1, 0x1.341d78b1bd1d1p-4, -0x1.8733e45d5aeccp-59, /* i = 10: c, -log(c) */
+    0x1.d77b658000000p-1, 0x1.51b0722861841p-4, -0x1.70e36b7460d84p-65, /* i = 11: c, -log(c) */
+    0x1.d41d420000000p-1, 0x1.6f0d272e56b4dp-4, -0x1.106d99604b992p-58, /* i = 12: c, -log(c) */
+    0x1.d0cb590000000p-1, 0x1.8c345d1319b21p-4, 0x1.165a151e21805p-63, /* i = 13: c, -log(c) */
+    0x1.cd85688000000p-1, 0x1.a926d434ad564p-4, -0x1.c9d0b751c3157p-58, /* i = 14: c, -log(c) */
+    0x1.ca4b308000000p-1, 0x1.c5e5477dbc744p-4, 0x1.4fb0bef4db62fp-59, /* i = 15: c, -log(c) */
+    0x1.c71c720000000p-1, 0x1.e27074e2af2e8p-4, -0x1.615782ac8ac09p-60, /* i = 16: c, -log(c) */
+    0x1.c3f8f00000000p-1, 0x1.fec9141dbeabbp-4, 0x1.51728cfa743d2p-59, /* i = 17: c, -log(c) */
+    0x1.c0e0700000000p-1, 0x1.0d77e8cd08e5ap-3, 0x1.9a5dc63e58601p-57, /* i = 18: c, -log(c) */
+    0x1.bdd2b88000000p-1, 0x1.1b72adc6f67a0p-3, 0x1.765811ab86d64p-57, /* i = 19: c, -log(c) */
+    0x1.bacf918000000p-1, 0x1.29552e91ff524p-3, 0x1.682ee2fb6fb7ep-58, /* i = 20: c, -log(c) */
+    0x1.b7d6c40000000p-1, 0x1.371fc161e8f75p-3, -0x1.80c9a4ff5c905p-57, /* i = 21: c, -log(c) */
+    0x1.b4e81b8000000p-1, 0x1.44d2b5e4b7d1fp-3, 0x1.d09eca08bd465p-58, /* i = 22: c, -log(c) */
+    0x1.b203640000000p-1, 0x1.526e5e5a1b438p-3, -0x1.646ff8a44628fp-57, /* i = 23: c, -log(c) */
+    0x1.af286c0000000p-1, 0x1.5ff3060a793d5p-3, -0x1.bc60f05a71a18p-58, /* i = 24: c, -log(c) */
+    0x1.ac57018000000p-1, 0x1.6d60ff459d21dp-3, 0x1.e723b34352a64p-58, /* i = 25: c, -log(c) */
+    0x1.a98ef60000000p-1, 0x1.7ab890410d909p-3, 0x1.fe36b2d74b0b3p-59, /* i = 26: c, -log(c) */
+    0x1.a6d01a8000000p-1, 0x1.87fa05f60c911p-3, -0x1.3b3fdbfdfec45p-57, /* i = 27: c, -log(c) */
+    0x1.a41a418000000p-1, 0x1.9525aa7f456b5p-3, -0x1.0becf83d89cbep-59, /* i = 28: c, -log(c) */
+    0x1.a16d3f8000000p-1, 0x1.a23bc2722b563p-3, 0x1.371c46c9dad0ep-57, /* i = 29: c, -log(c) */
+    0x1.9ec8e98000000p-1, 0x1.af3c94000bff4p-3, -0x1.53c67fdaa4218p-57, /* i = 30: c, -log(c) */
+    0x1.9c2d150000000p-1, 0x1.bc2866ead8cd6p-3, 0x1.20e73a20c1255p-57, /* i = 31: c, -log(c) */
+    0x1.9999998000000p-1, 0x1.c8ff7cf9a9a22p-3, -0x1.3da27de62559cp-59, /* i = 32: c, -log(c) */
+    0x1.970e4f8000000p-1, 0x1.d5c216b8fbb91p-3, 0x1.6e843597e4e95p-57, /* i = 33: c, -log(c) */
+    0x1.948b100000000p-1, 0x1.e27075e2af2e7p-3, -0x1.61578157356b5p-59, /* i = 34: c, -log(c) */
+    0x1.920fb48000000p-1, 0x1.ef0add51c5937p-3, -0x1.615c869ea6c9ep-57, /* i = 35: c, -log(c) */
+    0x1.8f9c190000000p-1, 0x1.fb9186b5e3e2bp-3, -0x1.baaae64f4c576p-57, /* i = 36: c, -log(c) */
+    0x1.8d30190000000p-1, 0x1.040258d74d041p-2, 0x1.1009ef231643fp-56, /* i = 37: c, -log(c) */
+    0x1.8acb910000000p-1, 0x1.0a324e0f390e3p-2, 0x1.8fcfde8019c03p-56, /* i = 38: c, -log(c) */
+    0x1.886e5f0000000p-1, 0x1.1058bfb6e4ad5p-2, 0x1.ebfa0ab694872p-58, /* i = 39: c, -log(c) */
+    0x1.8618618000000p-1, 0x1.1675cacaba60ep-2, 0x1.6731f55d970e1p-60, /* i = 40: c, -log(c) */
+    0x1.83c9778000000p-1, 0x1.1c898c88999fbp-2, 0x1.853a39f32543cp-56, /* i = 41: c, -log(c) */
+    0x1.8181818000000p-1, 0x1.22941fc0f7966p-2, -0x1.7675eb096235ap-56, /* i = 42: c, -log(c) */
+    0x1.7f40600000000p-1, 0x1.2895a0bde86a4p-2, -0x1.0a5b682d74d38p-57, /* i = 43: c, -log(c) */
+    0x1.7d05f40000000p-1, 0x1.2e8e2bee11d31p-2, -0x1.0f4cdb90968a4p-56, /* i = 44: c, -log(c) */
+    0x1.7ad2208000000p-1, 0x1.347dd9cf87d55p-2, -0x1.e7298afcac144p-58, /* i = 45: c, -log(c) */
+    0x1.78a4c80000000p-1, 0x1.3a64c596945eap-2, -0x1.8d0ca31369da2p-58, /* i = 46: c, -log(c) */
+    0x1.767dce8000000p-1, 0x1.404307c26a7e5p-2, -0x1.aeafb6653d5c2p-56, /* i = 47: c, -log(c) */
+    0x1.745d178000000p-1, 0x1.4618bb81c5ec3p-2, 0x1.142dec8b779c8p-56, /* i = 48: c, -log(c) */
+    0x1.7242880000000p-1, 0x1.4be5f937778a1p-2, -0x1.cb366b633ad24p-58, /* i = 49: c, -log(c) */
+    0x1.702e060000000p-1, 0x1.51aad7c2df82ep-2, -0x1.0db0aebabfed6p-60, /* i = 50: c, -log(c) */
+    0x1.6e1f768000000p-1, 0x1.5767720655a6dp-2, -0x1.3752498789492p-60, /* i = 51: c, -log(c) */
+    0x1.6c16c18000000p-1, 0x1.5d1bdbbd809cap-2, 0x1.a436383a35536p-56, /* i = 52: c, -log(c) */
+    0x1.6a13cd0000000p-1, -0x1.63003077aac49p-2, -0x1.f6319c926bf33p-58, /* i = 53: c, -log(2c) */
+    0x1.6816818000000p-1, -0x1.5d5bde3995f30p-2, 0x1.f5c1148655df8p-56, /* i = 54: c, -log(2c) */
+    0x1.661ec68000000p-1, -0x1.57bf74d28d1fbp-2, 0x1.e3a468c7ff907p-56, /* i = 55: c, -log(2c) */
+    0x1.642c858000000p-1, -0x1.522ae0438a3d8p-2, 0x1.0fbf4d9e934bdp-56, /* i = 56: c, -log(2c) */
+    0x1.623fa78000000p-1, -0x1.4c9e0a0f72c3cp-2, 0x1.0d5b0ad4ade84p-57, /* i = 57: c, -log(2c) */
+    0x1.6058160000000p-1, -0x1.4718dc171c41bp-2, -0x1.0fb4c14b01999p-60, /* i = 58: c, -log(2c) */
+    0x1.5e75bb8000000p-1, -0x1.419b42175e8c7p-2, -0x1.66f6486bd7478p-58, /* i = 59: c, -log(2c) */
+    0x1.5c98828000000p-1, -0x1.3c2526cb33183p-2, 0x1.39a4fd6241d8ep-57, /* i = 60: c, -log(2c) */
+    0x1.5ac0568000000p-1, -0x1.36b676dde1116p-2, -0x1.3d4c3c23b0f47p-56, /* i = 61: c, -log(2c) */
+    0x1.58ed230000000p-1, -0x1.314f1e0535ce4p-2, 0x1.4f69909ea43dcp-56, /* i = 62: c, -log(2c) */
+    0x1.571ed40000000p-1, -0x1.2bef087dc9353p-2, 0x1.4adad78e9b5dep-56, /* i = 63: c, -log(2c) */
+    0x1.5555558000000p-1, -0x1.269621934db92p-2, 0x1.f1051fb7a52afp-60, /* i = 64: c, -log(2c) */
+    0x1.5390948000000p-1, -0x1.214456a2eb8d4p-2, -0x1.736e91aac475fp-57, /* i = 65: c, -log(2c) */
+    0x1.51d07e8000000p-1, -0x1.1bf995a9a6b94p-2, -0x1.1228a3a707c43p-56, /* i = 66: c, -log(2c) */
+    0x1.5015018000000p-1, -0x1.16b5cd4ccfb73p-2, 0x1.33242d356e621p-56, /* i = 67: c, -log(2c) */
+    0x1.4e5e0a8000000p-1, -0x1.1178e84a7e47cp-2, 0x1.7263a5ed81be6p-57, /* i = 68: c, -log(2c) */
+    0x1.4cab888000000p-1, -0x1.0c42d6a0162e3p-2, -0x1.cd63cedec4f72p-61, /* i = 69: c, -log(2c) */
+    0x1.4afd6a0000000p-1, -0x1.071385f4d5862p-2, -0x1.c5b16ed4d3be3p-56, /* i = 70: c, -log(2c) */
+    0x1.49539e0000000p-1, -0x1.01eae4aa6c690p-2, 0x1.141487e43eecap-58, /* i = 71: c, -log(2c) */
+    0x1.47ae148000000p-1, -0x1.f991c6eb3b379p-3, -0x1.e665066fc2b4cp-57, /* i = 72: c, -log(2c) */
+    0x1.460cbc8000000p-1, -0x1.ef5ade51cffe6p-3, 0x1.092b2ddc705f6p-58, /* i = 73: c, -log(2c) */
+    0x1.446f868000000p-1, -0x1.e530f10671011p-3, -0x1.e7605959b03f5p-63, /* i = 74: c, -log(2c) */
+    0x1.42d6628000000p-1, -0x1.db13dbe94893fp-3, -0x1.e0c8ea85f3fb1p-57, /* i = 75: c, -log(2c) */
+    0x1.4141418000000p-1, -0x1.d10380b655e79p-3, 0x1.8e75b1e0ce42ep-59, /* i = 76: c, -log(2c) */
+    0x1.3fb0140000000p-1, -0x1.c6ffbc8f00f71p-3, 0x1.9e58b2c54f9fap-57, /* i = 77: c, -log(2c) */
+    0x1.3e22cc0000000p-1, -0x1.bd0874c3bd8abp-3, -0x1.fba6ac93f4d84p-57, /* i = 78: c, -log(2c) */
+    0x1.3c995a8000000p-1, -0x1.b31d86e1bce3bp-3, 0x1.7993aa431cffap-57, /* i = 79: c, -log(2c) */
+    0x1.3b13b10000000p-1, -0x1.a93ed248ad9e1p-3, -0x1.795f517d2e402p-58, /* i = 80: c, -log(2c) */
+    0x1.3991c30000000p-1, -0x1.9f6c420889662p-3, 0x1.db97992514607p-57, /* i = 81: c, -log(2c) */
+    0x1.3813810000000p-1, -0x1.95a5ac5f7017dp-3, -0x1.18589d09849c7p-59, /* i = 82: c, -log(2c) */
+    0x1.3698df0000000p-1, -0x1.8beafd1b8fe8ap-3, 0x1.7e2abba4a62e3p-57, /* i = 83: c, -log(2c) */
+    0x1.3521cf8000000p-1, -0x1.823c15051a3c0p-3, -0x1.39a619ca30fa4p-62, /* i = 84: c, -log(2c) */
+    0x1.33ae458000000p-1, -0x1.7898d6f044c71p-3, -0x1.3b87b67902254p-57, /* i = 85: c, -log(2c) */
+    0x1.323e348000000p-1, -0x1.6f0127cf56abbp-3, 0x1.adcb38c2c9784p-58, /* i = 86: c, -log(2c) */
+    0x1.30d1900000000p-1, -0x1.6574eb68c133ap-3, 0x1.3a69e1f36ee28p-57, /* i = 87: c, -log(2c) */
+    0x1.2f684c0000000p-1, -0x1.5bf407b543db1p-3, 0x1.1f5b3f6b8a29ap-61, /* i = 88: c, -log(2c) */
+    0x1.2e025c0000000p-1, -0x1.527e5e2a1b58dp-3, 0x1.38d4b41320354p-60, /* i = 89: c, -log(2c) */
+    0x1.2c9fb50000000p-1, -0x1.4913d9433b560p-3, 0x1.0aab01e32cdf0p-57, /* i = 90: c, -log(2c) */
+    0x1.2b404b0000000p-1, -0x1.3fb45ba1928cap-3, 0x1.a5f9a60746c09p-59, /* i = 91: c, -log(2c) */
+    0x1.29e4128000000p-1, -0x1.365fca3159016p-3, 0x1.e55f72fffb2ffp-57, /* i = 92: c, -log(2c) */
+    0x1.288b010000000p-1, -0x1.2d160fb068139p-3, 0x1.6dcd20027f206p-57, /* i = 93: c, -log(2c) */
+    0x1.27350b8000000p-1, -0x1.23d7126c9c202p-3, 0x1.9f38161136814p-57, /* i = 94: c, -log(2c) */
+    0x1.25e2270000000p-1, -0x1.1aa2b7aa3f72ap-3, 0x1.45778ecf60d15p-58, /* i = 95: c, -log(2c) */
+    0x1.2492490000000p-1, -0x1.1178e7227e47bp-3, 0x1.0e63a69ac713cp-58, /* i = 96: c, -log(2c) */
+    0x1.2345678000000p-1, -0x1.08598b15e3a06p-3, -0x1.da4ff66e3aa23p-57, /* i = 97: c, -log(2c) */
+    0x1.21fb780000000p-1, -0x1.fe89129dbd565p-4, -0x1.4d82f752c5c5dp-60, /* i = 98: c, -log(2c) */
+    0x1.20b4710000000p-1, -0x1.ec739b60a111bp-4, 0x1.235fc9d8dc6a6p-58, /* i = 99: c, -log(2c) */
+    0x1.1f70480000000p-1, -0x1.da727838446a0p-4, -0x1.401fa7c1ddac2p-58, /* i = 100: c, -log(2c) */
+    0x1.1e2ef38000000p-1, -0x1.c8857d33c4b1fp-4, -0x1.7e19669bf5e03p-59, /* i = 101: c, -log(2c) */
+    0x1.1cf06b0000000p-1, -0x1.b6ac8afad5b1ap-4, 0x1.882bf69c2fd7bp-58, /* i = 102: c, -log(2c) */
+    0x1.1bb4a40000000p-1, -0x1.a4e763cb1bc38p-4, 0x1.7b5ca204397afp-58, /* i = 103: c, -log(2c) */
+    0x1.1a7b960000000p-1, -0x1.9335e4d594988p-4, -0x1.70eaf4f4bbbe8p-59, /* i = 104: c, -log(2c) */
+    0x1.1945380000000p-1, -0x1.8197e2740e3f0p-4, 0x1.1834803aef5a0p-62, /* i = 105: c, -log(2c) */
+    0x1.1811810000000p-1, -0x1.700d2f4eac0e0p-4, -0x1.36a670c61e13ap-63, /* i = 106: c, -log(2c) */
+    0x1.16e0688000000p-1, -0x1.5e95a3b1791cbp-4, 0x1.71f174b66bb41p-59, /* i = 107: c, -log(2c) */
+    0x1.15b1e60000000p-1, -0x1.4d31165207eacp-4, -0x1.ed3e85945daedp-59, /* i = 108: c, -log(2c) */
+    0x1.1485f10000000p-1, -0x1.3bdf5c4d1ee63p-4, 0x1.d4b448e34bb26p-58, /* i = 109: c, -log(2c) */
+    0x1.135c810000000p-1, -0x1.2aa04924717a4p-4, 0x1.6574e3c568fddp-60, /* i = 110: c, -log(2c) */
+    0x1.12358e8000000p-1, -0x1.1973bdac65567p-4, 0x1.6f2c1b38be3d0p-58, /* i = 111: c, -log(2c) */
+    0x1.1111110000000p-1, -0x1.08598a59e3a06p-4, -0x1.147fb2d3f5bc3p-61, /* i = 112: c, -log(2c) */
+    0x1.0fef010000000p-1, -0x1.eea31a206b87bp-5, 0x1.849f92bd46cd9p-60, /* i = 113: c, -log(2c) */
+    0x1.0ecf568000000p-1, -0x1.ccb7357ddb2bep-5, 0x1.223ee2adb1500p-61, /* i = 114: c, -log(2c) */
+    0x1.0db20a8000000p-1, -0x1.aaef2bffb10fcp-5, 0x1.7056226b5afe7p-60, /* i = 115: c, -log(2c) */
+    0x1.0c97150000000p-1, -0x1.894aa1c9fb343p-5, -0x1.28be97675f792p-60, /* i = 116: c, -log(2c) */
+    0x1.0b7e6f0000000p-1, -0x1.67c9568d4bb4bp-5, 0x1.5fec1154444bep-59, /* i = 117: c, -log(2c) */
+    0x1.0a68108000000p-1, -0x1.466ae8a2de3e4p-5, -0x1.9c520bf7783a8p-60, /* i = 118: c, -log(2c) */
+    0x1.0953f38000000p-1, -0x1.252f3108d183ep-5, 0x1.557f794cdfe6bp-59, /* i = 119: c, -log(2c) */
+    0x1.0842108000000p-1, -0x1.0415d81e74444p-5, -0x1.805cf1d6a8b77p-59, /* i = 120: c, -log(2c) */
+    0x1.0732608000000p-1, -0x1.c63d25e14aae8p-6, 0x1.30030e0c7b2e2p-60, /* i = 121: c, -log(2c) */
+    0x1.0624dd0000000p-1, -0x1.8492470c8caaep-6, -0x1.cda4f65160658p-65, /* i = 122: c, -log(2c) */
+    0x1.05197f8000000p-1, -0x1.432a92f980cc1p-6, 0x1.bedaf38fb0c3dp-60, /* i = 123: c, -log(2c) */
+    0x1.0410410000000p-1, -0x1.0205648935847p-6, -0x1.4f91d08032393p-61, /* i = 124: c, -log(2c) */
+    0x1.03091b8000000p-1, -0x1.8244a0f88a28ap-7, 0x1.c34e801e5cbf7p-62, /* i = 125: c, -log(2c) */
+    0x1.0204080000000p-1, -0x1.01014f588de6dp-7, -0x1.46662bec2797ap-62, /* i = 126: c, -log(2c) */
+    0x1.0101010000000p-1, -0x1.0080549588b35p-8, -0x1.d96638cf4e121p-62, /* i = 127: c, -log(2c) */
+    0x1.0000000000000p-1, 0x0p+0, 0x0p+0, /* i = 128: c, -log(2c) */
+};
+/* tables:end */
+
+/* x with the low 27 bits of its significand cleared: 26 significant bits,
+ * so that the product of two such numbers, or of one with a 27-bit rest,
+ * is exact. */
+static inline double tovrane_cr_high26(double x)
+{
+    return tovrane_cr_double(tovrane_cr_bits(x) & 0xfffffffff8000000u);
+}
+
+/*
+ * tovrane_cr_exp_fast - exp(xh + xl), |xl| <= 2^-52 |xh|, xh in [2^-54,
+ * 710], or below it down to -745.2 (subnormal results), with inputError a
+ * bound on the absolute error of xh + xl (0 for exp itself).
+ *
+ * Method: xh + xl = (128k + j) ln2/128 + r with 128k + j the nearest
+ * integer n to xh*128/ln2 and |r| <= ln2/256 (1 + 2^-36). ln2/128 is
+ * ln2NHigh + ln2NLow, ln2NHigh of 35 bits: n*ln2NHigh is exact, and so is
+ * xh - n*ln2NHigh (both multiples of 2^-61 when n != 0, the difference
+ * below 2^-8.5). exp(r) = 1 + r + q, q the Taylor terms r^2/2 .. r^6/720
+ * (the rest below 2^-72), times 2^(j/128) = Th + Tl from the table. The
+ * leading product Th*r is split into 26- and 27-bit parts whose products
+ * are exact; the other terms, each below 2^-17 of the result, are summed
+ * in binary64.
+ *
+ * Error of s + lo against 2^(j/128) exp(r), relative: q (r^2 and its
+ * product with the polynomial rounded) and the four sums of lo 2^-71 each
+ * at most, Th*q's rounding and Tl*q's omission 2^-71 each, the truncation
+ * 2^-72, the reduction 2^-78: below 2^-67.9 in all. The test takes 2^-67 (covering also the roundings of
+ * lo +- bound), plus inputError: exp(t + d) = exp(t)(1 + d + ...).
+ *
+ * Rounding: every value within the bound must round to one double; at
+ * k <= -1022 the result is subnormal (or just above 2^-1022) and rounds to
+ * a multiple of 2^-1074, decided on (s + lo) 2^(k+1074) the same way.
+ *
+ * Returns 1 with the correctly rounded result in *result, 0 when the bound
+ * leaves it open.
+ */
+static inline int tovrane_cr_exp_fast(double xh, double xl, double inputError, double *result)
+{
+    const double invLn2N = 0x1.71547652b82fep+7;   /* 128/ln2 */
+    const double shifter = 0x1.8p52;               /* z + shifter holds round(z) in its low bits */
+    const double ln2NHigh = 0x1.62e42fefc0000p-8;  /* ln2/128, 35 bits */
+    const double ln2NLow = -0x1.c610ca86c3899p-44; /* ln2/128 - ln2NHigh; the rest is 2^-98 */
+    const double sixth = 0x1.5555555555555p-3;     /* 1/6 */
+    const double in24 = 0x1.5555555555555p-5;      /* 1/24 */
+    const double in120 = 0x1.1111111111111p-7;     /* 1/120 */
+    const double in720 = 0x1.6c16c16c16c17p-10;    /* 1/720 */
+    const double fastBound = 0x1p-67;              /* relative error bound of s + lo, with margin */
+
+    if (inputError > 0x1p-20) return 0;
+    const double shifted = xh * invLn2N + shifter;
+    const int32_t n = (int32_t)(uint32_t)tovrane_cr_bits(shifted);
+    const double nd = shifted - shifter;
+    const int j = (int)((uint32_t)n & 127u);
+    const int k = (n - j) / 128;
+    const double th = tovrane_cr_exp2_table[2 * j];
+    const double tl = tovrane_cr_exp2_table[2 * j + 1];
+    const double rh = xh - nd * ln2NHigh;
+    const double rl = xl - nd * ln2NLow;
+    double r, re;
+    tovrane_cr_two_sum(rh, rl, &r, &re);
+
+    /* Th*r = a + b, a exact. */
+    const double thHigh = tovrane_cr_high26(th), thLow = th - thHigh;
+    const double rHigh = tovrane_cr_high26(r), rLow = r - rHigh;
+    const double a = thHigh * rHigh;
+    const double b = (thHigh * rLow + thLow * rHigh) + thLow * rLow;
+    double s, se;
+    tovrane_cr_fast_two_sum(th, a, &s, &se);
+
+    /* exp(r + re) = 1 + r + w: q = r^2 (1/2 + r/6 + r^2/24 + r^3/120 + r^4/720). */
+    const double r2 = r * r;
+    const double q = r2 * (((0.5 + r * sixth) + r2 * (in24 + r * in120)) + (r2 * r2) * in720);
+    const double w = q + (re + re * r);
+    const double early = se + (b + tl * (1.0 + r));
+    const double lo = early + th * w;
+    const double bound = fastBound + inputError * (1.0 + 0x1p-10);
+
+    if (k > -1022) {
+        const double err = s * bound;
+        const double up = s + (lo + err);
+        const double down = s + (lo - err);
+        if (up != down) return 0;
+        *result = k <= 1023 ? up * tovrane_cr_pow2(k) : (up * 0x1p1023) * 2.0;
+        return 1;
+    }
+
+    /* Below 2^-1021: the nearest multiple of 2^-1074, N, of
+     * S = (s + lo) 2^m, m = k + 1074 in [-2, 52]. */
+    double sn, ln;
+    tovrane_cr_fast_two_sum(s, lo, &sn, &ln);
+    const double scale = tovrane_cr_pow2(k + 1022) * 0x1p52; /* 2^m, exact */
+    const double big = sn * scale;
+    const double small = ln * scale;
+    const double nearest = big >= 0x1p52 ? big : (big + 0x1p52) - 0x1p52; /* round(big) */
+    double g, ge;
+    tovrane_cr_two_sum(big - nearest, small, &g, &ge); /* S - round(big), |.| <= 1/2 + 2^-52 */
+    const double err = big * bound;
+    const double above = (g - 0.5) + ge; /* exact first step for g >= 1/4 */
+    const double below = (g + 0.5) + ge;
+    double count;
+    if (above > err) {
+        count = nearest + 1.0;
+    } else if (above < -err && below > err) {
+        count = nearest;
+    } else if (below < -err) {
+        count = nearest - 1.0;
+    } else {
+        return 0;
+    }
+    *result = count * 0x1p-1074; /* exact: a multiple of 2^-1074 below 2^-1021 */
+    return 1;
+}
+
+/*
+ * tovrane_cr_log_fast - log(x) as lh + ll for finite x > 0, with *error a
+ * bound on the absolute error of lh + ll. Not normalised: |ll| <= 2^-9 |lh|
+ * (ll holds -z^2/2 when the table's term is 0), so that the caller can
+ * start on lh while ll is still being summed.
+ *
+ * Method: x = 2^e (1 + f), i the nearest integer to 128 f (0..128), c ~
+ * 1/(1 + i/128) of 26 bits from the table, z = (1 + f) c - 1 exactly as
+ * the sum of mh*c - 1 and ml*c (mh + ml = 1 + f, mh of 26 bits: both
+ * products exact, the first within Sterbenz's range), |z| <= 2^-8 (1 +
+ * 2^-17). log(x) = e' ln2 - log(c') + log1p(z) with c' = c, e' = e below
+ * i = 53 and c' = 2c, e' = e + 1 from it, so that around 1 (i = 0 and
+ * i = 128) the table's term is exactly 0 and nothing cancels.
+ * log1p(z) = z - z^2/2 + z^3 (1/3 - z/4 + ... + z^6/9) (the rest below
+ * |z|^10/10); z and the table's and e' ln2's high parts summed exactly, the
+ * rest in binary64.
+ *
+ * Error: 2^-51.4 z^2 from z^2/2 and the sums of the small terms, 2^-82
+ * |e'| from ln2's low part, 2^-99 |log x| from the table and the exact
+ * sums: returned as 2^-51 z^2 + 2^-81 |e'| + 2^-98 (|lh| + |z|).
+ */
+static inline void tovrane_cr_log_fast(double x, double *lh, double *ll, double *error)
+{
+    const double ln2High = 0x1.62e42fefa3800p-1; /* 42 bits: e' * ln2High is exact */
+    const double ln2Low = 0x1.ef35793c76730p-45; /* ln2 - ln2High; the rest is 2^-102 */
+
+    uint64_t u = tovrane_cr_bits(x);
+    int e = (int)(u >> 52) - 1023;
+    if (e == -1023) { /* subnormal */
+        u = tovrane_cr_bits(x * 0x1p52);
+        e = (int)(u >> 52) - 1023 - 52;
+    }
+    const uint64_t f = u & 0x000fffffffffffffu;
+    const int i = (int)((f + (UINT64_C(1) << 44)) >> 45);
+    const double m = tovrane_cr_double(f | 0x3ff0000000000000u); /* 1 + f */
+    const double c = tovrane_cr_log_table[3 * i];
+    const double tableHigh = tovrane_cr_log_table[3 * i + 1];
+    const double tableLow = tovrane_cr_log_table[3 * i + 2];
+    const double edouble = (double)(e + (i >= 53));
+
+    const double mHigh = tovrane_cr_high26(m);
+    double z, zl;
+    tovrane_cr_two_sum(mHigh * c - 1.0, (m - mHigh) * c, &z, &zl);
+
+    const double z2 = z * z;
+    const double poly = ((0x1.5555555555555p-2 + z * -0x1p-2) + z2 * (0x1.999999999999ap-3 + z * -0x1.5555555555555p-3)) +
+                        (z2 * z2) * ((0x1.2492492492492p-3 + z * -0x1p-3) + z2 * 0x1.c71c71c71c71cp-4);
+    const double small = ((zl - zl * z) + (z2 * z) * poly) - 0.5 * z2; /* log1p(z + zl) - z */
+
+    double s1, s1e, s2, s2e;
+    tovrane_cr_two_sum(edouble * ln2High, tableHigh, &s1, &s1e);
+    tovrane_cr_fast_two_sum(s1, z, &s2, &s2e); /* |s1| >= |z| unless s1 = 0 */
+    *lh = s2;
+    *ll = (small + (edouble * ln2Low + tableLow)) + (s1e + s2e);
+    *error = 0x1p-51 * z2 + 0x1p-81 * tovrane_cr_fabs(edouble) + 0x1p-98 * (tovrane_cr_fabs(s2) + tovrane_cr_fabs(z));
+}
+
+/* --- The slow path: fixed point in 32-bit limbs --------------------------------- */
+
+/*
+ * An unsigned fixed-point number of n limbs, least significant first: the
+ * value is V 2^(-32(n-1)), the top limb its integer part. Every operation
+ * truncates, an error below one unit of the last limb's last bit (an ulp).
+ */
+#define TOVRANE_CR_LIMBS 42
+
+typedef struct {
+    uint32_t w[TOVRANE_CR_LIMBS];
+} tovrane_cr_big;
+
+static inline void tovrane_cr_big_set(tovrane_cr_big *r, uint32_t integer, int n)
+{
+    memset(r->w, 0, sizeof r->w);
+    r->w[n - 1] = integer;
+}
+
+static inline int tovrane_cr_big_is_zero(const tovrane_cr_big *a, int n)
+{
+    for (int i = 0; i < n; ++i)
+        if (a->w[i] != 0) return 0;
+    return 1;
+}
+
+static inline int tovrane_cr_big_cmp(const tovrane_cr_big *a, const tovrane_cr_big *b, int n)
+{
+    for (int i = n - 1; i >= 0; --i)
+        if (a->w[i] != b->w[i]) return a->w[i] < b->w[i] ? -1 : 1;
+    return 0;
+}
+
+static inline void tovrane_cr_big_add(tovrane_cr_big *r, const tovrane_cr_big *a, const tovrane_cr_big *b, int n)
+{
+    uint64_t carry = 0;
+    for (int i = 0; i < n; ++i) {
+        carry += (uint64_t)a->w[i] + b->w[i];
+        r->w[i] = (uint32_t)carry;
+        carry >>= 32;
+    }
+}
+
+/* r = a - b, a >= b. */
+static inline void tovrane_cr_big_sub(tovrane_cr_big *r, const tovrane_cr_big *a, const tovrane_cr_big *b, int n)
+{
+    uint64_t borrow = 0;
+    for (int i = 0; i < n; ++i) {
+        const uint64_t d = (uint64_t)a->w[i] - b->w[i] - borrow;
+        r->w[i] = (uint32_t)d;
+        borrow = (d >> 32) & 1;
+    }
+}
+
+/* r = a * b (r may be a or b); the integer part of the product must fit in
+ * one limb. */
+static inline void tovrane_cr_big_mul(tovrane_cr_big *r, const tovrane_cr_big *a, const tovrane_cr_big *b, int n)
+{
+    uint32_t full[2 * TOVRANE_CR_LIMBS];
+    memset(full, 0, sizeof full);
+    for (int i = 0; i < n; ++i) {
+        uint64_t carry = 0;
+        if (a->w[i] == 0) continue;
+        for (int j = 0; j < n; ++j) {
+            carry += (uint64_t)a->w[i] * b->w[j] + full[i + j];
+            full[i + j] = (uint32_t)carry;
+            carry >>= 32;
+        }
+        full[i + n] = (uint32_t)carry;
+    }
+    memcpy(r->w, full + (n - 1), (size_t)n * sizeof r->w[0]);
+}
+
+static inline void tovrane_cr_big_mul_small(tovrane_cr_big *r, const tovrane_cr_big *a, uint32_t m, int n)
+{
+    uint64_t carry = 0;
+    for (int i = 0; i < n; ++i) {
+        carry += (uint64_t)a->w[i] * m;
+        r->w[i] = (uint32_t)carry;
+        carry >>= 32;
+    }
+}
+
+static inline void tovrane_cr_big_div_small(tovrane_cr_big *r, const tovrane_cr_big *a, uint32_t d, int n)
+{
+    uint64_t rest = 0;
+    for (int i = n - 1; i >= 0; --i) {
+        rest = (rest << 32) | a->w[i];
+        r->w[i] = (uint32_t)(rest / d);
+        rest %= d;
+    }
+}
+
+/* r = a 2^-s, 0 <= s. */
+static inline void tovrane_cr_big_shift_right(tovrane_cr_big *r, const tovrane_cr_big *a, int s, int n)
+{
+    const int limbs = s / 32, bits = s % 32;
+    for (int i = 0; i < n; ++i) {
+        const int from = i + limbs;
+        uint64_t v = from < n ? a->w[from] : 0;
+        if (bits != 0 && from + 1 < n) v |= (uint64_t)a->w[from + 1] << 32;
+        r->w[i] = (uint32_t)(v >> bits);
+    }
+}
+
+/* r = 2^(bit - 32(n-1)), the one bit. */
+static inline void tovrane_cr_big_power_of_two(tovrane_cr_big *r, int bit, int n)
+{
+    memset(r->w, 0, sizeof r->w);
+    r->w[bit / 32] = UINT32_C(1) << (bit % 32);
+    (void)n;
+}
+
+/* |d| for |d| < 2^32, truncated to the format (exact for the doubles the
+ * slow path converts). */
+static inline void tovrane_cr_big_from_double(tovrane_cr_big *r, double d, int n)
+{
+    memset(r->w, 0, sizeof r->w);
+    const uint64_t u = tovrane_cr_bits(d) & 0x7fffffffffffffffu;
+    if (u == 0) return;
+    const int biased = (int)(u >> 52);
+    const uint64_t mantissa = (u & 0x000fffffffffffffu) | (biased != 0 ? UINT64_C(1) << 52 : 0);
+    /* value = mantissa 2^(e), e = max(biased, 1) - 1075; bit b of the
+     * fixed point has weight 2^(b - 32(n-1)). */
+    const int lowest = (biased != 0 ? biased : 1) - 1075 + 32 * (n - 1);
+    for (int b = 0; b < 53; ++b) {
+        const int at = lowest + b;
+        if (((mantissa >> b) & 1) && at >= 0 && at < 32 * n) r->w[at / 32] |= UINT32_C(1) << (at % 32);
+    }
+}
+
+/* The value roughly, from its top two limbs (enough to choose k). */
+static inline double tovrane_cr_big_approx(const tovrane_cr_big *a, int n)
+{
+    return (double)a->w[n - 1] + (double)a->w[n - 2] * 0x1p-32;
+}
+
+/* Position of the top set bit (a != 0). */
+static inline int tovrane_cr_big_top_bit(const tovrane_cr_big *a, int n)
+{
+    for (int i = n - 1; i >= 0; --i)
+        if (a->w[i] != 0) return 32 * i + 31 - __builtin_clz(a->w[i]);
+    return -1;
+}
+
+/* a 2^(e - 32(n-1)) rounded once to binary64 (a != 0). */
+static inline double tovrane_cr_big_round(const tovrane_cr_big *a, int e, int n)
+{
+    const int top = tovrane_cr_big_top_bit(a, n);
+    uint64_t hi = 0;
+    int sticky = 0;
+    for (int b = 0; b <= top; ++b) {
+        const int bit = (int)((a->w[b / 32] >> (b % 32)) & 1);
+        if (b > top - 64) {
+            hi |= (uint64_t)bit << (b - (top - 63));
+        } else if (bit) {
+            sticky = 1;
+        }
+    }
+    return tovrane_cr_round(hi, sticky, top - 63 + e - 32 * (n - 1));
+}
+
+/* ln2 to within 2 ulps: 2 atanh(1/3) = sum 2 / ((2i+1) 3^(2i+1)), summed
+ * with one limb more and truncated. */
+static inline void tovrane_cr_big_ln2(tovrane_cr_big *r, int n)
+{
+    const int m = n + 1;
+    tovrane_cr_big power, term, sum;
+    tovrane_cr_big_set(&power, 2, m);
+    tovrane_cr_big_div_small(&power, &power, 3, m); /* 2/3 */
+    sum = power;
+    for (uint32_t odd = 3;; odd += 2) {
+        tovrane_cr_big_div_small(&power, &power, 9, m);
+        if (tovrane_cr_big_is_zero(&power, m)) break;
+        tovrane_cr_big_div_small(&term, &power, odd, m);
+        tovrane_cr_big_add(&sum, &sum, &term, m);
+    }
+    tovrane_cr_big_shift_right(r, &sum, 32, m);
+    r->w[n] = 0;
+}
+
+/*
+ * tovrane_cr_exp_big - exp(t), t = (-1)^negative T, T in n limbs with
+ * |t| < 746 and an absolute error below 2^-(32(n-1) - 10), rounded when a
+ * relative error of 2^-(32(n-1) - 19) decides it. Returns 1 with the
+ * correctly rounded result in *result, or 0 with the nearest double of the
+ * approximation there when it is not decided.
+ *
+ * Method: t = k ln2 + r, 0 <= r < ln2; exp(r) = (sum of (r/256)^i / i!)^256,
+ * the Taylor series until its terms vanish in the format, then eight
+ * squarings.
+ *
+ * Error, in ulps of 2^-32(n-1): ln2 2, so k ln2 2^12; the series 2 a term
+ * (fewer than 140 terms), grown 256-fold by the squarings: below 2^16.1
+ * relative in all, against the 2^19 of the test (the rest is the input's).
+ */
+static inline int tovrane_cr_exp_big(int negative, const tovrane_cr_big *t, int n, double *result)
+{
+    tovrane_cr_big ln2, kln2, r, term, sum;
+    tovrane_cr_big_ln2(&ln2, n);
+    const double approx = tovrane_cr_big_approx(t, n) * 0x1.71547652b82fep0; /* |t| / ln2 */
+    int k = (int)approx;
+    if (negative) {
+        /* r = |k| ln2 - T with |k| = ceil(T / ln2). */
+        ++k;
+        for (;;) {
+            tovrane_cr_big_mul_small(&kln2, &ln2, (uint32_t)k, n);
+            if (tovrane_cr_big_cmp(&kln2, t, n) >= 0) break;
+            ++k;
+        }
+        tovrane_cr_big_sub(&r, &kln2, t, n);
+        while (tovrane_cr_big_cmp(&r, &ln2, n) >= 0) {
+            tovrane_cr_big_sub(&r, &r, &ln2, n);
+            --k;
+        }
+        k = -k;
+    } else {
+        for (;;) {
+            tovrane_cr_big_mul_small(&kln2, &ln2, (uint32_t)k, n);
+            if (tovrane_cr_big_cmp(&kln2, t, n) <= 0 || k == 0) break;
+            --k;
+        }
+        tovrane_cr_big_sub(&r, t, &kln2, n);
+        while (tovrane_cr_big_cmp(&r, &ln2, n) >= 0) {
+            tovrane_cr_big_sub(&r, &r, &ln2, n);
+            ++k;
+        }
+    }
+    tovrane_cr_big_shift_right(&r, &r, 8, n);
+    tovrane_cr_big_set(&sum, 1, n);
+    tovrane_cr_big_set(&term, 1, n);
+    for (uint32_t i = 1;; ++i) {
+        tovrane_cr_big_mul(&term, &term, &r, n);
+        tovrane_cr_big_div_small(&term, &term, i, n);
+        if (tovrane_cr_big_is_zero(&term, n)) break;
+        tovrane_cr_big_add(&sum, &sum, &term, n);
+    }
+    for (int i = 0; i < 8; ++i) tovrane_cr_big_mul(&sum, &sum, &sum, n);
+
+    /* Every value within 2^19 ulps (relative, the value being below 2). */
+    tovrane_cr_big bound, low, high;
+    tovrane_cr_big_power_of_two(&bound, 20, n);
+    tovrane_cr_big_sub(&low, &sum, &bound, n);
+    tovrane_cr_big_add(&high, &sum, &bound, n);
+    const double down = tovrane_cr_big_round(&low, k, n);
+    const double up = tovrane_cr_big_round(&high, k, n);
+    *result = tovrane_cr_big_round(&sum, k, n);
+    return tovrane_cr_bits(down) == tovrane_cr_bits(up);
+}
+
+/*
+ * tovrane_cr_log_big - |log x| in n limbs for finite x > 0, its sign in
+ * *negative, to within 2^13 ulps.
+ *
+ * Method: x = 2^e m, m in [sqrt(2)/2, sqrt(2)); log m = 2 atanh(s), s =
+ * (m - 1)/(m + 1), |s| <= 0.172, with 1/(m + 1) by Newton's iteration from
+ * the double quotient; the series until its terms vanish in the format.
+ *
+ * Error, in ulps: s 5, the series 2 a term (fewer than 250), doubled:
+ * 2^10; e ln2 2 |e| <= 2^11.1.
+ */
+static inline void tovrane_cr_log_big(double x, tovrane_cr_big *r, int *negative, int n)
+{
+    const uint64_t u = tovrane_cr_bits(x);
+    int biased = (int)(u >> 52);
+    uint64_t mantissa = u & 0x000fffffffffffffu;
+    int e;
+    if (biased == 0) {
+        const int shift = __builtin_clzll(mantissa) - 11;
+        mantissa <<= shift;
+        e = -1022 - shift;
+    } else {
+        mantissa |= UINT64_C(1) << 52;
+        e = biased - 1023;
+    }
+    /* x = mantissa 2^(e - 52); m = mantissa 2^-52, or 2^-53 above sqrt(2). */
+    int fraction = 52;
+    if (mantissa > UINT64_C(0x16a09e667f3bcd)) {
+        fraction = 53;
+        ++e;
+    }
+    tovrane_cr_big m, one, num, den, y, t, two, s, s2, term, sum;
+    memset(m.w, 0, sizeof m.w);
+    for (int b = 0; b < 53; ++b) {
+        const int at = 32 * (n - 1) - fraction + b;
+        if ((mantissa >> b) & 1) m.w[at / 32] |= UINT32_C(1) << (at % 32);
+    }
+    tovrane_cr_big_set(&one, 1, n);
+    tovrane_cr_big_add(&den, &m, &one, n);
+    const int below = tovrane_cr_big_cmp(&m, &one, n) < 0;
+    if (below) {
+        tovrane_cr_big_sub(&num, &one, &m, n);
+    } else {
+        tovrane_cr_big_sub(&num, &m, &one, n);
+    }
+    /* y = 1/den: from 32 correct bits, each step doubles them. */
+    tovrane_cr_big_from_double(&y, 1.0 / tovrane_cr_big_approx(&den, n), n);
+    tovrane_cr_big_set(&two, 2, n);
+    for (int bits = 30; bits < 32 * n + 8; bits = 2 * bits - 4) {
+        tovrane_cr_big_mul(&t, &den, &y, n);
+        tovrane_cr_big_sub(&t, &two, &t, n);
+        tovrane_cr_big_mul(&y, &y, &t, n);
+    }
+    tovrane_cr_big_mul(&s, &num, &y, n);
+    tovrane_cr_big_mul(&s2, &s, &s, n);
+    term = s;
+    sum = s;
+    for (uint32_t odd = 3;; odd += 2) {
+        tovrane_cr_big_mul(&term, &term, &s2, n);
+        if (tovrane_cr_big_is_zero(&term, n)) break;
+        tovrane_cr_big_div_small(&t, &term, odd, n);
+        tovrane_cr_big_add(&sum, &sum, &t, n);
+    }
+    tovrane_cr_big_add(&sum, &sum, &sum, n); /* |log m| */
+
+    /* e ln2 + log m, signs apart. */
+    tovrane_cr_big ln2, eln2;
+    tovrane_cr_big_ln2(&ln2, n);
+    tovrane_cr_big_mul_small(&eln2, &ln2, (uint32_t)(e < 0 ? -e : e), n);
+    if (e == 0 || (e < 0) == below) {
+        tovrane_cr_big_add(r, &eln2, &sum, n);
+        *negative = e == 0 ? below : e < 0;
+    } else if (tovrane_cr_big_cmp(&eln2, &sum, n) >= 0) {
+        tovrane_cr_big_sub(r, &eln2, &sum, n);
+        *negative = e < 0;
+    } else {
+        tovrane_cr_big_sub(r, &sum, &eln2, n);
+        *negative = below;
+    }
+}
+
+static inline uint64_t tovrane_cr_isqrt(uint64_t a)
+{
+    if (a < 2) return a;
+    uint64_t r = UINT64_C(1) << ((65 - __builtin_clzll(a)) / 2); /* >= sqrt(a) */
+    for (;;) {
+        const uint64_t next = (r + a / r) / 2;
+        if (next >= r) return r;
+        r = next;
+    }
+}
+
+/* b^p exactly, when it is below 2^64. */
+static inline int tovrane_cr_integer_power(uint64_t b, uint64_t p, uint64_t *result)
+{
+    uint64_t r = 1;
+    for (uint64_t i = 0; i < p; ++i) {
+        if (b != 1 && __builtin_mul_overflow(r, b, &r)) return 0;
+    }
+    *result = r;
+    return 1;
+}
+
+/*
+ * tovrane_cr_pow_exact - a^y = M 2^S exactly with M < 2^64, for finite a > 0,
+ * a != 1, and finite y != 0: returns 1 and M, S, or 0 when a^y is no such
+ * number (then it is irrational, or an odd integer times a power of two
+ * with more than 64 significant bits: not a rounding boundary either way).
+ *
+ * With a = mx 2^ex and |y| = my 2^ey, mx and my odd: for an integer y,
+ * a^y = mx^y 2^(ex y), dyadic for y < 0 only if mx = 1. For y = my/2^q,
+ * a^y is rational only if mx is a 2^q-th power s^(2^q) and 2^q divides ex
+ * (then a^y = s^my 2^(ex my/2^q)); mx < 2^53 allows q <= 5 for s > 1, and
+ * |ex| <= 1126 allows q <= 10.
+ */
+static inline int tovrane_cr_pow_exact(double a, double y, uint64_t *m, int *s)
+{
+    const uint64_t fraction = 0x000fffffffffffffu;
+    const uint64_t ua = tovrane_cr_bits(a);
+    const int ba = (int)(ua >> 52);
+    uint64_t mx = (ua & fraction) | (ba != 0 ? UINT64_C(1) << 52 : 0);
+    int ex = (ba != 0 ? ba : 1) - 1075;
+    int tz = __builtin_ctzll(mx);
+    mx >>= tz;
+    ex += tz;
+    const uint64_t uy = tovrane_cr_bits(y) & 0x7fffffffffffffffu;
+    const int by = (int)(uy >> 52);
+    uint64_t my = (uy & fraction) | (by != 0 ? UINT64_C(1) << 52 : 0);
+    int ey = (by != 0 ? by : 1) - 1075;
+    tz = __builtin_ctzll(my);
+    my >>= tz;
+    ey += tz;
+    const int negative = y < 0;
+
+    uint64_t base = mx, power;
+    int scale;
+    if (ey >= 0) {
+        if (ey > 12 || my > 4096) return 0; /* |y| > 4096: the result over- or underflows */
+        power = my << ey;
+        if (power > 4096) return 0;
+        scale = ex * (int)power;
+    } else {
+        const int q = -ey;
+        if (q > 10 || ex % (1 << q) != 0) return 0;
+        for (int i = 0; i < q; ++i) {
+            const uint64_t root = tovrane_cr_isqrt(base);
+            if (root * root != base) return 0;
+            base = root;
+        }
+        if (my > 4096) return 0;
+        power = my;
+        scale = (ex / (1 << q)) * (int)my;
+    }
+    if (negative) {
+        if (base != 1) return 0;
+        scale = -scale;
+    }
+    if (!tovrane_cr_integer_power(base, power, m)) return 0;
+    *s = scale;
+    return 1;
+}
+
+/* The fixed-point levels: 128, 256, 512 and 1024 fraction bits for the
+ * argument of exp, one limb more for exp itself. */
+#define TOVRANE_CR_FIRST_LEVEL 5
+#define TOVRANE_CR_LAST_LEVEL 33
+
+/*
+ * tovrane_cr_exp_slow - exp(x) for x in [-745.2, 710], |x| >= 2^-54:
+ * x exactly in fixed point, tovrane_cr_exp_big at each level until one
+ * decides.
+ */
+#if defined(__GNUC__)
+#define TOVRANE_CR_COLD __attribute__((noinline, cold))
+#else
+#define TOVRANE_CR_COLD
+#endif
+
+static TOVRANE_CR_COLD double tovrane_cr_exp_slow(double x)
+{
+    tovrane_cr_big t;
+    double result = 0.0;
+    for (int level = TOVRANE_CR_FIRST_LEVEL; level <= TOVRANE_CR_LAST_LEVEL; level = 2 * level - 1) {
+        tovrane_cr_big_from_double(&t, x, level + 1);
+        if (tovrane_cr_exp_big(x < 0, &t, level + 1, &result)) break;
+    }
+    return result;
+}
+
+/*
+ * tovrane_cr_pow_slow - a^y for finite a > 0, a != 1, finite y with
+ * y log(a) in [-745.3, 710.1]: an exact result rounded as it is, else
+ * exp(y log a) at each level until one decides. log a is taken with 96
+ * fraction bits more than t = y log a needs (|y| < 2^63 here), and t
+ * to within an ulp of its level.
+ */
+static TOVRANE_CR_COLD double tovrane_cr_pow_slow(double a, double y)
+{
+    uint64_t exact;
+    int scale;
+    if (tovrane_cr_pow_exact(a, y, &exact, &scale)) return tovrane_cr_round_integer(exact, scale);
+
+    const uint64_t uy = tovrane_cr_bits(y) & 0x7fffffffffffffffu;
+    const int by = (int)(uy >> 52);
+    const uint64_t my = (uy & 0x000fffffffffffffu) | (by != 0 ? UINT64_C(1) << 52 : 0);
+    const int ey = (by != 0 ? by : 1) - 1075; /* |y| = my 2^ey, ey <= 10 */
+    double result = 0.0;
+    for (int level = TOVRANE_CR_FIRST_LEVEL; level <= TOVRANE_CR_LAST_LEVEL; level = 2 * level - 1) {
+        const int n = level + 1, nl = level + 4;
+        tovrane_cr_big logarithm, product, part, t;
+        int negative;
+        tovrane_cr_log_big(a, &logarithm, &negative, nl);
+        logarithm.w[nl] = logarithm.w[nl + 1] = 0;
+        /* product = |log a| my in nl + 2 limbs, the same fraction bits. */
+        tovrane_cr_big_mul_small(&product, &logarithm, (uint32_t)my, nl + 2);
+        tovrane_cr_big_mul_small(&part, &logarithm, (uint32_t)(my >> 32), nl + 2);
+        for (int i = nl + 1; i > 0; --i) part.w[i] = part.w[i - 1]; /* times 2^32 */
+        part.w[0] = 0;
+        tovrane_cr_big_add(&product, &product, &part, nl + 2);
+        /* t = product 2^ey, from 32(nl - 1) to 32(n - 1) fraction bits. */
+        const int shift = 32 * (nl - n) - ey;
+        if (shift >= 32 * (nl + 2)) {
+            tovrane_cr_big_set(&t, 0, n);
+        } else {
+            tovrane_cr_big_shift_right(&t, &product, shift, nl + 2);
+        }
+        for (int i = n; i < TOVRANE_CR_LIMBS; ++i) t.w[i] = 0;
+        if (tovrane_cr_exp_big(negative != (y < 0), &t, n, &result)) break;
+    }
+    return result;
+}
+
+/* 0 for a y that is not an integer, 1 for an odd and 2 for an even one. */
+static inline int tovrane_cr_integer_kind(uint64_t uy)
+{
+    const int exponent = (int)((uy >> 52) & 0x7ff) - 1075;
+    if (exponent >= 1) return 2;
+    if (exponent < -52) return 0;
+    const uint64_t mantissa = (uy & 0x000fffffffffffffu) | (UINT64_C(1) << 52);
+    const int shift = -exponent;
+    if (mantissa & ((UINT64_C(1) << shift) - 1)) return 0;
+    return ((mantissa >> shift) & 1) ? 1 : 2;
+}
+
+/*
+ * tovrane_cr_exp - exp(x) correctly rounded (to nearest, ties to even).
+ *
+ * Special cases: exp(NaN) = NaN, exp(+inf) = +inf, exp(-inf) = +0, exact;
+ * |x| < 2^-54 gives 1 (inexact); above 0x1.62e42fefa39efp9 the result
+ * overflows to +inf, below -745.2 it underflows to +0 (both raising the
+ * flags, as C's exp does). Otherwise the fast path, and where it cannot
+ * decide, the slow one.
+ */
+static inline double tovrane_cr_exp(double x)
+{
+    const uint64_t ax = tovrane_cr_bits(x) & 0x7fffffffffffffffu;
+    if (ax < 0x3c90000000000000u) return 1.0 + x; /* |x| < 2^-54 */
+    if (ax >= 0x7ff0000000000000u) {
+        if (ax > 0x7ff0000000000000u) return x + x;
+        return x > 0 ? x : 0.0;
+    }
+    if (x > 0x1.62e42fefa39efp9) return 0x1p1023 * 0x1p1023;
+    if (x < -745.2) return 0x1p-1022 * 0x1p-1022;
+    double result;
+    if (tovrane_cr_exp_fast(x, 0.0, 0.0, &result)) return result;
+    return tovrane_cr_exp_slow(x);
+}
+
+/*
+ * tovrane_cr_pow - x^y correctly rounded (to nearest, ties to even).
+ *
+ * Special cases, as C's pow: pow(x, +-0) = 1 and pow(1, y) = 1 for any x and
+ * y, NaN included; otherwise a NaN argument gives NaN. pow(-1, +-inf) = 1;
+ * for |x| < 1, pow(x, -inf) = +inf and pow(x, +inf) = +0, for |x| > 1 the
+ * other way round. pow(+-0, y) is +-inf (division by zero) for an odd
+ * integer y < 0, +inf for other y < 0, +-0 for an odd integer y > 0, +0
+ * for other y > 0; pow(-inf, y) is -0 for an odd integer y < 0, +0 for
+ * other y < 0, -inf for an odd integer y > 0, +inf for other y > 0;
+ * pow(+inf, y) is +0 for y < 0, +inf for y > 0. A finite x < 0 with a
+ * finite non-integer y gives NaN (invalid); with an integer y, the sign of
+ * (-1)^y times |x|^y. |y| >= 2^64 with |x| != 1 over- or underflows.
+ *
+ * Otherwise exp(y log|x|): log|x| and the product in double-double, then
+ * tovrane_cr_exp_fast with the product's error bound, the slow path where
+ * it cannot decide.
+ */
+static inline double tovrane_cr_pow(double x, double y)
+{
+    const uint64_t ux = tovrane_cr_bits(x), uy = tovrane_cr_bits(y);
+    const uint64_t ax = ux & 0x7fffffffffffffffu, ay = uy & 0x7fffffffffffffffu;
+    const uint64_t one = 0x3ff0000000000000u, infinity = 0x7ff0000000000000u;
+    const double huge = 0x1p1023, tiny = 0x1p-1022;
+    if (ay == 0 || ux == one) return 1.0;
+    if (ax > infinity || ay > infinity) return x + y;
+    if (ay == infinity) {
+        if (ax == one) return 1.0;
+        return (ax < one) == (y > 0) ? 0.0 : tovrane_cr_fabs(y);
+    }
+    int negate = 0;
+    if (ux >> 63) {
+        const int kind = tovrane_cr_integer_kind(uy);
+        if (kind == 0 && ax != 0 && ax != infinity) return (x - x) / (x - x);
+        negate = kind == 1;
+    }
+    const double sign = negate ? -1.0 : 1.0;
+    if (ax == 0) return y < 0 ? sign / tovrane_cr_fabs(x) : sign * 0.0;
+    if (ax == infinity) return y < 0 ? sign * 0.0 : sign * tovrane_cr_double(infinity);
+    if (ax == one) return sign;
+    const double a = tovrane_cr_fabs(x);
+    if (ay >= 0x43f0000000000000u) /* |y| >= 2^64 */
+        return ((a > 1.0) == (y > 0)) ? (sign * huge) * huge : (sign * tiny) * tiny;
+
+    double lh, ll, logError;
+    tovrane_cr_log_fast(a, &lh, &ll, &logError);
+    /* t + tl = y (lh + ll); y*ll rounded, which adds 2^-53 |y ll| to the error. */
+    double th, tl0, t, tl;
+    tovrane_cr_two_prod(y, lh, &th, &tl0);
+    const double yll = y * ll;
+    tovrane_cr_fast_two_sum(th, tl0 + yll, &t, &tl);
+    double result;
+    if (t > 710.0) {
+        result = huge * huge;
+    } else if (t < -745.2) {
+        result = tiny * tiny;
+    } else if (tovrane_cr_fabs(t) < 0x1p-54) {
+        result = 1.0 + t;
+    } else if (!tovrane_cr_exp_fast(t, tl,
+                                    tovrane_cr_fabs(y) * logError + 0x1p-52 * tovrane_cr_fabs(yll) +
+                                        0x1p-102 * tovrane_cr_fabs(t),
+                                    &result)) {
+        result = tovrane_cr_pow_slow(a, y);
+    }
+    return sign * result;
+}
+
+#endif
