@@ -27,6 +27,9 @@
 
 #include <stdint.h>
 #include <string.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 static inline uint64_t tovrane_cr_bits(double x)
 {
@@ -44,7 +47,25 @@ static inline double tovrane_cr_double(uint64_t u)
 
 static inline double tovrane_cr_fabs(double x)
 {
+#if defined(__GNUC__)
+    return __builtin_fabs(x); /* an and of the sign bit; never a library call */
+#else
     return tovrane_cr_double(tovrane_cr_bits(x) & 0x7fffffffffffffffu);
+#endif
+}
+
+/* x with the low 27 bits of its significand cleared: 26 significant bits,
+ * so that the product of two such numbers, or of one with a 27-bit rest,
+ * is exact. (SSE2: an and in the vector register, not a round trip through
+ * an integer one; the same bits.) */
+static inline double tovrane_cr_high26(double x)
+{
+#if defined(__SSE2__)
+    const __m128d mask = _mm_castsi128_pd(_mm_set_epi32(0, 0, (int)0xffffffffu, (int)0xf8000000u));
+    return _mm_cvtsd_f64(_mm_and_pd(_mm_set_sd(x), mask));
+#else
+    return tovrane_cr_double(tovrane_cr_bits(x) & 0xfffffffff8000000u);
+#endif
 }
 
 /* 2^e for -1022 <= e <= 1023, exactly. */
@@ -133,133 +154,133 @@ static inline double tovrane_cr_round_integer(uint64_t m, int e)
 /* tables:begin (tests/model/correctly_rounded_tables.py writes this block) */
 static const double tovrane_cr_exp2_table[256] = {
     0x1.0000000000000p+0, 0x0p+0, /* 2^(0/128) */
-    0x1.0163da9fb3335p+0, 0x1.b61299ab8cdb7p-54, /* 2^(1/128) */
-    0x1.02c9a3e778061p+0, -0x1.19083535b085dp-56, /* 2^(2/128) */
-    0x1.04315e86e7f85p+0, -0x1.0a31c1977c96ep-54, /* 2^(3/128) */
-    0x1.059b0d3158574p+0, 0x1.d73e2a475b465p-55, /* 2^(4/128) */
-    0x1.0706b29ddf6dep+0, -0x1.c91dfe2b13c27p-55, /* 2^(5/128) */
-    0x1.0874518759bc8p+0, 0x1.186be4bb284ffp-57, /* 2^(6/128) */
-    0x1.09e3ecac6f383p+0, 0x1.1487818316136p-54, /* 2^(7/128) */
-    0x1.0b5586cf9890fp+0, 0x1.8a62e4adc610bp-54, /* 2^(8/128) */
-    0x1.0cc922b7247f7p+0, 0x1.01edc16e24f71p-54, /* 2^(9/128) */
-    0x1.0e3ec32d3d1a2p+0, 0x1.03a1727c57b53p-59, /* 2^(10/128) */
-    0x1.0fb66affed31bp+0, -0x1.b9bedc44ebd7bp-57, /* 2^(11/128) */
-    0x1.11301d0125b51p+0, -0x1.6c51039449b3ap-54, /* 2^(12/128) */
-    0x1.12abdc06c31ccp+0, -0x1.1b514b36ca5c7p-58, /* 2^(13/128) */
-    0x1.1429aaea92de0p+0, -0x1.32fbf9af1369ep-54, /* 2^(14/128) */
-    0x1.15a98c8a58e51p+0, 0x1.2406ab9eeab0ap-55, /* 2^(15/128) */
-    0x1.172b83c7d517bp+0, -0x1.19041b9d78a76p-55, /* 2^(16/128) */
-    0x1.18af9388c8deap+0, -0x1.11023d1970f6cp-54, /* 2^(17/128) */
-    0x1.1a35beb6fcb75p+0, 0x1.e5b4c7b4968e4p-55, /* 2^(18/128) */
-    0x1.1bbe084045cd4p+0, -0x1.95386352ef607p-54, /* 2^(19/128) */
-    0x1.1d4873168b9aap+0, 0x1.e016e00a2643cp-54, /* 2^(20/128) */
-    0x1.1ed5022fcd91dp+0, -0x1.1df98027bb78cp-54, /* 2^(21/128) */
-    0x1.2063b88628cd6p+0, 0x1.dc775814a8495p-55, /* 2^(22/128) */
-    0x1.21f49917ddc96p+0, 0x1.2a97e9494a5eep-55, /* 2^(23/128) */
-    0x1.2387a6e756238p+0, 0x1.9b07eb6c70573p-54, /* 2^(24/128) */
-    0x1.251ce4fb2a63fp+0, 0x1.ac155bef4f4a4p-55, /* 2^(25/128) */
-    0x1.26b4565e27cddp+0, 0x1.2bd339940e9d9p-55, /* 2^(26/128) */
-    0x1.284dfe1f56381p+0, -0x1.a4c3a8c3f0d7ep-54, /* 2^(27/128) */
-    0x1.29e9df51fdee1p+0, 0x1.612e8afad1255p-55, /* 2^(28/128) */
-    0x1.2b87fd0dad990p+0, -0x1.10adcd6381aa4p-59, /* 2^(29/128) */
-    0x1.2d285a6e4030bp+0, 0x1.0024754db41d5p-54, /* 2^(30/128) */
-    0x1.2ecafa93e2f56p+0, 0x1.1ca0f45d52383p-56, /* 2^(31/128) */
-    0x1.306fe0a31b715p+0, 0x1.6f46ad23182e4p-55, /* 2^(32/128) */
-    0x1.32170fc4cd831p+0, 0x1.a9ce78e18047cp-55, /* 2^(33/128) */
-    0x1.33c08b26416ffp+0, 0x1.32721843659a6p-54, /* 2^(34/128) */
-    0x1.356c55f929ff1p+0, -0x1.b5cee5c4e4628p-55, /* 2^(35/128) */
-    0x1.371a7373aa9cbp+0, -0x1.63aeabf42eae2p-54, /* 2^(36/128) */
-    0x1.38cae6d05d866p+0, -0x1.e958d3c9904bdp-54, /* 2^(37/128) */
-    0x1.3a7db34e59ff7p+0, -0x1.5e436d661f5e3p-56, /* 2^(38/128) */
-    0x1.3c32dc313a8e5p+0, -0x1.efff8375d29c3p-54, /* 2^(39/128) */
-    0x1.3dea64c123422p+0, 0x1.ada0911f09ebcp-55, /* 2^(40/128) */
-    0x1.3fa4504ac801cp+0, -0x1.7d023f956f9f3p-54, /* 2^(41/128) */
-    0x1.4160a21f72e2ap+0, -0x1.ef3691c309278p-58, /* 2^(42/128) */
-    0x1.431f5d950a897p+0, -0x1.1c7dde35f7999p-55, /* 2^(43/128) */
-    0x1.44e086061892dp+0, 0x1.89b7a04ef80d0p-59, /* 2^(44/128) */
-    0x1.46a41ed1d0057p+0, 0x1.c944bd1648a76p-54, /* 2^(45/128) */
-    0x1.486a2b5c13cd0p+0, 0x1.3c1a3b69062f0p-56, /* 2^(46/128) */
-    0x1.4a32af0d7d3dep+0, 0x1.9cb62f3d1be56p-54, /* 2^(47/128) */
-    0x1.4bfdad5362a27p+0, 0x1.d4397afec42e2p-56, /* 2^(48/128) */
-    0x1.4dcb299fddd0dp+0, 0x1.8ecdbbc6a7833p-54, /* 2^(49/128) */
-    0x1.4f9b2769d2ca7p+0, -0x1.4b309d25957e3p-54, /* 2^(50/128) */
-    0x1.516daa2cf6642p+0, -0x1.f768569bd93efp-55, /* 2^(51/128) */
-    0x1.5342b569d4f82p+0, -0x1.07abe1db13cadp-55, /* 2^(52/128) */
-    0x1.551a4ca5d920fp+0, -0x1.d689cefede59bp-55, /* 2^(53/128) */
-    0x1.56f4736b527dap+0, 0x1.9bb2c011d93adp-54, /* 2^(54/128) */
-    0x1.58d12d497c7fdp+0, 0x1.295e15b9a1de8p-55, /* 2^(55/128) */
-    0x1.5ab07dd485429p+0, 0x1.6324c054647adp-54, /* 2^(56/128) */
-    0x1.5c9268a5946b7p+0, 0x1.c4b1b816986a2p-60, /* 2^(57/128) */
-    0x1.5e76f15ad2148p+0, 0x1.ba6f93080e65ep-54, /* 2^(58/128) */
-    0x1.605e1b976dc09p+0, -0x1.3e2429b56de47p-54, /* 2^(59/128) */
-    0x1.6247eb03a5585p+0, -0x1.383c17e40b497p-54, /* 2^(60/128) */
-    0x1.6434634ccc320p+0, -0x1.c483c759d8933p-55, /* 2^(61/128) */
-    0x1.6623882552225p+0, -0x1.bb60987591c34p-54, /* 2^(62/128) */
-    0x1.68155d44ca973p+0, 0x1.038ae44f73e65p-57, /* 2^(63/128) */
-    0x1.6a09e667f3bcdp+0, -0x1.bdd3413b26456p-54, /* 2^(64/128) */
-    0x1.6c012750bdabfp+0, -0x1.2895667ff0b0dp-56, /* 2^(65/128) */
-    0x1.6dfb23c651a2fp+0, -0x1.bbe3a683c88abp-57, /* 2^(66/128) */
-    0x1.6ff7df9519484p+0, -0x1.83c0f25860ef6p-55, /* 2^(67/128) */
-    0x1.71f75e8ec5f74p+0, -0x1.16e4786887a99p-55, /* 2^(68/128) */
-    0x1.73f9a48a58174p+0, -0x1.0a8d96c65d53cp-54, /* 2^(69/128) */
-    0x1.75feb564267c9p+0, -0x1.0245957316dd3p-54, /* 2^(70/128) */
-    0x1.780694fde5d3fp+0, 0x1.866b80a02162dp-54, /* 2^(71/128) */
-    0x1.7a11473eb0187p+0, -0x1.41577ee04992fp-55, /* 2^(72/128) */
-    0x1.7c1ed0130c132p+0, 0x1.f124cd1164dd6p-54, /* 2^(73/128) */
-    0x1.7e2f336cf4e62p+0, 0x1.05d02ba15797ep-56, /* 2^(74/128) */
-    0x1.80427543e1a12p+0, -0x1.27c86626d972bp-54, /* 2^(75/128) */
-    0x1.82589994cce13p+0, -0x1.d4c1dd41532d8p-54, /* 2^(76/128) */
-    0x1.8471a4623c7adp+0, -0x1.8d684a341cdfbp-55, /* 2^(77/128) */
-    0x1.868d99b4492edp+0, -0x1.fc6f89bd4f6bap-54, /* 2^(78/128) */
-    0x1.88ac7d98a6699p+0, 0x1.994c2f37cb53ap-54, /* 2^(79/128) */
-    0x1.8ace5422aa0dbp+0, 0x1.6e9f156864b27p-54, /* 2^(80/128) */
-    0x1.8cf3216b5448cp+0, -0x1.0d55e32e9e3aap-56, /* 2^(81/128) */
-    0x1.8f1ae99157736p+0, 0x1.5cc13a2e3976cp-55, /* 2^(82/128) */
-    0x1.9145b0b91ffc6p+0, -0x1.dd6792e582524p-54, /* 2^(83/128) */
-    0x1.93737b0cdc5e5p+0, -0x1.75fc781b57ebcp-57, /* 2^(84/128) */
-    0x1.95a44cbc8520fp+0, -0x1.64b7c96a5f039p-56, /* 2^(85/128) */
-    0x1.97d829fde4e50p+0, -0x1.d185b7c1b85d1p-54, /* 2^(86/128) */
-    0x1.9a0f170ca07bap+0, -0x1.173bd91cee632p-54, /* 2^(87/128) */
-    0x1.9c49182a3f090p+0, 0x1.c7c46b071f2bep-56, /* 2^(88/128) */
-    0x1.9e86319e32323p+0, 0x1.824ca78e64c6ep-56, /* 2^(89/128) */
-    0x1.a0c667b5de565p+0, -0x1.359495d1cd533p-54, /* 2^(90/128) */
-    0x1.a309bec4a2d33p+0, 0x1.6305c7ddc36abp-54, /* 2^(91/128) */
-    0x1.a5503b23e255dp+0, -0x1.d2f6edb8d41e1p-54, /* 2^(92/128) */
-    0x1.a799e1330b358p+0, 0x1.bcb7ecac563c7p-54, /* 2^(93/128) */
-    0x1.a9e6b5579fdbfp+0, 0x1.0fac90ef7fd31p-54, /* 2^(94/128) */
-    0x1.ac36bbfd3f37ap+0, -0x1.f9234cae76cd0p-55, /* 2^(95/128) */
-    0x1.ae89f995ad3adp+0, 0x1.7a1cd345dcc81p-54, /* 2^(96/128) */
-    0x1.b0e07298db666p+0, -0x1.bdef54c80e425p-54, /* 2^(97/128) */
-    0x1.b33a2b84f15fbp+0, -0x1.2805e3084d708p-57, /* 2^(98/128) */
-    0x1.b59728de5593ap+0, -0x1.c71dfbbba6de3p-54, /* 2^(99/128) */
-    0x1.b7f76f2fb5e47p+0, -0x1.5584f7e54ac3bp-56, /* 2^(100/128) */
-    0x1.ba5b030a1064ap+0, -0x1.efcd30e54292ep-54, /* 2^(101/128) */
-    0x1.bcc1e904bc1d2p+0, 0x1.23dd07a2d9e84p-55, /* 2^(102/128) */
-    0x1.bf2c25bd71e09p+0, -0x1.efdca3f6b9c73p-54, /* 2^(103/128) */
-    0x1.c199bdd85529cp+0, 0x1.11065895048ddp-55, /* 2^(104/128) */
-    0x1.c40ab5fffd07ap+0, 0x1.b4537e083c60ap-54, /* 2^(105/128) */
-    0x1.c67f12e57d14bp+0, 0x1.2884dff483cadp-54, /* 2^(106/128) */
-    0x1.c8f6d9406e7b5p+0, 0x1.1acbc48805c44p-56, /* 2^(107/128) */
-    0x1.cb720dcef9069p+0, 0x1.503cbd1e949dbp-56, /* 2^(108/128) */
-    0x1.cdf0b555dc3fap+0, -0x1.dd83b53829d72p-55, /* 2^(109/128) */
-    0x1.d072d4a07897cp+0, -0x1.cbc3743797a9cp-54, /* 2^(110/128) */
-    0x1.d2f87080d89f2p+0, -0x1.d487b719d8578p-54, /* 2^(111/128) */
-    0x1.d5818dcfba487p+0, 0x1.2ed02d75b3707p-55, /* 2^(112/128) */
-    0x1.d80e316c98398p+0, -0x1.11ec18beddfe8p-54, /* 2^(113/128) */
-    0x1.da9e603db3285p+0, 0x1.c2300696db532p-54, /* 2^(114/128) */
-    0x1.dd321f301b460p+0, 0x1.2da5778f018c3p-54, /* 2^(115/128) */
-    0x1.dfc97337b9b5fp+0, -0x1.1a5cd4f184b5cp-54, /* 2^(116/128) */
-    0x1.e264614f5a129p+0, -0x1.7b627817a1496p-54, /* 2^(117/128) */
-    0x1.e502ee78b3ff6p+0, 0x1.39e8980a9cc8fp-55, /* 2^(118/128) */
-    0x1.e7a51fbc74c83p+0, 0x1.2d522ca0c8de2p-54, /* 2^(119/128) */
-    0x1.ea4afa2a490dap+0, -0x1.e9c23179c2893p-54, /* 2^(120/128) */
-    0x1.ecf482d8e67f1p+0, -0x1.c93f3b411ad8cp-54, /* 2^(121/128) */
-    0x1.efa1bee615a27p+0, 0x1.dc7f486a4b6b0p-54, /* 2^(122/128) */
-    0x1.f252b376bba97p+0, 0x1.3a1a5bf0d8e43p-54, /* 2^(123/128) */
-    0x1.f50765b6e4540p+0, 0x1.9d3e12dd8a18bp-54, /* 2^(124/128) */
-    0x1.f7bfdad9cbe14p+0, -0x1.dbb12d006350ap-54, /* 2^(125/128) */
-    0x1.fa7c1819e90d8p+0, 0x1.74853f3a5931ep-55, /* 2^(126/128) */
-    0x1.fd3c22b8f71f1p+0, 0x1.2eb74966579e7p-57, /* 2^(127/128) */
+    0x1.0163da8000000p+0, 0x1.fb33356d84a67p-28, /* 2^(1/128) */
+    0x1.02c9a38000000p+0, 0x1.9de0183b9bdf3p-26, /* 2^(2/128) */
+    0x1.04315e8000000p+0, 0x1.b9fe12f5ce3e7p-30, /* 2^(3/128) */
+    0x1.059b0d0000000p+0, 0x1.8ac2ba1d73e2ap-27, /* 2^(4/128) */
+    0x1.0706b28000000p+0, 0x1.ddf6ddc6dc404p-28, /* 2^(5/128) */
+    0x1.0874518000000p+0, 0x1.d66f20230d7c9p-30, /* 2^(6/128) */
+    0x1.09e3ec8000000p+0, 0x1.6379c1a290f03p-27, /* 2^(7/128) */
+    0x1.0b55868000000p+0, 0x1.3e6243d8a62e5p-26, /* 2^(8/128) */
+    0x1.0cc9228000000p+0, 0x1.b923fba03db83p-27, /* 2^(9/128) */
+    0x1.0e3ec30000000p+0, 0x1.69e8d10103a17p-27, /* 2^(10/128) */
+    0x1.0fb66a8000000p+0, 0x1.ffb4c6bc8c824p-26, /* 2^(11/128) */
+    0x1.11301d0000000p+0, 0x1.25b50a4ebbf1bp-32, /* 2^(12/128) */
+    0x1.12abdc0000000p+0, 0x1.b0c72fee4aeb5p-30, /* 2^(13/128) */
+    0x1.1429aa8000000p+0, 0x1.aa4b77ecd0406p-26, /* 2^(14/128) */
+    0x1.15a98c8000000p+0, 0x1.4b1ca24901aaep-29, /* 2^(15/128) */
+    0x1.172b838000000p+0, 0x1.1f545eb737df2p-26, /* 2^(16/128) */
+    0x1.18af938000000p+0, 0x1.191bd3777ee17p-29, /* 2^(17/128) */
+    0x1.1a35be8000000p+0, 0x1.b7e5ba9e5b4c8p-27, /* 2^(18/128) */
+    0x1.1bbe080000000p+0, 0x1.011734e6ac79dp-26, /* 2^(19/128) */
+    0x1.1d48730000000p+0, 0x1.68b9aa7805b80p-28, /* 2^(20/128) */
+    0x1.1ed5020000000p+0, 0x1.7e6c8e5c40d00p-27, /* 2^(21/128) */
+    0x1.2063b88000000p+0, 0x1.8a3358ee3bac1p-30, /* 2^(22/128) */
+    0x1.21f4990000000p+0, 0x1.7ddc962552fd3p-28, /* 2^(23/128) */
+    0x1.2387a68000000p+0, 0x1.9d588e19b07ebp-26, /* 2^(24/128) */
+    0x1.251ce48000000p+0, 0x1.eca98fcd60aaep-26, /* 2^(25/128) */
+    0x1.26b4560000000p+0, 0x1.789f37495e99dp-26, /* 2^(26/128) */
+    0x1.284dfe0000000p+0, 0x1.f5638096cf15dp-28, /* 2^(27/128) */
+    0x1.29e9df0000000p+0, 0x1.47f7b84b09745p-26, /* 2^(28/128) */
+    0x1.2b87fd0000000p+0, 0x1.b5b31ffbbd48dp-29, /* 2^(29/128) */
+    0x1.2d285a0000000p+0, 0x1.b900c2d002475p-26, /* 2^(30/128) */
+    0x1.2ecafa8000000p+0, 0x1.3e2f5611ca0f4p-28, /* 2^(31/128) */
+    0x1.306fe08000000p+0, 0x1.18db8a96f46adp-27, /* 2^(32/128) */
+    0x1.32170f8000000p+0, 0x1.13360c4d4e73cp-26, /* 2^(33/128) */
+    0x1.33c08b0000000p+0, 0x1.320b7fa64e431p-27, /* 2^(34/128) */
+    0x1.356c558000000p+0, 0x1.e4a7fc325188dp-26, /* 2^(35/128) */
+    0x1.371a730000000p+0, 0x1.ceaa72a9c5154p-26, /* 2^(36/128) */
+    0x1.38cae68000000p+0, 0x1.417619616a72cp-26, /* 2^(37/128) */
+    0x1.3a7db30000000p+0, 0x1.3967fdba86f25p-26, /* 2^(38/128) */
+    0x1.3c32dc0000000p+0, 0x1.89d47242000f9p-27, /* 2^(39/128) */
+    0x1.3dea648000000p+0, 0x1.048d088d6d049p-26, /* 2^(40/128) */
+    0x1.3fa4500000000p+0, 0x1.2b2006e82fdc0p-26, /* 2^(41/128) */
+    0x1.4160a20000000p+0, 0x1.f72e29f84325cp-28, /* 2^(42/128) */
+    0x1.431f5d8000000p+0, 0x1.50a896dc70444p-28, /* 2^(43/128) */
+    0x1.44e0860000000p+0, 0x1.8624b40c4dbd0p-30, /* 2^(44/128) */
+    0x1.46a41e8000000p+0, 0x1.474015dc944bdp-26, /* 2^(45/128) */
+    0x1.486a2b0000000p+0, 0x1.704f3404f068fp-26, /* 2^(46/128) */
+    0x1.4a32af0000000p+0, 0x1.afa7bcce5b17ap-29, /* 2^(47/128) */
+    0x1.4bfdad0000000p+0, 0x1.4d8a89c750e5fp-26, /* 2^(48/128) */
+    0x1.4dcb298000000p+0, 0x1.fddd0d63b36efp-28, /* 2^(49/128) */
+    0x1.4f9b270000000p+0, 0x1.a74b29ab4cf63p-26, /* 2^(50/128) */
+    0x1.516daa0000000p+0, 0x1.67b320e0897a9p-27, /* 2^(51/128) */
+    0x1.5342b50000000p+0, 0x1.a753e077c2a0fp-26, /* 2^(52/128) */
+    0x1.551a4c8000000p+0, 0x1.2ec9076297631p-27, /* 2^(53/128) */
+    0x1.56f4730000000p+0, 0x1.ad49f699bb2c0p-26, /* 2^(54/128) */
+    0x1.58d12d0000000p+0, 0x1.25f1ff494af0bp-26, /* 2^(55/128) */
+    0x1.5ab07d8000000p+0, 0x1.52150a56324c0p-26, /* 2^(56/128) */
+    0x1.5c92688000000p+0, 0x1.2ca35b80e258ep-27, /* 2^(57/128) */
+    0x1.5e76f10000000p+0, 0x1.6b48521ba6f93p-26, /* 2^(58/128) */
+    0x1.605e1b8000000p+0, 0x1.76dc08b076f59p-28, /* 2^(59/128) */
+    0x1.6247eb0000000p+0, 0x1.d2ac258f87d03p-31, /* 2^(60/128) */
+    0x1.6434630000000p+0, 0x1.3330c7f1dbe1cp-26, /* 2^(61/128) */
+    0x1.6623880000000p+0, 0x1.2a91124893ecfp-27, /* 2^(62/128) */
+    0x1.68155d0000000p+0, 0x1.132a5cc20715dp-26, /* 2^(63/128) */
+    0x1.6a09e60000000p+0, 0x1.9fcef32422cbfp-26, /* 2^(64/128) */
+    0x1.6c01270000000p+0, 0x1.42f6afbb5daa6p-26, /* 2^(65/128) */
+    0x1.6dfb238000000p+0, 0x1.19468bbc8838bp-26, /* 2^(66/128) */
+    0x1.6ff7df8000000p+0, 0x1.519483cf87e1bp-28, /* 2^(67/128) */
+    0x1.71f75e8000000p+0, 0x1.d8bee7ba46e1ep-29, /* 2^(68/128) */
+    0x1.73f9a48000000p+0, 0x1.4b02e77ab934ap-29, /* 2^(69/128) */
+    0x1.75feb50000000p+0, 0x1.9099f22fdba6bp-26, /* 2^(70/128) */
+    0x1.7806948000000p+0, 0x1.f7974fd866b81p-26, /* 2^(71/128) */
+    0x1.7a11470000000p+0, 0x1.f580c36bea881p-27, /* 2^(72/128) */
+    0x1.7c1ed00000000p+0, 0x1.30c1327c49334p-28, /* 2^(73/128) */
+    0x1.7e2f330000000p+0, 0x1.b3d398841740bp-26, /* 2^(74/128) */
+    0x1.8042750000000p+0, 0x1.0f86846d8379ap-26, /* 2^(75/128) */
+    0x1.8258998000000p+0, 0x1.4cce128acf88bp-28, /* 2^(76/128) */
+    0x1.8471a40000000p+0, 0x1.88f1eb3394bdbp-26, /* 2^(77/128) */
+    0x1.868d998000000p+0, 0x1.a2497640720edp-27, /* 2^(78/128) */
+    0x1.88ac7d8000000p+0, 0x1.8a669966530bdp-28, /* 2^(79/128) */
+    0x1.8ace540000000p+0, 0x1.15506dadd3e2bp-27, /* 2^(80/128) */
+    0x1.8cf3210000000p+0, 0x1.ad5122fbcaa87p-26, /* 2^(81/128) */
+    0x1.8f1ae98000000p+0, 0x1.1577362b98274p-28, /* 2^(82/128) */
+    0x1.9145b08000000p+0, 0x1.c8ffe2c4530dap-27, /* 2^(83/128) */
+    0x1.93737b0000000p+0, 0x1.9b8bc9e8a0388p-29, /* 2^(84/128) */
+    0x1.95a44c8000000p+0, 0x1.e4290774da41bp-27, /* 2^(85/128) */
+    0x1.97d8298000000p+0, 0x1.f79393e2e7a48p-26, /* 2^(86/128) */
+    0x1.9a0f170000000p+0, 0x1.940f737462137p-29, /* 2^(87/128) */
+    0x1.9c49180000000p+0, 0x1.51f8480e3e236p-27, /* 2^(88/128) */
+    0x1.9e86318000000p+0, 0x1.e323231824ca8p-28, /* 2^(89/128) */
+    0x1.a0c6678000000p+0, 0x1.aef2b2594d6d4p-27, /* 2^(90/128) */
+    0x1.a309be8000000p+0, 0x1.128b4cd6305c8p-26, /* 2^(91/128) */
+    0x1.a5503b0000000p+0, 0x1.1f12ae45a1225p-27, /* 2^(92/128) */
+    0x1.a799e10000000p+0, 0x1.9859ac3796fd9p-27, /* 2^(93/128) */
+    0x1.a9e6b50000000p+0, 0x1.5e7f6fd0fac91p-26, /* 2^(94/128) */
+    0x1.ac36bb8000000p+0, 0x1.f4fcde7036e5ap-26, /* 2^(95/128) */
+    0x1.ae89f98000000p+0, 0x1.5ad3ad5e8734dp-28, /* 2^(96/128) */
+    0x1.b0e0728000000p+0, 0x1.8db66590842adp-28, /* 2^(97/128) */
+    0x1.b33a2b8000000p+0, 0x1.3c57ebdaff43ap-30, /* 2^(98/128) */
+    0x1.b597288000000p+0, 0x1.79564e638e204p-26, /* 2^(99/128) */
+    0x1.b7f76f0000000p+0, 0x1.7daf237553d84p-27, /* 2^(100/128) */
+    0x1.ba5b030000000p+0, 0x1.420c930819679p-29, /* 2^(101/128) */
+    0x1.bcc1e90000000p+0, 0x1.2f074891ee83dp-30, /* 2^(102/128) */
+    0x1.bf2c258000000p+0, 0x1.eb8f0442046b8p-27, /* 2^(103/128) */
+    0x1.c199bd8000000p+0, 0x1.6154a7088832cp-26, /* 2^(104/128) */
+    0x1.c40ab58000000p+0, 0x1.fff41e9b4537ep-26, /* 2^(105/128) */
+    0x1.c67f128000000p+0, 0x1.95f452d2884e0p-26, /* 2^(106/128) */
+    0x1.c8f6d90000000p+0, 0x1.01b9ed446b2f1p-26, /* 2^(107/128) */
+    0x1.cb720d8000000p+0, 0x1.3be41a4540f2fp-26, /* 2^(108/128) */
+    0x1.cdf0b50000000p+0, 0x1.5770fe7113e25p-26, /* 2^(109/128) */
+    0x1.d072d48000000p+0, 0x1.03c4bdc687918p-27, /* 2^(110/128) */
+    0x1.d2f8708000000p+0, 0x1.b13e315bc2473p-33, /* 2^(111/128) */
+    0x1.d5818d8000000p+0, 0x1.3ee921c976817p-26, /* 2^(112/128) */
+    0x1.d80e310000000p+0, 0x1.b260e5eee13e7p-26, /* 2^(113/128) */
+    0x1.da9e600000000p+0, 0x1.ed9942b84600dp-27, /* 2^(114/128) */
+    0x1.dd321f0000000p+0, 0x1.80da3025b4aefp-27, /* 2^(115/128) */
+    0x1.dfc9730000000p+0, 0x1.bdcdaf5cb4656p-27, /* 2^(116/128) */
+    0x1.e264610000000p+0, 0x1.3d684a2849d88p-26, /* 2^(117/128) */
+    0x1.e502ee0000000p+0, 0x1.e2cffd89cf44cp-26, /* 2^(118/128) */
+    0x1.e7a51f8000000p+0, 0x1.e3a641a5aa459p-27, /* 2^(119/128) */
+    0x1.ea4afa0000000p+0, 0x1.52486cc2c7b9dp-27, /* 2^(120/128) */
+    0x1.ecf4828000000p+0, 0x1.6399fc236c0c5p-26, /* 2^(121/128) */
+    0x1.efa1be8000000p+0, 0x1.985689ddc7f48p-26, /* 2^(122/128) */
+    0x1.f252b30000000p+0, 0x1.daeea5d3a1a5cp-26, /* 2^(123/128) */
+    0x1.f507658000000p+0, 0x1.b722a033a7c26p-27, /* 2^(124/128) */
+    0x1.f7bfda8000000p+0, 0x1.672f84e244ed3p-26, /* 2^(125/128) */
+    0x1.fa7c180000000p+0, 0x1.9e90d82e90a7ep-28, /* 2^(126/128) */
+    0x1.fd3c228000000p+0, 0x1.c7b8f884badd2p-27, /* 2^(127/128) */
 };
 static const double tovrane_cr_log_table[387] = {
     0x1.0000000000000p+0, 0x0p+0, 0x0p+0, /* i = 0: c, -log(c) */
@@ -394,34 +415,29 @@ static const double tovrane_cr_log_table[387] = {
 };
 /* tables:end */
 
-/* x with the low 27 bits of its significand cleared: 26 significant bits,
- * so that the product of two such numbers, or of one with a 27-bit rest,
- * is exact. */
-static inline double tovrane_cr_high26(double x)
-{
-    return tovrane_cr_double(tovrane_cr_bits(x) & 0xfffffffff8000000u);
-}
-
 /*
- * tovrane_cr_exp_fast - exp(xh + xl), |xl| <= 2^-52 |xh|, xh in [2^-54,
- * 710], or below it down to -745.2 (subnormal results), with inputError a
- * bound on the absolute error of xh + xl (0 for exp itself).
+ * tovrane_cr_exp_core - exp(xh + xl), |xl| <= 2^-52 |xh| (xl = 0 unless
+ * withLow), xh in [2^-54, 710], or below it down to -745.2 (subnormal
+ * results; not when normalOnly, which |xh| < 708 allows), with inputError
+ * a bound on the absolute error of xh + xl (0 for exp itself).
  *
  * Method: xh + xl = (128k + j) ln2/128 + r with 128k + j the nearest
  * integer n to xh*128/ln2 and |r| <= ln2/256 (1 + 2^-36). ln2/128 is
  * ln2NHigh + ln2NLow, ln2NHigh of 35 bits: n*ln2NHigh is exact, and so is
  * xh - n*ln2NHigh (both multiples of 2^-61 when n != 0, the difference
  * below 2^-8.5). exp(r) = 1 + r + q, q the Taylor terms r^2/2 .. r^6/720
- * (the rest below 2^-72), times 2^(j/128) = Th + Tl from the table. The
- * leading product Th*r is split into 26- and 27-bit parts whose products
- * are exact; the other terms, each below 2^-17 of the result, are summed
- * in binary64.
+ * (the rest below 2^-72), times T = 2^(j/128) = Th + Tl from the table,
+ * Th of 26 bits and Tl the rest (to 2^-80 relative): Th*r is exact as Th
+ * times r's 26-bit high part (in s + se) plus Th times its 27-bit rest;
+ * the other terms, below 2^-17 T, are summed in binary64.
  *
- * Error of s + lo against 2^(j/128) exp(r), relative: q (r^2 and its
- * product with the polynomial rounded) and the four sums of lo 2^-71 each
- * at most, Th*q's rounding and Tl*q's omission 2^-71 each, the truncation
- * 2^-72, the reduction 2^-78: below 2^-67.9 in all. The test takes 2^-67 (covering also the roundings of
- * lo +- bound), plus inputError: exp(t + d) = exp(t)(1 + d + ...).
+ * Error of s + lo against T exp(r), relative: 2^-71.06 each from r^2, from
+ * T rounded to binary64, from T r^2 and its product with the quadratic
+ * part, from that part and from the two last sums; the truncation 2^-72,
+ * the reduction 2^-78, the quartic part and the small sums 2^-79 each:
+ * below 2^-68.1 in all. The
+ * test takes 2^-67 (covering also the roundings of lo +- bound), plus
+ * inputError: exp(t + d) = exp(t)(1 + d + ...).
  *
  * Rounding: every value within the bound must round to one double; at
  * k <= -1022 the result is subnormal (or just above 2^-1022) and rounds to
@@ -430,7 +446,8 @@ static inline double tovrane_cr_high26(double x)
  * Returns 1 with the correctly rounded result in *result, 0 when the bound
  * leaves it open.
  */
-static inline int tovrane_cr_exp_fast(double xh, double xl, double inputError, double *result)
+static inline int tovrane_cr_exp_core(double xh, double xl, double inputError, int withLow, int normalOnly,
+                                      double *result)
 {
     const double invLn2N = 0x1.71547652b82fep+7;   /* 128/ln2 */
     const double shifter = 0x1.8p52;               /* z + shifter holds round(z) in its low bits */
@@ -446,37 +463,38 @@ static inline int tovrane_cr_exp_fast(double xh, double xl, double inputError, d
     const double shifted = xh * invLn2N + shifter;
     const int32_t n = (int32_t)(uint32_t)tovrane_cr_bits(shifted);
     const double nd = shifted - shifter;
-    const int j = (int)((uint32_t)n & 127u);
-    const int k = (n - j) / 128;
-    const double th = tovrane_cr_exp2_table[2 * j];
-    const double tl = tovrane_cr_exp2_table[2 * j + 1];
+    const int k = n >> 7; /* floor(n/128): an arithmetic shift on every target */
+    const double *entry = tovrane_cr_exp2_table + 2 * ((uint32_t)n & 127u);
+    const double th = entry[0], tl = entry[1];
     const double rh = xh - nd * ln2NHigh;
-    const double rl = xl - nd * ln2NLow;
+    const double rl = withLow ? xl - nd * ln2NLow : nd * -ln2NLow;
+    /* Exact when |rh| >= |rl|; else both are below 2^-26 and the sum's
+     * error below 2^-78. */
     double r, re;
-    tovrane_cr_two_sum(rh, rl, &r, &re);
+    tovrane_cr_fast_two_sum(rh, rl, &r, &re);
 
-    /* Th*r = a + b, a exact. */
-    const double thHigh = tovrane_cr_high26(th), thLow = th - thHigh;
-    const double rHigh = tovrane_cr_high26(r), rLow = r - rHigh;
-    const double a = thHigh * rHigh;
-    const double b = (thHigh * rLow + thLow * rHigh) + thLow * rLow;
+    /* Th*r = a + Th*rLow, both exact. */
+    const double rHigh = tovrane_cr_high26(r);
+    const double a = th * rHigh;
     double s, se;
     tovrane_cr_fast_two_sum(th, a, &s, &se);
 
-    /* exp(r + re) = 1 + r + w: q = r^2 (1/2 + r/6 + r^2/24 + r^3/120 + r^4/720). */
+    /* exp(r + re) = 1 + r + q + re (1 + r): q = r^2 (1/2 + r/6 + r^2/24 + r^3/120 + r^4/720). */
     const double r2 = r * r;
-    const double q = r2 * (((0.5 + r * sixth) + r2 * (in24 + r * in120)) + (r2 * r2) * in720);
-    const double w = q + (re + re * r);
-    const double early = se + (b + tl * (1.0 + r));
-    const double lo = early + th * w;
+    const double tr2 = (th + tl) * r2;
+    const double quadratic = tr2 * (0.5 + r * sixth);                      /* T (r^2/2 + r^3/6) */
+    const double quartic = (tr2 * r2) * ((in24 + r * in120) + r2 * in720); /* T (r^4/24 + ...) */
+    const double early = se + (th * (r - rHigh) + (tl + th * re) * (1.0 + r));
+    const double lo = (early + quadratic) + quartic;
     const double bound = fastBound + inputError * (1.0 + 0x1p-10);
 
-    if (k > -1022) {
+    if (normalOnly || k > -1022) {
+        /* Decided when both ends of the bound round alike; then s + lo,
+         * between them, rounds so too (and is ready sooner). */
         const double err = s * bound;
-        const double up = s + (lo + err);
-        const double down = s + (lo - err);
-        if (up != down) return 0;
-        *result = k <= 1023 ? up * tovrane_cr_pow2(k) : (up * 0x1p1023) * 2.0;
+        if (s + (lo + err) != s + (lo - err)) return 0;
+        const double sum = s + lo;
+        *result = normalOnly || k <= 1023 ? sum * tovrane_cr_pow2(k) : (sum * 0x1p1023) * 2.0;
         return 1;
     }
 
@@ -507,6 +525,12 @@ static inline int tovrane_cr_exp_fast(double xh, double xl, double inputError, d
     return 1;
 }
 
+/* The whole range of tovrane_cr_exp_core, for callers that reach its ends. */
+static inline int tovrane_cr_exp_fast(double xh, double xl, double inputError, double *result)
+{
+    return tovrane_cr_exp_core(xh, xl, inputError, 1, 0, result);
+}
+
 /*
  * tovrane_cr_log_fast - log(x) as lh + ll for finite x > 0, with *error a
  * bound on the absolute error of lh + ll. Not normalised: |ll| <= 2^-9 |lh|
@@ -524,9 +548,10 @@ static inline int tovrane_cr_exp_fast(double xh, double xl, double inputError, d
  * |z|^10/10); z and the table's and e' ln2's high parts summed exactly, the
  * rest in binary64.
  *
- * Error: 2^-51.4 z^2 from z^2/2 and the sums of the small terms, 2^-82
- * |e'| from ln2's low part, 2^-99 |log x| from the table and the exact
- * sums: returned as 2^-51 z^2 + 2^-81 |e'| + 2^-98 (|lh| + |z|).
+ * Error: 2^-52 z^2 from z^2 and the sums of the small terms, and below
+ * 2^-94 |log x| from ln2's and the table's low parts and the sums of the
+ * terms below 2^-44 |log x|. *error is 2^-50 z^2: that bound with room
+ * for the caller's rounding of y*ll.
  */
 static inline void tovrane_cr_log_fast(double x, double *lh, double *ll, double *error)
 {
@@ -542,9 +567,8 @@ static inline void tovrane_cr_log_fast(double x, double *lh, double *ll, double 
     const uint64_t f = u & 0x000fffffffffffffu;
     const int i = (int)((f + (UINT64_C(1) << 44)) >> 45);
     const double m = tovrane_cr_double(f | 0x3ff0000000000000u); /* 1 + f */
-    const double c = tovrane_cr_log_table[3 * i];
-    const double tableHigh = tovrane_cr_log_table[3 * i + 1];
-    const double tableLow = tovrane_cr_log_table[3 * i + 2];
+    const double *entry = tovrane_cr_log_table + 3 * i;
+    const double c = entry[0], tableHigh = entry[1], tableLow = entry[2];
     const double edouble = (double)(e + (i >= 53));
 
     const double mHigh = tovrane_cr_high26(m);
@@ -561,7 +585,7 @@ static inline void tovrane_cr_log_fast(double x, double *lh, double *ll, double 
     tovrane_cr_fast_two_sum(s1, z, &s2, &s2e); /* |s1| >= |z| unless s1 = 0 */
     *lh = s2;
     *ll = (small + (edouble * ln2Low + tableLow)) + (s1e + s2e);
-    *error = 0x1p-51 * z2 + 0x1p-81 * tovrane_cr_fabs(edouble) + 0x1p-98 * (tovrane_cr_fabs(s2) + tovrane_cr_fabs(z));
+    *error = 0x1p-50 * z2; /* with the caller's rounding of y*ll */
 }
 
 /* --- The slow path: fixed point in 32-bit limbs --------------------------------- */
@@ -1061,13 +1085,14 @@ static inline int tovrane_cr_integer_kind(uint64_t uy)
 /*
  * tovrane_cr_exp - exp(x) correctly rounded (to nearest, ties to even).
  *
- * Special cases: exp(NaN) = NaN, exp(+inf) = +inf, exp(-inf) = +0, exact;
+ * Special cases (tovrane_cr_exp_special, which takes every |x| outside
+ * [2^-54, 512)): exp(NaN) = NaN, exp(+inf) = +inf, exp(-inf) = +0, exact;
  * |x| < 2^-54 gives 1 (inexact); above 0x1.62e42fefa39efp9 the result
  * overflows to +inf, below -745.2 it underflows to +0 (both raising the
  * flags, as C's exp does). Otherwise the fast path, and where it cannot
  * decide, the slow one.
  */
-static inline double tovrane_cr_exp(double x)
+static TOVRANE_CR_COLD double tovrane_cr_exp_special(double x)
 {
     const uint64_t ax = tovrane_cr_bits(x) & 0x7fffffffffffffffu;
     if (ax < 0x3c90000000000000u) return 1.0 + x; /* |x| < 2^-54 */
@@ -1082,30 +1107,74 @@ static inline double tovrane_cr_exp(double x)
     return tovrane_cr_exp_slow(x);
 }
 
+static inline double tovrane_cr_exp(double x)
+{
+    /* 2^-54 <= |x| < 512 straight on, the rest apart. */
+    const uint64_t ax = tovrane_cr_bits(x) & 0x7fffffffffffffffu;
+    if (ax - 0x3c90000000000000u >= 0x4080000000000000u - 0x3c90000000000000u) return tovrane_cr_exp_special(x);
+    double result;
+    if (tovrane_cr_exp_core(x, 0.0, 0.0, 0, 1, &result)) return result;
+    return tovrane_cr_exp_slow(x);
+}
+
 /*
- * tovrane_cr_pow - x^y correctly rounded (to nearest, ties to even).
+ * tovrane_cr_pow_positive - a^y for finite a > 0, a != 1, and finite y with
+ * 0 < |y| < 2^64: exp(y log a), log a and the product in double-double,
+ * then tovrane_cr_exp_fast with the product's error bound, and the slow
+ * path where that cannot decide.
  *
- * Special cases, as C's pow: pow(x, +-0) = 1 and pow(1, y) = 1 for any x and
- * y, NaN included; otherwise a NaN argument gives NaN. pow(-1, +-inf) = 1;
- * for |x| < 1, pow(x, -inf) = +inf and pow(x, +inf) = +0, for |x| > 1 the
- * other way round. pow(+-0, y) is +-inf (division by zero) for an odd
- * integer y < 0, +inf for other y < 0, +-0 for an odd integer y > 0, +0
- * for other y > 0; pow(-inf, y) is -0 for an odd integer y < 0, +0 for
- * other y < 0, -inf for an odd integer y > 0, +inf for other y > 0;
- * pow(+inf, y) is +0 for y < 0, +inf for y > 0. A finite x < 0 with a
- * finite non-integer y gives NaN (invalid); with an integer y, the sign of
- * (-1)^y times |x|^y. |y| >= 2^64 with |x| != 1 over- or underflows.
- *
- * Otherwise exp(y log|x|): log|x| and the product in double-double, then
- * tovrane_cr_exp_fast with the product's error bound, the slow path where
- * it cannot decide.
+ * Error of t + tl against y log a: |y| 2^-50 z^2 from the logarithm's
+ * z^2 terms (2^-51 z^2) and the rounding of y*ll (2^-53 |y ll|, |ll| <=
+ * z^2/2 (1 + 2^-7) + 2^-42 |lh|), and 2^-89 |t| from its other terms,
+ * Dekker's product (exact but for the product of the two 27-bit parts,
+ * 2^-106 |t|) and the sums.
  */
-static inline double tovrane_cr_pow(double x, double y)
+static inline double tovrane_cr_pow_positive(double a, double y)
+{
+    double lh, ll, logError;
+    tovrane_cr_log_fast(a, &lh, &ll, &logError);
+    /* th + tl0 = y*lh (mask splits: 26 + 27 bits), then + y*ll. */
+    const double yHigh = tovrane_cr_high26(y), yLow = y - yHigh;
+    const double lhHigh = tovrane_cr_high26(lh), lhLow = lh - lhHigh;
+    const double th = y * lh;
+    const double tl0 = (((yHigh * lhHigh - th) + yHigh * lhLow) + yLow * lhHigh) + yLow * lhLow;
+    const double yll = y * ll;
+    double t, tl;
+    tovrane_cr_fast_two_sum(th, tl0 + yll, &t, &tl);
+    const double at = tovrane_cr_fabs(t);
+    const double inputError = (tovrane_cr_fabs(y) * logError) + 0x1p-89 * at;
+    double result;
+    if (at - 0x1p-54 < 708.0 - 0x1p-54) { /* 2^-54 <= |t| < 708: normal results */
+        if (tovrane_cr_exp_core(t, tl, inputError, 1, 1, &result)) return result;
+        return tovrane_cr_pow_slow(a, y);
+    }
+    if (t > 710.0) return 0x1p1023 * 0x1p1023;
+    if (t < -745.2) return 0x1p-1022 * 0x1p-1022;
+    if (at < 0x1p-54) return 1.0 + t;
+    if (tovrane_cr_exp_fast(t, tl, inputError, &result)) return result;
+    return tovrane_cr_pow_slow(a, y);
+}
+
+/*
+ * tovrane_cr_pow_special - pow for the arguments that tovrane_cr_pow does
+ * not take straight to tovrane_cr_pow_positive: zeros, infinities, NaN, 1,
+ * negative and subnormal x, and y zero, subnormal or of magnitude 2^64 or
+ * more. As C's pow: pow(x, +-0) = 1 and pow(1, y) = 1 for any x and y, NaN
+ * included; otherwise a NaN argument gives NaN. pow(-1, +-inf) = 1; for
+ * |x| < 1, pow(x, -inf) = +inf and pow(x, +inf) = +0, for |x| > 1 the other
+ * way round. pow(+-0, y) is +-inf (division by zero) for an odd integer
+ * y < 0, +inf for other y < 0, +-0 for an odd integer y > 0, +0 for other
+ * y > 0; pow(-inf, y) is -0 for an odd integer y < 0, +0 for other y < 0,
+ * -inf for an odd integer y > 0, +inf for other y > 0; pow(+inf, y) is +0
+ * for y < 0, +inf for y > 0. A finite x < 0 with a finite non-integer y
+ * gives NaN (invalid); with an integer y, (-1)^y |x|^y. |y| >= 2^64 with
+ * |x| != 1 over- or underflows.
+ */
+static TOVRANE_CR_COLD double tovrane_cr_pow_special(double x, double y)
 {
     const uint64_t ux = tovrane_cr_bits(x), uy = tovrane_cr_bits(y);
     const uint64_t ax = ux & 0x7fffffffffffffffu, ay = uy & 0x7fffffffffffffffu;
     const uint64_t one = 0x3ff0000000000000u, infinity = 0x7ff0000000000000u;
-    const double huge = 0x1p1023, tiny = 0x1p-1022;
     if (ay == 0 || ux == one) return 1.0;
     if (ax > infinity || ay > infinity) return x + y;
     if (ay == infinity) {
@@ -1123,30 +1192,24 @@ static inline double tovrane_cr_pow(double x, double y)
     if (ax == infinity) return y < 0 ? sign * 0.0 : sign * tovrane_cr_double(infinity);
     if (ax == one) return sign;
     const double a = tovrane_cr_fabs(x);
-    if (ay >= 0x43f0000000000000u) /* |y| >= 2^64 */
-        return ((a > 1.0) == (y > 0)) ? (sign * huge) * huge : (sign * tiny) * tiny;
-
-    double lh, ll, logError;
-    tovrane_cr_log_fast(a, &lh, &ll, &logError);
-    /* t + tl = y (lh + ll); y*ll rounded, which adds 2^-53 |y ll| to the error. */
-    double th, tl0, t, tl;
-    tovrane_cr_two_prod(y, lh, &th, &tl0);
-    const double yll = y * ll;
-    tovrane_cr_fast_two_sum(th, tl0 + yll, &t, &tl);
-    double result;
-    if (t > 710.0) {
-        result = huge * huge;
-    } else if (t < -745.2) {
-        result = tiny * tiny;
-    } else if (tovrane_cr_fabs(t) < 0x1p-54) {
-        result = 1.0 + t;
-    } else if (!tovrane_cr_exp_fast(t, tl,
-                                    tovrane_cr_fabs(y) * logError + 0x1p-52 * tovrane_cr_fabs(yll) +
-                                        0x1p-102 * tovrane_cr_fabs(t),
-                                    &result)) {
-        result = tovrane_cr_pow_slow(a, y);
+    if (ay >= 0x43f0000000000000u) { /* |y| >= 2^64 */
+        return ((a > 1.0) == (y > 0)) ? (sign * 0x1p1023) * 0x1p1023 : (sign * 0x1p-1022) * 0x1p-1022;
     }
-    return sign * result;
+    return sign * tovrane_cr_pow_positive(a, y);
+}
+
+/*
+ * tovrane_cr_pow - x^y correctly rounded (to nearest, ties to even), with
+ * C's special cases (tovrane_cr_pow_special). A positive normal x other
+ * than 1 with a normal |y| below 2^64 goes straight to the computation.
+ */
+static inline double tovrane_cr_pow(double x, double y)
+{
+    const uint64_t ux = tovrane_cr_bits(x), ay = tovrane_cr_bits(y) & 0x7fffffffffffffffu;
+    if (ux - 0x0010000000000000u < 0x7fe0000000000000u - 0x0010000000000000u && ux != 0x3ff0000000000000u &&
+        ay - 0x0010000000000000u < 0x43f0000000000000u - 0x0010000000000000u)
+        return tovrane_cr_pow_positive(x, y);
+    return tovrane_cr_pow_special(x, y);
 }
 
 #endif

@@ -7,13 +7,15 @@
 Each entry is a double-double: hi is the value rounded to binary64 and lo
 the rest rounded to binary64, both computed at 300 bits.
 
-- exp2 table, j = 0..127: 2^(j/128).
+- exp2 table, j = 0..127: 2^(j/128) as hi + lo with hi of 26 significant
+  bits (its binary64 value cut there) and lo the rest rounded to binary64.
 - log table, i = 0..128: c = 1/(1 + i/128) rounded to 26 significant
   bits (so that its products with 26- and 27-bit numbers are exact), and
   -log(c), or -log(2c) from i = 53 on (where the argument is taken in
   [sqrt(2)/2, 1) instead of [1, sqrt(2))); i = 0 and 128 have c = 1 and
   c = 1/2, so that -log is exactly 0 around 1.
 """
+import struct
 import sys
 
 try:
@@ -46,8 +48,10 @@ def literal(x):
 def tables():
     lines = [BEGIN, "static const double tovrane_cr_exp2_table[256] = {"]
     for j in range(128):
-        hi, lo = split(mpmath.mpf(2) ** (mpmath.mpf(j) / 128))
-        lines.append("    %s, %s, /* 2^(%d/128) */" % (literal(hi), literal(lo), j))
+        value = mpmath.mpf(2) ** (mpmath.mpf(j) / 128)
+        hi = struct.unpack("<d", struct.pack("<Q", struct.unpack("<Q", struct.pack("<d", float(value)))[0]
+                                             & 0xFFFFFFFFF8000000))[0]
+        lines.append("    %s, %s, /* 2^(%d/128) */" % (literal(hi), literal(float(value - mpmath.mpf(hi))), j))
     lines.append("};")
     lines.append("static const double tovrane_cr_log_table[387] = {")
     for i in range(129):
