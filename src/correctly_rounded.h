@@ -18,7 +18,11 @@
  * in 10^4 (those within the bound of a rounding boundary). The others go to
  * an exact slow path: exact results of pow are recognised and rounded in
  * integer arithmetic, and every other result is evaluated in fixed point
- * with 128, 256, 512 or 1024 fraction bits until its rounding is decided.
+ * with 160, 288, 544 or 1056 fraction bits until its rounding is decided
+ * (at most 2^-(F-19) relative error at F fraction bits: the published
+ * worst case of exp needs 2^-111, decided at the first). The last level
+ * returns its nearest double if even it is undecided: no argument that
+ * needs it is known.
  * exp(x) of a double x != 0 is transcendental, and pow's other results are
  * irrational, so none lies on a boundary.
  */
@@ -142,10 +146,24 @@ static inline double tovrane_cr_round(uint64_t hi, int sticky, int e)
     return tovrane_cr_double(((uint64_t)biased << 52) | (mantissa & 0x000fffffffffffffu));
 }
 
+/* Leading and trailing zeros of m != 0, from 32-bit halves (a 64-bit count
+ * is a call into the compiler's runtime on 32-bit targets). */
+static inline int tovrane_cr_clz64(uint64_t m)
+{
+    const uint32_t high = (uint32_t)(m >> 32);
+    return high != 0 ? __builtin_clz(high) : 32 + __builtin_clz((uint32_t)m);
+}
+
+static inline int tovrane_cr_ctz64(uint64_t m)
+{
+    const uint32_t low = (uint32_t)m;
+    return low != 0 ? __builtin_ctz(low) : 32 + __builtin_ctz((uint32_t)(m >> 32));
+}
+
 /* M * 2^e exactly, M != 0, rounded once. */
 static inline double tovrane_cr_round_integer(uint64_t m, int e)
 {
-    const int shift = __builtin_clzll(m);
+    const int shift = tovrane_cr_clz64(m);
     return tovrane_cr_round(m << shift, 0, e - shift);
 }
 
@@ -671,13 +689,17 @@ static inline void tovrane_cr_big_mul_small(tovrane_cr_big *r, const tovrane_cr_
     }
 }
 
+/* r = a / d for 0 < d < 2^16, sixteen bits a step: 32-bit divisions only,
+ * so that 32-bit targets need no 64-bit division of the compiler's
+ * runtime (which MinGW would take from libgcc's DLL). */
 static inline void tovrane_cr_big_div_small(tovrane_cr_big *r, const tovrane_cr_big *a, uint32_t d, int n)
 {
-    uint64_t rest = 0;
+    uint32_t rest = 0;
     for (int i = n - 1; i >= 0; --i) {
-        rest = (rest << 32) | a->w[i];
-        r->w[i] = (uint32_t)(rest / d);
-        rest %= d;
+        const uint32_t high = (rest << 16) | (a->w[i] >> 16);
+        const uint32_t low = ((high % d) << 16) | (a->w[i] & 0xffffu);
+        r->w[i] = ((high / d) << 16) | (low / d);
+        rest = low % d;
     }
 }
 
@@ -856,7 +878,7 @@ static inline void tovrane_cr_log_big(double x, tovrane_cr_big *r, int *negative
     uint64_t mantissa = u & 0x000fffffffffffffu;
     int e;
     if (biased == 0) {
-        const int shift = __builtin_clzll(mantissa) - 11;
+        const int shift = tovrane_cr_clz64(mantissa) - 11;
         mantissa <<= shift;
         e = -1022 - shift;
     } else {
@@ -919,15 +941,21 @@ static inline void tovrane_cr_log_big(double x, tovrane_cr_big *r, int *negative
     }
 }
 
+/* floor(sqrt(a)), a bit at a time (no division). */
 static inline uint64_t tovrane_cr_isqrt(uint64_t a)
 {
-    if (a < 2) return a;
-    uint64_t r = UINT64_C(1) << ((65 - __builtin_clzll(a)) / 2); /* >= sqrt(a) */
-    for (;;) {
-        const uint64_t next = (r + a / r) / 2;
-        if (next >= r) return r;
-        r = next;
+    uint64_t root = 0, bit = UINT64_C(1) << 62;
+    while (bit > a) bit >>= 2;
+    while (bit != 0) {
+        if (a >= root + bit) {
+            a -= root + bit;
+            root = (root >> 1) + bit;
+        } else {
+            root >>= 1;
+        }
+        bit >>= 2;
     }
+    return root;
 }
 
 /* b^p exactly, when it is below 2^64. */
@@ -960,14 +988,14 @@ static inline int tovrane_cr_pow_exact(double a, double y, uint64_t *m, int *s)
     const int ba = (int)(ua >> 52);
     uint64_t mx = (ua & fraction) | (ba != 0 ? UINT64_C(1) << 52 : 0);
     int ex = (ba != 0 ? ba : 1) - 1075;
-    int tz = __builtin_ctzll(mx);
+    int tz = tovrane_cr_ctz64(mx);
     mx >>= tz;
     ex += tz;
     const uint64_t uy = tovrane_cr_bits(y) & 0x7fffffffffffffffu;
     const int by = (int)(uy >> 52);
     uint64_t my = (uy & fraction) | (by != 0 ? UINT64_C(1) << 52 : 0);
     int ey = (by != 0 ? by : 1) - 1075;
-    tz = __builtin_ctzll(my);
+    tz = tovrane_cr_ctz64(my);
     my >>= tz;
     ey += tz;
     const int negative = y < 0;
@@ -1000,8 +1028,9 @@ static inline int tovrane_cr_pow_exact(double a, double y, uint64_t *m, int *s)
     return 1;
 }
 
-/* The fixed-point levels: 128, 256, 512 and 1024 fraction bits for the
- * argument of exp, one limb more for exp itself. */
+/* The fixed-point levels, in limbs after the point: 5, 9, 17 and 33, so
+ * 160, 288, 544 and 1056 fraction bits for exp and its argument (the
+ * logarithm of pow's takes 96 more). */
 #define TOVRANE_CR_FIRST_LEVEL 5
 #define TOVRANE_CR_LAST_LEVEL 33
 

@@ -102,12 +102,13 @@ def table(rows):
         largest = "—" if wide_count == 0 else "%s, %.1e" % (wide_largest, wide_relative)
         lines.append("| %s | %s | %d | %s | %d | %s | %d | %d |" % (row["pair"] + (count, split, wide_count, largest,
                                                                           row["exp"], row["pow"])))
-    if any("random" in row for row in rows):
+    compared = [row for row in rows if "random" in row]
+    if compared:
+        differ = ["%s against %s: %d" % (row["pair"] + (row["random"],)) for row in compared if row["random"]]
         lines.append("")
         lines.append("The module's own `exp` and `pow` on 10^5 random arguments each (`exp` over [−746, 710], "
-                     "`pow` over positive normal x and y·log x in [−750, 715]): "
-                     + ", ".join("%s against %s %d differ" % (row["pair"] + (row["random"],)) for row in rows
-                                 if "random" in row) + ".")
+                     "`pow` over positive normal x and y·log x in [−750, 715]), %d pairs: %s."
+                     % (len(compared), "; ".join(differ) if differ else "no result differs"))
     return "\n".join(lines) + "\n"
 
 
