@@ -12,10 +12,12 @@
  * multiply-add, no x87 code, no C library call. The functions read and
  * write no global state; the two tables below are read-only constants.
  *
- * Method (Ziv's): a fast path in double-double arithmetic gives the result
- * with a proven relative error bound and rounds it when every value within
- * the bound rounds to the same double, which fails for about one argument
- * in 10^4 (those within the bound of a rounding boundary). The others go to
+ * Method (Ziv's): a quick path in binary64 (but for an exact head) gives
+ * the result with a proven relative error bound of 2^-58 and rounds it
+ * when every value within the bound rounds to the same double; where that
+ * fails (about 3 arguments in 100), a path in double-double arithmetic
+ * does the same with 2^-67, which fails for about one argument in 10^4
+ * (those within the bound of a rounding boundary). The others go to
  * an exact slow path: exact results of pow are recognised and rounded in
  * integer arithmetic, and every other result is evaluated in fixed point
  * with 160, 288, 544 or 1056 fraction bits until its rounding is decided
@@ -452,10 +454,10 @@ static const double tovrane_cr_log_table[387] = {
  * Error of s + lo against T exp(r), relative: 2^-71.06 each from r^2, from
  * T rounded to binary64, from T r^2 and its product with the quadratic
  * part, from that part and from the two last sums; the truncation 2^-72,
- * the reduction 2^-78, the quartic part and the small sums 2^-79 each:
- * below 2^-68.1 in all. The
- * test takes 2^-67 (covering also the roundings of lo +- bound), plus
- * inputError: exp(t + d) = exp(t)(1 + d + ...).
+ * Th re r left out 2^-70, the reduction 2^-78, the quartic part and the
+ * small sums 2^-79 each: below 2^-67.7 in all. The test takes 2^-67, of
+ * which the roundings of lo +- bound may take an eighth, plus inputError:
+ * exp(t + d) = exp(t)(1 + d + ...).
  *
  * Rounding: every value within the bound must round to one double; at
  * k <= -1022 the result is subnormal (or just above 2^-1022) and rounds to
@@ -497,13 +499,13 @@ static inline int tovrane_cr_exp_core(double xh, double xl, double inputError, i
     double s, se;
     tovrane_cr_fast_two_sum(th, a, &s, &se);
 
-    /* exp(r + re) = 1 + r + q + re (1 + r): q = r^2 (1/2 + r/6 + r^2/24 + r^3/120 + r^4/720). */
+    /* exp(r + re) = 1 + r + q + re: q = r^2 (1/2 + r/6 + r^2/24 + r^3/120 + r^4/720). */
     const double r2 = r * r;
     const double tr2 = (th + tl) * r2;
     const double quadratic = tr2 * (0.5 + r * sixth);                      /* T (r^2/2 + r^3/6) */
     const double quartic = (tr2 * r2) * ((in24 + r * in120) + r2 * in720); /* T (r^4/24 + ...) */
-    const double early = se + (th * (r - rHigh) + (tl + th * re) * (1.0 + r));
-    const double lo = (early + quadratic) + quartic;
+    const double early = se + (th * (r - rHigh) + (tl * (1.0 + r) + th * re));
+    const double lo = early + (quadratic + quartic);
     const double bound = fastBound + inputError * (1.0 + 0x1p-10);
 
     if (normalOnly || k > -1022) {
@@ -540,6 +542,45 @@ static inline int tovrane_cr_exp_core(double xh, double xl, double inputError, i
         return 0;
     }
     *result = count * 0x1p-1074; /* exact: a multiple of 2^-1074 below 2^-1021 */
+    return 1;
+}
+
+/*
+ * tovrane_cr_exp_quick - exp(xh + xl) as tovrane_cr_exp_core, for |xh| in
+ * [2^-54, 708) (normal results), in binary64 but for T's exact head: a
+ * first try that decides about 97 arguments in 100 at half the cost.
+ *
+ * Method: the same reduction and table; exp(r) = 1 + r + q with q the
+ * Taylor terms r^2/2 .. r^5/120; T exp(r) = Th + lo, lo = Tl + T r + T q
+ * with T = Th + Tl rounded to binary64.
+ *
+ * Error of Th + lo, relative: 2^-61.5 each from r rounded, T rounded, T r,
+ * Tl + T r and the last sum, and the truncation 2^-60.66: below 2^-58.74.
+ * The test takes 2^-58, the roundings of lo +- bound taking up to 2^-61.5.
+ */
+static inline int tovrane_cr_exp_quick(double xh, double xl, double inputError, int withLow, double *result)
+{
+    const double invLn2N = 0x1.71547652b82fep+7;   /* 128/ln2 */
+    const double shifter = 0x1.8p52;               /* z + shifter holds round(z) in its low bits */
+    const double ln2NHigh = 0x1.62e42fefc0000p-8;  /* ln2/128, 35 bits */
+    const double ln2NLow = -0x1.c610ca86c3899p-44; /* ln2/128 - ln2NHigh */
+    const double sixth = 0x1.5555555555555p-3;     /* 1/6 */
+    const double in24 = 0x1.5555555555555p-5;      /* 1/24 */
+    const double in120 = 0x1.1111111111111p-7;     /* 1/120 */
+    const double quickBound = 0x1p-58;             /* relative error bound of Th + lo, with margin */
+
+    const double shifted = xh * invLn2N + shifter;
+    const int32_t n = (int32_t)(uint32_t)tovrane_cr_bits(shifted);
+    const double nd = shifted - shifter;
+    const double *entry = tovrane_cr_exp2_table + 2 * ((uint32_t)n & 127u);
+    const double th = entry[0], tl = entry[1];
+    const double r = (xh - nd * ln2NHigh) + (withLow ? xl - nd * ln2NLow : nd * -ln2NLow);
+    const double t = th + tl;
+    const double r2 = r * r;
+    const double lo = (tl + t * r) + (t * r2) * ((0.5 + r * sixth) + r2 * (in24 + r * in120));
+    const double err = th * (quickBound + inputError * (1.0 + 0x1p-10));
+    if (th + (lo + err) != th + (lo - err)) return 0;
+    *result = (th + lo) * tovrane_cr_pow2(n >> 7);
     return 1;
 }
 
@@ -689,11 +730,19 @@ static inline void tovrane_cr_big_mul_small(tovrane_cr_big *r, const tovrane_cr_
     }
 }
 
-/* r = a / d for 0 < d < 2^16, sixteen bits a step: 32-bit divisions only,
- * so that 32-bit targets need no 64-bit division of the compiler's
- * runtime (which MinGW would take from libgcc's DLL). */
+/* r = a / d for 0 < d < 2^16. On 32-bit targets sixteen bits a step, with
+ * 32-bit divisions only: a 64-bit one is a call into the compiler's
+ * runtime there (which MinGW would take from libgcc's DLL). */
 static inline void tovrane_cr_big_div_small(tovrane_cr_big *r, const tovrane_cr_big *a, uint32_t d, int n)
 {
+#if UINTPTR_MAX > 0xffffffffu
+    uint64_t rest = 0;
+    for (int i = n - 1; i >= 0; --i) {
+        rest = (rest << 32) | a->w[i];
+        r->w[i] = (uint32_t)(rest / d);
+        rest %= d;
+    }
+#else
     uint32_t rest = 0;
     for (int i = n - 1; i >= 0; --i) {
         const uint32_t high = (rest << 16) | (a->w[i] >> 16);
@@ -701,6 +750,7 @@ static inline void tovrane_cr_big_div_small(tovrane_cr_big *r, const tovrane_cr_
         r->w[i] = ((high / d) << 16) | (low / d);
         rest = low % d;
     }
+#endif
 }
 
 /* r = a 2^-s, 0 <= s. */
@@ -1121,6 +1171,14 @@ static inline int tovrane_cr_integer_kind(uint64_t uy)
  * flags, as C's exp does). Otherwise the fast path, and where it cannot
  * decide, the slow one.
  */
+/* exp(x) for 2^-54 <= |x| < 512 where the quick path cannot decide. */
+static TOVRANE_CR_COLD double tovrane_cr_exp_accurate(double x)
+{
+    double result;
+    if (tovrane_cr_exp_core(x, 0.0, 0.0, 0, 1, &result)) return result;
+    return tovrane_cr_exp_slow(x);
+}
+
 static TOVRANE_CR_COLD double tovrane_cr_exp_special(double x)
 {
     const uint64_t ax = tovrane_cr_bits(x) & 0x7fffffffffffffffu;
@@ -1142,8 +1200,16 @@ static inline double tovrane_cr_exp(double x)
     const uint64_t ax = tovrane_cr_bits(x) & 0x7fffffffffffffffu;
     if (ax - 0x3c90000000000000u >= 0x4080000000000000u - 0x3c90000000000000u) return tovrane_cr_exp_special(x);
     double result;
-    if (tovrane_cr_exp_core(x, 0.0, 0.0, 0, 1, &result)) return result;
-    return tovrane_cr_exp_slow(x);
+    if (tovrane_cr_exp_quick(x, 0.0, 0.0, 0, &result)) return result;
+    return tovrane_cr_exp_accurate(x);
+}
+
+/* a^y = exp(t + tl) for 2^-54 <= |t| < 708 where the quick path cannot decide. */
+static TOVRANE_CR_COLD double tovrane_cr_pow_accurate(double a, double y, double t, double tl, double inputError)
+{
+    double result;
+    if (tovrane_cr_exp_core(t, tl, inputError, 1, 1, &result)) return result;
+    return tovrane_cr_pow_slow(a, y);
 }
 
 /*
@@ -1174,8 +1240,8 @@ static inline double tovrane_cr_pow_positive(double a, double y)
     const double inputError = (tovrane_cr_fabs(y) * logError) + 0x1p-89 * at;
     double result;
     if (at - 0x1p-54 < 708.0 - 0x1p-54) { /* 2^-54 <= |t| < 708: normal results */
-        if (tovrane_cr_exp_core(t, tl, inputError, 1, 1, &result)) return result;
-        return tovrane_cr_pow_slow(a, y);
+        if (tovrane_cr_exp_quick(t, tl, inputError, 1, &result)) return result;
+        return tovrane_cr_pow_accurate(a, y, t, tl, inputError);
     }
     if (t > 710.0) return 0x1p1023 * 0x1p1023;
     if (t < -745.2) return 0x1p-1022 * 0x1p-1022;

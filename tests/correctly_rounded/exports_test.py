@@ -11,6 +11,7 @@ matches NaN; everything else, signed zeros included, must have the model's
 bits. Exit status 0 when all match, 1 otherwise, 77 without mpmath.
 """
 import ctypes
+import importlib.util
 import math
 import pathlib
 import random
@@ -20,9 +21,7 @@ import sys
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "model"))
 import tovrane_model as model  # noqa: E402
 
-try:
-    import mpmath  # noqa: F401  (the model's correctly rounded exp and pow need it)
-except ImportError:
+if importlib.util.find_spec("mpmath") is None:  # the model's correctly rounded exp and pow need it
     print("skipped: mpmath is not installed (Debian: python3-mpmath)")
     sys.exit(77)
 

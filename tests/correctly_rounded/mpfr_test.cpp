@@ -63,7 +63,11 @@ public:
         mpfr_set_emax(1024);
         mpfr_inits2(53, x_, y_, r_, static_cast<mpfr_ptr>(nullptr));
     }
-    ~Reference() { mpfr_clears(x_, y_, r_, static_cast<mpfr_ptr>(nullptr)); }
+    ~Reference()
+    {
+        mpfr_clears(x_, y_, r_, static_cast<mpfr_ptr>(nullptr));
+        mpfr_free_cache2(MPFR_FREE_LOCAL_CACHE); /* this thread's constants (log 2, ...) */
+    }
     Reference(const Reference &) = delete;
     Reference &operator=(const Reference &) = delete;
 
@@ -310,6 +314,7 @@ int Search(std::uint64_t from, std::uint64_t count, unsigned threads)
                 std::lock_guard<std::mutex> lock(mutex);
                 found.push_back({run, a});
             }
+            mpfr_free_cache2(MPFR_FREE_LOCAL_CACHE);
         });
     }
     for (std::thread &w : workers) w.join();
@@ -348,7 +353,9 @@ int main(int argc, char **argv)
     if (searchCount != 0) return Search(searchFrom, searchCount, threads);
 
     Tally total;
-    std::printf("%-56s %10s %8s %6s\n", "random arguments", "checked", "differ", "slow");
+    /* "open": arguments of exp that neither the quick nor the double-double
+     * path decides, so that the exact slow path rounds them. */
+    std::printf("%-56s %10s %8s %6s\n", "random arguments", "checked", "differ", "open");
     for (const Set &set : kSets) {
         Tally tally;
         RunSet(set, static_cast<std::uint64_t>(static_cast<double>(count) * set.share), threads, &tally);
@@ -382,7 +389,7 @@ int main(int argc, char **argv)
             Note(&total, "hard case", tovrane_cr_exp(a), reference.Exp(a), a, 0.0, false);
         }
     }
-    std::printf("%-56s %10" PRIu64 " %8" PRIu64 "  (the fast path left %" PRIu64 " open; longest run %d bits)\n",
+    std::printf("%-56s %10" PRIu64 " %8" PRIu64 "  (%" PRIu64 " left open for the slow path; longest run %d bits)\n",
                 "exp, hard-to-round arguments", hard, hardFailed, hardOpen, hardest);
 
     /* Special values: exp of each, pow of every pair. */
@@ -430,6 +437,7 @@ int main(int argc, char **argv)
 
     const std::uint64_t checked = total.checked.load() + hard + specialChecked + slowChecked;
     const std::uint64_t failed = total.failed.load() + hardFailed + specialFailed + slowFailed;
+    mpfr_free_cache();
     for (const Failure &f : total.failures) std::printf("FAIL %s\n", f.text.c_str());
     std::printf("%" PRIu64 " passed, %" PRIu64 " failed\n", checked - failed, failed);
     return failed == 0 ? 0 : 1;
