@@ -22,11 +22,11 @@
  * integer arithmetic, and every other result is evaluated in fixed point
  * with 160, 288, 544 or 1056 fraction bits until its rounding is decided
  * (at most 2^-(F-19) relative error at F fraction bits: the published
- * worst case of exp needs 2^-111, decided at the first). The last level
- * returns its nearest double if even it is undecided: no argument that
- * needs it is known.
- * exp(x) of a double x != 0 is transcendental, and pow's other results are
- * irrational, so none lies on a boundary.
+ * worst case of exp needs 2^-111, decided at the first). exp(x) of a
+ * double x != 0 is transcendental, and pow's other results are irrational,
+ * so none lies on a boundary and some level decides it; the last returns
+ * its nearest double even if undecided, but no argument that needs it is
+ * known.
  */
 #ifndef TOVRANE_CORRECTLY_ROUNDED_H
 #define TOVRANE_CORRECTLY_ROUNDED_H
@@ -169,8 +169,16 @@ static inline double tovrane_cr_round_integer(uint64_t m, int e)
     return tovrane_cr_round(m << shift, 0, e - shift);
 }
 
-/* --- The fast paths -------------------------------------------------------------- */
+/* --- The quick and double-double paths ------------------------------------------ */
 
+/*
+ * The two tables: 2^(j/128) for exp, and 1/(1 + i/128) with its logarithm
+ * for log. Read-only constants, as the named constants of the formulas
+ * are; without them the fast paths would reduce their arguments only to
+ * |r| < 0.35 and need polynomials of twice the degree in double-double
+ * arithmetic, several times slower. tests/model/correctly_rounded_tables.py
+ * writes them from mpmath and checks them (ctest correctly_rounded_tables).
+ */
 /* tables:begin (tests/model/correctly_rounded_tables.py writes this block) */
 static const double tovrane_cr_exp2_table[256] = {
     0x1.0000000000000p+0, 0x0p+0, /* 2^(0/128) */
@@ -1161,16 +1169,6 @@ static inline int tovrane_cr_integer_kind(uint64_t uy)
     return ((mantissa >> shift) & 1) ? 1 : 2;
 }
 
-/*
- * tovrane_cr_exp - exp(x) correctly rounded (to nearest, ties to even).
- *
- * Special cases (tovrane_cr_exp_special, which takes every |x| outside
- * [2^-54, 512)): exp(NaN) = NaN, exp(+inf) = +inf, exp(-inf) = +0, exact;
- * |x| < 2^-54 gives 1 (inexact); above 0x1.62e42fefa39efp9 the result
- * overflows to +inf, below -745.2 it underflows to +0 (both raising the
- * flags, as C's exp does). Otherwise the fast path, and where it cannot
- * decide, the slow one.
- */
 /* exp(x) for 2^-54 <= |x| < 512 where the quick path cannot decide. */
 static TOVRANE_CR_COLD double tovrane_cr_exp_accurate(double x)
 {
@@ -1194,6 +1192,16 @@ static TOVRANE_CR_COLD double tovrane_cr_exp_special(double x)
     return tovrane_cr_exp_slow(x);
 }
 
+/*
+ * tovrane_cr_exp - exp(x) correctly rounded (to nearest, ties to even).
+ *
+ * Special cases (tovrane_cr_exp_special, which takes every |x| outside
+ * [2^-54, 512)): exp(NaN) = NaN, exp(+inf) = +inf, exp(-inf) = +0, exact;
+ * |x| < 2^-54 gives 1 (inexact); above 0x1.62e42fefa39efp9 the result
+ * overflows to +inf, below -745.2 it underflows to +0 (both raising the
+ * flags, as C's exp does). Otherwise the quick path, where it cannot
+ * decide the double-double one, and where that cannot the slow one.
+ */
 static inline double tovrane_cr_exp(double x)
 {
     /* 2^-54 <= |x| < 512 straight on, the rest apart. */
@@ -1215,8 +1223,8 @@ static TOVRANE_CR_COLD double tovrane_cr_pow_accurate(double a, double y, double
 /*
  * tovrane_cr_pow_positive - a^y for finite a > 0, a != 1, and finite y with
  * 0 < |y| < 2^64: exp(y log a), log a and the product in double-double,
- * then tovrane_cr_exp_fast with the product's error bound, and the slow
- * path where that cannot decide.
+ * then exp's quick and double-double paths with the product's error bound
+ * added, and the slow path where those cannot decide.
  *
  * Error of t + tl against y log a: |y| 2^-50 z^2 from the logarithm's
  * z^2 terms (2^-51 z^2) and the rounding of y*ll (2^-53 |y ll|, |ll| <=
