@@ -444,10 +444,11 @@ static const double tovrane_cr_log_table[387] = {
 /* tables:end */
 
 /*
- * tovrane_cr_exp_core - exp(xh + xl), |xl| <= 2^-52 |xh| (xl = 0 unless
- * withLow), xh in [2^-54, 710], or below it down to -745.2 (subnormal
- * results; not when normalOnly, which |xh| < 708 allows), with inputError
- * a bound on the absolute error of xh + xl (0 for exp itself).
+ * tovrane_cr_exp_approx, tovrane_cr_exp_core - exp(xh + xl), |xl| <=
+ * 2^-52 |xh| (xl = 0 unless withLow), xh in [2^-54, 710], or below it down
+ * to -745.2 (subnormal results; not when normalOnly, which |xh| < 708
+ * allows), with inputError a bound on the absolute error of xh + xl (0 for
+ * exp itself): the first gives (s + lo) 2^k, the second rounds it.
  *
  * Method: xh + xl = (128k + j) ln2/128 + r with 128k + j the nearest
  * integer n to xh*128/ln2 and |r| <= ln2/256 (1 + 2^-36). ln2/128 is
@@ -474,8 +475,7 @@ static const double tovrane_cr_log_table[387] = {
  * Returns 1 with the correctly rounded result in *result, 0 when the bound
  * leaves it open.
  */
-static inline int tovrane_cr_exp_core(double xh, double xl, double inputError, int withLow, int normalOnly,
-                                      double *result)
+static inline void tovrane_cr_exp_approx(double xh, double xl, int withLow, double *sOut, double *loOut, int *kOut)
 {
     const double invLn2N = 0x1.71547652b82fep+7;   /* 128/ln2 */
     const double shifter = 0x1.8p52;               /* z + shifter holds round(z) in its low bits */
@@ -485,13 +485,11 @@ static inline int tovrane_cr_exp_core(double xh, double xl, double inputError, i
     const double in24 = 0x1.5555555555555p-5;      /* 1/24 */
     const double in120 = 0x1.1111111111111p-7;     /* 1/120 */
     const double in720 = 0x1.6c16c16c16c17p-10;    /* 1/720 */
-    const double fastBound = 0x1p-67;              /* relative error bound of s + lo, with margin */
 
-    if (inputError > 0x1p-20) return 0;
     const double shifted = xh * invLn2N + shifter;
     const int32_t n = (int32_t)(uint32_t)tovrane_cr_bits(shifted);
     const double nd = shifted - shifter;
-    const int k = n >> 7; /* floor(n/128): an arithmetic shift on every target */
+    *kOut = n >> 7; /* floor(n/128): an arithmetic shift on every target */
     const double *entry = tovrane_cr_exp2_table + 2 * ((uint32_t)n & 127u);
     const double th = entry[0], tl = entry[1];
     const double rh = xh - nd * ln2NHigh;
@@ -514,6 +512,18 @@ static inline int tovrane_cr_exp_core(double xh, double xl, double inputError, i
     const double quartic = (tr2 * r2) * ((in24 + r * in120) + r2 * in720); /* T (r^4/24 + ...) */
     const double early = se + (th * (r - rHigh) + (tl * (1.0 + r) + th * re));
     const double lo = early + (quadratic + quartic);
+    *sOut = s;
+    *loOut = lo;
+}
+
+static inline int tovrane_cr_exp_core(double xh, double xl, double inputError, int withLow, int normalOnly,
+                                      double *result)
+{
+    const double fastBound = 0x1p-67; /* relative error bound of s + lo, with margin */
+    if (inputError > 0x1p-20) return 0;
+    double s, lo;
+    int k;
+    tovrane_cr_exp_approx(xh, xl, withLow, &s, &lo, &k);
     const double bound = fastBound + inputError * (1.0 + 0x1p-10);
 
     if (normalOnly || k > -1022) {
@@ -554,9 +564,10 @@ static inline int tovrane_cr_exp_core(double xh, double xl, double inputError, i
 }
 
 /*
- * tovrane_cr_exp_quick - exp(xh + xl) as tovrane_cr_exp_core, for |xh| in
- * [2^-54, 708) (normal results), in binary64 but for T's exact head: a
- * first try that decides about 97 arguments in 100 at half the cost.
+ * tovrane_cr_exp_quick_approx, tovrane_cr_exp_quick - exp(xh + xl) as
+ * tovrane_cr_exp_core, for |xh| in [2^-54, 708) (normal results), in
+ * binary64 but for T's exact head: (Th + lo) 2^k, then rounded. A first
+ * try that decides about 97 arguments in 100 at half the cost.
  *
  * Method: the same reduction and table; exp(r) = 1 + r + q with q the
  * Taylor terms r^2/2 .. r^5/120; T exp(r) = Th + lo, lo = Tl + T r + T q
@@ -566,7 +577,7 @@ static inline int tovrane_cr_exp_core(double xh, double xl, double inputError, i
  * Tl + T r and the last sum, and the truncation 2^-60.66: below 2^-58.74.
  * The test takes 2^-58, the roundings of lo +- bound taking up to 2^-61.5.
  */
-static inline int tovrane_cr_exp_quick(double xh, double xl, double inputError, int withLow, double *result)
+static inline void tovrane_cr_exp_quick_approx(double xh, double xl, int withLow, double *thOut, double *loOut, int *kOut)
 {
     const double invLn2N = 0x1.71547652b82fep+7;   /* 128/ln2 */
     const double shifter = 0x1.8p52;               /* z + shifter holds round(z) in its low bits */
@@ -575,7 +586,6 @@ static inline int tovrane_cr_exp_quick(double xh, double xl, double inputError, 
     const double sixth = 0x1.5555555555555p-3;     /* 1/6 */
     const double in24 = 0x1.5555555555555p-5;      /* 1/24 */
     const double in120 = 0x1.1111111111111p-7;     /* 1/120 */
-    const double quickBound = 0x1p-58;             /* relative error bound of Th + lo, with margin */
 
     const double shifted = xh * invLn2N + shifter;
     const int32_t n = (int32_t)(uint32_t)tovrane_cr_bits(shifted);
@@ -585,10 +595,20 @@ static inline int tovrane_cr_exp_quick(double xh, double xl, double inputError, 
     const double r = (xh - nd * ln2NHigh) + (withLow ? xl - nd * ln2NLow : nd * -ln2NLow);
     const double t = th + tl;
     const double r2 = r * r;
-    const double lo = (tl + t * r) + (t * r2) * ((0.5 + r * sixth) + r2 * (in24 + r * in120));
+    *loOut = (tl + t * r) + (t * r2) * ((0.5 + r * sixth) + r2 * (in24 + r * in120));
+    *thOut = th;
+    *kOut = n >> 7;
+}
+
+static inline int tovrane_cr_exp_quick(double xh, double xl, double inputError, int withLow, double *result)
+{
+    const double quickBound = 0x1p-58; /* relative error bound of Th + lo, with margin */
+    double th, lo;
+    int k;
+    tovrane_cr_exp_quick_approx(xh, xl, withLow, &th, &lo, &k);
     const double err = th * (quickBound + inputError * (1.0 + 0x1p-10));
     if (th + (lo + err) != th + (lo - err)) return 0;
-    *result = (th + lo) * tovrane_cr_pow2(n >> 7);
+    *result = (th + lo) * tovrane_cr_pow2(k);
     return 1;
 }
 
@@ -1232,7 +1252,9 @@ static TOVRANE_CR_COLD double tovrane_cr_pow_accurate(double a, double y, double
  * Dekker's product (exact but for the product of the two 27-bit parts,
  * 2^-106 |t|) and the sums.
  */
-static inline double tovrane_cr_pow_positive(double a, double y)
+/* t + tl = y log a, normalised, with *error the bound on its absolute
+ * error stated for tovrane_cr_pow_positive. */
+static inline void tovrane_cr_pow_product(double a, double y, double *t, double *tl, double *error)
 {
     double lh, ll, logError;
     tovrane_cr_log_fast(a, &lh, &ll, &logError);
@@ -1241,11 +1263,15 @@ static inline double tovrane_cr_pow_positive(double a, double y)
     const double lhHigh = tovrane_cr_high26(lh), lhLow = lh - lhHigh;
     const double th = y * lh;
     const double tl0 = (((yHigh * lhHigh - th) + yHigh * lhLow) + yLow * lhHigh) + yLow * lhLow;
-    const double yll = y * ll;
-    double t, tl;
-    tovrane_cr_fast_two_sum(th, tl0 + yll, &t, &tl);
+    tovrane_cr_fast_two_sum(th, tl0 + y * ll, t, tl);
+    *error = (tovrane_cr_fabs(y) * logError) + 0x1p-89 * tovrane_cr_fabs(*t);
+}
+
+static inline double tovrane_cr_pow_positive(double a, double y)
+{
+    double t, tl, inputError;
+    tovrane_cr_pow_product(a, y, &t, &tl, &inputError);
     const double at = tovrane_cr_fabs(t);
-    const double inputError = (tovrane_cr_fabs(y) * logError) + 0x1p-89 * at;
     double result;
     if (at - 0x1p-54 < 708.0 - 0x1p-54) { /* 2^-54 <= |t| < 708: normal results */
         if (tovrane_cr_exp_quick(t, tl, inputError, 1, &result)) return result;

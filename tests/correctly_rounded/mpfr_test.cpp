@@ -9,9 +9,10 @@
  * fixed shares with a counter-based generator (so the arguments do not
  * depend on the number of threads); the hard-to-round arguments of exp,
  * whose closeness to a rounding boundary MPFR confirms; pow's exact and
- * midpoint results; every pair of a table of special values; and both slow
- * paths on arguments of their own, whether or not the fast path would
- * decide them. NaN matches NaN; everything else, signed zeros and
+ * midpoint results; every pair of a table of special values; both slow
+ * paths on arguments of their own, whether or not the faster paths would
+ * decide them; and the error of exp's two evaluations and of the logarithm
+ * against the bounds the header proves (a twentieth of N arguments). NaN matches NaN; everything else, signed zeros and
  * infinities included, must have the same bits. Exit status 0 when every
  * result matches, 1 otherwise, 2 for a usage error.
  *
@@ -292,6 +293,91 @@ std::vector<double> SpecialValues()
     return v;
 }
 
+/* The error bounds the rounding tests rely on, measured against MPFR at
+ * 256 bits: the largest relative error of exp's quick and double-double
+ * evaluations, (Th + lo) 2^k and (s + lo) 2^k, over the normal range with
+ * and without a low part of the argument, as pow hands them; and the
+ * largest error of the logarithm and of pow's y log x over their own
+ * returned bounds. Each must stay within the bound the header proves. */
+struct Bounds {
+    double quick = 0.0, accurate = 0.0, logarithm = 0.0, product = 0.0; /* worst error / proven bound */
+};
+
+Bounds MeasureBounds(std::uint64_t count, unsigned threads)
+{
+    const double quickProven = 0x1.2fp-59;   /* 2^-58.74 */
+    const double accurateProven = 0x1.32p-68; /* 2^-67.7 */
+    std::vector<Bounds> worst(threads);
+    std::vector<std::thread> workers;
+    for (unsigned t = 0; t < threads; ++t) {
+        workers.emplace_back([&, t]() {
+            mpfr_t exact, approx, difference;
+            mpfr_inits2(256, exact, approx, difference, static_cast<mpfr_ptr>(nullptr));
+            Bounds &w = worst[t];
+            for (std::uint64_t i = t; i < count; i += threads) {
+                const double xh = Uniform(Random(30, i)) * 1414.0 - 707.0;
+                if (std::fabs(xh) < 0x1p-54) continue;
+                const double xl = (i % 4 == 0) ? 0.0 : (Uniform(Random(31, i)) - 0.5) * 0x1p-52 * std::fabs(xh);
+                mpfr_set_d(exact, xh, MPFR_RNDN);
+                mpfr_add_d(exact, exact, xl, MPFR_RNDN); /* exact at 256 bits */
+                mpfr_exp(exact, exact, MPFR_RNDN);
+                double hi, lo;
+                int k;
+                const double proven[2] = {quickProven, accurateProven};
+                double *seen[2] = {&w.quick, &w.accurate};
+                for (int path = 0; path < 2; ++path) {
+                    if (path == 0) {
+                        tovrane_cr_exp_quick_approx(xh, xl, 1, &hi, &lo, &k);
+                    } else {
+                        tovrane_cr_exp_approx(xh, xl, 1, &hi, &lo, &k);
+                    }
+                    mpfr_set_d(approx, hi, MPFR_RNDN);
+                    mpfr_add_d(approx, approx, lo, MPFR_RNDN);
+                    mpfr_mul_2si(approx, approx, k, MPFR_RNDN);
+                    mpfr_sub(difference, approx, exact, MPFR_RNDN);
+                    mpfr_div(difference, difference, exact, MPFR_RNDN);
+                    const double ratio = std::fabs(mpfr_get_d(difference, MPFR_RNDN)) / proven[path];
+                    *seen[path] = ratio > *seen[path] ? ratio : *seen[path];
+                }
+                /* log over every positive double's binade. */
+                const double x = LogUniform(Random(32, i), -1022, 1023) * ((i % 7 == 0) ? 0x1p-52 : 1.0);
+                if (x == 1.0) continue;
+                double lh, ll, bound;
+                tovrane_cr_log_fast(x, &lh, &ll, &bound);
+                mpfr_set_d(exact, x, MPFR_RNDN);
+                mpfr_log(exact, exact, MPFR_RNDN);
+                mpfr_set_d(approx, lh, MPFR_RNDN);
+                mpfr_add_d(approx, approx, ll, MPFR_RNDN);
+                mpfr_sub(difference, approx, exact, MPFR_RNDN);
+                const double allowed = bound + 0x1p-94 * std::fabs(lh);
+                const double ratio = std::fabs(mpfr_get_d(difference, MPFR_RNDN)) / allowed;
+                w.logarithm = ratio > w.logarithm ? ratio : w.logarithm;
+                /* pow's y log x, with y log x in [-750, 715]. */
+                const double y = (Uniform(Random(33, i)) * 1465.0 - 750.0) / std::log(x);
+                double t, tl, productBound;
+                tovrane_cr_pow_product(x, y, &t, &tl, &productBound);
+                mpfr_mul_d(exact, exact, y, MPFR_RNDN);
+                mpfr_set_d(approx, t, MPFR_RNDN);
+                mpfr_add_d(approx, approx, tl, MPFR_RNDN);
+                mpfr_sub(difference, approx, exact, MPFR_RNDN);
+                const double productRatio = std::fabs(mpfr_get_d(difference, MPFR_RNDN)) / productBound;
+                w.product = productRatio > w.product ? productRatio : w.product;
+            }
+            mpfr_clears(exact, approx, difference, static_cast<mpfr_ptr>(nullptr));
+            mpfr_free_cache2(MPFR_FREE_LOCAL_CACHE);
+        });
+    }
+    for (std::thread &w : workers) w.join();
+    Bounds all;
+    for (const Bounds &b : worst) {
+        all.quick = b.quick > all.quick ? b.quick : all.quick;
+        all.accurate = b.accurate > all.accurate ? b.accurate : all.accurate;
+        all.logarithm = b.logarithm > all.logarithm ? b.logarithm : all.logarithm;
+        all.product = b.product > all.product ? b.product : all.product;
+    }
+    return all;
+}
+
 /* A failure counted by its section: described, not counted again. */
 void Note(Tally *tally, const char *set, double got, double want, double a, double b, bool isPow)
 {
@@ -435,8 +521,19 @@ int main(int argc, char **argv)
     }
     std::printf("%-56s %10" PRIu64 " %8" PRIu64 "\n", "slow paths alone (exp, pow)", slowChecked, slowFailed);
 
-    const std::uint64_t checked = total.checked.load() + hard + specialChecked + slowChecked;
-    const std::uint64_t failed = total.failed.load() + hardFailed + specialFailed + slowFailed;
+    /* The proven bounds, measured (a twentieth of --count arguments). */
+    const std::uint64_t boundCount = count / 20;
+    const Bounds bounds = MeasureBounds(boundCount, threads);
+    const std::uint64_t boundFailed = (bounds.quick > 1.0 ? 1 : 0) + (bounds.accurate > 1.0 ? 1 : 0) +
+                                      (bounds.logarithm > 1.0 ? 1 : 0) + (bounds.product > 1.0 ? 1 : 0);
+    std::printf("%-56s %10" PRIu64 " %8" PRIu64 "  (worst error / proven bound: exp quick %.3f, exp "
+                "double-double %.3f, log %.3f, y log x %.3f)\n",
+                "error bounds of the evaluations", boundCount, boundFailed, bounds.quick, bounds.accurate,
+                bounds.logarithm, bounds.product);
+    if (boundFailed != 0) total.failures.push_back({"an evaluation exceeded the error bound its rounding test relies on"});
+
+    const std::uint64_t checked = total.checked.load() + hard + specialChecked + slowChecked + boundCount;
+    const std::uint64_t failed = total.failed.load() + hardFailed + specialFailed + slowFailed + boundFailed;
     mpfr_free_cache();
     for (const Failure &f : total.failures) std::printf("FAIL %s\n", f.text.c_str());
     std::printf("%" PRIu64 " passed, %" PRIu64 " failed\n", checked - failed, failed);
