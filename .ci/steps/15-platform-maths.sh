@@ -14,8 +14,8 @@
 # and the same option on the other platforms): its bit-exact tests, the
 # correctly rounded exp and pow against MPFR, the exports against the
 # Python model with mpmath, its export table (no libm), and 0 differing bits
-# between every pair of x86-64 (both glibc paths), 32-bit x86, aarch64 and
-# musl.
+# between every pair of x86-64 (both glibc paths), 32-bit x86, aarch64,
+# musl, and x86-64 built by Clang and with -O3 -march=native.
 #
 # Only the module and those tests are built, several builds at a time.
 set -euo pipefail
@@ -59,10 +59,13 @@ builds() {
   configure_and_build x86-cr linux-x86 -DTOVRANE_CORRECTLY_ROUNDED=ON -- Tovrane platform_bits & pids+=($!)
   configure_and_build aarch64-cr linux-aarch64 -DTOVRANE_CORRECTLY_ROUNDED=ON -- "${conformance[@]}" & pids+=($!)
   configure_and_build musl-cr linux-musl -DTOVRANE_CORRECTLY_ROUNDED=ON -- Tovrane platform_bits & pids+=($!)
+  # Other compilers and flags, the same bits: Clang, and GCC with -O3 -march=native -ffp-contract=fast.
+  configure_and_build clang-cr clang -DTOVRANE_CORRECTLY_ROUNDED=ON -- Tovrane platform_bits & pids+=($!)
+  configure_and_build hostile-cr hostile-flags -DTOVRANE_CORRECTLY_ROUNDED=ON -- Tovrane platform_bits & pids+=($!)
   for pid in "${pids[@]}"; do wait "$pid" || failed=1; done
   return "$failed"
 }
-step "build the module and its bit-exact tests, eight ways" builds
+step "build the module and its bit-exact tests, ten ways" builds
 
 # tests WHAT NAME CTEST-ARGS... : ctest in $work/NAME, its summary line, or
 # everything when a test fails.
@@ -104,7 +107,7 @@ write_bits() {
 
 compare() {
   local name pids=() failed=0
-  for name in x86_64 aarch64 musl x86 x86_64-cr x86-cr aarch64-cr musl-cr; do
+  for name in x86_64 aarch64 musl x86 x86_64-cr x86-cr aarch64-cr musl-cr clang-cr hostile-cr; do
     write_bits "$name" "$name.bits" & pids+=($!)
   done
   write_bits x86_64 x86_64-sse2.bits "GLIBC_TUNABLES=$tunable" & pids+=($!)
@@ -125,6 +128,6 @@ compare() {
   echo "--- TOVRANE_CORRECTLY_ROUNDED"
   python3 tests/platform/compare_platforms.py --identical "x86-64=$work/x86_64-cr.bits" \
     "x86-64-SSE2=$work/x86_64-sse2-cr.bits" "x86=$work/x86-cr.bits" "aarch64=$work/aarch64-cr.bits" \
-    "musl=$work/musl-cr.bits"
+    "musl=$work/musl-cr.bits" "x86-64-Clang=$work/clang-cr.bits" "x86-64-O3-native=$work/hostile-cr.bits"
 }
 step "GetAirRho, exp and pow across platforms" compare
