@@ -8,10 +8,22 @@
  */
 #include "strict_fp.h"
 
+#include "tovrane.h"
+
+/*
+ * exp and pow: by default the C library's; built with
+ * TOVRANE_CORRECTLY_ROUNDED, the module's own correctly rounded ones
+ * (correctly_rounded.h), SSE2 code that needs no x87 guard.
+ */
+#if defined(TOVRANE_CORRECTLY_ROUNDED)
+#include "correctly_rounded.h"
+#define exp tovrane_cr_exp
+#define pow tovrane_cr_pow
+#else
 #include <math.h>
 
-#include "tovrane.h"
 #include "x87_precision.h"
+#endif
 
 /*
  * GetAirRho - density of moist air, kg/m^3.
@@ -29,13 +41,16 @@
  * p > p0. A NaN humidity fails the dry test and takes the moist branch.
  *
  * Accuracy: the arithmetic is exact per step. exp and pow are those of the
- * C library the module is linked with: glibc's libm on Linux (SSE2 code on
- * x86-64, x87 code on 32-bit x86), and in Tovrane.dll MinGW-w64's own x87
- * versions, linked into the DLL (it imports neither from msvcrt.dll).
- * GetAirRho runs the x87 ones at 64-bit precision whatever the host's x87
- * precision control, so the results do not depend on the host. The
- * differences from correctly rounded values are measured in
- * docs/accuracy.md.
+ * C library the module is linked with: glibc's libm on Linux (on x86-64
+ * its FMA or its SSE2 versions, whichever the CPU allows, chosen when libm
+ * is loaded; x87 code on 32-bit x86), musl's where it is the C library,
+ * and in Tovrane.dll MinGW-w64's own x87 versions, linked into the DLL (it
+ * imports neither from msvcrt.dll). GetAirRho runs the x87 ones at 64-bit
+ * precision whatever the host's x87 precision control, so the results do
+ * not depend on the host; they do depend on the library, and on x86-64
+ * glibc on the CPU. Built with TOVRANE_CORRECTLY_ROUNDED, exp and pow are
+ * correctly rounded and the results are the same bits everywhere. The
+ * differences are measured in docs/accuracy.md.
  */
 /*
  * fraction * saturation with the fraction as the first operand, the one x86

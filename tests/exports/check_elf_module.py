@@ -3,10 +3,11 @@
 
 Reads the real tables of the file with binutils' readelf and compares them
 with the module's interface: exactly six exported functions, no exported
-data, NEEDED only the C library and its maths library, SONAME
+data, NEEDED only the C library and its maths library (the C library alone
+with --own-maths: a module built with its own exp and pow), SONAME
 libTovrane.so.1, and no initialisation code of the library's own.
 
-usage: check_elf_module.py LIBRARY [--readelf PATH] [--nm PATH]
+usage: check_elf_module.py LIBRARY [--readelf PATH] [--nm PATH] [--own-maths]
 """
 import argparse
 import re
@@ -16,6 +17,7 @@ import sys
 from module_interface import ELF_EXPORTS as EXPORTS
 
 NEEDED = {"libc.so.6", "libm.so.6"}
+NEEDED_OWN_MATHS = {"libc.so.6"}
 SONAME = "libTovrane.so.1"
 # What the C runtime's start files put in .init_array/.fini_array of every
 # shared object; anything else there would be the library's own code.
@@ -96,7 +98,10 @@ def main():
     parser.add_argument("library")
     parser.add_argument("--readelf", default="readelf")
     parser.add_argument("--nm", default="nm")
+    parser.add_argument("--own-maths", action="store_true",
+                        help="the module has exp and pow of its own (TOVRANE_CORRECTLY_ROUNDED): no libm")
     args = parser.parse_args()
+    want_needed = NEEDED_OWN_MATHS if args.own_maths else NEEDED
 
     problems = []
     symbols = dynamic_symbols(args.readelf, args.library)
@@ -111,8 +116,8 @@ def main():
 
     entries = dynamic_entries(args.readelf, args.library)
     needed = {re.sub(r"^Shared library: \[(.*)\]$", r"\1", v) for k, v in entries if k == "NEEDED"}
-    if needed != NEEDED:
-        problems.append("NEEDED is %s, expected %s" % (sorted(needed), sorted(NEEDED)))
+    if needed != want_needed:
+        problems.append("NEEDED is %s, expected %s" % (sorted(needed), sorted(want_needed)))
     sonames = [re.sub(r"^Library soname: \[(.*)\]$", r"\1", v) for k, v in entries if k == "SONAME"]
     if sonames != [SONAME]:
         problems.append("SONAME is %s, expected %s" % (sonames, SONAME))

@@ -3,13 +3,18 @@
 Python floats are binary64 with one rounding per operation, so each function
 here gives the bits the module must give, step for step in the module's
 order. The only steps Python cannot pin down are exp and pow: by default
-they are the C library's (math.exp, math.pow), as the module uses them;
-callers that need correctly rounded values pass their own.
+they are the module's, module_exp and module_pow10: the C library's
+(math.exp, math.pow), as the default build uses them, or, with
+TOVRANE_CORRECTLY_ROUNDED=1 in the environment (the tests of a build with
+that option), correctly_rounded_exp and correctly_rounded_pow10 (mpmath).
+Callers that need other values pass their own.
 
 This is the one model of the formulas: the tests and the documentation
 tools import it rather than writing the formulas again.
 """
+import fractions
 import math
+import os
 
 # Constants, with the module's digits.
 CELSIUS_TO_KELVIN = 273.15   # K
@@ -44,6 +49,48 @@ def libm_pow10(y):
     return math.pow(10.0, y)
 
 
+def _correctly_rounded(function, x):
+    """function(x) (an mpmath function) rounded once to binary64, to nearest
+    even: evaluated at more and more bits until every value within the
+    evaluation's error rounds to the same double (Ziv's strategy)."""
+    import mpmath  # Debian: python3-mpmath; needed only here
+
+    for precision in (96, 192, 384, 768, 1536):
+        with mpmath.workprec(precision):
+            value = function(mpmath.mpf(x))
+            error = abs(value) * mpmath.mpf(2) ** (16 - precision)
+            low, high = value - error, value + error
+        rounded = [float(fractions.Fraction(v.man) * fractions.Fraction(2) ** v.exp) if v else 0.0
+                   for v in (low, high)]
+        if rounded[0] == rounded[1]:
+            return rounded[0]
+    raise ArithmeticError("%r: rounding not decided at 1536 bits" % x)
+
+
+def correctly_rounded_exp(x):
+    """exp(x) correctly rounded (finite x whose exp is a normal double or inf)."""
+    if math.isnan(x) or math.isinf(x):
+        return math.exp(x)
+    if x > 709.8:
+        return math.inf
+    return _correctly_rounded(lambda v: __import__("mpmath").exp(v), x)
+
+
+def correctly_rounded_pow10(y):
+    """10^y correctly rounded (finite y whose power is a normal double or inf)."""
+    if math.isnan(y) or math.isinf(y) or y == int(y) and 0 <= y <= 22:
+        return math.pow(10.0, y)  # exact cases and the IEEE special values
+    if y > 308.3:
+        return math.inf
+    return _correctly_rounded(lambda v: __import__("mpmath").power(10, v), y)
+
+
+if os.environ.get("TOVRANE_CORRECTLY_ROUNDED") == "1":
+    module_exp, module_pow10 = correctly_rounded_exp, correctly_rounded_pow10
+else:
+    module_exp, module_pow10 = math.exp, libm_pow10
+
+
 # --- The six exports ------------------------------------------------------------
 
 def phe3(factor1, factor2, factor3):
@@ -73,19 +120,19 @@ def air_cp(t):
     return s * 1000.0
 
 
-def air_pressure(altitude, exp=math.exp):
+def air_pressure(altitude, exp=module_exp):
     """GetAirRho's barometric step, Pa."""
     th = T0 - (LAPSE * altitude)
     x = ieee_div(G_TIMES_M * altitude, R_GAS * th)
     return exp(-x) * P0
 
 
-def saturation_pressure(temperature, pow10=libm_pow10):
+def saturation_pressure(temperature, pow10=module_pow10):
     """Magnus formula over water, hPa."""
     return pow10(ieee_div(MAGNUS_A * temperature, MAGNUS_B + temperature)) * E0
 
 
-def mixture_density(p, humidity, temperature, pow10=libm_pow10):
+def mixture_density(p, humidity, temperature, pow10=module_pow10):
     """Ideal-gas density of moist air at the pressure p (Pa), as GetAirRho composes it."""
     tk = temperature + CELSIUS_TO_KELVIN
     if humidity < DRY_BELOW:
@@ -96,7 +143,7 @@ def mixture_density(p, humidity, temperature, pow10=libm_pow10):
     return ieee_div((pd * M_DRY) + (pv * M_VAPOUR), R_GAS * tk)
 
 
-def air_rho(altitude, humidity, temperature, exp=math.exp, pow10=libm_pow10):
+def air_rho(altitude, humidity, temperature, exp=module_exp, pow10=module_pow10):
     return mixture_density(air_pressure(altitude, exp), humidity, temperature, pow10)
 
 
@@ -111,7 +158,7 @@ def altitude_at_pressure(pressure_hpa, log=math.log):
     return ieee_div((R_GAS * T0) * log_ratio, G_TIMES_M + (R_GAS * LAPSE) * log_ratio)
 
 
-def modelled_pressure(altitude, exp=math.exp):
+def modelled_pressure(altitude, exp=module_exp):
     """The pressure (hPa) the module models at an altitude, as tovrane-rate prints it."""
     return air_pressure(altitude, exp) / HUNDRED
 
@@ -146,7 +193,7 @@ def figures_from(point, density, cp_):
             "electrical_power": electrical, "cop": cop(heat, electrical)}
 
 
-def inlet_humidity(point, pow10=libm_pow10):
+def inlet_humidity(point, pow10=module_pow10):
     """The inlet's relative humidity (%): the point's, or from a measured "dewpoint" (degC),
     (E(td) * 100) / E(inlet) with the module's Magnus E."""
     if "dewpoint" not in point:
@@ -155,7 +202,7 @@ def inlet_humidity(point, pow10=libm_pow10):
                     saturation_pressure(point["inlet"], pow10))
 
 
-def density_humidity(point, pow10=libm_pow10):
+def density_humidity(point, pow10=module_pow10):
     """The humidity (%) the density is rated at: the inlet's, or with "airflow_at": "outlet" the
     outlet's at the inlet air's vapour pressure (a humidity below the dry threshold stays)."""
     h = inlet_humidity(point, pow10)
@@ -176,7 +223,7 @@ def density_altitude(point):
     return altitude_at_pressure(point["pressure"]) if "pressure" in point else point["altitude"]
 
 
-def rate(point, exp=math.exp, pow10=libm_pow10):
+def rate(point, exp=module_exp, pow10=module_pow10):
     """The figures of one operating point (a dict of QUANTITIES, and "pressure", "dewpoint",
     "electrical_power" when measured, "airflow_at" and "mode" when not the defaults)."""
     density = air_rho(density_altitude(point), density_humidity(point, pow10), density_temperature(point),
