@@ -115,3 +115,28 @@ compare_platforms() {
 step "GetAirRho across platforms" compare_platforms
 
 
+
+# The module with its own correctly rounded exp and pow (TOVRANE_CORRECTLY_ROUNDED)
+# gives both DLLs, under Wine, the bits of the Linux x86-64 build on every
+# point and random argument platform_bits records. Only the module and that
+# program are built, in folders of this step's own.
+correctly_rounded_dlls() {
+  local work=build/windows-correctly-rounded name preset pids=() failed=0
+  mkdir -p "$work"
+  for preset in default windows-x86 windows-x64; do
+    {
+      cmake --preset "$preset" -B "$work/$preset" -DTOVRANE_CORRECTLY_ROUNDED=ON -DTOVRANE_WARNINGS_AS_ERRORS=ON \
+        -DTOVRANE_BUILD_PYTHON=OFF
+      cmake --build "$work/$preset" --target Tovrane platform_bits
+    } >"$work/$preset.log" 2>&1 || { tail -40 "$work/$preset.log"; echo "FAIL: build $preset"; return 1; } &
+    pids+=($!)
+  done
+  for name in "${pids[@]}"; do wait "$name" || failed=1; done
+  ((failed == 0)) || return 1
+  "$work/default/bin/platform_bits" --write "$work/linux-x86-64.bits"
+  cmake/wine-run.sh "$work/windows-x86/bin/platform_bits.exe" --write "$work/windows-x86.bits"
+  cmake/wine-run.sh "$work/windows-x64/bin/platform_bits.exe" --write "$work/windows-x64.bits"
+  python3 tests/platform/compare_platforms.py --identical "linux-x86-64=$work/linux-x86-64.bits" \
+    "windows-x86=$work/windows-x86.bits" "windows-x64=$work/windows-x64.bits"
+}
+step "the correctly rounded module: both DLLs give Linux's bits" correctly_rounded_dlls
