@@ -483,6 +483,21 @@ def test_a_log_read_in_another_layout_gives_its_rows_not_its_preamble(tovrane, t
     assert [float(v) for v in r.periods["mean_inlet"]] == [280.15 - 273.15, 281.15 - 273.15]
 
 
+@pytest.mark.parametrize("separator", [".", "-", "_"])
+def test_rows_of_a_log_whose_separator_a_figure_holds_are_its_figures(tovrane, tmp_path, separator):
+    # The tool quotes its own fields that hold the separator; the rows read them back whole.
+    rows = [("0", "7", "29", "1850", "400", "9"), ("60", "7", "3", "1850", "400", "3")]  # then a defrost
+    plain, other = tmp_path / "plain.csv", tmp_path / "other.csv"
+    plain.write_text("time,inlet,outlet,airflow,voltage,current\n" + "".join(",".join(r) + "\n" for r in rows))
+    other.write_text(separator.join(["time", "inlet", "outlet", "airflow", "voltage", "current"]) + "\n"
+                     + "".join(separator.join(r) + "\n" for r in rows))
+    want = tovrane.rate_log(str(plain)).rows
+    got = tovrane.rate_log(str(other), separator=separator).rows
+    assert list(got.columns) == list(want.columns)
+    for name in ["density", "cp", "mass_flow", "heat_power", "electrical_power", "cop"]:
+        assert [bits(v) for v in got[name]] == [bits(v) for v in want[name]], name
+
+
 # (separator, keywords, a carried column's fields, its values where every field is a number unambiguously, else None)
 CARRIED = [
     (";", {}, ["1.850", "2.5"], None),                                     # 1.850: 1.85 or 1850?

@@ -8,6 +8,7 @@ between platforms, so it is compared within a few ulp; every later figure is
 recomputed from the density the program printed and must match exactly.
 """
 import csv
+import io
 import json
 import math
 import os
@@ -340,6 +341,41 @@ class Dialects(OutputChecks):
                     for figure in FIGURES:
                         self.assertEqual(to_float(got[figure], decimal_comma), float(want[figure]))
                 self.assertEqual(strip_figures(out, separator), records_of(log))
+    def test_fields_that_hold_the_separator_are_quoted(self):
+        # Separators that a figure (1.25, -2085.7, 1e+20), a name (mass_flow), a unit (kg/m3) or a time
+        # (2026-03-14) holds: every row keeps the header's field count and reads back as written.
+        rows = [(0, 7, 29, 1850, 400, 9), (60, 7, 3, 1850, 400, 3)]  # the second a defrost: heat below 0
+        plain = "time,inlet,outlet,airflow,voltage,current\n" + "".join(
+            ",".join(str(v) for v in r) + "\n" for r in rows)
+        code, plain_out, err = run("--csv", "-", stdin=plain.encode())
+        self.assertEqual(code, 0, err)
+        _, want = parse_output(plain_out)
+        iso = ['"2026-03-14T09:00:00Z"', '"2026-03-14T09:01:00Z"']
+        for separator, times, options in [(".", None, []), ("-", iso, ["--periods", "periods.csv"]),
+                                          ("_", None, ["--periods", "periods.csv"]), ("/", None, ["--units-row"])]:
+            with self.subTest(separator=separator):
+                names = ["time", "inlet", "outlet", "airflow", "voltage", "current"]
+                lines = [separator.join(names)] + ([separator.join(["s", "C", "C", "\"m3/h\"", "V", "A"])]
+                                                   if "--units-row" in options else [])
+                for r, when in zip(rows, times or [None] * len(rows)):
+                    lines.append(separator.join([when or str(r[0])] + [str(v) for v in r[1:]]))
+                path = self.ws.write("log.csv", "\n".join(lines) + "\n")
+                code, out, err = run("--csv", path, "--separator", separator,
+                                     *[self.ws.path(o) if o.endswith(".csv") else o for o in options])
+                self.assertEqual(code, 0, err)
+                records = list(csv.reader(io.StringIO(out, newline=""), delimiter=separator))
+                self.assertEqual({len(r) for r in records}, {len(names) + 6}, out)
+                self.assertEqual(records[0][-6:], FIGURES)
+                if "--units-row" in options:
+                    self.assertEqual(records[1][-6:], ["kg/m\u00b3", "J/(kg\u00b7K)", "kg/s", "W", "W", ""])
+                for got, expected in zip(records[-2:], want):
+                    self.assertEqual(got[-6:], [expected[f] for f in FIGURES])
+                if "--periods" in options:
+                    with open(self.ws.path("periods.csv"), encoding="utf-8", newline="") as f:
+                        periods = list(csv.reader(f, delimiter=separator))
+                    self.assertEqual(len({len(r) for r in periods}), 1, periods)
+                    self.assertEqual(periods[0][:4], ["start", "end", "rows", "covered_s"])
+
 
 class LongLogs(harness.ToolTest):
     """Logs of several read buffers (1 MiB each), with records across their edges."""

@@ -390,6 +390,33 @@ class MissingValues(harness.ToolTest):
                 self.assertIsNotNone(summary["electrical_energy_kwh"])
                 self.assertIsNotNone(summary["overall_cop"])
 
+    def test_a_reading_its_unit_takes_beyond_a_double_is_a_bad_row(self):
+        # finite as logged, infinite once converted: no value, as inf is none
+        for header, value, why in [
+            ("time,inlet,outlet,airflow [m3/s],voltage,current", "1e305", "m\u00b3/h (converted from m\u00b3/s)"),
+            ("time,inlet [F],outlet,airflow,voltage,current", "1.7e308", "\u00b0C (converted from \u00b0F)"),
+            ("time,inlet,outlet,airflow,voltage,current,humidity [fraction]", "1e307",
+             "% (converted from fraction)"),
+        ]:
+            with self.subTest(header=header):
+                column = 4 if "m3/s" in header else 2 if "[F]" in header else 7
+                rows = []
+                for t, good in [(0, True), (10, False), (20, True)]:
+                    fields = [str(t), "7", "29.5", "1850", "400", "9.5"] + (["35"] if "humidity" in header else [])
+                    if not good:
+                        fields[column - 1] = value
+                    rows.append(",".join(fields))
+                path = self.ws.write("log.csv", header + "\n" + "\n".join(rows) + "\n")
+                code, _, err = run("--csv", path)
+                self.assertEqual(code, 2, err)
+                self.assertIn(f"{path}:3: column {column} (", err)
+                self.assertIn(f"'{value}' is beyond the range of a double in {why}", err)
+                code, _, err = run("--csv", path, "--skip-bad-rows", "--summary", self.ws.path("s.json"))
+                self.assertEqual(code, 0, err)
+                summary = self.ws.json("s.json")
+                self.assertEqual((summary["rows"], summary["skipped_rows"]), (2, 1))
+                self.assertIsNotNone(summary["overall_cop"])
+
 
 HEAD = "time,inlet,outlet,airflow,voltage,current\n"
 ROW = ",7,29.5,1850,400,9.5\n"

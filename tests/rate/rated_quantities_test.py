@@ -66,13 +66,34 @@ class Case(harness.ToolTest):
 class PowerMeter(Case):
     def test_the_measured_power_replaces_voltage_times_current(self):
         header, rows, err = self.rate_fixture("power-meter.csv")
-        # The input column is carried through; the figure is the power rated with.
-        self.assertEqual(header.count("electrical_power"), 2)
+        # The input column is carried through under its own name; the figure is the power rated with.
+        self.assertEqual(header.count("electrical_power"), 1)
+        self.assertEqual(header.index("electrical_power_log"), 6)
         points = points_of(rows)
         self.assert_rows_are_the_models(rows, points)
         for row, point in zip(rows, points):
             self.assertNotEqual(point["voltage"] * point["current"], point["electrical_power"])
         self.assertIn("measured, not voltage \u00d7 current", err)
+
+    def test_no_two_columns_of_the_rated_log_share_a_name(self):
+        log = "time,inlet,outlet,airflow,electrical_power{}\n0,7,29,1850,3.6{}\n"
+        for extra, options, names in [
+            ("", ["--unit", "electrical_power=kW"], ["electrical_power_log"]),
+            # a column already of that name keeps it; the meter's gets another "_log"
+            (",electrical_power_log", ["--unit", "electrical_power=kW"],
+             ["electrical_power_log_log", "electrical_power_log"]),
+            # a cooling run's figures are named otherwise, the electrical power alike
+            ("", ["--unit", "electrical_power=kW", "--mode", "cooling"], ["electrical_power_log"]),
+        ]:
+            with self.subTest(extra=extra, options=options):
+                code, out, err = run("--csv", "-", *options, stdin=log.format(extra, ",x" if extra else ""))
+                self.assertEqual(code, 0, err)
+                header, rows = parse_output(out)
+                self.assertEqual(len(set(header)), len(header), header)
+                self.assertEqual(header[4:4 + len(names)], names)
+                # the meter's reading as it came, in kW; the figure in W
+                self.assertEqual(rows[0][names[0]], "3.6")
+                self.assertEqual(to_float(rows[0]["electrical_power"]), 3.6 * 1000)
 
     def test_the_summary_says_which_power_was_used(self):
         summary, _ = self.summary_of(fixture_log("power-meter.csv"))

@@ -199,6 +199,20 @@ class Window(Checks):
             with self.subTest(options=options):
                 self.check_window(log, options, kept, times)
 
+    def test_a_window_without_rows_keeps_its_bounds_in_utc(self):
+        # the very case the UTC bounds are for: bounds without an offset on a log at +01:00
+        log = HEADER + "2026-03-14T09:00:00+01:00,7,30,1850,400,9\n2026-03-14T09:10:00+01:00,7,30,1850,400,9\n"
+        code, rows, summary, err, _ = rate(log, "--from", "2026-03-14T09:02:00", "--to", "2026-03-14T09:05:00")
+        self.assertEqual(code, 0, err)
+        self.assertEqual((rows, summary["rows"], summary["rows_outside_window"]), ([], 0, 2))
+        self.assertEqual(summary["window"], {"from": "2026-03-14T09:02:00", "to": "2026-03-14T09:05:00",
+                                             "from_utc": "2026-03-14T08:02:00Z", "to_utc": "2026-03-14T08:05:00Z"})
+        code, _, err = run("--csv", "-", "--from", "2026-03-14T09:02:00", "--to", "2026-03-14T09:05:00",
+                           stdin=log)
+        self.assertEqual(code, 0, err)
+        self.assertIn("  window from (UTC)           2026-03-14T08:02:00Z\n"
+                      "  window from (log's clock)   2026-03-14 09:02:00 UTC+01:00\n", err)
+
     def test_bounds_that_do_not_fit_the_log(self):
         iso_log = HEADER + "2026-03-14T10:00:00Z,7,30,1850,400,9\n"
         for log, options, texts in [
@@ -369,6 +383,17 @@ class Periods(Checks):
         self.assertEqual([(g["start"], g["end"], g["rows"]) for g in got],
                          [("0", "3600", "3"), ("3600", "86400", "0"), ("86400", "90000", "3")])
         self.assertEqual(float(got[1]["covered_s"]), 23 * 3600.0)
+
+    def test_periods_of_a_log_in_ms_are_in_ms_and_select_their_rows_as_bounds(self):
+        log = HEADER.replace("time,", "time [ms],") + "".join(
+            f"{t},7,{30 + i},1850,400,9\n" for i, t in enumerate([0, 4000, 10000, 14000, 20000, 26001]))
+        got = self.check_periods(log, ["--period", "10"], [0, 4, 10, 14, 20, 26.001], 0.0, 10.0)
+        self.assertEqual([(g["start"], g["end"], g["rows"]) for g in got],
+                         [("0", "10000", "2"), ("10000", "20000", "2"), ("20000", "30000", "2")])
+        # given back as a window (read in ms), a period's bounds hold its rows (and the next one's first)
+        code, rows, _, err, _ = rate(log, "--from", got[1]["start"], "--to", got[1]["end"])
+        self.assertEqual(code, 0, err)
+        self.assertEqual([r["time [ms]"] for r in rows], ["10000", "14000", "20000"])
 
     def test_a_row_on_a_boundary_opens_the_next_period(self):
         log = seconds_log([(3590, 7, 30, 1850, 400, 9), (3600, 7, 31, 1850, 400, 10),

@@ -511,6 +511,31 @@ class WindowFromTheSteadyInterval(SteadyTest):
                 self.assertEqual((given["rows"], given["steady"]["check"]), (found["rows"], found["steady"]["check"]))
                 self.assertEqual(given["rows"], 4)
 
+    def test_the_window_is_written_as_the_log_writes_its_times(self):
+        # fixed notation, zero without a sign: 3e+05 and -0 would read back, but no log writes them so
+        for header, times in [(HEADER.replace("time,", "time [ms],"), ["0", "100000", "200000", "300000"]),
+                              (HEADER, ["0", "100000", "200000", "300000"])]:
+            with self.subTest(header=header.split(",")[0]):
+                text = header + "".join(f"{t},7,35,1850,230,6.5\n" for t in times)
+                options = ["--tolerance", "inlet=0.3", "--steady-for", "20", "--max-gap", "0"]
+                found, _ = self.rate(text, *options, "--window", "steady")
+                self.assertEqual((found["window"]["from"], found["window"]["to"]), ("0", "300000"))
+                given, _ = self.rate(text, *options, "--from", "0", "--to", "300000")
+                self.assertEqual((given["rows"], found["rows"]), (4, 4))
+
+    def test_a_row_skipped_in_the_first_pass_is_left_out_of_the_second(self):
+        # The bad row at 30 lies outside the interval found (0 to 25): taking its time in the second pass
+        # would make the row at 25 go back, and rate three rows of the four found.
+        text = (HEADER + "0,7,35,1850,230,6.5\n10,7,35,1850,230,6.5\n20,7,35,1850,230,6.5\n"
+                "30,7,warm,1850,230,6.5\n25,7,35,1850,230,6.5\n")
+        found, err = self.rate(text, "--tolerance", "inlet=0.5", "--steady-for", "20", "--skip-bad-rows",
+                               "--window", "steady")
+        interval = found["steady"]["intervals"]["1"]
+        self.assertEqual((interval["start_s"], interval["end_s"], interval["rows"]), (0, 25, 4))
+        self.assertEqual((found["rows"], found["duration_s"]), (4, 25))
+        self.assertEqual((found["rows_outside_window"], found["skipped_rows"]), (1, 0))
+        self.assertNotIn("row skipped", err)
+
     def test_standard_input_is_read_once(self):
         # --steady-for alone is one pass, so it reads standard input; --window is refused for it (options_test).
         code, _, err = harness.run("--csv", "-", "--output", self.ws.path("r.csv"), *self.OPTIONS,

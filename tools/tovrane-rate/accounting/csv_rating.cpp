@@ -70,6 +70,42 @@ std::size_t Distance(std::string_view a, std::string_view b)
     return row[b.size()];
 }
 
+/*
+ * The rated log's names of the input's columns: each as it came, but one
+ * named as a figure the tool appends (a power meter's "electrical_power")
+ * gets "_log" added until no other column or figure has its name, so that
+ * no two columns of the rated log share a name.
+ */
+std::vector<std::string> NamesBesideTheFigures(std::vector<std::string> names, domain::Mode mode)
+{
+    const auto taken = [&](const std::string &name, std::size_t self) {
+        for (std::size_t f = 0; f < domain::kFigureCount; ++f) {
+            if (name == domain::FigureName(f, mode)) return true;
+        }
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            if (i != self && names[i] == name) return true;
+        }
+        return false;
+    };
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        bool figure = false;
+        for (std::size_t f = 0; f < domain::kFigureCount; ++f) figure = figure || names[i] == domain::FigureName(f, mode);
+        if (!figure) continue;
+        std::string renamed = names[i] + "_log";
+        while (taken(renamed, i)) renamed += "_log";
+        names[i] = renamed;
+    }
+    return names;
+}
+
+/* Why a finite reading is no value: its conversion overflows (1e305 m³/s is no double in m³/h). */
+std::string BeyondOnceConverted(const domain::Unit &unit, const char *toolUnit)
+{
+    const std::string_view spellings = unit.spellings;
+    return "is beyond the range of a double in " + std::string(toolUnit) + " (converted from " +
+           std::string(spellings.substr(0, spellings.find('|'))) + ")";
+}
+
 std::string SeparatorName(char separator)
 {
     if (separator == '\t') return "tab";
@@ -213,7 +249,8 @@ public:
         if (sinks.periods != nullptr) {
             periodsCsv_ = std::make_unique<PeriodCsvWriter>(sinks.periods, reader.separator(), reader.lineEnd(),
                                                             DecimalCommaOut(settings.format, reader.separator()),
-                                                            settings.standIns.values.mode);
+                                                            settings.standIns.values.mode,
+                                                            layout_.convert[kTimeSlot]);
             periodSinks.push_back(periodsCsv_.get());
         }
         if (!periodSinks.empty()) {
@@ -262,6 +299,8 @@ public:
             what.windowToSeconds = window_.toSeconds();
         }
         SummaryFigures figures = summary_.Result(rater_.Cop(), what);
+        /* The rows' clock even where none was rated (all outside the window): the window's bounds are on it. */
+        if (figures.rows == 0 && haveTime_) figures.run.scale = scale_;
         figures.plausibility = plausibility_->figures();
         return figures;
     }
@@ -279,17 +318,25 @@ private:
         headerWritten_ = true;
         if (reader_.byteOrderMark()) writer.Text("\xEF\xBB\xBF");
         writer.Text(reader_.preamble());
-        writer.Text(headerText_.record);
+        const std::vector<std::string> names = NamesBesideTheFigures(headerText_.names, point_.mode);
+        if (names == headerText_.names) {
+            writer.Text(headerText_.record);
+        } else {
+            for (std::size_t i = 0; i < names.size(); ++i) {
+                if (i > 0) writer.Separator();
+                writer.Field(names[i]);
+            }
+        }
         for (std::size_t f = 0; f < domain::kFigureCount; ++f) {
             writer.Separator();
-            writer.Text(domain::FigureName(f, point_.mode));
+            writer.Field(domain::FigureName(f, point_.mode));
         }
         writer.EndRow();
         if (headerText_.unitsLine == 0) return;
         writer.Text(headerText_.unitsRecord);
         for (const auto &figure : domain::kFigures) {
             writer.Separator();
-            writer.Text(figure.unit);
+            writer.Field(figure.unit);
         }
         writer.EndRow();
     }
@@ -339,8 +386,14 @@ private:
             throw log::InputError(layout_.clockUnitRefused);
         }
         if (layout_.time >= 0 && !window_.Contains(*time, times_)) {
-            AcceptTime(*time);
             ++outside_;
+            /*
+             * The window --window found was found in a pass that read every
+             * row: a row that pass skipped as bad is left out here too, its
+             * time not taken, so that both passes read the later rows alike.
+             */
+            if (settings_.window.found && settings_.skipBadRows && !QuantitiesRead()) return false;
+            AcceptTime(*time);
             if (!sinks_.outsideWindow.empty()) ShowOutside(*time);
             return false;
         }
@@ -366,14 +419,21 @@ private:
         return row;
     }
 
-    /* A row outside the window, for the observers that plot the whole log. */
-    void ShowOutside(double time)
+    /* Whether the row's quantities read, for a row that is not rated: never an error. */
+    bool QuantitiesRead()
     {
         try {
             ReadQuantities();
         } catch (const log::InputError &) {
-            return; /* not rated, so never an error: just not shown */
+            return false;
         }
+        return true;
+    }
+
+    /* A row outside the window, for the observers that plot the whole log. */
+    void ShowOutside(double time)
+    {
+        if (!QuantitiesRead()) return; /* not shown */
         const domain::Rating r = rater_.Rate(point_);
         RatedRow row = RowAt(time, r);
         row.outsideWindow = true;
@@ -406,7 +466,13 @@ private:
             if (!std::isfinite(value)) {
                 FieldError(static_cast<std::size_t>(c), text, MissingWord(text) ? kMissing : "is not a finite value");
             }
-            if (layout_.convert[q] != nullptr) value = domain::Converted(*layout_.convert[q], value);
+            if (layout_.convert[q] != nullptr) {
+                value = domain::Converted(*layout_.convert[q], value);
+                if (!std::isfinite(value)) {
+                    FieldError(static_cast<std::size_t>(c), text,
+                               BeyondOnceConverted(*layout_.convert[q], domain::kQuantities[q].unit));
+                }
+            }
         }
     }
 
@@ -451,9 +517,9 @@ private:
         return "column " + std::to_string(column + 1) + " (" + names_[column] + "): " + log::Quoted(text);
     }
 
-    [[noreturn]] void FieldError(std::size_t column, std::string_view text, const char *why)
+    [[noreturn]] void FieldError(std::size_t column, std::string_view text, std::string_view why)
     {
-        throw log::InputError(FieldWhere(column) + FieldText(column, text) + " " + why);
+        throw log::InputError(FieldWhere(column) + FieldText(column, text) + " " + std::string(why));
     }
 
     [[noreturn]] void CountMismatch()

@@ -141,8 +141,8 @@ void PeriodAccounting::Finish()
 }
 
 PeriodCsvWriter::PeriodCsvWriter(std::FILE *out, char separator, std::string_view lineEnd, bool decimalComma,
-                                 domain::Mode mode)
-    : writer_(out, separator, lineEnd, decimalComma)
+                                 domain::Mode mode, const domain::Unit *timeUnit)
+    : writer_(out, separator, lineEnd, decimalComma), timeUnit_(timeUnit)
 {
     const char *columns[] = {"start",
                              "end",
@@ -156,7 +156,7 @@ PeriodCsvWriter::PeriodCsvWriter(std::FILE *out, char separator, std::string_vie
     Guarded([&] {
         for (std::size_t i = 0; i < sizeof columns / sizeof columns[0]; ++i) {
             if (i) writer_.Separator();
-            writer_.Text(columns[i]);
+            writer_.Field(columns[i]);
         }
         writer_.EndRow();
     });
@@ -175,14 +175,15 @@ void PeriodCsvWriter::Period(const PeriodFigures &p)
 {
     Guarded([&] {
         const auto time = [&](double seconds) {
-            if (p.scale->iso()) writer_.Text(log::FormatTime(*p.scale, seconds));
-            else writer_.Number(seconds);
+            /* In the log's form: a clock time in UTC, or a number in the time column's unit. */
+            if (p.scale->iso()) writer_.Field(log::FormatTime(*p.scale, seconds));
+            else writer_.Number(timeUnit_ != nullptr ? domain::InUnit(*timeUnit_, seconds) : seconds);
         };
         time(p.startSeconds);
         writer_.Separator();
         time(p.endSeconds);
         writer_.Separator();
-        writer_.Text(std::to_string(p.rows));
+        writer_.Field(std::to_string(p.rows));
         for (const double v : {p.coveredSeconds, p.heatEnergyJoules / domain::kJoulesPerKilowattHour,
                                p.electricalEnergyJoules / domain::kJoulesPerKilowattHour, p.cop, p.meanInletCelsius,
                                p.meanOutletCelsius}) {

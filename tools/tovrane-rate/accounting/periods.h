@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "csv_writer.h"
+#include "units.h"
 #include "figures.h"
 #include "run_accounting.h"
 
@@ -94,15 +95,20 @@ public:
  */
 class PeriodCsvWriter final : public PeriodSink {
 public:
-    /* In a cooling run, its columns named as a cooling run's (figures.h). */
+    /*
+     * In a cooling run, its columns named as a cooling run's (figures.h);
+     * timeUnit: the unit of a time column of plain numbers (ms), nullptr
+     * for seconds.
+     */
     PeriodCsvWriter(std::FILE *out, char separator, std::string_view lineEnd, bool decimalComma,
-                    domain::Mode mode = domain::Mode::kHeating);
+                    domain::Mode mode = domain::Mode::kHeating, const domain::Unit *timeUnit = nullptr);
     void Period(const PeriodFigures &period) override;
     void Finish() override;
 
 private:
     template <typename Write> void Guarded(Write write);
     log::Writer writer_;
+    const domain::Unit *timeUnit_;
 };
 
 } // namespace tovrane::accounting

@@ -285,6 +285,15 @@ std::string Shortest(double value)
     return std::string(buf, WriteShortest(buf, buf + sizeof buf, value));
 }
 
+std::string ShortestFixed(double value)
+{
+    constexpr double kFixedUpTo = 1e21;
+    if (!(std::fabs(value) < kFixedUpTo)) return Shortest(value);
+    /* Below 1e21, the fixed form's digits: at most 21 before the point and 1074 after it. */
+    char buf[1100];
+    return std::string(buf, std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed).ptr);
+}
+
 namespace {
 
 std::string Printf(const char *format, int precision, double value)

@@ -60,6 +60,14 @@ char *WriteShortest(char *begin, char *end, double value);
 
 std::string Shortest(double value);
 
+/*
+ * The shortest text in fixed notation (no exponent) that reads back to the
+ * same double, as a log writes a time of plain numbers ("300000", not
+ * "3e+05"; "0.001"); Shortest's form from 10^21 on in magnitude and for
+ * values that are not finite.
+ */
+std::string ShortestFixed(double value);
+
 /* The significant digits a person reads of a figure without an uncertainty. */
 inline constexpr int kPersonDigits = 5;
 /* The significant digits of an uncertainty budget's u, sensitivities and |c·u| (a U keeps two: WithExpanded). */

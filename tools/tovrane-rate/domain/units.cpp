@@ -1,6 +1,9 @@
 #include "units.h"
 
+#include <cmath>
 #include <cstring>
+
+#include "numbers.h"
 
 namespace tovrane::domain {
 
@@ -102,6 +105,27 @@ double Unconverted(const Unit &unit, double value)
         }
     }
     return back;
+}
+
+double InUnit(const Unit &unit, double value)
+{
+    constexpr int kUlps = 4;
+    const double back = Unconverted(unit, value);
+    double best = back;
+    std::size_t bestLength = 0;
+    double tried = back;
+    for (int k = 0; k < kUlps; ++k) tried = std::nextafter(tried, -HUGE_VAL);
+    for (int k = 0; k <= 2 * kUlps; ++k, tried = std::nextafter(tried, HUGE_VAL)) {
+        /* Stepping over zero passes -0, never +0: a zero is taken with the value's sign. */
+        const double candidate = tried == 0.0 ? std::copysign(0.0, value) : tried;
+        if (Converted(unit, candidate) != value) continue;
+        const std::size_t length = base::Shortest(candidate).size();
+        if (bestLength == 0 || length < bestLength) {
+            best = candidate;
+            bestLength = length;
+        }
+    }
+    return best;
 }
 
 } // namespace tovrane::domain

@@ -58,5 +58,13 @@ inline double Converted(const Unit &unit, double value)
 /* A value in the tool's unit, back in unit: the steps undone in reverse order (Converted may not give value back). */
 double Unconverted(const Unit &unit, double value);
 
+/*
+ * A value in the tool's unit as a number in unit that converts back to it
+ * exactly: of those within a few ulps of the undone conversion, the one
+ * with the fewest digits (64001 ms, not 64001.00000000001; 0, not -0),
+ * else the undone conversion itself.
+ */
+double InUnit(const Unit &unit, double value);
+
 } // namespace tovrane::domain
 #endif

@@ -18,10 +18,17 @@ constexpr std::size_t kNumberRoom = base::kShortestRoom;
     throw OutputError(errno != 0 ? std::strerror(errno) : "write error");
 }
 
+/* The characters WriteShortest writes: digits, sign, point, exponent, "inf" and "nan". */
+bool InNumbers(char c)
+{
+    return (c >= '0' && c <= '9') || std::strchr(".,+-einfa", c) != nullptr;
+}
+
 } // namespace
 
 Writer::Writer(std::FILE *out, char separator, std::string_view lineEnd, bool decimalComma)
-    : out_(out), buffer_(kBufferSize), separator_(separator), decimalComma_(decimalComma), lineEnd_(lineEnd)
+    : out_(out), buffer_(kBufferSize), separator_(separator), decimalComma_(decimalComma),
+      numbersMayHoldSeparator_(separator != '\0' && InNumbers(separator)), lineEnd_(lineEnd)
 {
 }
 
@@ -47,18 +54,41 @@ void Writer::Text(std::string_view text)
     used_ += text.size();
 }
 
+void Writer::Field(std::string_view text)
+{
+    if (out_ == nullptr) return;
+    const bool quoted = text.find_first_of(std::string_view("\"\r\n")) != std::string_view::npos ||
+                        text.find(separator_) != std::string_view::npos;
+    if (!quoted) return Text(text);
+    Char('"');
+    for (const char c : text) {
+        if (c == '"') Char('"');
+        Char(c);
+    }
+    Char('"');
+}
+
 void Writer::Number(double value)
 {
     if (out_ == nullptr) return;
-    if (buffer_.size() - used_ < kNumberRoom) Drain();
+    /* Room for the number and, should it hold the separator, its quotes. */
+    if (buffer_.size() - used_ < kNumberRoom + 2) Drain();
     char *const begin = buffer_.data() + used_;
-    char *const end = base::WriteShortest(begin, buffer_.data() + buffer_.size(), value);
+    char *const end = base::WriteShortest(begin, buffer_.data() + buffer_.size() - 2, value);
     if (decimalComma_) {
         for (char *p = begin; p != end; ++p) {
             if (*p == '.') *p = ',';
         }
     }
-    used_ += static_cast<std::size_t>(end - begin);
+    const std::size_t length = static_cast<std::size_t>(end - begin);
+    if (numbersMayHoldSeparator_ && std::memchr(begin, separator_, length) != nullptr) {
+        std::memmove(begin + 1, begin, length);
+        begin[0] = '"';
+        begin[length + 1] = '"';
+        used_ += length + 2;
+        return;
+    }
+    used_ += length;
 }
 
 void Writer::EndRow()

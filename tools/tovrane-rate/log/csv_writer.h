@@ -1,7 +1,10 @@
 /*
- * csv_writer.h - buffered CSV output: fields copied as they came, and
- * numbers in their shortest round-trip form (numbers.h), with a decimal
- * comma where the log has one (DecimalCommaOut).
+ * csv_writer.h - buffered CSV output: records copied as they came, the
+ * tool's own fields quoted as RFC 4180 has it where they hold the
+ * separator, a quote or a line end, and numbers in their shortest
+ * round-trip form (numbers.h), with a decimal comma where the log has one
+ * (DecimalCommaOut), quoted where the separator is a character of a
+ * number ('.', '-', a digit, 'e', ...).
  */
 #ifndef TOVRANE_RATE_CSV_WRITER_H
 #define TOVRANE_RATE_CSV_WRITER_H
@@ -35,7 +38,10 @@ public:
      */
     Writer(std::FILE *out, char separator, std::string_view lineEnd, bool decimalComma);
 
+    /* Text as it stands: a record of the input, already in this separator's CSV. */
     void Text(std::string_view text);
+    /* One field of the tool's own (a name, a unit, a time), quoted where it must be. */
+    void Field(std::string_view text);
     void Separator()
     {
         if (out_ != nullptr) Char(separator_);
@@ -58,6 +64,7 @@ private:
     std::size_t used_ = 0;
     char separator_;
     bool decimalComma_;
+    bool numbersMayHoldSeparator_; /* the separator is one of the characters a number is written with */
     std::string_view lineEnd_;
 };
 

@@ -27,27 +27,6 @@ std::optional<double> Expanded(const uncertainty::Budget *budget, const char *na
     return std::nullopt;
 }
 
-/*
- * A time on the log's scale as a plain number in the time column's unit
- * that reads back to it exactly, the shortest of those a few ulps about the
- * undone conversion (64001 ms, not 64001.00000000001).
- */
-std::string InTimeUnit(const domain::Unit &unit, double seconds)
-{
-    constexpr int kUlps = 4;
-    double tried = domain::Unconverted(unit, seconds);
-    for (int k = 0; k < kUlps; ++k) tried = std::nextafter(tried, -HUGE_VAL);
-    std::string best = base::Shortest(Unconverted(unit, seconds));
-    bool exact = false;
-    for (int k = 0; k <= 2 * kUlps; ++k, tried = std::nextafter(tried, HUGE_VAL)) {
-        if (domain::Converted(unit, tried) != seconds) continue;
-        const std::string text = base::Shortest(tried);
-        if (!exact || text.size() < best.size()) best = text;
-        exact = true;
-    }
-    return best;
-}
-
 Section RunSection(const accounting::SummaryFigures &s, const std::string &input)
 {
     const accounting::RunDescription &w = s.what;
@@ -55,8 +34,9 @@ Section RunSection(const accounting::SummaryFigures &s, const std::string &input
     const auto timed = [&](double number) { return s.timed ? NumberValue(number) : AbsentValue(); };
     /* A window --window chose, as the --from or --to that rates it (a plain number in the time column's unit). */
     const auto chosen = [&](double bound, const char *which) {
-        const std::string text = r.scale.iso() || w.timeUnit == nullptr ? log::FormatTime(r.scale, bound)
-                                                                        : InTimeUnit(*w.timeUnit, bound);
+        const std::string text = r.scale.iso()          ? log::FormatTime(r.scale, bound)
+                                 : base::ShortestFixed(w.timeUnit != nullptr ? domain::InUnit(*w.timeUnit, bound)
+                                                                             : bound);
         return TextValue(text, text + ", " + which);
     };
     Section run{"Run", {{"input", "log", TextValue(input), ""}, {"rows", "rows rated", CountValue(s.rows), ""}}};
