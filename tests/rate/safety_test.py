@@ -496,6 +496,77 @@ class Commit(harness.ToolTest):
         self.assertEqual(self.ws.read("summary.json"), "{}\n")
 
 
+class RunsOfTheSameOutputs(harness.ToolTest):
+    """Two runs writing one set of outputs, and the temporaries of a run that was killed."""
+
+    def start_unfinished_run(self):
+        """A run that has made its temporaries and waits for the rest of its log on standard input."""
+        child = subprocess.Popen(harness.command("--csv", "-", "--output", "rated.csv", "--summary", "summary.json"),
+                                 cwd=self.ws.dir, stdin=subprocess.PIPE, stderr=subprocess.PIPE)
+        self.addCleanup(lambda: child.poll() is None and child.kill())
+        child.stdin.write((HEADER + ROW * 1000).encode())
+        child.stdin.flush()
+        temporaries = {f"rated.csv.tmp-{child.pid}", f"summary.json.tmp-{child.pid}"}
+        deadline = time.monotonic() + 10
+        while not temporaries <= set(self.ws.names()) and time.monotonic() < deadline:
+            time.sleep(0.01)
+        self.assertLessEqual(temporaries, set(self.ws.names()))
+        return child
+
+    @posix
+    def test_a_second_run_of_the_same_outputs_stops_and_the_first_completes(self):
+        self.ws.write("rated.csv", "old log\n")
+        first = self.start_unfinished_run()
+        log = self.ws.write("log.csv", LOG)
+        # the whole set, or one output of it beside one of its own
+        for outputs in [["--output", "rated.csv", "--summary", "summary.json"],
+                        ["--output", "other.csv", "--summary", "summary.json"]]:
+            with self.subTest(outputs=outputs):
+                code, _, err = run("--csv", log, *outputs, cwd=self.ws.dir)
+                self.assertEqual(code, harness.FAILED, err)
+                self.assertIn(f"another run (process {first.pid}) is writing it now, to ", err)
+                self.assertEqual(self.ws.read("rated.csv"), "old log\n")
+                self.assertNotIn("other.csv", self.ws.names())
+        first.stdin.close()
+        self.assertEqual(first.wait(10), 0, first.stderr.read())
+        first.stderr.close()
+        self.assertEqual(self.ws.names(), ["log.csv", "rated.csv", "summary.json"])
+        self.assertEqual(self.ws.json("summary.json")["rows"], 1000)
+        self.assertEqual(len(self.ws.read("rated.csv").splitlines()), 1001)
+
+    @posix
+    def test_the_temporaries_of_a_killed_run_are_removed_by_the_next_and_said(self):
+        self.ws.write("rated.csv", "old log\n")
+        killed = self.start_unfinished_run()
+        killed.kill()
+        killed.wait(10)
+        killed.stdin.close()
+        killed.stderr.close()
+        left = sorted(n for n in self.ws.names() if ".tmp-" in n)
+        self.assertEqual(left, [f"rated.csv.tmp-{killed.pid}", f"summary.json.tmp-{killed.pid}"])
+        # Names that only look alike stay: another output's, and no run's.
+        self.ws.write("rated.csv.tmp-x1", "mine\n")
+        self.ws.write("rated.csv.old.tmp-12", "mine\n")
+        code, _, err = run("--csv", self.ws.write("log.csv", LOG), "--output", "rated.csv", "--summary",
+                           "summary.json", cwd=self.ws.dir)
+        self.assertEqual(code, 0, err)
+        for name in left:
+            self.assertIn(f"tovrane-rate: removed {name}, left by a run of process {killed.pid} that did not "
+                          "finish\n", err)
+        self.assertEqual(self.ws.names(), ["log.csv", "rated.csv", "rated.csv.old.tmp-12", "rated.csv.tmp-x1",
+                                           "summary.json"])
+
+    def test_a_temporary_without_its_process_is_removed(self):
+        # The Windows build too: a temporary no process holds, of a run number that is none now.
+        for name in ["rated.csv.tmp-4000001", "rated.csv.tmp-4000001-2"]:
+            self.ws.write(name, "half a log\n")
+        code, _, err = run("--csv", self.ws.write("log.csv", LOG), "--output", "rated.csv", cwd=self.ws.dir)
+        self.assertEqual(code, 0, err)
+        self.assertIn("removed rated.csv.tmp-4000001, left by a run of process 4000001 that did not finish", err)
+        self.assertIn("removed rated.csv.tmp-4000001-2, left by", err)
+        self.assertEqual(self.ws.names(), ["log.csv", "rated.csv"])
+
+
 class StandardOutput(harness.ToolTest):
     @harness.full_device
     def test_every_mode_reports_a_full_standard_output(self):

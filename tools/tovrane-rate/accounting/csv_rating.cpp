@@ -89,7 +89,9 @@ std::vector<std::string> NamesBesideTheFigures(std::vector<std::string> names, d
     };
     for (std::size_t i = 0; i < names.size(); ++i) {
         bool figure = false;
-        for (std::size_t f = 0; f < domain::kFigureCount; ++f) figure = figure || names[i] == domain::FigureName(f, mode);
+        for (std::size_t f = 0; f < domain::kFigureCount; ++f) {
+            figure = figure || names[i] == domain::FigureName(f, mode);
+        }
         if (!figure) continue;
         std::string renamed = names[i] + "_log";
         while (taken(renamed, i)) renamed += "_log";

@@ -97,9 +97,9 @@ int RateCsv(const Module &module, const plan::Plan &plan, const char *toolVersio
     }
     std::string error;
     bool refused = false;
-    if (!outputs.Open(inputIdentity, &error, &refused)) {
-        return refused ? BadInput(error) : OutputFailed(error);
-    }
+    const bool opened = outputs.Open(inputIdentity, &error, &refused);
+    for (const std::string &note : outputs.notes()) Say(note);
+    if (!opened) return refused ? BadInput(error) : OutputFailed(error);
     accounting::LogSinks sinks;
     sinks.rated = ratedLog.stream();
     sinks.diagnostics = stderr;

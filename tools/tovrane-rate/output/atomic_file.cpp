@@ -21,7 +21,10 @@
 #  include <sys/stat.h>
 #else
 #  include <climits>
+#  include <dirent.h>
 #  include <fcntl.h>
+#  include <signal.h>
+#  include <sys/file.h>
 #  include <sys/stat.h>
 #  include <unistd.h>
 #endif
@@ -62,7 +65,17 @@ std::string BaseNameOf(const std::string &path)
  * a replaced file kept while a set of outputs is renamed), the name cut at
  * a UTF-8 character boundary to fit the limit.
  */
+std::string SiblingStem(const std::string &target);
+
 std::string SiblingName(const std::string &target, const char *kind, int processId, int attempt)
+{
+    std::string name = DirectoryOf(target) + SiblingStem(target) + "." + kind + "-" + std::to_string(processId);
+    if (attempt > 0) name += "-" + std::to_string(attempt);
+    return name;
+}
+
+/* STEM as SiblingName cuts it: the name of target within the file-name limit. */
+std::string SiblingStem(const std::string &target)
 {
     std::string stem = BaseNameOf(target);
     if (stem.size() > kMaxTemporaryStem) {
@@ -70,9 +83,24 @@ std::string SiblingName(const std::string &target, const char *kind, int process
         while (cut > 0 && (static_cast<unsigned char>(stem[cut]) & 0xC0) == 0x80) --cut;
         stem.resize(cut);
     }
-    std::string name = DirectoryOf(target) + stem + "." + kind + "-" + std::to_string(processId);
-    if (attempt > 0) name += "-" + std::to_string(attempt);
-    return name;
+    return stem;
+}
+
+/* Whether name is "STEM.tmp-PID[-N]", a temporary of some run's for the file stem names; *processId its PID. */
+bool TemporaryOf(const std::string &stem, const std::string &name, std::string *processId)
+{
+    const std::string prefix = stem + ".tmp-";
+    if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0) return false;
+    const std::string rest = name.substr(prefix.size());
+    const std::size_t dash = rest.find('-');
+    const std::string pid = rest.substr(0, dash);
+    const std::string attempt = dash == std::string::npos ? std::string("0") : rest.substr(dash + 1);
+    const auto digits = [](const std::string &s) {
+        return !s.empty() && s.size() <= 10 && s.find_first_not_of("0123456789") == std::string::npos;
+    };
+    if (!digits(pid) || !digits(attempt)) return false;
+    *processId = pid;
+    return true;
 }
 
 /* A path as a message names it: its control bytes escaped. */
@@ -201,9 +229,136 @@ bool RenameOver(const std::string &from, const std::string &to, std::string *err
     return false;
 }
 
+/* The lock that marks a temporary as its run's while that runs: one byte far beyond any data, so it stops no write. */
+constexpr DWORD kLiveLockOffsetHigh = 0x40000000;
+
+void HoldAsLive(std::FILE *f)
+{
+    OVERLAPPED at{};
+    at.OffsetHigh = kLiveLockOffsetHigh;
+    (void)LockFileEx(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(f))),
+                     LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at);
+}
+
+bool ProcessRuns(const std::string &processId)
+{
+    const DWORD id = static_cast<DWORD>(std::strtoul(processId.c_str(), nullptr, 10));
+    const HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, id);
+    if (process == nullptr) return GetLastError() == ERROR_ACCESS_DENIED;
+    DWORD code = 0;
+    const bool runs = GetExitCodeProcess(process, &code) && code == STILL_ACTIVE;
+    CloseHandle(process);
+    return runs;
+}
+
+/* The names in directory ("" for the current one) that begin with prefix. */
+std::vector<std::string> NamesBeginningWith(const std::string &directory, const std::string &prefix)
+{
+    std::vector<std::string> names;
+    WIN32_FIND_DATAW found;
+    const HANDLE search = FindFirstFileExW(WidePath(directory + prefix + "*").c_str(), FindExInfoBasic, &found,
+                                           FindExSearchNameMatch, nullptr, 0);
+    if (search == INVALID_HANDLE_VALUE) return names;
+    do {
+        names.push_back(Utf8Path(found.cFileName, std::wcslen(found.cFileName)));
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+    return names;
+}
+
+/* kInCommit: its run ended while replacing its outputs, so it may hold the one not yet renamed: left as it is. */
+enum class LeftBehind { kNot, kLive, kRemoved, kKept, kInCommit };
+
+/* Whether the temporary at path is a live run's (its lock held), or was left by a run that ended: then removed. */
+LeftBehind CheckTemporary(const std::string &path, const std::string &processId, bool inCommit, std::string *why)
+{
+    const HANDLE file = CreateFileW(WidePath(path).c_str(), GENERIC_READ,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return LeftBehind::kNot;
+    OVERLAPPED at{};
+    at.OffsetHigh = kLiveLockOffsetHigh;
+    if (!LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at)) {
+        const DWORD error = GetLastError();
+        CloseHandle(file);
+        if (error == ERROR_LOCK_VIOLATION) return LeftBehind::kLive;
+        *why = "Windows error " + std::to_string(error);
+        return LeftBehind::kKept;
+    }
+    UnlockFileEx(file, 0, 1, 0, &at);
+    CloseHandle(file);
+    /* Unlocked but its process runs: just made, not yet locked (or the number is another's now). */
+    if (ProcessRuns(processId)) return LeftBehind::kNot;
+    if (inCommit) return LeftBehind::kInCommit;
+    if (DeleteFileW(WidePath(path).c_str())) return LeftBehind::kRemoved;
+    *why = "Windows error " + std::to_string(GetLastError());
+    return LeftBehind::kKept;
+}
+
 #else
 
 int CurrentProcessId() { return static_cast<int>(getpid()); }
+
+/* The lock that marks a temporary as its run's while that runs: it ends with the process. */
+void HoldAsLive(std::FILE *f) { (void)flock(fileno(f), LOCK_EX | LOCK_NB); }
+
+bool ProcessRuns(const std::string &processId)
+{
+    const long pid = std::strtol(processId.c_str(), nullptr, 10);
+    return pid > 0 && pid <= INT_MAX && (kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM);
+}
+
+/* The names in directory ("" for the current one) that begin with prefix. */
+std::vector<std::string> NamesBeginningWith(const std::string &directory, const std::string &prefix)
+{
+    std::vector<std::string> names;
+    DIR *dir = opendir(directory.empty() ? "." : directory.c_str());
+    if (dir == nullptr) return names;
+    while (const dirent *entry = readdir(dir)) {
+        if (std::strncmp(entry->d_name, prefix.c_str(), prefix.size()) == 0) names.emplace_back(entry->d_name);
+    }
+    closedir(dir);
+    return names;
+}
+
+/* kInCommit: its run ended while replacing its outputs, so it may hold the one not yet renamed: left as it is. */
+enum class LeftBehind { kNot, kLive, kRemoved, kKept, kInCommit };
+
+/* Whether the temporary at path is a live run's (its lock held), or was left by a run that ended: then removed. */
+LeftBehind CheckTemporary(const std::string &path, const std::string &processId, bool inCommit, std::string *why)
+{
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) return LeftBehind::kNot;
+    struct stat found;
+    if (fstat(fd, &found) != 0 || !S_ISREG(found.st_mode)) {
+        close(fd);
+        return LeftBehind::kNot;
+    }
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int error = errno;
+        close(fd);
+        if (error == EWOULDBLOCK) return LeftBehind::kLive;
+        *why = std::strerror(error);
+        return LeftBehind::kKept;
+    }
+    /* Unlocked but its process runs: just made, not yet locked (or the number is another's now). */
+    LeftBehind result = LeftBehind::kNot;
+    struct stat now;
+    /* Removed only while locked, and only if the name is still that file. */
+    if (!ProcessRuns(processId) && lstat(path.c_str(), &now) == 0 && now.st_dev == found.st_dev &&
+        now.st_ino == found.st_ino) {
+        if (inCommit) {
+            result = LeftBehind::kInCommit;
+        } else if (unlink(path.c_str()) == 0) {
+            result = LeftBehind::kRemoved;
+        } else {
+            *why = std::strerror(errno);
+            result = LeftBehind::kKept;
+        }
+    }
+    close(fd);
+    return result;
+}
 
 FileIdentity IdentityOfStat(const struct stat &st)
 {
@@ -517,6 +672,11 @@ bool OutputFile::Open(std::string *error)
             Discard();
             return false;
         }
+        HoldAsLive(stream_);
+        if (!ClearTemporariesLeftBehind(error)) {
+            Discard();
+            return false;
+        }
 #if !defined(_WIN32)
         if (!CopyPermissions(target_, stream_, temporary_, error)) {
             Discard();
@@ -529,6 +689,57 @@ bool OutputFile::Open(std::string *error)
     if (stream_ == nullptr) {
         *error = "cannot open " + Describe(path_) + ": " + std::strerror(errno);
         return false;
+    }
+    return true;
+}
+
+/*
+ * After this run's temporary is made and locked: another run's temporary
+ * of the same file means two runs write it at once, and their sets of
+ * outputs would mix, so this one stops (the other, if it started later,
+ * stops too); the temporary of a run that ended without committing (killed)
+ * is removed, and said so.
+ */
+bool OutputFile::ClearTemporariesLeftBehind(std::string *error)
+{
+    const std::string directory = DirectoryOf(target_), stem = SiblingStem(target_), own = BaseNameOf(temporary_);
+    const std::vector<std::string> names = NamesBeginningWith(directory, "");
+    /* A NAME.old-PID of that run's here: it was killed while it replaced its outputs. */
+    const auto inCommit = [&](const std::string &processId) {
+        const std::string mark = ".old-" + processId;
+        return std::any_of(names.begin(), names.end(), [&](const std::string &name) {
+            const std::size_t at = name.rfind(mark);
+            if (at == std::string::npos || at == 0) return false;
+            const std::string rest = name.substr(at + mark.size());
+            return rest.empty() || (rest.size() > 1 && rest[0] == '-' &&
+                                    rest.find_first_not_of("0123456789", 1) == std::string::npos);
+        });
+    };
+    for (const std::string &name : names) {
+        std::string processId, why;
+        if (name == own || !TemporaryOf(stem, name, &processId)) continue;
+        const std::string path = directory + name;
+        switch (CheckTemporary(path, processId, inCommit(processId), &why)) {
+        case LeftBehind::kLive:
+            *error = "cannot write " + Describe(path_) + ": another run (process " + processId +
+                     ") is writing it now, to " + Describe(path) +
+                     "; run this one again once that one has finished (neither run's files are touched)";
+            return false;
+        case LeftBehind::kRemoved:
+            notes_.push_back("removed " + Describe(path) + ", left by a run of process " + processId +
+                             " that did not finish");
+            break;
+        case LeftBehind::kKept:
+            notes_.push_back("cannot remove " + Describe(path) + ", left by a run of process " + processId +
+                             " that did not finish: " + why);
+            break;
+        case LeftBehind::kInCommit:
+            notes_.push_back("left " + Describe(path) + " as it is: process " + processId +
+                             " was stopped while it replaced its outputs (its .old-" + processId +
+                             " files are here), and it may hold the new contents of one not yet renamed");
+            break;
+        case LeftBehind::kNot: break;
+        }
     }
     return true;
 }
@@ -711,7 +922,9 @@ bool OutputSet::Open(const FileIdentity &input, std::string *error, bool *refuse
     }
     *refused = false;
     for (auto &output : outputs_) {
-        if (!output->Open(error)) {
+        const bool opened = output->Open(error);
+        notes_.insert(notes_.end(), output->notes().begin(), output->notes().end());
+        if (!opened) {
             Discard();
             return false;
         }

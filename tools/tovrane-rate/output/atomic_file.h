@@ -95,6 +95,8 @@ public:
     /* Closes and removes an uncommitted temporary. */
     void Discard();
 
+    /* What Open did beside the file that a person should know (a temporary left by a killed run removed). */
+    const std::vector<std::string> &notes() const { return notes_; }
     const std::string &option() const { return option_; }
     const std::string &path() const { return path_; }
     const FileIdentity &identity() const { return identity_; }
@@ -103,6 +105,8 @@ public:
 
 private:
     enum class Kind { kStandardOutput, kDescriptor, kDevice, kReplace };
+
+    bool ClearTemporariesLeftBehind(std::string *error);
 
     std::string option_;
     std::string path_;          /* as given */
@@ -118,6 +122,7 @@ private:
     FileIdentity identity_;
     std::FILE *stream_ = nullptr;
     int writeError_ = 0;        /* errno of the first failed Write */
+    std::vector<std::string> notes_;
 };
 
 /*
@@ -145,6 +150,9 @@ public:
      */
     void RefuseReplacingInput(std::string why) { replacingInputRefused_ = std::move(why); }
 
+    /* What Open did beside the outputs that a person should know, for the run's messages. */
+    const std::vector<std::string> &notes() const { return notes_; }
+
     /* Flushes every output, then publishes every output; false with *error. */
     bool Commit(std::string *error);
 
@@ -156,6 +164,7 @@ private:
 
     std::vector<std::unique_ptr<OutputFile>> outputs_;
     std::string replacingInputRefused_;
+    std::vector<std::string> notes_;
 };
 
 /*
