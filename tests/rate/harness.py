@@ -115,6 +115,11 @@ def fixture(name):
     return FIXTURES.get(name)
 
 
+def fixture_log(name):
+    """The path of a log in tests/fixtures/logs."""
+    return str(SOURCE / "tests" / "fixtures" / "logs" / name)
+
+
 def rated(log, *options):
     """The rated log of a plain run (the log on standard input, the rating on standard output)."""
     code, out, err = run("--csv", "-", *options, stdin=log)

@@ -11,18 +11,13 @@ match exactly.
 """
 import json
 import math
-import os
 
 import harness
 from harness import for_person, parse_output, run, to_float
 import tovrane_model as model
 
-FIXTURES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "fixtures", "logs")
 DENSITY_ULPS = 8
-
-
-def fixture_log(name):
-    return os.path.join(FIXTURES, name)
+fixture_log = harness.fixture_log
 
 
 def points_of(rows, settings=None):

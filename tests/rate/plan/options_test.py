@@ -131,7 +131,7 @@ class RefusedBeforeAnyOutput(harness.ToolTest):
         ms = self.log(HEADER.replace("time", "time [ms]", 1) + "0,7,30,1850,400,9\n10000,7,31,1850,400,9\n",
                       "ms.csv")
         dotted = self.log(HEADER + "14.03.2026 10:00,7,30,1850,400,9\n", "dotted.csv")
-        us = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "fixtures", "logs", "us-dates.csv")
+        us = harness.fixture_log("us-dates.csv")
         for args, message in [
                 (["--csv", ms, "--from", "2026-03-14T10:00:00Z"],
                  "option '--from': value '2026-03-14T10:00:00Z' is not a number in ms like the first row's"),

@@ -475,7 +475,7 @@ class Times(harness.ToolTest):
                 self.assertEqual(hint in err, hinted, err)
 
     def test_from_and_to_in_the_logs_time_format(self):
-        us = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "fixtures", "logs", "us-dates.csv")
+        us = harness.fixture_log("us-dates.csv")
         for bounds, rows in [(["--from", "09/23/2013 10:01:00 PM"], 1), (["--to", "09/23/2013 10:00:59 PM"], 1),
                              (["--from", "2013-09-23T22:00:00Z", "--to", "09/23/2013 10:01:00 PM"], 2)]:
             with self.subTest(bounds=bounds):
