@@ -25,16 +25,12 @@ HEADER = "time,inlet,outlet,airflow,voltage,current\n"
 
 
 def rate(log, *options, files=()):
-    """Rates log; returns (status, rated rows as dicts of floats and text, summary, stderr, files)."""
+    """Rates log in a workspace of its own (an option @NAME is the path of NAME there); returns (status,
+    rated rows as dicts of text, the JSON summary or None, stderr, {name: text} of the files that exist)."""
     ws = harness.Workspace()
     try:
-        summary_path = ws.path("summary.json")
-        code, out, err = run("--csv", ws.write("log.csv", log), "--summary", summary_path,
-                             *[ws.path(o[1:]) if o.startswith("@") else o for o in options])
-        summary = None
-        if os.path.exists(summary_path):
-            with open(summary_path, encoding="utf-8") as f:
-                summary = json.load(f)
+        code, summary, out, err = harness.run_with_summary(
+            ws, "--csv", ws.write("log.csv", log), *[ws.path(o[1:]) if o.startswith("@") else o for o in options])
         contents = {}
         for name in files:
             path = ws.path(name)
@@ -563,11 +559,8 @@ class DropOuts(Checks):
 class Description(Checks):
     def test_sources_module_window_and_gap_limit(self):
         log = "time,Humidity,inlet,outlet,airflow,current\n0,35,7,30,1850,9\n10,35,7,31,1850,9\n"
-        code, out, err = run("--csv", self.ws.write("log.csv", log), "--voltage", "400", "--from", "0",
-                                  "--max-gap", "120", "--summary", self.ws.path("s.json"))
-        self.assertEqual(code, 0, err)
-        with open(self.ws.path("s.json"), encoding="utf-8") as f:
-            summary = json.load(f)
+        summary = self.run_with_summary("--csv", self.ws.write("log.csv", log), "--voltage", "400", "--from", "0",
+                                        "--max-gap", "120").summary
         self.assertEqual(summary["sources"], {
             "altitude": "default 0", "humidity": "column 2", "inlet": "column 3", "outlet": "column 4",
             "airflow": "column 5", "voltage": "option --voltage 400", "current": "column 6",

@@ -62,12 +62,8 @@ class Names(harness.ToolTest):
     def test_summary_is_utf8_for_a_name_that_is_not(self):
         log = os.path.join(self.ws.dir.encode(), b"Lauf \xe9.csv")  # Latin-1, not UTF-8
         shutil.copy(harness.example("bench-run.csv"), log)
-        summary = os.path.join(self.ws.dir, "summary.json")
-        code, _, err = run(b"--csv", log, "--summary", summary, *SITE)
-        self.assertEqual(code, 0, err)
-        with open(summary, "rb") as f:
-            self.assertEqual(json.loads(f.read().decode("utf-8"))["input"],
-                             os.path.join(self.ws.dir, "Lauf \ufffd.csv"))
+        summary = self.run_with_summary(b"--csv", log, *SITE).summary  # read as strict UTF-8
+        self.assertEqual(summary["input"], os.path.join(self.ws.dir, "Lauf \ufffd.csv"))
 
 
     @harness.not_on_windows("Windows file names hold no control characters")
@@ -99,8 +95,8 @@ class Names(harness.ToolTest):
                 code, _, err = run(*args, cwd=self.ws.dir)
                 self.assertIn(text, err)
                 self.assertNotIn("\x1b", err)
-        code, _, err = run("--csv", name, "--skip-bad-rows", "--summary", "s.json", cwd=self.ws.dir)
-        self.assertEqual(self.ws.json("s.json")["input"], name)  # for programs: the name itself
+        summary = self.run_with_summary("--csv", name, "--skip-bad-rows", cwd=self.ws.dir).summary
+        self.assertEqual(summary["input"], name)  # for programs: the name itself
 
 
 class Devices(harness.ToolTest):

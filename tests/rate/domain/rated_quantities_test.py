@@ -16,46 +16,17 @@ import harness
 from harness import for_person, parse_output, run, to_float
 import tovrane_model as model
 
-DENSITY_ULPS = 8
 fixture_log = harness.fixture_log
 
 
-def points_of(rows, settings=None):
-    """The model's points of rated rows: every quantity column, the defaults, and settings."""
-    points = []
-    for row in rows:
-        point = dict(model.DEFAULTS, **(settings or {}))
-        for name in list(model.QUANTITIES) + ["pressure", "dewpoint", "electrical_power"]:
-            if name in row:
-                point[name] = to_float(row[name])
-        points.append(point)
-    return points
-
-
 class Case(harness.ToolTest):
+    DENSITY_ULPS = 8  # a dew point and a flow at the outlet go through the tool's Magnus ratio too
+
     def rate_fixture(self, name, *options):
         code, out, err = run("--csv", fixture_log(name), *options)
         self.assertEqual(code, 0, err)
         header, rows = parse_output(out)
         return header, rows, err
-
-    def summary_of(self, log, *options):
-        path = self.ws.path("summary.json")
-        code, _, err = run("--csv", log, "--output", self.ws.path("rated.csv"), "--summary", path, *options)
-        self.assertEqual(code, 0, err)
-        return self.ws.json("summary.json"), err
-
-    def assert_rows_are_the_models(self, rows, points, figures=model.FIGURES):
-        """figures: the rated log's names of the model's FIGURES, in order."""
-        self.assertEqual(len(rows), len(points))
-        for i, (row, point) in enumerate(zip(rows, points)):
-            expected = model.rate(point)
-            density = to_float(row["density"])
-            self.assertLessEqual(abs(density - expected["density"]), DENSITY_ULPS * math.ulp(expected["density"]),
-                                 f"row {i + 1} density {density!r}, model {expected['density']!r}")
-            exact = model.figures_from_density(point, density)
-            for name, shown in zip(model.FIGURES, figures):
-                self.assertEqual(to_float(row[shown]), exact[name], f"row {i + 1} {shown}")
 
 
 class PowerMeter(Case):
@@ -63,14 +34,14 @@ class PowerMeter(Case):
         header, rows, err = self.rate_fixture("power-meter.csv")
         # The input column is carried through; the figure is the power rated with.
         self.assertEqual(header.count("electrical_power"), 2)
-        points = points_of(rows)
+        points = harness.model_points(rows)
         self.assert_rows_are_the_models(rows, points)
         for row, point in zip(rows, points):
             self.assertNotEqual(point["voltage"] * point["current"], point["electrical_power"])
         self.assertIn("measured, not voltage \u00d7 current", err)
 
     def test_the_summary_says_which_power_was_used(self):
-        summary, _ = self.summary_of(fixture_log("power-meter.csv"))
+        summary = self.run_with_summary("--csv", fixture_log("power-meter.csv")).summary
         self.assertEqual(summary["electrical_power_from"], "measurement")
         self.assertEqual(summary["sources"]["voltage"], "column 5, unused")
         self.assertEqual(summary["sources"]["current"], "column 6, unused")
@@ -78,7 +49,8 @@ class PowerMeter(Case):
         self.assertNotIn("voltage", summary["spread"])
         self.assertEqual(summary["spread"]["electrical_power"]["max"], 3455.0)
         # Without the column none of it appears.
-        plain, _ = self.summary_of(self.ws.write("plain.csv", "inlet,outlet,airflow,voltage,current\n7,29.5,1850,400,9.5\n"))
+        plain = self.run_with_summary("--csv", self.ws.write("plain.csv", "inlet,outlet,airflow,voltage,current\n"
+                                                                         "7,29.5,1850,400,9.5\n")).summary
         self.assertNotIn("electrical_power_from", plain)
         self.assertNotIn("electrical_power", plain["sources"])
 
@@ -87,7 +59,7 @@ class PowerMeter(Case):
         code, out, err = run("--csv", log, "--electrical_power", "3600")
         self.assertEqual(code, 0, err)
         _, rows = parse_output(out)
-        self.assert_rows_are_the_models(rows, points_of(rows, {"electrical_power": 3600.0}))
+        self.assert_rows_are_the_models(rows, harness.model_points(rows, {"electrical_power": 3600.0}))
         self.assert_refused("--csv", log, texts=["no column for voltage, current"])
 
     def test_a_single_point(self):
@@ -104,7 +76,7 @@ class PowerMeter(Case):
 class DewPoint(Case):
     def test_the_humidity_is_the_module_magnus_ratio(self):
         _, rows, err = self.rate_fixture("dew-point.csv")
-        self.assert_rows_are_the_models(rows, points_of(rows))
+        self.assert_rows_are_the_models(rows, harness.model_points(rows))
         self.assertIn("from the dew point", err)
 
     def test_the_inlet_humidity_of_a_single_point(self):
@@ -124,13 +96,14 @@ class DewPoint(Case):
         # A log with both rated as before dew points were read; the summary says the dew point is unused.
         log = self.ws.write("run.csv", "humidity,dewpoint,inlet,outlet,airflow,voltage,current\n"
                                        "35,2.1,7,29.5,1850,400,9.5\n")
-        summary, _ = self.summary_of(log)
+        done = self.run_with_summary("--csv", log)
+        summary = done.summary
         self.assertNotIn("humidity_from", summary)
         self.assertEqual(summary["sources"]["dewpoint"], "column 2, unused")
         self.assertNotIn("dewpoint", summary["spread"])
-        _, rows = parse_output(self.ws.read("rated.csv"))
-        self.assert_rows_are_the_models(rows, [{k: v for k, v in p.items() if k != "dewpoint"} for p in points_of(rows)])
-        summary, _ = self.summary_of(fixture_log("dew-point.csv"))
+        _, rows = parse_output(done.out)
+        self.assert_rows_are_the_models(rows, [{k: v for k, v in p.items() if k != "dewpoint"} for p in harness.model_points(rows)])
+        summary = self.run_with_summary("--csv", fixture_log("dew-point.csv")).summary
         self.assertEqual(summary["humidity_from"], "dewpoint")
         self.assertEqual(summary["sources"]["humidity"], "default 50, unused")
         self.assertNotIn("humidity", summary["spread"])
@@ -169,7 +142,7 @@ class UnusedColumns(Case):
 class FlowAtTheOutlet(Case):
     def test_the_density_is_the_outlet_air_at_the_inlet_vapour_pressure(self):
         _, rows, err = self.rate_fixture("flow-at-outlet.csv", "--airflow-at", "outlet")
-        self.assert_rows_are_the_models(rows, points_of(rows, {"airflow_at": "outlet"}))
+        self.assert_rows_are_the_models(rows, harness.model_points(rows, {"airflow_at": "outlet"}))
         self.assertIn("the outlet (density at the outlet temperature)", err)
         _, at_inlet, _ = self.rate_fixture("flow-at-outlet.csv")
         for outlet, inlet in zip(rows, at_inlet):
@@ -182,7 +155,7 @@ class FlowAtTheOutlet(Case):
         code, out, err = run("--csv", log, "--airflow-at=outlet")
         self.assertEqual(code, 0, err)
         _, rows = parse_output(out)
-        self.assert_rows_are_the_models(rows, points_of(rows, {"airflow_at": "outlet"}))
+        self.assert_rows_are_the_models(rows, harness.model_points(rows, {"airflow_at": "outlet"}))
 
     def test_dry_air_stays_dry(self):
         code, out, err = run("--json", "--humidity", "0.5", "--airflow-at", "outlet", "--inlet", "35", "--outlet", "7")
@@ -212,7 +185,7 @@ class Cooling(Case):
     def test_rows_are_the_cooling_power_and_the_eer(self):
         header, rows, err = self.rate_fixture("cooling.csv", "--mode", "cooling")
         self.assertEqual(header[-6:], COOLING_FIGURES)
-        points = points_of(rows, {"mode": "cooling"})
+        points = harness.model_points(rows, {"mode": "cooling"})
         self.assert_rows_are_the_models(rows, points, COOLING_FIGURES)
         # Inlet minus outlet: positive while it cools, negative where the outlet is the warmer.
         self.assertGreater(to_float(rows[0]["cooling_power"]), 0.0)
@@ -224,13 +197,14 @@ class Cooling(Case):
 
     def test_the_summary_and_the_periods_speak_of_cooling(self):
         periods = self.ws.path("periods.csv")
-        summary, _ = self.summary_of(fixture_log("cooling.csv"), "--mode", "cooling", "--periods", periods,
+        done = self.run_with_summary("--csv", fixture_log("cooling.csv"), "--mode", "cooling", "--periods", periods,
                                      "--period", "60", "--u-inlet", "0.1", "--u-outlet", "0.1")
+        summary = done.summary
         keys = list(keys_of(summary))
         for word in HEATING_WORDS:
             self.assertEqual([k for k in keys if word in k], [], word)
         self.assertEqual(summary["mode"], "cooling")
-        _, rows = parse_output(self.ws.read("rated.csv"))
+        _, rows = parse_output(done.out)
         accounting = model.run_accounting(
             [(to_float(r["time"]), to_float(r["cooling_power"]), to_float(r["electrical_power"]), i + 2)
              for i, r in enumerate(rows)])
@@ -267,7 +241,7 @@ class Cooling(Case):
         expected = model.rate(point)
         self.assertEqual(got["rating"]["eer"], model.cop(got["rating"]["cooling_power"], model.pe(230.0, 6.5)))
         self.assertLessEqual(abs(got["rating"]["cooling_power"] - expected["heat_power"]),
-                             DENSITY_ULPS * math.ulp(expected["heat_power"]))
+                             self.DENSITY_ULPS * math.ulp(expected["heat_power"]))
         for line in got["uncertainty"]["budget"]:
             name = line["input"]
             heat, eer = model.point_sensitivity(point, name)
@@ -297,7 +271,8 @@ WARNINGS = [
 
 class Plausibility(Case):
     def test_each_warning_once_with_its_first_line_and_counted(self):
-        summary, err = self.summary_of(fixture_log("implausible.csv"))
+        done = self.run_with_summary("--csv", fixture_log("implausible.csv"))
+        summary, err = done.summary, done.err
         self.assertEqual(summary["rows"], 6)
         self.assertEqual(sorted(summary["warnings"]), sorted(key for key, *_ in WARNINGS))
         for key, rows, line, text in WARNINGS:
@@ -306,8 +281,8 @@ class Plausibility(Case):
                 self.assertEqual(err.count(text), 1, err)
         self.assertEqual(err.count("warning:"), len(WARNINGS))
         # Warned of, not refused: every row rated as without the checks.
-        _, rows = parse_output(self.ws.read("rated.csv"))
-        self.assert_rows_are_the_models(rows, points_of(rows))
+        _, rows = parse_output(done.out)
+        self.assert_rows_are_the_models(rows, harness.model_points(rows))
 
     def test_the_text_summary_counts_them(self):
         _, _, err = self.rate_fixture("implausible.csv")
@@ -330,14 +305,16 @@ class Plausibility(Case):
             with self.subTest(column=column):
                 log = f"time,{column},inlet,outlet,airflow,voltage,current\n" + "".join(
                     f"{60 * i},{v},7,29.5,1850,400,9.5\n" for i, v in enumerate(values))
-                summary, err = self.summary_of(self.ws.write("run.csv", log), *options)
+                done = self.run_with_summary("--csv", self.ws.write("run.csv", log), *options)
+                summary, err = done.summary, done.err
                 self.assertEqual(err.count("warning:"), 1, err)
                 self.assertIn(text, err)
                 self.assertEqual(summary["warnings"], {"humidity_above_100": {"rows": 2 if options else 1,
                                                                               "first_line": line}})
         # At 100 % exactly (the dew point at the inlet temperature), no warning.
         log = "time,dewpoint,inlet,outlet,airflow,voltage,current\n0,7,7,29.5,1850,400,9.5\n"
-        summary, err = self.summary_of(self.ws.write("run.csv", log))
+        done = self.run_with_summary("--csv", self.ws.write("run.csv", log))
+        summary, err = done.summary, done.err
         self.assertNotIn("warning", err)
         self.assertNotIn("warnings", summary)
 
@@ -349,12 +326,14 @@ class Plausibility(Case):
             ("flow-at-outlet.csv", []),
         ]:
             with self.subTest(log=log, options=options):
-                summary, err = self.summary_of(fixture_log(log), *options)
+                done = self.run_with_summary("--csv", fixture_log(log), *options)
+                summary, err = done.summary, done.err
                 self.assertNotIn("warning", err)
                 self.assertNotIn("warnings", summary)
         dry_spell = self.ws.write("run.csv", "humidity,inlet,outlet,airflow,voltage,current\n"
                                              "0.5,7,29.5,1850,400,9.5\n40,7,29.5,1850,400,9.5\n")
-        summary, err = self.summary_of(dry_spell)
+        done = self.run_with_summary("--csv", dry_spell)
+        summary, err = done.summary, done.err
         self.assertNotIn("warning", err)
         self.assertNotIn("warnings", summary)
 

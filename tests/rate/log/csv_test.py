@@ -9,7 +9,6 @@ recomputed from the density the program printed and must match exactly.
 """
 import csv
 import json
-import math
 import os
 import re
 import subprocess
@@ -19,54 +18,7 @@ from harness import parse_output, run, to_float
 import tovrane_model as model
 
 FIGURES = model.FIGURES
-QUANTITIES = model.QUANTITIES
-SITE_DEFAULTS = {q: model.DEFAULTS[q] for q in ["altitude", "humidity"]}
-
-
-# --- The oracle: tests/model/tovrane_model.py -------------------------------------
-
-air_rho = model.air_rho
-figures_from_density = model.figures_from_density
 plain_sum = model.left_to_right_sum
-
-
-def significant_digits(text):
-    mantissa = text.lower().split("e")[0].lstrip("-").replace(".", "").replace(",", "")
-    return mantissa.strip("0") or "0"
-
-
-class OutputChecks(harness.ToolTest):
-    def assert_rated(self, header, rows, points, decimal_comma=False):
-        """Each row's figures against the oracle, and printed in shortest form."""
-        self.assertEqual(header[-6:], FIGURES)
-        self.assertEqual(len(rows), len(points))
-        for i, (row, point) in enumerate(zip(rows, points)):
-            printed = {name: to_float(row[name], decimal_comma) for name in FIGURES}
-            expected_rho = air_rho(model.density_altitude(point), point["humidity"], point["inlet"])
-            self.assertLessEqual(abs(printed["density"] - expected_rho), 4 * math.ulp(expected_rho),
-                                 f"row {i + 1} density")
-            expected = figures_from_density(point, printed["density"])
-            for name in FIGURES:
-                self.assertEqual(printed[name], expected[name], f"row {i + 1} {name}: {row[name]}")
-                self.assertEqual(significant_digits(row[name]),
-                                 significant_digits(repr(printed[name])),
-                                 f"row {i + 1} {name} not in shortest form: {row[name]}")
-                if decimal_comma:
-                    self.assertNotIn(".", row[name])
-
-
-def points_of(rows, stand_ins=None):
-    """Operating points of the input rows (dicts), with stand-ins for absent columns."""
-    stand_ins = dict(SITE_DEFAULTS, **(stand_ins or {}))
-    points = []
-    for row in rows:
-        point = {}
-        for q in QUANTITIES:
-            point[q] = to_float(row[q]) if q in row else stand_ins[q]
-        if "pressure" in row:  # a measured pressure wins over the altitude
-            point["pressure"] = to_float(row["pressure"])
-        points.append(point)
-    return points
 
 
 def read_example(name):
@@ -76,7 +28,7 @@ def read_example(name):
 
 # --- The committed example log ------------------------------------------------
 
-class ExampleLog(OutputChecks):
+class ExampleLog(harness.ToolTest):
     """examples/logs/bench-run.csv, rated with --altitude 420 as the README shows: its
     pressure column wins over the altitude."""
 
@@ -90,7 +42,7 @@ class ExampleLog(OutputChecks):
         log = read_example("bench-run.csv")
         header, rows = parse_output(out)
         _, inputs = parse_output(log)
-        self.assert_rated(header, rows, points_of(inputs, {"altitude": 420.0}))
+        self.assert_rows_are_the_models(rows, harness.model_points(inputs, {"altitude": 420.0}), header=header)
         # Input columns come first and unchanged, quoting included.
         for in_line, out_line in zip(log.splitlines(), out.splitlines()):
             self.assertTrue(out_line.startswith(in_line + ","), out_line)
@@ -122,12 +74,10 @@ class ExampleLog(OutputChecks):
                     self.assertEqual(g[column], w[column])
 
     def test_summary_means_energies_and_overall_cop(self):
-        summary_path = self.ws.path("summary.json")
-        out, err = self.rate_example("--summary", summary_path)
-        self.assertEqual(err, "")
-        with open(summary_path, encoding="utf-8") as f:
-            summary = json.load(f)
-        _, rows = parse_output(out)
+        done = self.run_with_summary("--csv", harness.example("bench-run.csv"), "--altitude", "420")
+        self.assertEqual(done.err, "")
+        summary = done.summary
+        _, rows = parse_output(done.out)
         values = [{name: float(r[name]) for name in FIGURES} for r in rows]
         times = [0, 10, 20, 30, 40, 60, 70, 80, 90, 100, 110, 120]  # the log's times, seconds from 09:30:00
 
@@ -189,13 +139,10 @@ time,inlet,outlet,airflow,voltage,current
 
 class Summary(harness.ToolTest):
     def summarise(self, log, *options):
-        path = self.ws.path("summary.json")
-        code, out, err = run("--csv", self.ws.write("log.csv", log), "--summary", path, *options)
-        self.assertEqual(code, 0, err)
-        with open(path, encoding="utf-8") as f:
-            summary = json.load(f)
-        _, rows = parse_output(out)
-        return summary, [{name: float(r[name]) for name in FIGURES} for r in rows]
+        """The JSON summary of a run over log, and its rated rows' figures."""
+        done = self.run_with_summary("--csv", self.ws.write("log.csv", log), *options)
+        _, rows = parse_output(done.out)
+        return done.summary, [{name: float(r[name]) for name in FIGURES} for r in rows]
 
     def test_overall_cop_without_time_is_sum_over_sum(self):
         log = "\n".join(line.split(",", 1)[1] for line in UNEVEN.splitlines()) + "\n"
@@ -263,16 +210,10 @@ class Summary(harness.ToolTest):
                          ("time,inlet,outlet,airflow,voltage,current\r\n", "\r\n"),
                          ("time,inlet,outlet,airflow,voltage,current", "\n")]:
             with self.subTest(log=log):
-                ws = harness.Workspace()
-                self.addCleanup(ws.cleanup)
-                out_path, summary_path = ws.path("out.csv"), ws.path("summary.json")
-                code, out, err = run("--csv", ws.write("log.csv", log), "--output", out_path,
-                                     "--summary", summary_path)
-                self.assertEqual(code, 0, err)
+                out_path = self.ws.path("out.csv")
+                summary = self.run_with_summary("--csv", self.ws.write("log.csv", log), "--output", out_path).summary
                 with open(out_path, "rb") as f:
                     self.assertEqual(f.read().decode(), log.rstrip("\r\n") + "," + ",".join(FIGURES) + eol)
-                with open(summary_path, encoding="utf-8") as f:
-                    summary = json.load(f)
                 self.assertEqual(summary["rows"], 0)
                 self.assertEqual(summary["mean"], {name: None for name in FIGURES})
                 self.assertIsNone(summary["overall_cop"])
@@ -304,7 +245,7 @@ def records_of(log):
     return log if log.endswith(eol) else log + eol
 
 
-class Dialects(OutputChecks):
+class Dialects(harness.ToolTest):
     VARIANTS = [
         # name, log text, separator of the output, decimal comma in its figures
         ("semicolons, decimal commas", "time;altitude;humidity;inlet;outlet;airflow;voltage;current\n"
@@ -324,7 +265,7 @@ class Dialects(OutputChecks):
 
     def test_every_dialect_rates_like_the_plain_log(self):
         _, plain_rows = parse_output(PLAIN)
-        points = points_of(plain_rows)
+        points = harness.model_points(plain_rows)
         code, plain_out, err = run("--csv", "-", stdin=PLAIN.encode())
         self.assertEqual(code, 0, err)
         _, plain_rated = parse_output(plain_out)
@@ -335,7 +276,7 @@ class Dialects(OutputChecks):
                 code, out, err = run("--csv", self.ws.write("log.csv", log))
                 self.assertEqual(code, 0, err)
                 header, rows = parse_output(out.lstrip("\ufeff"), separator)
-                self.assert_rated(header, rows, points, decimal_comma)
+                self.assert_rows_are_the_models(rows, points, header=header, decimal_comma=decimal_comma)
                 for got, want in zip(rows, plain_rated):
                     for figure in FIGURES:
                         self.assertEqual(to_float(got[figure], decimal_comma), float(want[figure]))
@@ -416,7 +357,7 @@ class DeviceOutput(harness.ToolTest):
 
 # --- Stand-ins for absent columns ------------------------------------------------
 
-class StandIns(OutputChecks):
+class StandIns(harness.ToolTest):
     LOG = "inlet,outlet,airflow,current\n7,29.5,1850,9.5\n20,35,1000,6.5\n"
 
     def test_absent_columns_take_options_and_site_defaults(self):
@@ -428,14 +369,14 @@ class StandIns(OutputChecks):
                 code, out, err = run("--csv", "-", *options, stdin=self.LOG.encode())
                 self.assertEqual(code, 0, err)
                 header, rated = parse_output(out)
-                self.assert_rated(header, rated, points_of(rows, stand_ins))
+                self.assert_rows_are_the_models(rated, harness.model_points(rows, stand_ins), header=header)
 
     def test_a_column_wins_over_its_option(self):
         code, out, err = run("--csv", "-", "--voltage", "400", "--current", "99", stdin=self.LOG.encode())
         self.assertEqual(code, 0, err)
         header, rated = parse_output(out)
         _, rows = parse_output(self.LOG)
-        self.assert_rated(header, rated, points_of(rows, {"voltage": 400.0}))
+        self.assert_rows_are_the_models(rated, harness.model_points(rows, {"voltage": 400.0}), header=header)
 
 
 # --- Bad input --------------------------------------------------------------------

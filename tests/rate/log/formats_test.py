@@ -151,9 +151,7 @@ class Converted(harness.ToolTest):
 
     def test_summary_names_each_columns_unit(self):
         log = "time [ms],inlet [K],outlet,airflow,voltage,current\n0,280.15,29.5,1850,400,9.5\n"
-        code, out, err = run("--csv", self.ws.write("log.csv", log), "--summary", self.ws.path("s.json"))
-        self.assertEqual(code, 0, err)
-        sources = self.ws.json("s.json")["sources"]
+        sources = self.run_with_summary("--csv", self.ws.write("log.csv", log)).summary["sources"]
         self.assertEqual(sources["inlet"], "column 2, in K")
         self.assertEqual(sources["outlet"], "column 3")
 
@@ -383,9 +381,7 @@ class MissingValues(harness.ToolTest):
                 code, _, err = run("--csv", path)
                 self.assertEqual(code, 2)
                 self.assertIn(f"{path}:3: column 3 (outlet): '{missing}' {why}", err)
-                code, _, err = run("--csv", path, "--skip-bad-rows", "--summary", self.ws.path("s.json"))
-                self.assertEqual(code, 0, err)
-                summary = self.ws.json("s.json")
+                summary = self.run_with_summary("--csv", path, "--skip-bad-rows").summary
                 self.assertEqual(summary["skipped_rows"], 1)
                 self.assertIsNotNone(summary["electrical_energy_kwh"])
                 self.assertIsNotNone(summary["overall_cop"])
@@ -479,18 +475,13 @@ class Times(harness.ToolTest):
         for bounds, rows in [(["--from", "09/23/2013 10:01:00 PM"], 1), (["--to", "09/23/2013 10:00:59 PM"], 1),
                              (["--from", "2013-09-23T22:00:00Z", "--to", "09/23/2013 10:01:00 PM"], 2)]:
             with self.subTest(bounds=bounds):
-                code, _, err = run("--csv", us, *bounds, "--time-format", "%m/%d/%Y %I:%M:%S %p",
-                                   "--summary", self.ws.path("s.json"))
-                self.assertEqual(code, 0, err)
-                self.assertEqual(self.ws.json("s.json")["rows"], rows)
+                done = self.run_with_summary("--csv", us, *bounds, "--time-format", "%m/%d/%Y %I:%M:%S %p")
+                self.assertEqual(done.summary["rows"], rows)
 
     def test_from_without_an_offset_is_on_the_logs_clock(self):
         # The log at +01:00: --from 09:30:10 is 08:30:10 UTC, its second row (it was read as UTC: no row).
         log = HEAD + "".join(f"2026-03-14T09:30:{s:02d}+01:00{ROW}" for s in (0, 10, 20))
-        code, _, err = run("--csv", self.ws.write("log.csv", log), "--from", "2026-03-14T09:30:10",
-                           "--summary", self.ws.path("s.json"))
-        self.assertEqual(code, 0, err)
-        summary = self.ws.json("s.json")
+        summary = self.run_with_summary("--csv", self.ws.write("log.csv", log), "--from", "2026-03-14T09:30:10").summary
         self.assertEqual(summary["rows"], 2)
         self.assertEqual(summary["window"]["from_utc"], "2026-03-14T08:30:10Z")
         code, _, err = run("--csv", self.ws.path("log.csv"), "--from", "2026-03-14T09:30:10")
@@ -499,13 +490,9 @@ class Times(harness.ToolTest):
 
     def test_a_log_without_a_time_column_says_why(self):
         log = "timestamp" + HEAD[4:] + "0" + ROW + "60" + ROW
-        code, _, err = run("--csv", self.ws.write("log.csv", log), "--summary", self.ws.path("s.json"))
-        self.assertEqual(code, 0, err)
-        self.assertIn("closest: 'timestamp' (--column time=timestamp)", self.ws.json("s.json")["time_column"])
-        code, _, err = run("--csv", self.ws.path("log.csv"), "--column", "time=timestamp", "--summary",
-                           self.ws.path("s.json"))
-        self.assertEqual(code, 0, err)
-        summary = self.ws.json("s.json")
+        summary = self.run_with_summary("--csv", self.ws.write("log.csv", log)).summary
+        self.assertIn("closest: 'timestamp' (--column time=timestamp)", summary["time_column"])
+        summary = self.run_with_summary("--csv", self.ws.path("log.csv"), "--column", "time=timestamp").summary
         self.assertNotIn("time_column", summary)
         self.assertGreater(summary["heat_energy_kwh"], 0)
 
@@ -535,10 +522,8 @@ class Times(harness.ToolTest):
         if not zone_database():
             self.skipTest("no zone database")
         local = ["2026-10-25 01:00:00", "2026-10-25 02:00:00", "2026-10-25 02:00:00", "2026-10-25 03:00:00"]
-        code, _, err = run("--csv", self.ws.write("log.csv", HEAD + "".join(t + ROW for t in local)),
-                           "--time-zone", "Europe/Berlin", "--max-gap", "3600", "--summary", self.ws.path("s.json"))
-        self.assertEqual(code, 0, err)
-        summary = self.ws.json("s.json")
+        summary = self.run_with_summary("--csv", self.ws.write("log.csv", HEAD + "".join(t + ROW for t in local)),
+                                        "--time-zone", "Europe/Berlin", "--max-gap", "3600").summary
         self.assertEqual((summary["gaps"], summary["covered_s"]), (0, 3 * 3600))
         self.assertEqual(summary["duration_s"], 3 * 3600)
 
@@ -590,10 +575,8 @@ class Times(harness.ToolTest):
                               f"offset, {option} {first} (the first) or {option} {second} (the second)", err)
         # Either offset, as the message gives it, settles it.
         for value, rows in [("2026-10-25T02:35:00+02:00", 1), ("2026-10-25T02:25:00+02:00", 2)]:
-            code, _, err = run("--csv", log, "--time-zone", "Europe/Berlin", "--from", value,
-                               "--summary", self.ws.path("s.json"))
-            self.assertEqual(code, 0, err)
-            self.assertEqual(self.ws.json("s.json")["rows"], rows)
+            done = self.run_with_summary("--csv", log, "--time-zone", "Europe/Berlin", "--from", value)
+            self.assertEqual(done.summary["rows"], rows)
 
     def test_zone_refusals(self):
         code, _, err = run("--csv", "-", "--time-zone", "Mars/Olympus", stdin=HEAD)

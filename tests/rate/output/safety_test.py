@@ -731,13 +731,11 @@ class Memory(harness.ToolTest):
                 log = HEADER.replace("current", "current,note").replace("\n", end or "\n") + row
                 if end:
                     log += "10,7,29.5,1850,400,9.5,x" + end
-                code, _, err = run("--csv", "-", "--output", os.devnull, "--summary", self.ws.path("s.json"),
-                                   stdin=log.encode())
-                self.assertEqual(code, status, err)
+                done = self.run_with_summary("--csv", "-", "--output", os.devnull, stdin=log.encode(), status=status)
                 if status == 0:
-                    self.assertEqual(self.ws.json("s.json")["rows"], 2 if end else 1)
+                    self.assertEqual(done.summary["rows"], 2 if end else 1)
                 else:
-                    self.assertIn(f"<stdin>:2: record longer than {limit >> 20} MiB", err)
+                    self.assertIn(f"<stdin>:2: record longer than {limit >> 20} MiB", done.err)
 
     @posix
     def test_running_out_of_memory_is_a_message_and_leaves_no_temporary(self):
@@ -790,11 +788,8 @@ def c_maths_library():
 class Times(harness.ToolTest):
     def summary_of(self, log, *options):
         """(0, the JSON summary) of a good run, (status, message) of a refused one."""
-        summary = self.ws.path("s.json")
-        if os.path.exists(summary):
-            os.remove(summary)
-        code, _, err = run("--csv", "-", "--summary", summary, *options, stdin=log)
-        return (code, self.ws.json("s.json")) if code == 0 else (code, err)
+        done = harness.run_with_summary(self.ws, "--csv", "-", *options, stdin=log)
+        return (done.code, done.summary) if done.code == 0 else (done.code, done.err)
 
     def test_a_fraction_belongs_to_the_last_component_given(self):
         cases = [
@@ -896,11 +891,7 @@ class Summaries(harness.ToolTest):
         name = os.path.join(os.fsencode(self.ws.dir), b"log-\xff\xc3(-\xc3\xa9.csv")
         with open(name, "wb") as f:
             f.write(LOG.encode())
-        summary = self.ws.path("s.json")
-        code, _, err = run("--csv", os.fsdecode(name), "--summary", summary)
-        self.assertEqual(code, 0, err)
-        with open(summary, "rb") as f:
-            data = json.loads(f.read().decode("utf-8"))  # strict: fails on an invalid byte
+        data = self.run_with_summary("--csv", os.fsdecode(name)).summary  # read as strict UTF-8
         self.assertTrue(data["input"].endswith("log-\ufffd\ufffd(-\u00e9.csv"), data["input"])
 
     def test_a_last_line_without_a_line_end_is_named_in_the_summary(self):
@@ -909,10 +900,8 @@ class Summaries(harness.ToolTest):
                  (HEADER.rstrip("\n"), 1), (LOG + "\n\n", None)]
         for log, line in cases:
             with self.subTest(log=log[-12:]):
-                code, _, err = run("--csv", "-", "--output", self.ws.discard(), "--summary", self.ws.path("s.json"),
-                                   stdin=log.encode())
-                self.assertEqual(code, 0, err)
-                self.assertEqual(self.ws.json("s.json")["unended_last_line"], line)
+                done = self.run_with_summary("--csv", "-", "--output", self.ws.discard(), stdin=log.encode())
+                self.assertEqual(done.summary["unended_last_line"], line)
                 code, _, err = run("--csv", "-", "--output", self.ws.discard(), stdin=log.encode())
                 self.assertEqual(code, 0, err)
                 warning = f"line {line} has no line end: the log may still be being written"

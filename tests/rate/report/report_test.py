@@ -10,7 +10,6 @@ and last value of each series.
 import csv
 import html
 import html.parser
-import json
 import math
 import os
 import re
@@ -160,19 +159,15 @@ def seconds_log(rows):
 class ReportRun(harness.ToolTest):
     def rate(self, log_name, log_text, *extra):
         log = self.ws.write(log_name, log_text)
-        code, _, err = run("--csv", log, "--output", self.ws.path("rated.csv"), "--summary",
-                           self.ws.path("summary.json"), "--report", self.ws.path("run.html"), *extra)
-        self.assertEqual(code, 0, err)
+        self.run_with_summary("--csv", log, "--output", self.ws.path("rated.csv"), "--report",
+                              self.ws.path("run.html"), *extra)
         return self.ws.read("run.html"), read_rated(self.ws.path("rated.csv"))
 
 
 class WellFormed(ReportRun):
     def test_example_page_parses_and_refers_to_nothing_outside(self):
-        code, _, err = run("--csv", harness.example("bench-run.csv"), "--altitude", "420",
-                           "--summary", self.ws.path("summary.json"), "--report", self.ws.path("run.html"))
-        self.assertEqual(code, 0, err)
-        with open(self.ws.path("summary.json"), encoding="utf-8") as f:
-            summary = json.load(f)
+        summary = self.run_with_summary("--csv", harness.example("bench-run.csv"), "--altitude", "420",
+                                        "--report", self.ws.path("run.html")).summary
         page = self.ws.read("run.html")
         parser = parse_page(page)
         self.assertEqual(parser.problems, [])
@@ -332,8 +327,7 @@ class PlottedPoints(SeriesChecks):
 
     def test_overall_cop_line_and_non_finite_rows(self):
         page, rows = self.rate("log.csv", seconds_log(6000))
-        with open(self.ws.path("summary.json"), encoding="utf-8") as f:
-            overall = json.load(f)["overall_cop"]
+        overall = self.ws.json("summary.json")["overall_cop"]  # the summary of that run
         svg = plot_svg(page, "plot-cop")
         g = Geometry(svg)
         line = next(p for p in svg.iter("path") if p.get("class") == "overall-cop")
@@ -467,13 +461,10 @@ class Uncertainty(ReportRun):
 
     def test_the_overall_cop_with_its_expanded_uncertainty_and_budget(self):
         log = self.ws.write("log.csv", seconds_log(3000))
-        code, _, err = run("--csv", log, "--output", self.ws.discard(), "--summary", self.ws.path("summary.json"),
-                           "--u-inlet", "0.1", "--u-outlet", "0.1", "--u-airflow", "2%", "--u-current", "0.05",
-                           "--report", self.ws.path("run.html"))
-        self.assertEqual(code, 0, err)
+        u = self.run_with_summary("--csv", log, "--output", self.ws.discard(), "--u-inlet", "0.1", "--u-outlet", "0.1",
+                                  "--u-airflow", "2%", "--u-current", "0.05",
+                                  "--report", self.ws.path("run.html")).summary["uncertainty"]
         page = self.ws.read("run.html")
-        with open(self.ws.path("summary.json"), encoding="utf-8") as f:
-            u = json.load(f)["uncertainty"]
         cop = u["outputs"]["overall_cop"]
         shown = dict((row[0], row[1]) for row in self.table(page, "Overall COP"))
         value, expanded = (float(x) for x in shown["overall COP"].removesuffix(" W/W").split(" \u00b1 "))
@@ -613,14 +604,13 @@ class OneModelThreeViews(harness.ToolTest):
     def views(self, log_text, options):
         """The run's text (after any messages about skipped rows), its JSON and its page's sections and tables."""
         log = self.ws.write("run.csv", log_text)
-        code, _, err = run("--csv", log, "--output", self.ws.discard(), "--summary", self.ws.path("summary.json"),
-                           "--report", self.ws.path("run.html"), *options)
-        self.assertEqual(code, 0, err)
+        summary = self.run_with_summary("--csv", log, "--output", self.ws.discard(), "--report",
+                                        self.ws.path("run.html"), *options).summary
         sections, tables = self.page_sections(self.ws.read("run.html"))
         code, _, text = run("--csv", log, "--output", self.ws.discard(), *options)
         self.assertEqual(code, 0, text)
         heading = next(i for i, line in enumerate(text.splitlines()) if line.startswith("tovrane-rate: rated "))
-        return log, text.splitlines()[heading:], self.ws.json("summary.json"), sections, tables
+        return log, text.splitlines()[heading:], summary, sections, tables
 
     def assert_same_lines(self, log, text, summary, sections, tables):
         self.assertEqual(text[0], f"tovrane-rate: rated {summary['rows']} row{'' if summary['rows'] == 1 else 's'} of {log}")
