@@ -48,6 +48,9 @@ POSIX = os.name == "posix"
 REFUSED = 2       # bad options or input: nothing written
 FAILED = 1        # an output could not be written
 
+# The line after every option error.
+HINT = "Try 'tovrane-rate --help'."
+
 
 class Result(collections.namedtuple("Result", "code out err")):
     """A run's exit status, standard output and standard error as text
@@ -315,6 +318,14 @@ class ToolTest(unittest.TestCase):
                                  f"row {i + 1} {shown} not in shortest form: {row[shown]}")
                 if decimal_comma:
                     self.assertNotIn(".", row[shown])
+
+    def assert_option_error(self, args, message, stdin=None):
+        """args are refused in the one shape of an option error: status 2, nothing on standard output, and
+        on standard error exactly the message and the hint."""
+        code, out, err = run(*args, stdin=stdin)
+        self.assertEqual(code, REFUSED, err)
+        self.assertEqual(out, "")
+        self.assertEqual(err, f"tovrane-rate: {message}\n{HINT}\n")
 
     def assert_refused(self, *args, texts=(), status=REFUSED, stdin=None, cwd=None):
         """The run is refused with status and a message holding every text; nothing on standard output.

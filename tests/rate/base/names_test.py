@@ -15,12 +15,14 @@ import re
 import select
 import shutil
 import struct
+import sys
 import termios
 import threading
 import time
+import unittest
 
 import harness
-from harness import run
+from harness import native, run
 
 SITE = ["--altitude", "420", "--humidity", "35"]
 
@@ -65,6 +67,14 @@ class Names(harness.ToolTest):
         summary = self.run_with_summary(b"--csv", log, *SITE).summary  # read as strict UTF-8
         self.assertEqual(summary["input"], os.path.join(self.ws.dir, "Lauf \ufffd.csv"))
 
+    @unittest.skipUnless(sys.platform.startswith("linux"), "file names of any bytes")
+    @native
+    def test_json_is_valid_utf8_for_any_input_name(self):
+        name = os.path.join(os.fsencode(self.ws.dir), b"log-\xff\xc3(-\xc3\xa9.csv")
+        with open(name, "wb") as f:
+            f.write(b"time,inlet,outlet,airflow,voltage,current\n0,7,29.5,1850,400,9.5\n10,7.1,30.2,1850,400,9.7\n")
+        data = self.run_with_summary("--csv", os.fsdecode(name)).summary  # read as strict UTF-8
+        self.assertTrue(data["input"].endswith("log-\ufffd\ufffd(-\u00e9.csv"), data["input"])
 
     @harness.not_on_windows("Windows file names hold no control characters")
     def test_control_characters_of_a_log_s_name_are_escaped_in_every_message(self):

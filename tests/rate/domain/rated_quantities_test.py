@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
-"""End-to-end tests of what a row rates beyond voltage, current and humidity at
-the inlet: a power meter's electrical power, a dew point, the air flow measured
-at the outlet, cooling runs, and the plausibility warnings.
+"""End-to-end tests of what a row rates with: each quantity from its column, its
+option or the default, a measured pressure, a power meter's electrical power,
+a dew point, the air flow measured at the outlet, cooling runs, and the
+plausibility warnings.
 
 Expected figures come from tests/model/tovrane_model.py. The density goes
 through the C library's pow and exp (the module's, and for a dew point or a
@@ -27,6 +28,110 @@ class Case(harness.ToolTest):
         self.assertEqual(code, 0, err)
         header, rows = parse_output(out)
         return header, rows, err
+
+
+class StandIns(harness.ToolTest):
+    """A quantity without a column: its option's value, else the tool's default; a column wins over its option."""
+
+    LOG = "inlet,outlet,airflow,current\n7,29.5,1850,9.5\n20,35,1000,6.5\n"
+
+    def test_absent_columns_take_options_and_site_defaults(self):
+        _, rows = parse_output(self.LOG)
+        for options, stand_ins in [(["--voltage", "400"], {"voltage": 400.0}),
+                                   (["--voltage", "230", "--altitude", "420", "--humidity=35"],
+                                    {"voltage": 230.0, "altitude": 420.0, "humidity": 35.0})]:
+            with self.subTest(options=options):
+                code, out, err = run("--csv", "-", *options, stdin=self.LOG.encode())
+                self.assertEqual(code, 0, err)
+                header, rated = parse_output(out)
+                self.assert_rows_are_the_models(rated, harness.model_points(rows, stand_ins), header=header)
+
+    def test_a_column_wins_over_its_option(self):
+        code, out, err = run("--csv", "-", "--voltage", "400", "--current", "99", stdin=self.LOG.encode())
+        self.assertEqual(code, 0, err)
+        header, rated = parse_output(out)
+        _, rows = parse_output(self.LOG)
+        self.assert_rows_are_the_models(rated, harness.model_points(rows, {"voltage": 400.0}), header=header)
+
+
+class Pressure(harness.ToolTest):
+    """A measured pressure, a column or --pressure: the density at it, in the place of the altitude's."""
+
+    def rate(self, log, *options, status=0):
+        """The rated rows (dicts of text), the JSON summary and standard error of a run over log."""
+        done = self.run_with_summary("--csv", self.ws.write("log.csv", log), *options, status=status)
+        return (parse_output(done.out)[1] if done.out else []), done.summary, done.err
+
+    def test_density_is_the_ideal_gas_density_at_the_measured_pressure(self):
+        # 600...1100 hPa by 25, -20...40 degC by 5, dry, humid and saturated.
+        grid = [(600.0 + 25.0 * i, -20.0 + 5.0 * j, h)
+                for i in range(21) for j in range(13) for h in (0.0, 50.0, 100.0)]
+        log = "pressure,humidity,inlet,outlet,airflow,voltage,current\n" + "".join(
+            f"{p!r},{h!r},{t!r},35,1000,230,6.5\n" for p, t, h in grid)
+        rows, _, _ = self.rate(log)
+        self.assertEqual(len(rows), len(grid))
+        for (p, t, h), row in zip(grid, rows):
+            want = model.mixture_density(p * model.HUNDRED, h, t)
+            self.assertLessEqual(abs(float(row["density"]) - want), 1e-12 * want, f"{p} hPa, {t} degC, {h} %")
+
+    def test_the_pressure_wins_over_the_altitude_and_the_summary_says_so(self):
+        cases = [
+            # name, header, row, options, pressure used (hPa), sources expected
+            ("both columns", "altitude,pressure,", "2000,950,", [], 950.0,
+             {"altitude": "column 1, unused", "pressure": "column 2"}),
+            ("pressure option, altitude column", "altitude,", "2000,", ["--pressure", "1013.25"], 1013.25,
+             {"altitude": "column 1, unused", "pressure": "option --pressure 1013.25"}),
+            ("altitude only", "altitude,", "2000,", [], None,
+             {"altitude": "column 1", "pressure": "none"}),
+        ]
+        for name, header, row, options, pressure, sources in cases:
+            with self.subTest(case=name):
+                log = f"{header}inlet,outlet,airflow,voltage,current\n{row}7,30,1850,400,9\n"
+                rows, summary, _ = self.rate(log, *options)
+                point = {"altitude": 2000.0, "humidity": 50.0, "inlet": 7.0}
+                if pressure is not None:
+                    point["pressure"] = pressure
+                want = model.air_rho(model.density_altitude(point), 50.0, 7.0)
+                self.assertLessEqual(abs(float(rows[0]["density"]) - want), 4 * math.ulp(want))
+                self.assertEqual(summary["pressure_from"], "measurement" if pressure else "altitude")
+                for quantity, source in sources.items():
+                    self.assertEqual(summary["sources"][quantity], source)
+                self.assertEqual("pressure" in summary["spread"], pressure is not None)
+                self.assertEqual("altitude" in summary["spread"], pressure is None)
+
+    def test_single_point_prints_the_pressure_it_rated_at(self):
+        for options, pressure, note, altitude in [
+                (["--altitude", "420"], model.modelled_pressure(420.0), "modelled from the altitude", 420.0),
+                (["--pressure", "960", "--altitude", "420"], 960.0, "measured", model.altitude_at_pressure(960.0))]:
+            with self.subTest(options=options):
+                code, out, err = run(*options)
+                self.assertEqual(code, 0, err)
+                lines = {line.split("  ")[0]: line for line in out.splitlines()}
+                # Given values as given; what the tool works out (a pressure, an altitude) rounded for a person.
+                shown_pressure = "960" if note == "measured" else harness.for_person(pressure)
+                self.assertEqual(lines["Air pressure"].split()[2], shown_pressure)
+                self.assertIn(f"hPa ({note})", lines["Air pressure"])
+                self.assertEqual(lines["Altitude"].split()[1], "420" if note != "measured" else harness.for_person(altitude))
+                density = model.air_rho(altitude, 50.0, 20.0)
+                self.assertEqual(lines["Air density"].split()[2], harness.for_person(density))
+
+    def test_single_point_json_says_what_it_rated_at(self):
+        for options, pressure, source, altitude in [
+                (["--altitude", "420"], model.modelled_pressure(420.0), "altitude", 420.0),
+                (["--pressure", "960", "--altitude", "420"], 960.0, "measurement", model.altitude_at_pressure(960.0))]:
+            with self.subTest(options=options):
+                code, out, err = run("--json", *options)
+                self.assertEqual(code, 0, err)
+                got = json.loads(out)
+                self.assertEqual(got["point"]["pressure"], pressure)
+                self.assertEqual(got["pressure_from"], source)
+                self.assertLessEqual(abs(got["point"]["altitude"] - altitude), 4 * math.ulp(altitude))
+                density = model.air_rho(got["point"]["altitude"], 50.0, 20.0)
+                self.assertLessEqual(abs(got["rating"]["density"] - density), 4 * math.ulp(density))
+
+    def test_a_bad_pressure_is_refused_like_any_quantity(self):
+        _, _, err = self.rate("pressure,inlet,outlet,airflow,voltage,current\nlow,7,30,1850,400,9\n", status=2)
+        self.assertIn("column 1 (pressure): 'low' is not a number", err)
 
 
 class PowerMeter(Case):

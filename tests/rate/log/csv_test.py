@@ -1,5 +1,8 @@
 #!/usr/bin/env python3
-"""End-to-end tests of tovrane-rate --csv, the batch rating of a measurement log.
+"""End-to-end tests of how tovrane-rate --csv reads a log: dialects (separators,
+quoting, decimal commas, a byte order mark), line ends, logs of several read
+buffers, records up to their limit in bounded memory, and the bad logs it
+refuses, with the line and column of the fault.
 
 Expected figures come from tests/model/tovrane_model.py (Python floats:
 binary64, one rounding per operation, in the module's order). The density goes
@@ -8,216 +11,18 @@ between platforms, so it is compared within a few ulp; every later figure is
 recomputed from the density the program printed and must match exactly.
 """
 import csv
-import json
 import os
 import re
-import subprocess
+import resource
 
 import harness
-from harness import parse_output, run, to_float
+from harness import native, parse_output, posix, rated, run, to_float
 import tovrane_model as model
 
 FIGURES = model.FIGURES
-plain_sum = model.left_to_right_sum
-
-
-def read_example(name):
-    with open(harness.example(name), encoding="utf-8", newline="") as f:
-        return f.read()
-
-
-# --- The committed example log ------------------------------------------------
-
-class ExampleLog(harness.ToolTest):
-    """examples/logs/bench-run.csv, rated with --altitude 420 as the README shows: its
-    pressure column wins over the altitude."""
-
-    def rate_example(self, *extra):
-        code, out, err = run("--csv", harness.example("bench-run.csv"), "--altitude", "420", *extra)
-        self.assertEqual(code, 0, err)
-        return out, err
-
-    def test_rows_match_the_formulas_and_carry_the_input(self):
-        out, _ = self.rate_example()
-        log = read_example("bench-run.csv")
-        header, rows = parse_output(out)
-        _, inputs = parse_output(log)
-        self.assert_rows_are_the_models(rows, harness.model_points(inputs, {"altitude": 420.0}), header=header)
-        # Input columns come first and unchanged, quoting included.
-        for in_line, out_line in zip(log.splitlines(), out.splitlines()):
-            self.assertTrue(out_line.startswith(in_line + ","), out_line)
-        self.assertIn('"one sample missed (""logger busy"")",', out)
-
-    def test_first_row_worked_by_hand(self):
-        # 963.4 hPa (about 422 m), 35 %, 7 -> 29.5 degC, 1850 m3/h, 400 V x 9.5 A.
-        out, _ = self.rate_example()
-        _, rows = parse_output(out)
-        first = {name: float(rows[0][name]) for name in FIGURES}
-        for name, value, places in [("density", 1.1963, 4), ("cp", 1004.57, 9), ("mass_flow", 0.6148, 4),
-                                    ("heat_power", 13895.69, 2), ("electrical_power", 3800, 12),
-                                    ("cop", 3.6568, 4)]:
-            self.assertAlmostEqual(first[name], value, places=places, msg=name)
-
-    def test_committed_output_is_current(self):
-        out, _ = self.rate_example()
-        expected = read_example("bench-run.rated.csv")
-        got_header, got = parse_output(out)
-        want_header, want = parse_output(expected)
-        self.assertEqual(got_header, want_header)
-        self.assertEqual(len(got), len(want))
-        for g, w in zip(got, want):
-            for column in want_header:
-                if column in FIGURES:  # last bits of exp/pow may differ between C libraries
-                    self.assertAlmostEqual(float(g[column]), float(w[column]),
-                                           delta=1e-12 * abs(float(w[column])), msg=column)
-                else:
-                    self.assertEqual(g[column], w[column])
-
-    def test_summary_means_energies_and_overall_cop(self):
-        done = self.run_with_summary("--csv", harness.example("bench-run.csv"), "--altitude", "420")
-        self.assertEqual(done.err, "")
-        summary = done.summary
-        _, rows = parse_output(done.out)
-        values = [{name: float(r[name]) for name in FIGURES} for r in rows]
-        times = [0, 10, 20, 30, 40, 60, 70, 80, 90, 100, 110, 120]  # the log's times, seconds from 09:30:00
-
-        self.assertEqual(summary["rows"], 12)
-        for name in FIGURES:
-            self.assertEqual(summary["mean"][name], plain_sum(v[name] for v in values) / 12, name)
-        heat = electrical = 0.0
-        for i in range(1, 12):
-            dt = times[i] - times[i - 1]
-            heat += ((values[i - 1]["heat_power"] + values[i]["heat_power"]) / 2.0) * dt
-            electrical += ((values[i - 1]["electrical_power"] + values[i]["electrical_power"]) / 2.0) * dt
-        self.assertEqual(summary["duration_s"], 120)
-        self.assertEqual(summary["heat_energy_kwh"], heat / 3.6e6)
-        self.assertEqual(summary["electrical_energy_kwh"], electrical / 3.6e6)
-        self.assertEqual(summary["overall_cop"], heat / electrical)
-        self.assertEqual(summary["overall_cop_from"], "energy")
-        # By hand: electrical power 3800, 3880, 3960, 4000, 4040, 4040, 2480, 1240, 1200,
-        # 2320, 3760, 3960 W over 120 s.
-        self.assertAlmostEqual(summary["electrical_energy_kwh"] * 3.6e6, 388400, places=6)
-        # The defrost spell (rows 8 and 9, outlet below inlet) draws heat from the air.
-        self.assertLess(summary["heat_energy_negative_kwh"], 0)
-        self.assertEqual(summary["pressure_from"], "measurement")
-
-        with open(harness.example("bench-run.summary.json"), encoding="utf-8") as f:
-            committed = json.load(f)
-        self.assertEqual(committed.keys(), summary.keys())
-        self.assertAlmostEqual(committed["overall_cop"], summary["overall_cop"], places=12)
-
-        def same(got, want, key):
-            """The committed figures are current: numbers within 1e-12 (exp, pow and log
-            may differ in the last bits between C libraries), the rest exactly."""
-            if isinstance(want, dict):
-                self.assertEqual(got.keys(), want.keys(), key)
-                for k in want:
-                    same(got[k], want[k], f"{key}.{k}")
-            elif isinstance(want, float) and not isinstance(got, bool):
-                self.assertLessEqual(abs(got - want), 1e-12 * abs(want), key)
-            else:
-                self.assertEqual(got, want, key)
-        same({k: v for k, v in summary.items() if k not in ("input", "module")},
-             {k: v for k, v in committed.items() if k not in ("input", "module")}, "summary")
-
-    def test_text_summary_on_stderr(self):
-        _, err = self.rate_example()
-        for text in ["rated 12 rows", "bench-run.csv", "mean heat power", "heat energy",
-                     "0.10789 kWh", "overall COP", "heat energy / electrical energy"]:
-            self.assertIn(text, err)
-
-
-# --- Summary rules --------------------------------------------------------------
-
-UNEVEN = """\
-time,inlet,outlet,airflow,voltage,current
-0,7,35,1850,400,9
-10,7,25,1200,400,6
-70,7,35,1850,400,12
-"""
-
-
-class Summary(harness.ToolTest):
-    def summarise(self, log, *options):
-        """The JSON summary of a run over log, and its rated rows' figures."""
-        done = self.run_with_summary("--csv", self.ws.write("log.csv", log), *options)
-        _, rows = parse_output(done.out)
-        return done.summary, [{name: float(r[name]) for name in FIGURES} for r in rows]
-
-    def test_overall_cop_without_time_is_sum_over_sum(self):
-        log = "\n".join(line.split(",", 1)[1] for line in UNEVEN.splitlines()) + "\n"
-        summary, rows = self.summarise(log)
-        overall = plain_sum(r["heat_power"] for r in rows) / plain_sum(r["electrical_power"] for r in rows)
-        mean_cop = plain_sum(r["cop"] for r in rows) / len(rows)
-        self.assertEqual(summary["overall_cop"], overall)
-        self.assertEqual(summary["overall_cop_from"], "rows")
-        self.assertGreater(abs(overall - mean_cop), 1e-3)  # the rows' COPs differ
-        self.assertEqual(summary["mean"]["cop"], mean_cop)
-        for key in ["duration_s", "heat_energy_kwh", "electrical_energy_kwh"]:
-            self.assertIsNone(summary[key])
-
-    def test_uneven_intervals_integrate_by_the_trapezoidal_rule(self):
-        summary, rows = self.summarise(UNEVEN)
-        times = [0, 10, 70]
-
-        def integrate(key, rule):
-            total = 0.0
-            for i in range(1, len(rows)):
-                dt = times[i] - times[i - 1]
-                if rule == "trapezoid":
-                    total += ((rows[i - 1][key] + rows[i][key]) / 2.0) * dt
-                else:  # each row held until the next
-                    total += rows[i - 1][key] * dt
-            return total
-
-        heat, electrical = integrate("heat_power", "trapezoid"), integrate("electrical_power", "trapezoid")
-        self.assertEqual(summary["heat_energy_kwh"], heat / 3.6e6)
-        self.assertEqual(summary["electrical_energy_kwh"], electrical / 3.6e6)
-        # By hand: (3600 + 2400) / 2 * 10 + (2400 + 4800) / 2 * 60 = 246000 J.
-        self.assertAlmostEqual(electrical, 246000.0, places=6)
-        self.assertNotAlmostEqual(summary["electrical_energy_kwh"],
-                                  integrate("electrical_power", "hold") / 3.6e6, places=4)
-        self.assertEqual(summary["overall_cop"], heat / electrical)
-        self.assertEqual(summary["overall_cop_from"], "energy")
-        by_rows = plain_sum(r["heat_power"] for r in rows) / plain_sum(r["electrical_power"] for r in rows)
-        self.assertGreater(abs(summary["overall_cop"] - by_rows), 1e-3)
-
-    def test_iso_times_with_zones_fractions_and_a_year_change(self):
-        # 22:59:59.5, 23:00:00.75 and 23:00:02.5 UTC: seconds 0, 1.25 and 3.
-        log = ("time,inlet,outlet,airflow,voltage,current\n"
-               "2026-12-31T23:59:59.5+01:00,7,35,1850,400,9\n"
-               "2026-12-31 23:00:00.75Z,7,35,1850,400,10\n"
-               "2027-01-01T00:00:02.5+0100,7,35,1850,400,11\n")
-        summary, rows = self.summarise(log)
-        self.assertEqual(summary["duration_s"], 3.0)
-        electrical = (((rows[0]["electrical_power"] + rows[1]["electrical_power"]) / 2.0) * 1.25
-                      + ((rows[1]["electrical_power"] + rows[2]["electrical_power"]) / 2.0) * 1.75)
-        self.assertEqual(summary["electrical_energy_kwh"], electrical / 3.6e6)
-
-    def test_logs_spanning_no_time_fall_back_to_row_sums(self):
-        for log in ["time,inlet,outlet,airflow,voltage,current\n5,7,35,1850,400,9\n",
-                    "time,inlet,outlet,airflow,voltage,current\n5,7,35,1850,400,9\n5,7,25,1200,400,6\n"]:
-            with self.subTest(log=log):
-                summary, rows = self.summarise(log)
-                self.assertEqual(summary["duration_s"], 0)
-                self.assertEqual(summary["heat_energy_kwh"], 0)
-                self.assertEqual(summary["overall_cop_from"], "rows")
-                self.assertEqual(summary["overall_cop"],
-                                 plain_sum(r["heat_power"] for r in rows) / plain_sum(r["electrical_power"] for r in rows))
-
-    def test_header_only_log_is_zero_rows(self):
-        for log, eol in [("time,inlet,outlet,airflow,voltage,current\n", "\n"),
-                         ("time,inlet,outlet,airflow,voltage,current\r\n", "\r\n"),
-                         ("time,inlet,outlet,airflow,voltage,current", "\n")]:
-            with self.subTest(log=log):
-                out_path = self.ws.path("out.csv")
-                summary = self.run_with_summary("--csv", self.ws.write("log.csv", log), "--output", out_path).summary
-                with open(out_path, "rb") as f:
-                    self.assertEqual(f.read().decode(), log.rstrip("\r\n") + "," + ",".join(FIGURES) + eol)
-                self.assertEqual(summary["rows"], 0)
-                self.assertEqual(summary["mean"], {name: None for name in FIGURES})
-                self.assertIsNone(summary["overall_cop"])
-                self.assertEqual(summary["heat_energy_kwh"], 0)
+HEADER = "time,inlet,outlet,airflow,voltage,current\n"
+GOOD_ROW = "0,7,29.5,1850,400,9.5\n"
+LOG = HEADER + GOOD_ROW + "10,7.1,30.2,1850,400,9.7\n"
 
 
 # --- Dialects -------------------------------------------------------------------
@@ -282,6 +87,68 @@ class Dialects(harness.ToolTest):
                         self.assertEqual(to_float(got[figure], decimal_comma), float(want[figure]))
                 self.assertEqual(strip_figures(out, separator), records_of(log))
 
+    def test_a_bare_quote_in_an_unquoted_header_field(self):
+        # Taken as opening a quoted field, the '"' would hide every ';' after it.
+        log = 'pipe 1/2";time;inlet;outlet;airflow;voltage;current\na;0;7;29,5;1850;400;9,5\n'
+        code, out, err = run("--csv", "-", stdin=log.encode())
+        self.assertEqual(code, 0, err)
+        plain = rated(HEADER + GOOD_ROW).splitlines()[1].split(",")[6:]
+        self.assertEqual(out.splitlines()[1].split(";")[7:], [f.replace(".", ",") for f in plain])
+
+    def test_blank_lines_before_the_header_keep_its_separator(self):
+        semicolons = "time;inlet;outlet;airflow;voltage;current\n0;7;29,5;1850;400;9,5\n"
+        want = rated(semicolons)
+        for blank in ["\n", "\r\n", "\r", "\n\n\r\n"]:
+            with self.subTest(blank=blank):
+                code, out, err = run("--csv", "-", stdin=(blank + semicolons).encode())
+                self.assertEqual((code, out), (0, want), err)
+
+    def test_long_decimal_comma_numbers_read_as_with_a_point(self):
+        inlet = "7." + "0" * 70 + "1"
+        point = "time;inlet;outlet;airflow;voltage;current\n0;" + inlet + ";29.5;1850;400;9.5\n"
+        code, with_point, err = run("--csv", "-", stdin=point.encode())
+        self.assertEqual(code, 0, err)
+        code, with_comma, err = run("--csv", "-", stdin=point.replace(inlet, inlet.replace(".", ",")).encode())
+        self.assertEqual(code, 0, err)
+        self.assertEqual(with_comma.splitlines()[1].split(";")[6:], with_point.splitlines()[1].split(";")[6:])
+
+class LineEnds(harness.ToolTest):
+    """LF, CRLF or CR, kept in the output and counted in every line number; a last line without one."""
+
+    def test_cr_only_logs_keep_their_line_ends_and_their_line_numbers(self):
+        header = "time,note,inlet,outlet,airflow,voltage,current"
+        good = header + '\r0,"two\rlines",7,29.5,1850,400,9.5\r10,,7,29.5,1850,400,9.5\r'
+        code, out, err = run("--csv", "-", stdin=good.encode())
+        self.assertEqual(code, 0, err)
+        self.assertNotIn("\n", out)
+        self.assertEqual(out.count("\r"), 4)  # three records, one CR inside the quoted note
+        self.assertTrue(out.startswith(header + ",density,"), out)
+        cases = [
+            # log, line of the bad row
+            (header + '\r0,"a\rb\rc",7,x,1850,400,9.5\r', ":4:"),  # the field's line
+            (header + '\r0,"a\rb\rc",7,29.5,1850,400,9.5\r1,,7,x,1850,400,9.5\r', ":5:"),
+            (header + '\r\n0,"a\r\nb\rc\nd",7,29.5,1850,400,9.5\r\n1,,7,x,1850,400,9.5\r\n', ":6:"),
+        ]
+        for log, line in cases:
+            with self.subTest(log=log):
+                code, _, err = run("--csv", "-", stdin=log.encode())
+                self.assertEqual(code, 2, err)
+                self.assertIn(line, err)
+
+    def test_a_last_line_without_a_line_end_is_named_in_the_summary(self):
+        # A log copied while its logger writes may end in part of a row: rated as it stands, and said so.
+        cases = [(LOG, None), (LOG.rstrip("\n"), 3), (LOG.replace("\n", "\r").rstrip("\r"), 3),
+                 (HEADER.rstrip("\n"), 1), (LOG + "\n\n", None)]
+        for log, line in cases:
+            with self.subTest(log=log[-12:]):
+                done = self.run_with_summary("--csv", "-", "--output", self.ws.discard(), stdin=log.encode())
+                self.assertEqual(done.summary["unended_last_line"], line)
+                code, _, err = run("--csv", "-", "--output", self.ws.discard(), stdin=log.encode())
+                self.assertEqual(code, 0, err)
+                warning = f"line {line} has no line end: the log may still be being written"
+                (self.assertIn if line else self.assertNotIn)(warning if line else "has no line end", err)
+
+
 class LongLogs(harness.ToolTest):
     """Logs of several read buffers (1 MiB each), with records across their edges."""
 
@@ -323,66 +190,70 @@ class LongLogs(harness.ToolTest):
         self.assertIn(f"<stdin>:{expected_line}: column 3 (outlet): 'x'", err)
 
 
-class DeviceOutput(harness.ToolTest):
-    """Standard output and error on a character device are written in whole blocks."""
+class Memory(harness.ToolTest):
+    """Records up to the reader's limits, read in bounded memory; beyond them refused with their line."""
 
-    def test_a_device_gets_whole_blocks_not_bytes(self):
-        # msvcrt leaves both streams unbuffered on a character device (NUL) and wrote what
-        # a 64 KiB block held beyond a multiple of 4 KiB one byte per call. Counted by
-        # strace, also under Wine, whose writes to the device are the tool's own.
-        reason = harness.strace_skip_reason()
-        if reason:
-            self.skipTest(reason)
-        log = "time,inlet,outlet,airflow,voltage,current\n" + "".join(
-            f"{i},{7 + i % 5},{30 + i % 7}.5,1850,400,{9 + i % 3}\n" for i in range(20000))
-        command = harness.command("--csv", self.ws.write("log.csv", log))
-        written = subprocess.run(command, capture_output=True)
-        self.assertEqual(written.returncode, 0, written.stderr)
-        # -ff: a trace file per process, so that no call is split across lines by another
-        # process's (Wine's threads are many).
-        trace = self.ws.path("traces/write")
-        os.makedirs(os.path.dirname(trace))
-        with open(os.devnull, "wb") as null:
-            done = subprocess.run(["strace", "-ff", "-qq", "-y", "-e", "trace=write", "-o", trace, *command],
-                                  stdout=null, stderr=null, env=harness.traced_environment())
-        self.assertEqual(done.returncode, 0)
-        sizes = []
-        for name in os.listdir(os.path.dirname(trace)):
-            with open(os.path.join(os.path.dirname(trace), name), encoding="utf-8", errors="replace") as f:
-                sizes += [int(m.group(1)) for m in re.finditer(r"^write\(\d+</dev/null>, .*\) += +(\d+)$", f.read(), re.M)]
-        # The rated log and the summary, every byte of them on the device.
-        self.assertEqual(sum(sizes), len(written.stdout) + len(written.stderr))
-        self.assertLessEqual(len(sizes), sum(sizes) // 4096 + 8, f"{len(sizes)} writes for {sum(sizes)} bytes")
+    ADDRESS_SPACE = 256 << 20  # bytes; far below what a wide record cost before it was bounded
+    TIGHT_ADDRESS_SPACE = 48 << 20  # bytes; enough to run, too little for a 64 MiB record buffer
 
+    def limited(self, *args, stdin, address_space=ADDRESS_SPACE):
+        def limit():
+            resource.setrlimit(resource.RLIMIT_AS, (address_space, address_space))
+        code, _, err = run(*args, stdin=stdin, preexec_fn=limit)
+        return code, err
 
-# --- Stand-ins for absent columns ------------------------------------------------
+    def require_a_plain_run_within(self, address_space):
+        code, err = self.limited("--csv", "-", stdin=LOG.encode(), address_space=address_space)
+        if code != 0:
+            self.skipTest(f"the build does not run within {address_space >> 20} MiB (a sanitizer?): {err}")
 
-class StandIns(harness.ToolTest):
-    LOG = "inlet,outlet,airflow,current\n7,29.5,1850,9.5\n20,35,1000,6.5\n"
+    @posix
+    def test_wide_records_are_refused_with_their_line_in_bounded_memory(self):
+        self.require_a_plain_run_within(self.ADDRESS_SPACE)
+        wide = ",".join(["x"] * 5_000_000)
+        cases = [
+            (wide + "\n" + GOOD_ROW, ":1:"),
+            (HEADER + GOOD_ROW + wide + "\n", ":3:"),
+        ]
+        for log, line in cases:
+            with self.subTest(line=line):
+                code, err = self.limited("--csv", "-", "--output", self.ws.path("rated.csv"), stdin=log.encode())
+                self.assertEqual(code, 2, err)
+                self.assertIn(line, err)
+                self.assertIn("more than 100000 fields", err)
+                self.assertEqual(self.ws.names(), [])
 
-    def test_absent_columns_take_options_and_site_defaults(self):
-        _, rows = parse_output(self.LOG)
-        for options, stand_ins in [(["--voltage", "400"], {"voltage": 400.0}),
-                                   (["--voltage", "230", "--altitude", "420", "--humidity=35"],
-                                    {"voltage": 230.0, "altitude": 420.0, "humidity": 35.0})]:
-            with self.subTest(options=options):
-                code, out, err = run("--csv", "-", *options, stdin=self.LOG.encode())
-                self.assertEqual(code, 0, err)
-                header, rated = parse_output(out)
-                self.assert_rows_are_the_models(rated, harness.model_points(rows, stand_ins), header=header)
+    @native
+    def test_a_record_of_exactly_the_limit_is_read_whatever_its_line_end(self):
+        limit = harness.constant("kMaxRecordBytes")
+        start = "0,7,29.5,1850,400,9.5,"
+        for end, extra, status in [("\r", 0, 0), ("\r", 1, 2), ("\n", 0, 0), ("", 0, 0), ("", 1, 2)]:
+            with self.subTest(end=end, over=extra):
+                # The row is the limit long (its line end included), or a byte more; a lone CR is followed
+                # by another row, so that the reader must look past the limit to see the record end.
+                row = start + "n" * (limit - len(start) - len(end) + extra) + end
+                log = HEADER.replace("current", "current,note").replace("\n", end or "\n") + row
+                if end:
+                    log += "10,7,29.5,1850,400,9.5,x" + end
+                done = self.run_with_summary("--csv", "-", "--output", os.devnull, stdin=log.encode(), status=status)
+                if status == 0:
+                    self.assertEqual(done.summary["rows"], 2 if end else 1)
+                else:
+                    self.assertIn(f"<stdin>:2: record longer than {limit >> 20} MiB", done.err)
 
-    def test_a_column_wins_over_its_option(self):
-        code, out, err = run("--csv", "-", "--voltage", "400", "--current", "99", stdin=self.LOG.encode())
-        self.assertEqual(code, 0, err)
-        header, rated = parse_output(out)
-        _, rows = parse_output(self.LOG)
-        self.assert_rows_are_the_models(rated, harness.model_points(rows, {"voltage": 400.0}), header=header)
+    @posix
+    def test_running_out_of_memory_is_a_message_and_leaves_no_temporary(self):
+        self.require_a_plain_run_within(self.TIGHT_ADDRESS_SPACE)
+        # A 60 MB quoted field needs a 64 MiB read buffer, more than the limit leaves.
+        log = HEADER + GOOD_ROW + '0,7,29.5,1850,400,"' + "n" * (60 << 20) + '"\n'
+        code, err = self.limited("--csv", "-", "--output", self.ws.path("rated.csv"), stdin=log.encode(),
+                                 address_space=self.TIGHT_ADDRESS_SPACE)
+        self.assertEqual(code, 1, err)
+        self.assertIn("out of memory", err)
+        self.assertEqual(self.ws.names(), [])
 
 
 # --- Bad input --------------------------------------------------------------------
-
-HEADER = "time,inlet,outlet,airflow,voltage,current\n"
-GOOD_ROW = "0,7,29.5,1850,400,9.5\n"
 
 
 class BadInput(harness.ToolTest):
@@ -445,42 +316,19 @@ class BadInput(harness.ToolTest):
                            stdin=b"inlet,outlet\n7,29.5\n")
         self.assertEqual(code, 0, err)
 
-# --- Atomic output ----------------------------------------------------------------
-
-class AtomicOutput(harness.ToolTest):
-    def test_an_earlier_output_survives_a_failing_run(self):
-        out_path = self.ws.write("rated.csv", "earlier good output\n")
-        summary_path = self.ws.write("summary.json", "{}\n")
-        # Fails on the last of many rows: far beyond one write buffer.
-        bad = HEADER + GOOD_ROW * 20000 + "1,7,29.5,1850,400,nine\n"
-        code, _, err = run("--csv", self.ws.write("log.csv", bad), "--output", out_path, "--summary", summary_path)
+    def test_a_folder_as_input(self):
+        code, _, err = run("--csv", self.ws.dir)
         self.assertEqual(code, 2, err)
-        self.assertIn(":20002:", err)
-        with open(out_path, encoding="utf-8") as f:
-            self.assertEqual(f.read(), "earlier good output\n")
-        with open(summary_path, encoding="utf-8") as f:
-            self.assertEqual(f.read(), "{}\n")
-        self.assertEqual(self.ws.names(), ["log.csv", "rated.csv", "summary.json"])
+        self.assertIn(self.ws.dir, err)
+        self.assertIn("folder", err)
+        self.assertNotIn("read error", err)
 
-    def test_a_good_run_replaces_it_and_leaves_no_temporary(self):
-        out_path = self.ws.write("rated.csv", "earlier good output\n")
-        log = HEADER + GOOD_ROW * 3
-        code, out, err = run("--csv", self.ws.write("log.csv", log), "--output", out_path)
-        self.assertEqual(code, 0, err)
-        self.assertEqual(out, "")
-        self.assertIn("rated 3 rows", err)
-        code, stdout_copy, _ = run("--csv", self.ws.path("log.csv"))
-        with open(out_path, encoding="utf-8", newline="") as f:
-            self.assertEqual(f.read(), stdout_copy)
-        self.assertEqual(self.ws.names(), ["log.csv", "rated.csv"])
-
-    def test_output_may_replace_its_own_input(self):
-        path = self.ws.write("log.csv", HEADER + GOOD_ROW)
-        code, _, err = run("--csv", path, "--output", path)
-        self.assertEqual(code, 0, err)
-        with open(path, encoding="utf-8") as f:
-            self.assertEqual(f.readline().rstrip("\n"), HEADER.rstrip("\n") + "," + ",".join(FIGURES))
-
+    def test_a_nul_byte_is_shown_and_does_not_cut_the_message(self):
+        log = HEADER + "0,7,29\x005,1850,400,9.5\n"
+        code, _, err = run("--csv", "-", stdin=log.encode())
+        self.assertEqual(code, 2, err)
+        self.assertIn("'29\\05'", err)
+        self.assertIn("not a number", err)
 
 
 if __name__ == "__main__":
