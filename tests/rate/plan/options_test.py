@@ -50,10 +50,9 @@ def help_options():
 
 
 class HelpAndManualPage(unittest.TestCase):
-    def test_the_help_lists_every_option(self):
+    def test_the_help_lists_each_option_once(self):
+        # That each option of the table is in the help is OptionTable.EveryOptionIsInTheHelpAndTheManualPage's.
         names = [name for name, _, _ in help_options()]
-        for expected in ["csv", "json", "help", "u-inlet", "coverage-factor", "period", "skip-bad-rows"]:
-            self.assertIn(expected, names)
         self.assertEqual(len(names), len(set(names)), names)
 
     def test_the_manual_page_lists_the_options_of_the_help(self):
@@ -74,11 +73,10 @@ class HelpAndManualPage(unittest.TestCase):
                 self.assertIn(f".TP\n\\fB{roff('--' + name)}\\fR", page)
                 self.assertIn(roff(note) + ":", page, name)
 
-    def test_help_lists_options_with_units_and_defaults(self):
+    def test_the_help_is_on_standard_output_with_units_and_defaults(self):
         code, out, _ = run("--help")
         self.assertEqual(code, 0)
-        for text in ["--altitude", "--humidity", "--inlet", "--outlet", "--airflow",
-                     "--voltage", "--current", "--library", "default 6.5", "m\u00b3/h"]:
+        for text in ["default 6.5", "m\u00b3/h"]:  # past the first words of an option's text, which the table test reads
             self.assertIn(text, out)
 
     def test_short_help_is_help(self):
