@@ -32,6 +32,7 @@ import unittest
 HERE = pathlib.Path(__file__).resolve().parent
 SOURCE = HERE.parents[1]
 sys.path.insert(0, str(SOURCE / "tests" / "model"))
+import tovrane_model  # noqa: E402  (the path above first)
 
 # Set by main() from the command line.
 RATE = None       # the tool, an absolute path
@@ -46,6 +47,9 @@ POSIX = os.name == "posix"
 # The tool's exit statuses.
 REFUSED = 2       # bad options or input: nothing written
 FAILED = 1        # an output could not be written
+
+# The line after every option error.
+HINT = "Try 'tovrane-rate --help'."
 
 
 class Result(collections.namedtuple("Result", "code out err")):
@@ -115,6 +119,11 @@ def fixture(name):
     return FIXTURES.get(name)
 
 
+def fixture_log(name):
+    """The path of a log in tests/fixtures/logs."""
+    return str(SOURCE / "tests" / "fixtures" / "logs" / name)
+
+
 def rated(log, *options):
     """The rated log of a plain run (the log on standard input, the rating on standard output)."""
     code, out, err = run("--csv", "-", *options, stdin=log)
@@ -132,6 +141,46 @@ def parse_output(text, separator=","):
 def to_float(text, decimal_comma=False):
     """A number of the tool's CSV output, in a log's dialect."""
     return float(text.replace(",", ".") if decimal_comma else text)
+
+
+class SummaryRun(collections.namedtuple("SummaryRun", "code summary out err")):
+    """A run with a JSON summary: its exit status, the summary as read (None where the run wrote none), its
+    standard output (the rated log, unless --output sends it elsewhere) and its standard error."""
+
+
+def run_with_summary(ws, *args, stdin=None, cwd=None):
+    """Runs the tool with args and --summary to summary.json in the Workspace ws; returns a SummaryRun (the
+    summary read as strict UTF-8)."""
+    path = ws.path("summary.json")
+    if os.path.exists(path):
+        os.remove(path)  # a refused run writes none: never read an earlier run's
+    code, out, err = run(*args, "--summary", path, stdin=stdin, cwd=cwd)
+    return SummaryRun(code, ws.json("summary.json") if os.path.exists(path) else None, out, err)
+
+
+# --- The model's view of a log ---------------------------------------------------------
+
+# What a log's row gives the model (tests/model/tovrane_model.py) where it has a column of that name: the
+# quantities, and what is measured in the place of one (a pressure, a dew point, a power meter's power).
+MODEL_INPUTS = tovrane_model.QUANTITIES + ["pressure", "dewpoint", "electrical_power"]
+
+
+def model_points(rows, settings=None):
+    """The model's operating points of a log's rows (dicts of text, as parse_output gives them): each input a
+    row has a column for; the others from settings, what options set for every row ({"voltage": 400.0},
+    {"airflow_at": "outlet"}, {"mode": "cooling"}), and else the tool's defaults."""
+    points = []
+    for row in rows:
+        point = dict(tovrane_model.DEFAULTS, **(settings or {}))
+        point.update((name, to_float(row[name])) for name in MODEL_INPUTS if name in row)
+        points.append(point)
+    return points
+
+
+def significant_digits(text):
+    """The digits of a number's text, without its sign, point, exponent and the zeros around them."""
+    mantissa = text.lower().split("e")[0].lstrip("-").replace(".", "").replace(",", "")
+    return mantissa.strip("0") or "0"
 
 
 # --- Numbers for people --------------------------------------------------------------
@@ -228,12 +277,55 @@ class Workspace:
 class ToolTest(unittest.TestCase):
     """A test case with a workspace of its own (self.ws, made on first use)."""
 
+    # How far a rated row's density may be from the model's (assert_rows_are_the_models), in ulp: its exp
+    # and pow are the C library's, which may differ from Python's in the last bits.
+    DENSITY_ULPS = 4
+
     @property
     def ws(self):
         if "_ws" not in self.__dict__:
             self._ws = Workspace()
             self.addCleanup(self._ws.cleanup)
         return self._ws
+
+    def run_with_summary(self, *args, status=0, stdin=None, cwd=None):
+        """Runs the tool with args and --summary to a file of self.ws (run_with_summary), which must end
+        with status; returns the SummaryRun."""
+        done = run_with_summary(self.ws, *args, stdin=stdin, cwd=cwd)
+        self.assertEqual(done.code, status, f"{args}: {done.err}")
+        return done
+
+    def assert_rows_are_the_models(self, rows, points, figures=tovrane_model.FIGURES, header=None,
+                                   decimal_comma=False):
+        """Each rated row (a dict of text) is its point's figures in the model, each in its shortest form
+        (with a decimal comma, no point). The density is held within DENSITY_ULPS of the model's; every
+        later figure is recomputed from the density the row holds and must be the same. figures: the rated
+        log's names of the model's FIGURES, in order; header, when given, must end with them."""
+        if header is not None:
+            self.assertEqual(header[-len(figures):], list(figures))
+        self.assertEqual(len(rows), len(points))
+        for i, (row, point) in enumerate(zip(rows, points)):
+            expected = tovrane_model.rate(point)
+            density = to_float(row[figures[0]], decimal_comma)
+            self.assertLessEqual(abs(density - expected["density"]),
+                                 self.DENSITY_ULPS * math.ulp(expected["density"]),
+                                 f"row {i + 1} density {density!r}, model {expected['density']!r}")
+            exact = tovrane_model.figures_from_density(point, density)
+            for name, shown in zip(tovrane_model.FIGURES, figures):
+                value = to_float(row[shown], decimal_comma)
+                self.assertEqual(value, exact[name], f"row {i + 1} {shown}: {row[shown]}")
+                self.assertEqual(significant_digits(row[shown]), significant_digits(repr(value)),
+                                 f"row {i + 1} {shown} not in shortest form: {row[shown]}")
+                if decimal_comma:
+                    self.assertNotIn(".", row[shown])
+
+    def assert_option_error(self, args, message, stdin=None):
+        """args are refused in the one shape of an option error: status 2, nothing on standard output, and
+        on standard error exactly the message and the hint."""
+        code, out, err = run(*args, stdin=stdin)
+        self.assertEqual(code, REFUSED, err)
+        self.assertEqual(out, "")
+        self.assertEqual(err, f"tovrane-rate: {message}\n{HINT}\n")
 
     def assert_refused(self, *args, texts=(), status=REFUSED, stdin=None, cwd=None):
         """The run is refused with status and a message holding every text; nothing on standard output.

@@ -13,6 +13,10 @@
   counting as one unit: forward declarations would hide one from the
   compiler, not from this graph.
 
+And the tool's tests (tests/rate, this script's folder) mirror its layers:
+every folder there is named after a layer, and tests/rate/README.md maps
+every script and program in it and no other.
+
 Usage: layers_test.py [TOOL_FOLDER]  (default: the tool's folder)
 """
 
@@ -24,6 +28,8 @@ import tempfile
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"', re.MULTILINE)
 MAPPED_FILE = re.compile(r"`([A-Za-z0-9_]+\.(?:h|hpp|c|cpp))`")
 LAYER_LINE = re.compile(r"^- `([a-z_]+)/`:", re.MULTILINE)
+TEST_FILE = re.compile(r"`((?:[a-z_]+/)?[A-Za-z0-9_]+\.(?:py|cpp))`")
+TEST_SUFFIXES = {".py", ".cpp"}
 LAYER_CALL = re.compile(r"^tovrane_rate_layer\((\w+)\s*(?:USES([^\n]*))?\s*SOURCES([^)]*)\)", re.MULTILINE)
 SOURCE_SUFFIXES = {".h", ".hpp", ".c", ".cpp"}
 # Programs of their own, beside the layers' libraries.
@@ -147,6 +153,20 @@ def layer_problems(tool):
     return problems
 
 
+def test_folder_problems(tests, layers):
+    """The tests' folders against the tool's layers, and their README.md against the files they hold."""
+    problems = [f"{folder}: not a layer of the tool ({', '.join(layers)}): a test goes in its layer's folder"
+                for folder in sorted(p for p in tests.iterdir() if p.is_dir() and p.name != "__pycache__")
+                if folder.name not in layers]
+    readme = tests / "README.md"
+    mapped = set(TEST_FILE.findall(readme.read_text(encoding="utf-8"))) if readme.is_file() else set()
+    present = {p.relative_to(tests).as_posix() for p in tests.rglob("*")
+               if p.suffix in TEST_SUFFIXES and "__pycache__" not in p.parts}
+    problems += [f"{readme} does not list {name}: add a line saying what it tests" for name in sorted(present - mapped)]
+    problems += [f"{readme} lists {name}, which {tests} does not hold" for name in sorted(mapped - present)]
+    return problems
+
+
 def name_problems(files):
     seen = {}
     problems = []
@@ -202,6 +222,21 @@ def check_the_check():
                                              "tovrane_rate_layer(high\n  SOURCES b.cpp)\n", encoding="utf-8")
         if len(layer_problems(tool)) != 1:
             return f"the layer check itself let a use up the layers through: {layer_problems(tool)}"
+    with tempfile.TemporaryDirectory() as tmp:
+        tests = pathlib.Path(tmp)
+        for name in ("shared.py", "low/a_test.py", "low/b_test.cpp", "misc/c_test.py"):
+            (tests / name).parent.mkdir(exist_ok=True)
+            (tests / name).write_text("", encoding="utf-8")
+        (tests / "README.md").write_text("| `shared.py` | x |\n| `low/a_test.py` | a |\n| `low/b_test.cpp` | b |\n"
+                                         "| `misc/c_test.py` | c |\n", encoding="utf-8")
+        got = test_folder_problems(tests, ["low", "high"])
+        if len(got) != 1 or "misc" not in got[0]:
+            return f"the test-folder check itself: a folder that is no layer gave {got}"
+        (tests / "misc" / "c_test.py").rename(tests / "low" / "c_test.py")
+        (tests / "misc").rmdir()
+        got = test_folder_problems(tests, ["low", "high"])
+        if len(got) != 2 or "low/c_test.py" not in got[0] or "misc/c_test.py" not in got[1]:
+            return f"the test-folder check itself: a file off the map gave {got}"
     return None
 
 
@@ -219,12 +254,15 @@ def main():
     problems += layer_problems(tool)
     for folder in sorted(p for p in tool.iterdir() if p.is_dir()):
         problems += map_problems(folder)
+    problems += test_folder_problems(pathlib.Path(__file__).resolve().parent,
+                                     LAYER_LINE.findall((tool / "README.md").read_text(encoding="utf-8")))
     for problem in problems:
         print(problem, file=sys.stderr)
     if problems:
         return 1
     print(f"{len(graph)} units in the layers of {tool.name}: every folder a layer of the map and of CMakeLists.txt, "
-          "no use up the layers, every file in its folder's map, no include cycle")
+          "no use up the layers, every file in its folder's map, no include cycle; every folder of the tests "
+          "a layer, every test in their map")
     return 0
 
 

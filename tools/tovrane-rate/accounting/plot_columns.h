@@ -5,7 +5,7 @@
  * (so a one-row spike still shows), in constant memory although the time
  * span of the log is only known at its end.
  *
- * The rule, exactly (tests/rate/report_test.py checks against it):
+ * The rule, exactly (tests/rate/report/report_test.py checks against it):
  *  - Fine bins of width w seconds start at the first row's time t0; a row
  *    at time t falls in bin k = floor((t - t0) / w).
  *  - w starts at 2^-20 s and doubles, merging bins in pairs, whenever a row

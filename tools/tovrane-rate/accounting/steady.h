@@ -11,8 +11,8 @@
  *   largest deviation = max(max - r, r - min)       holds when <= tol
  *   mean deviation    = mean - r (--set only)        holds when |.| <= tol
  * A reading that is not finite never holds. docs/csv.md defines which
- * intervals the finder lists; tests/rate/steady_finder_test.cpp holds it to
- * a brute force.
+ * intervals the finder lists; tests/rate/accounting/steady_finder_test.cpp
+ * holds it to a brute force.
  */
 #ifndef TOVRANE_RATE_STEADY_H
 #define TOVRANE_RATE_STEADY_H

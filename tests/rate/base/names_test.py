@@ -15,12 +15,14 @@ import re
 import select
 import shutil
 import struct
+import sys
 import termios
 import threading
 import time
+import unittest
 
 import harness
-from harness import run
+from harness import native, run
 
 SITE = ["--altitude", "420", "--humidity", "35"]
 
@@ -62,13 +64,17 @@ class Names(harness.ToolTest):
     def test_summary_is_utf8_for_a_name_that_is_not(self):
         log = os.path.join(self.ws.dir.encode(), b"Lauf \xe9.csv")  # Latin-1, not UTF-8
         shutil.copy(harness.example("bench-run.csv"), log)
-        summary = os.path.join(self.ws.dir, "summary.json")
-        code, _, err = run(b"--csv", log, "--summary", summary, *SITE)
-        self.assertEqual(code, 0, err)
-        with open(summary, "rb") as f:
-            self.assertEqual(json.loads(f.read().decode("utf-8"))["input"],
-                             os.path.join(self.ws.dir, "Lauf \ufffd.csv"))
+        summary = self.run_with_summary(b"--csv", log, *SITE).summary  # read as strict UTF-8
+        self.assertEqual(summary["input"], os.path.join(self.ws.dir, "Lauf \ufffd.csv"))
 
+    @unittest.skipUnless(sys.platform.startswith("linux"), "file names of any bytes")
+    @native
+    def test_json_is_valid_utf8_for_any_input_name(self):
+        name = os.path.join(os.fsencode(self.ws.dir), b"log-\xff\xc3(-\xc3\xa9.csv")
+        with open(name, "wb") as f:
+            f.write(b"time,inlet,outlet,airflow,voltage,current\n0,7,29.5,1850,400,9.5\n10,7.1,30.2,1850,400,9.7\n")
+        data = self.run_with_summary("--csv", os.fsdecode(name)).summary  # read as strict UTF-8
+        self.assertTrue(data["input"].endswith("log-\ufffd\ufffd(-\u00e9.csv"), data["input"])
 
     @harness.not_on_windows("Windows file names hold no control characters")
     def test_control_characters_of_a_log_s_name_are_escaped_in_every_message(self):
@@ -99,8 +105,8 @@ class Names(harness.ToolTest):
                 code, _, err = run(*args, cwd=self.ws.dir)
                 self.assertIn(text, err)
                 self.assertNotIn("\x1b", err)
-        code, _, err = run("--csv", name, "--skip-bad-rows", "--summary", "s.json", cwd=self.ws.dir)
-        self.assertEqual(self.ws.json("s.json")["input"], name)  # for programs: the name itself
+        summary = self.run_with_summary("--csv", name, "--skip-bad-rows", cwd=self.ws.dir).summary
+        self.assertEqual(summary["input"], name)  # for programs: the name itself
 
 
 class Devices(harness.ToolTest):

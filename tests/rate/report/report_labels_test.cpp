@@ -1,11 +1,14 @@
 /*
- * Where the report puts a label on a plot: the segment-box test it avoids
- * lines by, and the choice among candidate places.
+ * The labels of a plot: where the report puts one (the segment-box test it
+ * avoids lines by, and the choice among candidate places), and the clock
+ * ticks' texts on a time axis.
  */
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 
+#include "log_time.h"
 #include "report_drawing.h"
 
 namespace {
@@ -69,6 +72,24 @@ TEST(ReportLabels, WhenEveryPlaceIsCoveredTheLeastCoveredInsideTheAreaIsTaken)
     const Box box = TextBox(chosen, "label");
     EXPECT_LT(box.x0, 180 - 30);
     EXPECT_GT(box.x1, 180);
+}
+
+/* Clock ticks show seconds for steps under a minute and the day once the span reaches one. */
+TEST(ReportClockTicks, DetailFollowsTheStepAndSpan)
+{
+    tovrane::log::TimeScale scale; /* a log from 2026-03-14T09:30:00Z, its clock at UTC+01:00 */
+    scale.form = tovrane::log::TimeScale::Form::kClock;
+    scale.originUnixSeconds = 1773480600;
+    scale.offsetSeconds = 3600;
+    const std::int64_t clock = scale.ClockOrigin();
+    const auto labels = [&](double span) {
+        std::string all;
+        for (const auto &t : tovrane::report::ClockTicks(clock, 0.0, span, 4)) all += t.label + " ";
+        return all;
+    };
+    EXPECT_EQ(labels(60.0), "10:30:00 10:30:15 10:30:30 10:30:45 10:31:00 ");
+    EXPECT_EQ(labels(3600.0), "10:30 10:45 11:00 11:15 11:30 ");
+    EXPECT_EQ(labels(2 * 86400.0), "03-14 12:00 03-15 00:00 03-15 12:00 03-16 00:00 ");
 }
 
 } // namespace

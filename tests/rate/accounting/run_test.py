@@ -1,16 +1,16 @@
 #!/usr/bin/env python3
-"""End-to-end tests of how tovrane-rate --csv rates a real test run: a measured
-pressure, a time window, gaps, heat drawn from the air (defrost), clock-aligned
-periods, the spread, skipped bad rows and what the summary says was rated.
+"""End-to-end tests of how tovrane-rate --csv accounts for a rated run: the
+energies and the overall COP, a time window, gaps, heat drawn from the air
+(defrost), clock-aligned periods, the spread, skipped bad rows and what the
+summary says was rated.
 
-Each figure of a row is checked against the formulas by csv_test.py; here the
-rows' figures are read from the tool's rated output, and every sum over them
-(energies, periods, spread) is recomputed with tests/model/tovrane_model.py in
-the order it states (left to right over the rows). Densities go through the C
-library's exp, pow and log, so they are compared within a few ulp.
+Each figure of a row is checked against the formulas where the row is read
+(log/, domain/); here the rows' figures are read from the tool's rated
+output, and every sum over them (energies, periods, spread) is recomputed
+with tests/model/tovrane_model.py in the order it states (left to right over
+the rows).
 """
 import datetime
-import json
 import math
 import os
 import shutil
@@ -21,20 +21,17 @@ import tovrane_model as model
 
 FIGURES = model.FIGURES
 KWH = model.JOULES_PER_KWH
+plain_sum = model.left_to_right_sum
 HEADER = "time,inlet,outlet,airflow,voltage,current\n"
 
 
 def rate(log, *options, files=()):
-    """Rates log; returns (status, rated rows as dicts of floats and text, summary, stderr, files)."""
+    """Rates log in a workspace of its own (an option @NAME is the path of NAME there); returns (status,
+    rated rows as dicts of text, the JSON summary or None, stderr, {name: text} of the files that exist)."""
     ws = harness.Workspace()
     try:
-        summary_path = ws.path("summary.json")
-        code, out, err = run("--csv", ws.write("log.csv", log), "--summary", summary_path,
-                             *[ws.path(o[1:]) if o.startswith("@") else o for o in options])
-        summary = None
-        if os.path.exists(summary_path):
-            with open(summary_path, encoding="utf-8") as f:
-                summary = json.load(f)
+        code, summary, out, err = harness.run_with_summary(
+            ws, "--csv", ws.write("log.csv", log), *[ws.path(o[1:]) if o.startswith("@") else o for o in options])
         contents = {}
         for name in files:
             path = ws.path(name)
@@ -84,82 +81,87 @@ class Checks(harness.ToolTest):
         self.assertEqual(summary["coverage"], expected["coverage"])
 
 
-# --- 1. A measured pressure ---------------------------------------------------------
+# --- 1. Energies and the overall COP ------------------------------------------------
 
-class Pressure(Checks):
-    def test_density_is_the_ideal_gas_density_at_the_measured_pressure(self):
-        # 600...1100 hPa by 25, -20...40 degC by 5, dry, humid and saturated.
-        grid = [(600.0 + 25.0 * i, -20.0 + 5.0 * j, h)
-                for i in range(21) for j in range(13) for h in (0.0, 50.0, 100.0)]
-        log = "pressure,humidity,inlet,outlet,airflow,voltage,current\n" + "".join(
-            f"{p!r},{h!r},{t!r},35,1000,230,6.5\n" for p, t, h in grid)
-        code, rows, _, err, _ = rate(log)
-        self.assertEqual(code, 0, err)
-        self.assertEqual(len(rows), len(grid))
-        for (p, t, h), row in zip(grid, rows):
-            want = model.mixture_density(p * model.HUNDRED, h, t)
-            self.assert_close(float(row["density"]), want, 1e-12, f"{p} hPa, {t} degC, {h} %")
+UNEVEN = """\
+time,inlet,outlet,airflow,voltage,current
+0,7,35,1850,400,9
+10,7,25,1200,400,6
+70,7,35,1850,400,12
+"""
 
-    def test_the_pressure_wins_over_the_altitude_and_the_summary_says_so(self):
-        cases = [
-            # name, header, row, options, pressure used (hPa), sources expected
-            ("both columns", "altitude,pressure,", "2000,950,", [], 950.0,
-             {"altitude": "column 1, unused", "pressure": "column 2"}),
-            ("pressure option, altitude column", "altitude,", "2000,", ["--pressure", "1013.25"], 1013.25,
-             {"altitude": "column 1, unused", "pressure": "option --pressure 1013.25"}),
-            ("altitude only", "altitude,", "2000,", [], None,
-             {"altitude": "column 1", "pressure": "none"}),
-        ]
-        for name, header, row, options, pressure, sources in cases:
-            with self.subTest(case=name):
-                log = f"{header}inlet,outlet,airflow,voltage,current\n{row}7,30,1850,400,9\n"
-                code, rows, summary, err, _ = rate(log, *options)
-                self.assertEqual(code, 0, err)
-                point = {"altitude": 2000.0, "humidity": 50.0, "inlet": 7.0}
-                if pressure is not None:
-                    point["pressure"] = pressure
-                want = model.air_rho(model.density_altitude(point), 50.0, 7.0)
-                self.assertLessEqual(abs(float(rows[0]["density"]) - want), 4 * math.ulp(want))
-                self.assertEqual(summary["pressure_from"], "measurement" if pressure else "altitude")
-                for quantity, source in sources.items():
-                    self.assertEqual(summary["sources"][quantity], source)
-                self.assertEqual("pressure" in summary["spread"], pressure is not None)
-                self.assertEqual("altitude" in summary["spread"], pressure is None)
 
-    def test_single_point_prints_the_pressure_it_rated_at(self):
-        for options, pressure, note, altitude in [
-                (["--altitude", "420"], model.modelled_pressure(420.0), "modelled from the altitude", 420.0),
-                (["--pressure", "960", "--altitude", "420"], 960.0, "measured", model.altitude_at_pressure(960.0))]:
-            with self.subTest(options=options):
-                code, out, err = run(*options)
-                self.assertEqual(code, 0, err)
-                lines = {line.split("  ")[0]: line for line in out.splitlines()}
-                # Given values as given; what the tool works out (a pressure, an altitude) rounded for a person.
-                shown_pressure = "960" if note == "measured" else harness.for_person(pressure)
-                self.assertEqual(lines["Air pressure"].split()[2], shown_pressure)
-                self.assertIn(f"hPa ({note})", lines["Air pressure"])
-                self.assertEqual(lines["Altitude"].split()[1], "420" if note != "measured" else harness.for_person(altitude))
-                density = model.air_rho(altitude, 50.0, 20.0)
-                self.assertEqual(lines["Air density"].split()[2], harness.for_person(density))
+class Summary(harness.ToolTest):
+    """What a run adds up to: energies by the trapezoidal rule, the overall COP from energy or from the rows."""
 
-    def test_single_point_json_says_what_it_rated_at(self):
-        for options, pressure, source, altitude in [
-                (["--altitude", "420"], model.modelled_pressure(420.0), "altitude", 420.0),
-                (["--pressure", "960", "--altitude", "420"], 960.0, "measurement", model.altitude_at_pressure(960.0))]:
-            with self.subTest(options=options):
-                code, out, err = run("--json", *options)
-                self.assertEqual(code, 0, err)
-                got = json.loads(out)
-                self.assertEqual(got["point"]["pressure"], pressure)
-                self.assertEqual(got["pressure_from"], source)
-                self.assertLessEqual(abs(got["point"]["altitude"] - altitude), 4 * math.ulp(altitude))
-                density = model.air_rho(got["point"]["altitude"], 50.0, 20.0)
-                self.assertLessEqual(abs(got["rating"]["density"] - density), 4 * math.ulp(density))
+    def summarise(self, log, *options):
+        """The JSON summary of a run over log, and its rated rows' figures."""
+        done = self.run_with_summary("--csv", self.ws.write("log.csv", log), *options)
+        _, rows = parse_output(done.out)
+        return done.summary, [{name: float(r[name]) for name in FIGURES} for r in rows]
 
-    def test_a_bad_pressure_is_refused_like_any_quantity(self):
-        code, _, _, err, _ = rate("pressure,inlet,outlet,airflow,voltage,current\nlow,7,30,1850,400,9\n")
-        self.assertEqual(code, 2)
-        self.assertIn("column 1 (pressure): 'low' is not a number", err)
+    def test_overall_cop_without_time_is_sum_over_sum(self):
+        log = "\n".join(line.split(",", 1)[1] for line in UNEVEN.splitlines()) + "\n"
+        summary, rows = self.summarise(log)
+        overall = plain_sum(r["heat_power"] for r in rows) / plain_sum(r["electrical_power"] for r in rows)
+        mean_cop = plain_sum(r["cop"] for r in rows) / len(rows)
+        self.assertEqual(summary["overall_cop"], overall)
+        self.assertEqual(summary["overall_cop_from"], "rows")
+        self.assertGreater(abs(overall - mean_cop), 1e-3)  # the rows' COPs differ
+        self.assertEqual(summary["mean"]["cop"], mean_cop)
+        for key in ["duration_s", "heat_energy_kwh", "electrical_energy_kwh"]:
+            self.assertIsNone(summary[key])
+
+    def test_uneven_intervals_integrate_by_the_trapezoidal_rule(self):
+        summary, rows = self.summarise(UNEVEN)
+        times = [0, 10, 70]
+
+        def integrate(key, rule):
+            total = 0.0
+            for i in range(1, len(rows)):
+                dt = times[i] - times[i - 1]
+                if rule == "trapezoid":
+                    total += ((rows[i - 1][key] + rows[i][key]) / 2.0) * dt
+                else:  # each row held until the next
+                    total += rows[i - 1][key] * dt
+            return total
+
+        heat, electrical = integrate("heat_power", "trapezoid"), integrate("electrical_power", "trapezoid")
+        self.assertEqual(summary["heat_energy_kwh"], heat / 3.6e6)
+        self.assertEqual(summary["electrical_energy_kwh"], electrical / 3.6e6)
+        # By hand: (3600 + 2400) / 2 * 10 + (2400 + 4800) / 2 * 60 = 246000 J.
+        self.assertAlmostEqual(electrical, 246000.0, places=6)
+        self.assertNotAlmostEqual(summary["electrical_energy_kwh"],
+                                  integrate("electrical_power", "hold") / 3.6e6, places=4)
+        self.assertEqual(summary["overall_cop"], heat / electrical)
+        self.assertEqual(summary["overall_cop_from"], "energy")
+        by_rows = plain_sum(r["heat_power"] for r in rows) / plain_sum(r["electrical_power"] for r in rows)
+        self.assertGreater(abs(summary["overall_cop"] - by_rows), 1e-3)
+
+    def test_logs_spanning_no_time_fall_back_to_row_sums(self):
+        for log in ["time,inlet,outlet,airflow,voltage,current\n5,7,35,1850,400,9\n",
+                    "time,inlet,outlet,airflow,voltage,current\n5,7,35,1850,400,9\n5,7,25,1200,400,6\n"]:
+            with self.subTest(log=log):
+                summary, rows = self.summarise(log)
+                self.assertEqual(summary["duration_s"], 0)
+                self.assertEqual(summary["heat_energy_kwh"], 0)
+                self.assertEqual(summary["overall_cop_from"], "rows")
+                self.assertEqual(summary["overall_cop"],
+                                 plain_sum(r["heat_power"] for r in rows) / plain_sum(r["electrical_power"] for r in rows))
+
+    def test_header_only_log_is_zero_rows(self):
+        for log, eol in [("time,inlet,outlet,airflow,voltage,current\n", "\n"),
+                         ("time,inlet,outlet,airflow,voltage,current\r\n", "\r\n"),
+                         ("time,inlet,outlet,airflow,voltage,current", "\n")]:
+            with self.subTest(log=log):
+                out_path = self.ws.path("out.csv")
+                summary = self.run_with_summary("--csv", self.ws.write("log.csv", log), "--output", out_path).summary
+                with open(out_path, "rb") as f:
+                    self.assertEqual(f.read().decode(), log.rstrip("\r\n") + "," + ",".join(FIGURES) + eol)
+                self.assertEqual(summary["rows"], 0)
+                self.assertEqual(summary["mean"], {name: None for name in FIGURES})
+                self.assertIsNone(summary["overall_cop"])
+                self.assertEqual(summary["heat_energy_kwh"], 0)
 
 
 # --- 2. A window --------------------------------------------------------------------
@@ -588,11 +590,8 @@ class DropOuts(Checks):
 class Description(Checks):
     def test_sources_module_window_and_gap_limit(self):
         log = "time,Humidity,inlet,outlet,airflow,current\n0,35,7,30,1850,9\n10,35,7,31,1850,9\n"
-        code, out, err = run("--csv", self.ws.write("log.csv", log), "--voltage", "400", "--from", "0",
-                                  "--max-gap", "120", "--summary", self.ws.path("s.json"))
-        self.assertEqual(code, 0, err)
-        with open(self.ws.path("s.json"), encoding="utf-8") as f:
-            summary = json.load(f)
+        summary = self.run_with_summary("--csv", self.ws.write("log.csv", log), "--voltage", "400", "--from", "0",
+                                        "--max-gap", "120").summary
         self.assertEqual(summary["sources"], {
             "altitude": "default 0", "humidity": "column 2", "inlet": "column 3", "outlet": "column 4",
             "airflow": "column 5", "voltage": "option --voltage 400", "current": "column 6",

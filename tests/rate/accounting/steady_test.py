@@ -7,7 +7,6 @@ own numbers; the steady intervals of a few small generated logs with a brute
 force that applies the documented definition, every step from scratch
 (thousands more in one process: steady_finder_test.cpp).
 """
-import json
 import math
 import os
 import random
@@ -129,11 +128,11 @@ def brute_force(times, columns, criteria, steady_for, max_gap):
 
 class SteadyTest(harness.ToolTest):
     def rate(self, rows, *options, expect=0):
+        """The JSON summary (None where the run wrote none) and standard error of a run over rows (or a log's
+        text), its rated log in rated.csv."""
         path = self.ws.write("run.csv", log_text(rows) if not isinstance(rows, str) else rows)
-        code, out, err = harness.run("--csv", path, "--output", self.ws.path("rated.csv"), "--summary", "-",
-                                     *options)
-        self.assertEqual(code, expect, err)
-        return (json.loads(out) if out else None), err
+        done = self.run_with_summary("--csv", path, "--output", self.ws.path("rated.csv"), *options, status=expect)
+        return done.summary, done.err
 
 
 class CheckOfTheWindow(SteadyTest):

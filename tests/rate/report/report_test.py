@@ -2,7 +2,7 @@
 """End-to-end tests of tovrane-rate --report, the run's page of plots and rating.
 
 The plotted points are checked against the rated log the same run writes
-(--output), by the rule tools/tovrane-rate/report/report_columns.h states: fine bins
+(--output), by the rule tools/tovrane-rate/accounting/plot_columns.h states: fine bins
 of a power-of-two width from the first row's time, mapped onto the pixel
 columns by the middle of each bin; per column the first, smallest, largest
 and last value of each series.
@@ -10,7 +10,6 @@ and last value of each series.
 import csv
 import html
 import html.parser
-import json
 import math
 import os
 import re
@@ -19,7 +18,7 @@ import xml.etree.ElementTree as ET
 import harness
 from harness import run
 
-# The plots' binning (report_columns.h).
+# The plots' binning (plot_columns.h).
 FINE_BINS = harness.constant("kFineBins")
 FIRST_BIN_SECONDS = harness.constant("kFirstBinSeconds")
 SERIES = {"heat power": "heat_power", "electrical power": "electrical_power", "COP": "cop",
@@ -160,19 +159,15 @@ def seconds_log(rows):
 class ReportRun(harness.ToolTest):
     def rate(self, log_name, log_text, *extra):
         log = self.ws.write(log_name, log_text)
-        code, _, err = run("--csv", log, "--output", self.ws.path("rated.csv"), "--summary",
-                           self.ws.path("summary.json"), "--report", self.ws.path("run.html"), *extra)
-        self.assertEqual(code, 0, err)
+        self.run_with_summary("--csv", log, "--output", self.ws.path("rated.csv"), "--report",
+                              self.ws.path("run.html"), *extra)
         return self.ws.read("run.html"), read_rated(self.ws.path("rated.csv"))
 
 
 class WellFormed(ReportRun):
     def test_example_page_parses_and_refers_to_nothing_outside(self):
-        code, _, err = run("--csv", harness.example("bench-run.csv"), "--altitude", "420",
-                           "--summary", self.ws.path("summary.json"), "--report", self.ws.path("run.html"))
-        self.assertEqual(code, 0, err)
-        with open(self.ws.path("summary.json"), encoding="utf-8") as f:
-            summary = json.load(f)
+        summary = self.run_with_summary("--csv", harness.example("bench-run.csv"), "--altitude", "420",
+                                        "--report", self.ws.path("run.html")).summary
         page = self.ws.read("run.html")
         parser = parse_page(page)
         self.assertEqual(parser.problems, [])
@@ -332,8 +327,7 @@ class PlottedPoints(SeriesChecks):
 
     def test_overall_cop_line_and_non_finite_rows(self):
         page, rows = self.rate("log.csv", seconds_log(6000))
-        with open(self.ws.path("summary.json"), encoding="utf-8") as f:
-            overall = json.load(f)["overall_cop"]
+        overall = self.ws.json("summary.json")["overall_cop"]  # the summary of that run
         svg = plot_svg(page, "plot-cop")
         g = Geometry(svg)
         line = next(p for p in svg.iter("path") if p.get("class") == "overall-cop")
@@ -467,13 +461,10 @@ class Uncertainty(ReportRun):
 
     def test_the_overall_cop_with_its_expanded_uncertainty_and_budget(self):
         log = self.ws.write("log.csv", seconds_log(3000))
-        code, _, err = run("--csv", log, "--output", self.ws.discard(), "--summary", self.ws.path("summary.json"),
-                           "--u-inlet", "0.1", "--u-outlet", "0.1", "--u-airflow", "2%", "--u-current", "0.05",
-                           "--report", self.ws.path("run.html"))
-        self.assertEqual(code, 0, err)
+        u = self.run_with_summary("--csv", log, "--output", self.ws.discard(), "--u-inlet", "0.1", "--u-outlet", "0.1",
+                                  "--u-airflow", "2%", "--u-current", "0.05",
+                                  "--report", self.ws.path("run.html")).summary["uncertainty"]
         page = self.ws.read("run.html")
-        with open(self.ws.path("summary.json"), encoding="utf-8") as f:
-            u = json.load(f)["uncertainty"]
         cop = u["outputs"]["overall_cop"]
         shown = dict((row[0], row[1]) for row in self.table(page, "Overall COP"))
         value, expanded = (float(x) for x in shown["overall COP"].removesuffix(" W/W").split(" \u00b1 "))
@@ -541,14 +532,7 @@ class LargeLog(ReportRun):
         self.assertIn("1000000 rows", page)
 
 
-class Outputs(ReportRun):
-    def test_failed_run_leaves_an_earlier_page(self):
-        target = self.ws.write("run.html", "earlier page")
-        bad = self.ws.write("bad.csv", "inlet,outlet,airflow,voltage,current\n7,30,1800,400,9\n7,warm,1800,400,9\n")
-        code, _, err = run("--csv", bad, "--output", self.ws.discard(), "--report", target)
-        self.assertEqual(code, 2, err)
-        self.assertEqual(self.ws.read("run.html"), "earlier page")
-        self.assertEqual(self.ws.names(), ["bad.csv", "run.html"])
+class EmptyLog(ReportRun):
 
     def test_empty_log_still_gives_a_page(self):
         page, rows = self.rate("log.csv", "time,inlet,outlet,airflow,voltage,current\n")
@@ -556,170 +540,6 @@ class Outputs(ReportRun):
         self.assertEqual(parse_page(page).problems, [])
         self.assertEqual(len(svgs_of(page)), 4)
         self.assertIn("no rows", page)
-
-
-# --- One model, three views -----------------------------------------------------------------
-
-# The page's label of each line and the JSON member it shows; the lines a person reads only (the first and
-# last row's time) and the ones the page names in its footer (the log, the module) are checked apart.
-JSON_KEY = {
-    "rows rated": "rows", "duration": "duration_s", "covered": "covered_s", "coverage": "coverage",
-    "gaps": "gaps", "time in gaps": "gap_s", "gap limit": "max_gap_s", "longest interval": "longest_interval_s",
-    "longest interval ends on line": "longest_interval_line", "window from": "window.from",
-    "window to": "window.to", "rows outside the window": "rows_outside_window", "rows skipped": "skipped_rows",
-    "heat energy": "heat_energy_kwh", "heat delivered": "heat_energy_positive_kwh",
-    "heat drawn from the air": "heat_energy_negative_kwh", "electrical energy": "electrical_energy_kwh",
-    "overall COP": "overall_cop", "overall COP from": "overall_cop_from", "model": "uncertainty.model",
-    "coverage factor k": "uncertainty.coverage_factor", "r(inlet, outlet)": "uncertainty.r_inlet_outlet",
-    "budget of": "uncertainty.budget_of", "air pressure": "pressure_from", "uncertainty": "uncertainty",
-    "window from (UTC)": "window.from_utc", "window to (UTC)": "window.to_utc", "time column": "time_column",
-}
-# A quantity's or figure's words for people, and its name for programs.
-WORD_KEY = {"air density": "density", "specific heat": "cp", "mass flow": "mass_flow", "heat power": "heat_power",
-            "cooling power": "cooling_power", "electrical power": "electrical_power", "COP": "cop", "EER": "eer",
-            "air flow": "airflow", "dew point": "dewpoint"}
-IN_WORDS_FOR_NONE = {"window from": "the start", "window to": "the end", "coverage": "none",
-                     "overall COP": "none (no rows)", "uncertainty": "none (no rows rated)"}
-IN_WORDS = {"energy": "heat energy / electrical energy", "rows": "sum of heat / sum of electrical power",
-            "measurement": "measured", "altitude": "modelled from the altitude",
-            "systematic": "each input's uncertainty a bias common to every row", "overall_cop": "overall COP"}
-
-
-class OneModelThreeViews(harness.ToolTest):
-    """The text summary, the JSON summary and the page's rating of one run, line by line."""
-
-    # Every section: ISO times with a gap, a window with rows outside it, a skipped row, a defrost,
-    # a measured pressure, and the uncertainty with its budget.
-    LOG = "time,inlet,outlet,airflow,voltage,current,pressure\n" + "".join(
-        f"2026-03-14T09:{m:02d}:{s:02d}Z,{7 + i % 3 / 10},{outlet},{1850 - i % 2 * 10},400,{9 + i % 4 / 10},963.{i % 5}\n"
-        for i, (m, s, outlet) in enumerate([(29, 50, 30), (30, 0, 29.5), (30, 10, 30.2), (30, 20, 3.1), (30, 30, 2.9),
-                                            (30, 40, 31), (45, 0, 31.5), (45, 10, "warm"), (45, 20, 30.8),
-                                            (45, 30, 30.6), (50, 0, 30)]))
-    OPTIONS = ("--from", "2026-03-14T09:30:00Z", "--to", "2026-03-14T09:45:30Z", "--skip-bad-rows",
-               "--u-inlet", "0.1", "--u-outlet", "0.1", "--r-inlet-outlet", "0.5", "--u-airflow", "2%")
-
-    def page_sections(self, page):
-        """[(title, [(label, value and unit)])] of the rating beside the plots, and [(title, rows)] of the tables."""
-        sections, tables = [], []
-        for title, body in re.findall(r"<section>\n<h2>(.*?)</h2>\n<table>(.*?)</table>", page, re.S):
-            rows = [[html.unescape(re.sub(r"<[^>]+>", "", c)) for c in re.findall(r"<t[hd][^>]*>(.*?)</t[hd]>", row)]
-                    for row in re.findall(r"<tr>(.*?)</tr>", body, re.S)]
-            if "<thead>" in body:
-                tables.append((html.unescape(title), rows))
-            elif title != "How this page was made":
-                sections.append((html.unescape(title), [tuple(row) for row in rows]))
-        return sections, tables
-
-    def views(self, log_text, options):
-        """The run's text (after any messages about skipped rows), its JSON and its page's sections and tables."""
-        log = self.ws.write("run.csv", log_text)
-        code, _, err = run("--csv", log, "--output", self.ws.discard(), "--summary", self.ws.path("summary.json"),
-                           "--report", self.ws.path("run.html"), *options)
-        self.assertEqual(code, 0, err)
-        sections, tables = self.page_sections(self.ws.read("run.html"))
-        code, _, text = run("--csv", log, "--output", self.ws.discard(), *options)
-        self.assertEqual(code, 0, text)
-        heading = next(i for i, line in enumerate(text.splitlines()) if line.startswith("tovrane-rate: rated "))
-        return log, text.splitlines()[heading:], self.ws.json("summary.json"), sections, tables
-
-    def assert_same_lines(self, log, text, summary, sections, tables):
-        self.assertEqual(text[0], f"tovrane-rate: rated {summary['rows']} row{'' if summary['rows'] == 1 else 's'} of {log}")
-        # The text: the page's sections line by line, then its tables (a text row leaves its empty cells
-        # out); the page names the log and the module in its footer.
-        expected = []
-        for title, lines in sections:
-            expected.append(title)
-            if title == "Run":
-                expected.append("  " + "log".ljust(27) + " " + log)
-            for label, value in lines:
-                expected.append("  " + label.ljust(27) + " " + value)
-            if title == "Run":
-                expected.append("  " + "module".ljust(27) + " " + summary["module"])
-        for title, rows in tables:
-            expected.append(title)
-            expected += [list(row) for row in rows]
-        table_rows = [[c for c in row if c] for _, rows in tables for row in rows]
-        got = [re.split(r" {2,}", line.strip()) if re.split(r" {2,}", line.strip()) in table_rows else line
-               for line in text[1:]]
-        expected = [[c for c in row if c] if isinstance(row, list) else row for row in expected]
-        self.assertEqual(got, expected)
-
-        # The JSON: each line's member, its number rounded as the line shows it.
-        flat = {}
-        def flatten(node, prefix=""):
-            for key, value in node.items():
-                if isinstance(value, dict) and not prefix.startswith("uncertainty.outputs"):
-                    flatten(value, prefix + key + ".")
-                else:
-                    flat[prefix + key] = value
-        flatten(summary)
-        outputs = (summary.get("uncertainty") or {}).get("outputs", {})
-        shown_keys = set()
-        for title, lines in sections:
-            for label, shown in lines:
-                if label in ("first row", "last row", "window from (log's clock)", "window to (log's clock)"):
-                    # the rated log has the times; a bound on the log's clock is that of its UTC line
-                    self.assertRegex(shown, r"^2026-03-14 09:\d\d:\d\d(\.\d+)? UTC$")
-                    continue
-                key = JSON_KEY.get(label) or ("mean." + WORD_KEY.get(label[5:], label[5:]) if label.startswith("mean ")
-                                              else "sources." + WORD_KEY.get(label, label))
-                shown_keys.add(key)
-                value = flat[key]
-                with self.subTest(key=key):
-                    if key in outputs:
-                        self.assertEqual(shown.split(" kWh")[0].removesuffix(" W/W"),
-                                         harness.with_expanded(value, outputs[key]["expanded"]))
-                    elif isinstance(value, str):
-                        self.assertEqual(shown, IN_WORDS.get(value, value))
-                    elif value is None:
-                        self.assertEqual(shown, IN_WORDS_FOR_NONE[label])
-                    elif key == "max_gap_s" and value == 0:
-                        self.assertEqual(shown, "off")
-                    else:
-                        self.assertEqual(shown.split(" ")[0], str(value) if isinstance(value, int) else harness.for_person(value))
-        spread = next((rows for title, rows in tables if title.startswith("Spread")), None)
-        if summary["rows"] > 0:
-            self.assertEqual(spread[0], ["quantity", "unit", "min", "max", "mean", "std. dev."])
-            self.assertEqual([WORD_KEY.get(row[0], row[0]) for row in spread[1:]], list(summary["spread"]))
-            for row in spread[1:]:
-                name = WORD_KEY.get(row[0], row[0])
-                got = summary["spread"][name]
-                deviation = "none" if summary["rows"] < 2 else harness.for_person(got["stddev"])  # needs two rows
-                self.assertEqual(row[2:], [harness.for_person(got[k]) for k in ("min", "max", "mean")] + [deviation], row[0])
-                shown_keys.update(f"spread.{name}.{k}" for k in got)
-        else:
-            self.assertIsNone(spread)  # a spread over no rows: in the JSON only, all null
-        # Every member a program reads has its line for a person (the log and the module in the page's
-        # footer; a null without words, such as the duration of a log without times, has none).
-        members = {k for k, v in flat.items() if v is not None and (not k.startswith("uncertainty.") or k.count(".") == 1)}
-        members -= {"uncertainty.outputs", "uncertainty.budget", "uncertainty.correlation"}
-        self.assertEqual(members - shown_keys, {"input", "module"})
-        return flat
-
-    def test_text_json_and_page_show_the_same_lines(self):
-        log, text, summary, sections, tables = self.views(self.LOG, self.OPTIONS)
-        self.assertEqual([title for title, _ in sections],
-                         ["Run", "Energy (trapezoidal rule, covered time)", "Overall COP", "Uncertainty",
-                          "Means over the rows", "Where each quantity came from"])
-        self.assertEqual([title for title, _ in tables], ["Uncertainty budget of the overall COP",
-                                                          "Spread over the rated rows"])
-        flat = self.assert_same_lines(log, text, summary, sections, tables)
-        # The checks above saw each section: a gap, the window, the skipped row, the defrost, the pressure.
-        self.assertEqual((flat["gaps"], flat["rows_outside_window"], flat["skipped_rows"]), (1, 2, 1))
-        self.assertLess(flat["heat_energy_negative_kwh"], 0)
-        self.assertEqual(flat["pressure_from"], "measurement")
-
-    def test_a_log_without_times_and_a_log_without_rows(self):
-        cases = [("inlet,outlet,airflow,voltage,current\n7,30,1850,400,9\n", (),
-                  ["Run", "Overall COP", "Means over the rows", "Where each quantity came from"]),
-                 ("time,inlet,outlet,airflow,voltage,current\n", ("--u-inlet", "0.1", "--max-gap", "0"),
-                  ["Run", "Energy (trapezoidal rule, covered time)", "Overall COP", "Uncertainty",
-                   "Where each quantity came from"])]
-        for log_text, options, titles in cases:
-            with self.subTest(log=log_text.splitlines()[0]):
-                log, text, summary, sections, tables = self.views(log_text, options)
-                self.assertEqual([title for title, _ in sections], titles)
-                self.assert_same_lines(log, text, summary, sections, tables)
 
 
 if __name__ == "__main__":

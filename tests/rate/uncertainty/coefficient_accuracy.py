@@ -159,8 +159,10 @@ def log_errors():
                 args = []
                 for n in names:
                     args += [f"--u-{n}", "1%" if relative else "1"]
-                run("--csv", path, "--output", ws.path("rated.csv"), "--summary", ws.path("summary.json"), *args)
-                budget = ws.json("summary.json")["uncertainty"]["budget"]
+                done = harness.run_with_summary(ws, "--csv", path, "--output", ws.path("rated.csv"), *args)
+                if done.code != 0:
+                    raise SystemExit(f"coefficient_accuracy: {path} {' '.join(args)}: exit {done.code}: {done.err}")
+                budget = done.summary["uncertainty"]["budget"]
                 for line in budget:
                     name = line["input"]
                     if name == "altitude" and "pressure" in point:

@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
-"""End-to-end tests of what tovrane-rate must never do: destroy a file, leave
-a half-written result or a temporary behind, abort, load a module by
-accident, or misread a time.
+"""End-to-end tests of what tovrane-rate's outputs must never do: destroy a
+file, be the input or another output, appear half-written, or leave a
+temporary behind, whatever the output is (a file, a link, a descriptor, a
+FIFO, a device, standard output) and whatever stops the run (a bad row, a
+full disk, a closed pipe, a failing rename, a signal).
 
 Tests that need root (device nodes), POSIX features or a native run (not
 under the Windows emulator) skip with the reason.
@@ -9,19 +11,20 @@ under the Windows emulator) skip with the reason.
 import errno
 import json
 import os
+import re
 import resource
 import shutil
 import signal
 import stat
 import subprocess
-import sys
 import tempfile
 import threading
 import time
 import unittest
 
 import harness
-from harness import POSIX, native, posix, rated, run, traced, traced_environment
+from harness import POSIX, posix, rated, run, traced, traced_environment
+import tovrane_model as model
 
 HEADER = "time,inlet,outlet,airflow,voltage,current\n"
 ROW = "0,7,29.5,1850,400,9.5\n"
@@ -105,7 +108,6 @@ class SameFile(harness.ToolTest):
         self.assertEqual((code, self.ws.read("log.csv")), (0, rated(LOG)), err)
 
 
-
 class MissingFolder(harness.ToolTest):
     OUTPUTS = ["--output", "--summary", "--periods", "--report"]
 
@@ -131,6 +133,49 @@ class MissingFolder(harness.ToolTest):
                 self.assertEqual(code, harness.FAILED, err)
                 self.assertIn("cannot create " + target, err)
                 self.assertNotIn(":2:", err)
+
+class AtomicOutput(harness.ToolTest):
+    def test_an_earlier_output_survives_a_failing_run(self):
+        out_path = self.ws.write("rated.csv", "earlier good output\n")
+        summary_path = self.ws.write("summary.json", "{}\n")
+        # Fails on the last of many rows: far beyond one write buffer.
+        bad = HEADER + ROW * 20000 + "1,7,29.5,1850,400,nine\n"
+        code, _, err = run("--csv", self.ws.write("log.csv", bad), "--output", out_path, "--summary", summary_path)
+        self.assertEqual(code, 2, err)
+        self.assertIn(":20002:", err)
+        with open(out_path, encoding="utf-8") as f:
+            self.assertEqual(f.read(), "earlier good output\n")
+        with open(summary_path, encoding="utf-8") as f:
+            self.assertEqual(f.read(), "{}\n")
+        self.assertEqual(self.ws.names(), ["log.csv", "rated.csv", "summary.json"])
+
+    def test_a_good_run_replaces_it_and_leaves_no_temporary(self):
+        out_path = self.ws.write("rated.csv", "earlier good output\n")
+        log = HEADER + ROW * 3
+        code, out, err = run("--csv", self.ws.write("log.csv", log), "--output", out_path)
+        self.assertEqual(code, 0, err)
+        self.assertEqual(out, "")
+        self.assertIn("rated 3 rows", err)
+        code, stdout_copy, _ = run("--csv", self.ws.path("log.csv"))
+        with open(out_path, encoding="utf-8", newline="") as f:
+            self.assertEqual(f.read(), stdout_copy)
+        self.assertEqual(self.ws.names(), ["log.csv", "rated.csv"])
+
+    def test_output_may_replace_its_own_input(self):
+        path = self.ws.write("log.csv", HEADER + ROW)
+        code, _, err = run("--csv", path, "--output", path)
+        self.assertEqual(code, 0, err)
+        with open(path, encoding="utf-8") as f:
+            self.assertEqual(f.readline().rstrip("\n"), HEADER.rstrip("\n") + "," + ",".join(model.FIGURES))
+
+    def test_failed_run_leaves_an_earlier_page(self):
+        target = self.ws.write("run.html", "earlier page")
+        bad = self.ws.write("bad.csv", "inlet,outlet,airflow,voltage,current\n7,30,1800,400,9\n7,warm,1800,400,9\n")
+        code, _, err = run("--csv", bad, "--output", self.ws.discard(), "--report", target)
+        self.assertEqual(code, 2, err)
+        self.assertEqual(self.ws.read("run.html"), "earlier page")
+        self.assertEqual(self.ws.names(), ["bad.csv", "run.html"])
+
 
 class OutputKinds(harness.ToolTest):
     def test_dash_is_standard_output(self):
@@ -469,7 +514,6 @@ class Commit(harness.ToolTest):
                 self.assertEqual(self.ws.names(), ["rated.csv", "summary.json"])
                 self.assertEqual((self.ws.read("rated.csv"), self.ws.read("summary.json")), ("old log\n", "{}\n"))
 
-
     @traced
     def test_a_signal_as_a_temporary_is_created_waits_until_it_is_registered(self):
         # strace holds the return of the call that creates the summary's temporary (its name holds the tool's
@@ -629,6 +673,34 @@ class StandardOutput(harness.ToolTest):
                 self.assertEqual(err.count(os.strerror(errno.EPIPE)), 1, err)
                 self.assertEqual(self.ws.names(), ["log.csv"])
 
+    def test_a_device_gets_whole_blocks_not_bytes(self):
+        # msvcrt leaves both streams unbuffered on a character device (NUL) and wrote what
+        # a 64 KiB block held beyond a multiple of 4 KiB one byte per call. Counted by
+        # strace, also under Wine, whose writes to the device are the tool's own.
+        reason = harness.strace_skip_reason()
+        if reason:
+            self.skipTest(reason)
+        log = "time,inlet,outlet,airflow,voltage,current\n" + "".join(
+            f"{i},{7 + i % 5},{30 + i % 7}.5,1850,400,{9 + i % 3}\n" for i in range(20000))
+        command = harness.command("--csv", self.ws.write("log.csv", log))
+        written = subprocess.run(command, capture_output=True)
+        self.assertEqual(written.returncode, 0, written.stderr)
+        # -ff: a trace file per process, so that no call is split across lines by another
+        # process's (Wine's threads are many).
+        trace = self.ws.path("traces/write")
+        os.makedirs(os.path.dirname(trace))
+        with open(os.devnull, "wb") as null:
+            done = subprocess.run(["strace", "-ff", "-qq", "-y", "-e", "trace=write", "-o", trace, *command],
+                                  stdout=null, stderr=null, env=harness.traced_environment())
+        self.assertEqual(done.returncode, 0)
+        sizes = []
+        for name in os.listdir(os.path.dirname(trace)):
+            with open(os.path.join(os.path.dirname(trace), name), encoding="utf-8", errors="replace") as f:
+                sizes += [int(m.group(1)) for m in re.finditer(r"^write\(\d+</dev/null>, .*\) += +(\d+)$", f.read(), re.M)]
+        # The rated log and the summary, every byte of them on the device.
+        self.assertEqual(sum(sizes), len(written.stdout) + len(written.stderr))
+        self.assertLessEqual(len(sizes), sum(sizes) // 4096 + 8, f"{len(sizes)} writes for {sum(sizes)} bytes")
+
 
 class ProcessState(harness.ToolTest):
     """Closed standard descriptors, ignored signals and file-size limits the tool starts with."""
@@ -755,338 +827,6 @@ class ProcessState(harness.ToolTest):
                     outputs = {name: self.ws.read(name) for name in old}
                     self.assertIn(outputs, [old, new], "some outputs new, some old")
                     self.assertEqual(self.ws.names(), ["log.csv", "rated.csv", "s.json"])
-
-
-# --- Memory and errors --------------------------------------------------------
-
-class Memory(harness.ToolTest):
-    ADDRESS_SPACE = 256 << 20  # bytes; far below what a wide record cost before it was bounded
-    TIGHT_ADDRESS_SPACE = 48 << 20  # bytes; enough to run, too little for a 64 MiB record buffer
-
-    def limited(self, *args, stdin, address_space=ADDRESS_SPACE):
-        def limit():
-            resource.setrlimit(resource.RLIMIT_AS, (address_space, address_space))
-        code, _, err = run(*args, stdin=stdin, preexec_fn=limit)
-        return code, err
-
-    def require_a_plain_run_within(self, address_space):
-        code, err = self.limited("--csv", "-", stdin=LOG.encode(), address_space=address_space)
-        if code != 0:
-            self.skipTest(f"the build does not run within {address_space >> 20} MiB (a sanitizer?): {err}")
-
-    @posix
-    def test_wide_records_are_refused_with_their_line_in_bounded_memory(self):
-        self.require_a_plain_run_within(self.ADDRESS_SPACE)
-        wide = ",".join(["x"] * 5_000_000)
-        cases = [
-            (wide + "\n" + ROW, ":1:"),
-            (HEADER + ROW + wide + "\n", ":3:"),
-        ]
-        for log, line in cases:
-            with self.subTest(line=line):
-                code, err = self.limited("--csv", "-", "--output", self.ws.path("rated.csv"), stdin=log.encode())
-                self.assertEqual(code, 2, err)
-                self.assertIn(line, err)
-                self.assertIn("more than 100000 fields", err)
-                self.assertEqual(self.ws.names(), [])
-
-    @native
-    def test_a_record_of_exactly_the_limit_is_read_whatever_its_line_end(self):
-        limit = harness.constant("kMaxRecordBytes")
-        start = "0,7,29.5,1850,400,9.5,"
-        for end, extra, status in [("\r", 0, 0), ("\r", 1, 2), ("\n", 0, 0), ("", 0, 0), ("", 1, 2)]:
-            with self.subTest(end=end, over=extra):
-                # The row is the limit long (its line end included), or a byte more; a lone CR is followed
-                # by another row, so that the reader must look past the limit to see the record end.
-                row = start + "n" * (limit - len(start) - len(end) + extra) + end
-                log = HEADER.replace("current", "current,note").replace("\n", end or "\n") + row
-                if end:
-                    log += "10,7,29.5,1850,400,9.5,x" + end
-                code, _, err = run("--csv", "-", "--output", os.devnull, "--summary", self.ws.path("s.json"),
-                                   stdin=log.encode())
-                self.assertEqual(code, status, err)
-                if status == 0:
-                    self.assertEqual(self.ws.json("s.json")["rows"], 2 if end else 1)
-                else:
-                    self.assertIn(f"<stdin>:2: record longer than {limit >> 20} MiB", err)
-
-    @posix
-    def test_running_out_of_memory_is_a_message_and_leaves_no_temporary(self):
-        self.require_a_plain_run_within(self.TIGHT_ADDRESS_SPACE)
-        # A 60 MB quoted field needs a 64 MiB read buffer, more than the limit leaves.
-        log = HEADER + ROW + '0,7,29.5,1850,400,"' + "n" * (60 << 20) + '"\n'
-        code, err = self.limited("--csv", "-", "--output", self.ws.path("rated.csv"), stdin=log.encode(),
-                                 address_space=self.TIGHT_ADDRESS_SPACE)
-        self.assertEqual(code, 1, err)
-        self.assertIn("out of memory", err)
-        self.assertEqual(self.ws.names(), [])
-
-
-class Messages(harness.ToolTest):
-    def test_a_folder_as_input(self):
-        code, _, err = run("--csv", self.ws.dir)
-        self.assertEqual(code, 2, err)
-        self.assertIn(self.ws.dir, err)
-        self.assertIn("folder", err)
-        self.assertNotIn("read error", err)
-
-    def test_a_nul_byte_is_shown_and_does_not_cut_the_message(self):
-        log = HEADER + "0,7,29\x005,1850,400,9.5\n"
-        code, _, err = run("--csv", "-", stdin=log.encode())
-        self.assertEqual(code, 2, err)
-        self.assertIn("'29\\05'", err)
-        self.assertIn("not a number", err)
-
-    @native
-    def test_every_missing_export_is_named(self):
-        # The C maths library is a loadable module without any of the six
-        # (named by its path: a bare name is a file in the current directory).
-        library = c_maths_library() if POSIX else "kernel32.dll"
-        code, _, err = run("--library", library)
-        self.assertEqual(code, 2, err)
-        for name in ["CalculatePhe", "CalculatePe", "CalculateCOP", "GetAirCp", "GetAirRho"]:
-            self.assertIn(name, err)
-
-
-def c_maths_library():
-    """The path of the C maths library the tool itself loads (of its word size: a 32-bit build's
-    is not this process's), as ldd lists it."""
-    listing = subprocess.run(["ldd", harness.RATE], capture_output=True, text=True, check=True).stdout
-    return next(line.split("=>")[1].split()[0] for line in listing.splitlines()
-                if line.strip().startswith("libm.so.6 =>"))
-
-
-# --- Times, line ends, dialect, JSON and options ---------------------------------
-
-class Times(harness.ToolTest):
-    def summary_of(self, log, *options):
-        """(0, the JSON summary) of a good run, (status, message) of a refused one."""
-        summary = self.ws.path("s.json")
-        if os.path.exists(summary):
-            os.remove(summary)
-        code, _, err = run("--csv", "-", "--summary", summary, *options, stdin=log)
-        return (code, self.ws.json("s.json")) if code == 0 else (code, err)
-
-    def test_a_fraction_belongs_to_the_last_component_given(self):
-        cases = [
-            # first time, second time, duration in seconds
-            ("2026-03-14T09:30.5Z", "2026-03-14T09:31Z", 30),
-            ('"2026-03-14T09:30,5Z"', "2026-03-14T09:31:00Z", 30),
-            ("2026-03-14T09:30.25", "2026-03-14T09:31", 45),
-            ("2026-03-14T09:30:00.5Z", "2026-03-14T09:30:01Z", 0.5),
-            ('"2026-03-14T09:30:00,25+01:00"', "2026-03-14T09:30:01+01:00", 0.75),
-        ]
-        for first, second, duration in cases:
-            with self.subTest(first=first, second=second):
-                log = HEADER + first + ROW[1:] + second + ROW[1:]
-                code, summary = self.summary_of(log)
-                self.assertEqual(code, 0, summary)
-                self.assertEqual(summary["duration_s"], duration)
-
-    def test_second_60_only_at_23_59_60_utc(self):
-        cases = [
-            # time, accepted
-            ("2016-12-31T23:59:60Z", True),
-            ("2016-12-31T23:59:60", True),
-            ("2017-01-01T00:59:60+01:00", True),
-            ("2016-12-31T18:59:60-05:00", True),
-            ("2016-12-31T23:59:60.5Z", True),
-            ("2026-03-14T09:30:60Z", False),
-            ("2017-01-01T00:59:60Z", False),
-            ("2016-12-31T23:59:60+01:00", False),
-            ("2016-12-31T23:58:60Z", False),
-        ]
-        for text, accepted in cases:
-            with self.subTest(time=text):
-                code, result = self.summary_of(HEADER + text + ROW[1:])
-                self.assertEqual(code, 0 if accepted else 2, result)
-                if not accepted:
-                    self.assertIn("ISO 8601", result)
-
-    def test_a_leap_second_is_the_next_day_s_first(self):
-        log = HEADER + "2016-12-31T23:59:59Z" + ROW[1:] + "2016-12-31T23:59:60Z" + ROW[1:] + \
-            "2017-01-01T00:00:00Z" + ROW[1:]
-        code, summary = self.summary_of(log)
-        self.assertEqual(code, 0, summary)
-        self.assertEqual(summary["duration_s"], 1)
-
-
-class LineEnds(harness.ToolTest):
-    def test_cr_only_logs_keep_their_line_ends_and_their_line_numbers(self):
-        header = "time,note,inlet,outlet,airflow,voltage,current"
-        good = header + '\r0,"two\rlines",7,29.5,1850,400,9.5\r10,,7,29.5,1850,400,9.5\r'
-        code, out, err = run("--csv", "-", stdin=good.encode())
-        self.assertEqual(code, 0, err)
-        self.assertNotIn("\n", out)
-        self.assertEqual(out.count("\r"), 4)  # three records, one CR inside the quoted note
-        self.assertTrue(out.startswith(header + ",density,"), out)
-        cases = [
-            # log, line of the bad row
-            (header + '\r0,"a\rb\rc",7,x,1850,400,9.5\r', ":4:"),  # the field's line
-            (header + '\r0,"a\rb\rc",7,29.5,1850,400,9.5\r1,,7,x,1850,400,9.5\r', ":5:"),
-            (header + '\r\n0,"a\r\nb\rc\nd",7,29.5,1850,400,9.5\r\n1,,7,x,1850,400,9.5\r\n', ":6:"),
-        ]
-        for log, line in cases:
-            with self.subTest(log=log):
-                code, _, err = run("--csv", "-", stdin=log.encode())
-                self.assertEqual(code, 2, err)
-                self.assertIn(line, err)
-
-
-class Dialect(harness.ToolTest):
-    def test_a_bare_quote_in_an_unquoted_header_field(self):
-        # Taken as opening a quoted field, the '"' would hide every ';' after it.
-        log = 'pipe 1/2";time;inlet;outlet;airflow;voltage;current\na;0;7;29,5;1850;400;9,5\n'
-        code, out, err = run("--csv", "-", stdin=log.encode())
-        self.assertEqual(code, 0, err)
-        plain = rated(HEADER + ROW).splitlines()[1].split(",")[6:]
-        self.assertEqual(out.splitlines()[1].split(";")[7:], [f.replace(".", ",") for f in plain])
-
-    def test_blank_lines_before_the_header_keep_its_separator(self):
-        semicolons = "time;inlet;outlet;airflow;voltage;current\n0;7;29,5;1850;400;9,5\n"
-        want = rated(semicolons)
-        for blank in ["\n", "\r\n", "\r", "\n\n\r\n"]:
-            with self.subTest(blank=blank):
-                code, out, err = run("--csv", "-", stdin=(blank + semicolons).encode())
-                self.assertEqual((code, out), (0, want), err)
-
-    def test_long_decimal_comma_numbers_read_as_with_a_point(self):
-        inlet = "7." + "0" * 70 + "1"
-        point = "time;inlet;outlet;airflow;voltage;current\n0;" + inlet + ";29.5;1850;400;9.5\n"
-        code, with_point, err = run("--csv", "-", stdin=point.encode())
-        self.assertEqual(code, 0, err)
-        code, with_comma, err = run("--csv", "-", stdin=point.replace(inlet, inlet.replace(".", ",")).encode())
-        self.assertEqual(code, 0, err)
-        self.assertEqual(with_comma.splitlines()[1].split(";")[6:], with_point.splitlines()[1].split(";")[6:])
-
-
-class Summaries(harness.ToolTest):
-    @unittest.skipUnless(sys.platform.startswith("linux"), "file names of any bytes")
-    @native
-    def test_json_is_valid_utf8_for_any_input_name(self):
-        name = os.path.join(os.fsencode(self.ws.dir), b"log-\xff\xc3(-\xc3\xa9.csv")
-        with open(name, "wb") as f:
-            f.write(LOG.encode())
-        summary = self.ws.path("s.json")
-        code, _, err = run("--csv", os.fsdecode(name), "--summary", summary)
-        self.assertEqual(code, 0, err)
-        with open(summary, "rb") as f:
-            data = json.loads(f.read().decode("utf-8"))  # strict: fails on an invalid byte
-        self.assertTrue(data["input"].endswith("log-\ufffd\ufffd(-\u00e9.csv"), data["input"])
-
-    def test_a_last_line_without_a_line_end_is_named_in_the_summary(self):
-        # A log copied while its logger writes may end in part of a row: rated as it stands, and said so.
-        cases = [(LOG, None), (LOG.rstrip("\n"), 3), (LOG.replace("\n", "\r").rstrip("\r"), 3),
-                 (HEADER.rstrip("\n"), 1), (LOG + "\n\n", None)]
-        for log, line in cases:
-            with self.subTest(log=log[-12:]):
-                code, _, err = run("--csv", "-", "--output", self.ws.discard(), "--summary", self.ws.path("s.json"),
-                                   stdin=log.encode())
-                self.assertEqual(code, 0, err)
-                self.assertEqual(self.ws.json("s.json")["unended_last_line"], line)
-                code, _, err = run("--csv", "-", "--output", self.ws.discard(), stdin=log.encode())
-                self.assertEqual(code, 0, err)
-                warning = f"line {line} has no line end: the log may still be being written"
-                (self.assertIn if line else self.assertNotIn)(warning if line else "has no line end", err)
-
-    def test_zero_rows_say_none_in_the_text_summary(self):
-        code, out, err = run("--csv", "-", stdin=HEADER.encode())
-        self.assertEqual(code, 0, err)
-        self.assertIn("rated 0 rows", err)
-        self.assertIn("none", err)
-        self.assertNotIn("nan", err)
-
-
-class Options(harness.ToolTest):
-    def test_negative_numbers_and_equals_values_still_work(self):
-        code, out, err = run("--inlet", "-5", "--outlet=-1.5")
-        self.assertEqual(code, 0, err)
-        self.assertIn("-5", out)
-
-
-# --- The module and the tool's own loading ------------------------------------------
-
-class Module(harness.ToolTest):
-    def test_an_export_that_is_not_code_is_refused(self):
-        # A constant, and a symbol typed as a function but placed in .data
-        # (calling it would fault): neither is called.
-        for module in [harness.fixture("data_export_module"), harness.fixture("data_section_module")]:
-            with self.subTest(module=os.path.basename(module)):
-                code, out, err = run("--library", module)
-                self.assertEqual(code, 2, out + err)
-                self.assertIn("GetAirRho is not a function", err)
-
-    def test_an_ifunc_export_resolving_to_code_is_used(self):
-        if harness.fixture("ifunc_module") is None:
-            self.skipTest("no IFUNC on this platform")
-        code, out, err = run("--library", harness.fixture("ifunc_module"))
-        self.assertEqual(code, 0, err)
-        self.assertIn("Air density          1.25 kg/m\u00b3", out)
-
-    def copy_of_the_tool(self, folder):
-        os.makedirs(self.ws.path(folder), exist_ok=True)
-        return shutil.copy(harness.RATE, self.ws.path(folder))
-
-    @unittest.skipUnless(sys.platform.startswith("linux"), "ELF modules")
-    @native
-    def test_the_first_module_that_exists_decides(self):
-        tool = self.copy_of_the_tool("bin")
-        self.ws.write("bin/libTovrane.so.1", b"not a module\n" * 400)
-        code, _, err = run(program=tool)
-        self.assertEqual(code, 2, err)
-        self.assertIn(self.ws.path("bin/libTovrane.so.1"), err)
-        self.assertIn("invalid ELF header", err)
-        self.assertNotIn("No such file", err)
-        self.assertEqual(err.count(self.ws.path("bin/libTovrane.so.1")), 1, err)
-
-    @unittest.skipUnless(sys.platform.startswith("linux"), "ELF modules")
-    @native
-    def test_every_place_tried_is_named_with_its_reason(self):
-        tool = self.copy_of_the_tool("bin")
-        code, _, err = run(program=tool)
-        self.assertEqual(code, 2, err)
-        places = [line.strip() for line in err.split("places tried in turn:\n", 1)[1].splitlines()[:3]]
-        self.assertEqual(places[:2], [self.ws.path("bin/libTovrane.so.1") + ": No such file or directory",
-                                      self.ws.path("bin/../lib/libTovrane.so.1") + ": No such file or directory"])
-        # The third, the library folder the tool was installed for: a full
-        # path too, never a bare name for the dynamic loader to search.
-        self.assertRegex(places[2], r"^/.*/libTovrane\.so\.1: No such file or directory$")
-
-    @unittest.skipUnless(sys.platform.startswith("linux"), "ELF modules")
-    @native
-    def test_the_current_directory_is_not_searched(self):
-        # A stranger's libTovrane.so.1 (rating 42) in the folder the tool is
-        # started from, with a run path or LD_LIBRARY_PATH whose empty entry
-        # the dynamic loader reads as that folder: the tool never asks the
-        # loader to search, so it never finds that file.
-        tool = self.copy_of_the_tool("bin")
-        shutil.copy(harness.fixture("planted_module"), self.ws.path("libTovrane.so.1"))
-        for library_path in [None, "/opt/none:", ":/opt/none", ""]:
-            with self.subTest(LD_LIBRARY_PATH=library_path):
-                env = {k: v for k, v in os.environ.items() if k != "LD_LIBRARY_PATH"}
-                if library_path is not None:
-                    env["LD_LIBRARY_PATH"] = library_path
-                for args in [[], ["--version"]]:
-                    code, out, err = run(*args, cwd=self.ws.dir, program=tool, env=env)
-                    self.assertNotIn("42", out)
-                    self.assertNotIn(self.ws.path("libTovrane.so.1"), out + err)
-                    if args:
-                        self.assertEqual(out.splitlines()[1], "module: none loadable")
-                    else:
-                        self.assertEqual(code, 2, err)
-
-    @unittest.skipUnless(sys.platform.startswith("linux"), "ELF modules")
-    @native
-    def test_a_bare_library_name_is_a_file_in_the_current_directory(self):
-        # --library names a file, as on Windows: a bare name is not handed to
-        # the dynamic loader's search, it is the file of that name here.
-        shutil.copy(harness.fixture("planted_module"), self.ws.path("libplanted.so"))
-        code, out, err = run("--version", "--library", "libplanted.so", cwd=self.ws.dir)
-        self.assertEqual((code, out.splitlines()[1]), (0, "module: " + os.path.realpath(self.ws.path("libplanted.so"))),
-                         err)
-        code, out, err = run("--library", "libmissing.so", cwd=self.ws.dir)
-        self.assertEqual(code, 2, err)
-        self.assertIn("cannot load ./libmissing.so", err)
 
 
 if __name__ == "__main__":

@@ -247,14 +247,8 @@ LOG = """time,inlet,outlet,airflow,voltage,current,humidity
 
 def log_points(text, settings=None):
     """The points and times of a log's rows; settings: what options set for every row ("airflow_at")."""
-    rows = [line.split(",") for line in text.strip().splitlines()]
-    header, body = rows[0], rows[1:]
-    points, times = [], []
-    for row in body:
-        values = dict(zip(header, map(float, row)))
-        times.append(values.pop("time", 0.0))
-        points.append(point_of(dict(values, **(settings or {}))))
-    return points, times
+    _, rows = harness.parse_output(text)
+    return harness.model_points(rows, settings), [float(row.get("time", 0.0)) for row in rows]
 
 
 class Log(Case):
@@ -262,9 +256,7 @@ class Log(Case):
          "humidity": "2", "density": "0.1%", "cp": "0.001"}
 
     def summary(self, log, *args):
-        code, out, err = run("--csv", self.ws.write("run.csv", log), "--summary", self.ws.path("summary.json"), *args)
-        self.assertEqual(code, 0, err)
-        return self.ws.json("summary.json")
+        return self.run_with_summary("--csv", self.ws.write("run.csv", log), *args).summary
 
     def check_against_model(self, log, r, u=None, args=(), rated_log=None, settings=None):
         """rated_log: the rows the tool is to rate of log (all by default); settings: as for log_points."""

@@ -5,12 +5,12 @@ Run by tests/CMakeLists.txt through harness.py; the environment's
 TOVRANE_MANUAL_PAGE names the built manual page (.1 or .1.gz) where the
 build makes one.
 
-The help and the built manual page list the same options; an option that
-needs another one is refused with nothing on standard output, in the one
-shape of an option error; the window's bounds are checked against each
-other and against the log's time form before the rated log's header is
-written. Which options need what is read from the help itself (its "with
---csv:" notes), so that an option added to the table is tested here too.
+The help (--help, -h) and the built manual page list the same options; an
+option that needs another one is refused with nothing on standard output,
+in the one shape of an option error. Which options need what is read from
+the help itself (its "with --csv:" notes), so that an option added to the
+table is tested here too. The window's bounds against the log's times:
+log/times_test.py.
 """
 import gzip
 import os
@@ -19,7 +19,7 @@ import unittest
 
 import harness
 
-HINT = "Try 'tovrane-rate --help'."
+HINT = harness.HINT
 HEADER = "time,inlet,outlet,airflow,voltage,current\n"
 # A value of each placeholder the help uses.
 SAMPLE = {"VALUE": "1", "PATH": "libx.so", "FILE": "out.txt", "TIME": "0", "SECONDS": "60",
@@ -49,19 +49,10 @@ def help_options():
     return options
 
 
-def refused(test, args, message, stdin=None):
-    """args are refused with status 2, nothing on standard output, and exactly message and the hint."""
-    code, out, err = run(*args, stdin=stdin)
-    test.assertEqual(code, harness.REFUSED, err)
-    test.assertEqual(out, "")
-    test.assertEqual(err, f"tovrane-rate: {message}\n{HINT}\n")
-
-
 class HelpAndManualPage(unittest.TestCase):
-    def test_the_help_lists_every_option(self):
+    def test_the_help_lists_each_option_once(self):
+        # That each option of the table is in the help is OptionTable.EveryOptionIsInTheHelpAndTheManualPage's.
         names = [name for name, _, _ in help_options()]
-        for expected in ["csv", "json", "help", "u-inlet", "coverage-factor", "period", "skip-bad-rows"]:
-            self.assertIn(expected, names)
         self.assertEqual(len(names), len(set(names)), names)
 
     def test_the_manual_page_lists_the_options_of_the_help(self):
@@ -82,6 +73,15 @@ class HelpAndManualPage(unittest.TestCase):
                 self.assertIn(f".TP\n\\fB{roff('--' + name)}\\fR", page)
                 self.assertIn(roff(note) + ":", page, name)
 
+    def test_the_help_is_on_standard_output_with_units_and_defaults(self):
+        code, out, _ = run("--help")
+        self.assertEqual(code, 0)
+        for text in ["default 6.5", "m\u00b3/h"]:  # past the first words of an option's text, which the table test reads
+            self.assertIn(text, out)
+
+    def test_short_help_is_help(self):
+        self.assertEqual(run("-h"), run("--help"))
+
 
 class RefusedBeforeAnyOutput(harness.ToolTest):
     def log(self, text, name="run.csv"):
@@ -100,79 +100,29 @@ class RefusedBeforeAnyOutput(harness.ToolTest):
             option = self.given(name, value)
             with self.subTest(option=option):
                 if note == "with --csv":
-                    refused(self, option, f"option '--{name}' needs '--csv FILE'")
+                    self.assert_option_error(option, f"option '--{name}' needs '--csv FILE'")
                 elif note == "with --periods":
-                    refused(self, option, f"option '--{name}' needs '--csv FILE'")
-                    refused(self, ["--csv", log] + option, f"option '--{name}' needs '--periods FILE'")
+                    self.assert_option_error(option, f"option '--{name}' needs '--csv FILE'")
+                    self.assert_option_error(["--csv", log] + option, f"option '--{name}' needs '--periods FILE'")
                 elif note == "single point":
-                    refused(self, ["--csv", log] + option,
+                    self.assert_option_error(["--csv", log] + option,
                             f"option '--{name}' is for a single point, not a log (a log's JSON: '--summary FILE')")
                 elif note == "with a --u-NAME":
-                    refused(self, option, f"option '--{name}' needs an uncertainty to act on "
+                    self.assert_option_error(option, f"option '--{name}' needs an uncertainty to act on "
                                           "(a --u-NAME option, e.g. --u-inlet 0.1)")
                 elif note == "with both --u-inlet and --u-outlet":
-                    refused(self, ["--u-inlet", "0.1"] + option,
+                    self.assert_option_error(["--u-inlet", "0.1"] + option,
                             f"option '--{name}' needs both '--u-inlet' and '--u-outlet' (it correlates their errors)")
                 elif note == "with a tolerance":
-                    refused(self, ["--csv", log] + option,
+                    self.assert_option_error(["--csv", log] + option,
                             f"option '--{name}' needs a tolerance to act on "
                             "('--tolerance QUANTITY=TOL' or '--tolerance-mean QUANTITY=TOL')")
                 elif note == "with --steady-for":
-                    refused(self, ["--csv", log, "--tolerance", "inlet=1"] + option,
+                    self.assert_option_error(["--csv", log, "--tolerance", "inlet=1"] + option,
                             f"option '--{name}' needs '--steady-for DURATION' (the steady intervals to choose from)")
                 else:
                     self.fail(f"a note the test does not know: {note}")
         self.assertGreaterEqual(len(notes.get("with --csv", [])), 8, notes)
-
-    def test_the_window_against_the_log_and_itself(self):
-        iso = self.log(HEADER + "2026-03-14T10:00:00Z,7,30,1850,400,9\n2026-03-14T10:00:10Z,7,31,1850,400,9\n",
-                       "iso.csv")
-        seconds = self.log(HEADER + "0,7,30,1850,400,9\n10,7,31,1850,400,9\n")
-        ms = self.log(HEADER.replace("time", "time [ms]", 1) + "0,7,30,1850,400,9\n10000,7,31,1850,400,9\n",
-                      "ms.csv")
-        dotted = self.log(HEADER + "14.03.2026 10:00,7,30,1850,400,9\n", "dotted.csv")
-        us = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "fixtures", "logs", "us-dates.csv")
-        for args, message in [
-                (["--csv", ms, "--from", "2026-03-14T10:00:00Z"],
-                 "option '--from': value '2026-03-14T10:00:00Z' is not a number in ms like the first row's"),
-                (["--csv", dotted, "--from", "14.03.2026 10:00:05", "--to", "14.03.2026 10:00"],
-                 "option '--from': value '14.03.2026 10:00:05' is later than the --to value '14.03.2026 10:00'"),
-                # In the log's --time-format form, wherever that option stands.
-                (["--csv", us, "--from", "09/23/2013 10:01:00 PM", "--to", "09/23/2013 10:00:30 PM",
-                  "--time-format", "%m/%d/%Y %I:%M:%S %p"],
-                 "option '--from': value '09/23/2013 10:01:00 PM' is later than the --to value "
-                 "'09/23/2013 10:00:30 PM'"),
-                (["--csv", us, "--time-format", "%m/%d/%Y %I:%M:%S %p", "--from", "23.09.2013 22:01"],
-                 "option '--from': value '23.09.2013 22:01' is not in the --time-format form, nor an ISO 8601 "
-                 "date and time"),
-                (["--csv", iso, "--from", "10"],
-                 "option '--from': value '10' is not an ISO 8601 date and time like the first row's"),
-                (["--csv", iso, "--to", "15", "--output", "-"],
-                 "option '--to': value '15' is not an ISO 8601 date and time like the first row's"),
-                (["--csv", seconds, "--from", "2026-03-14T10:00:00Z"],
-                 "option '--from': value '2026-03-14T10:00:00Z' is not in seconds like the first row's"),
-                (["--csv", seconds, "--from", "30", "--to", "10"],
-                 "option '--from': value '30' is later than the --to value '10'"),
-                (["--csv", seconds, "--from", "nan"],  # else a window of no row, rated silently
-                 "option '--from': value 'nan' is not a time (a number of seconds, or a date and time)"),
-                (["--csv", seconds, "--to", " NaN"],
-                 "option '--to': value ' NaN' is not a time (a number of seconds, or a date and time)"),
-                (["--csv", iso, "--from", "2026-03-14T10:00:05Z", "--to", "2026-03-14T11:00:04+01:00"],
-                 "option '--from': value '2026-03-14T10:00:05Z' is later than the --to value "
-                 "'2026-03-14T11:00:04+01:00'"),
-                (["--csv", seconds, "--from", "0", "--to", "2026-03-14T10:00:00Z"],
-                 "option '--to': value '2026-03-14T10:00:00Z' is not in the time form of the --from value '0' "
-                 "(seconds)"),
-                (["--csv", seconds, "--u-pressure", "1"],
-                 "option '--u-pressure' needs a measured pressure (give --pressure, or a pressure column)")]:
-            with self.subTest(args=args[2:]):
-                refused(self, args, message)
-        # A first row whose time cannot be read is the log's error, not the option's: the header is kept.
-        code, out, err = run("--csv", "-", "--from", "10", stdin=(HEADER + "soon,7,30,1850,400,9\n").encode())
-        self.assertEqual(code, 2, err)
-        self.assertEqual(out.replace("\r\n", "\n"), HEADER.rstrip("\n") +
-                         ",density,cp,mass_flow,heat_power,electrical_power,cop\n")
-        self.assertNotIn(HINT, err)
 
     def test_outputs_that_collide_are_option_errors_too(self):
         log = self.log(HEADER + "0,7,30,1850,400,9\n")
@@ -185,7 +135,7 @@ class RefusedBeforeAnyOutput(harness.ToolTest):
                  "give each output a file of its own"),
                 (["--periods", log], f"option '--periods': value '{log}' is the input log: it would be overwritten")]:
             with self.subTest(args=args):
-                refused(self, ["--csv", log] + args, message)
+                self.assert_option_error(["--csv", log] + args, message)
         self.assertEqual(self.ws.names(), ["run.csv"])
 
     def test_every_option_error_has_the_one_shape(self):
@@ -203,8 +153,21 @@ class RefusedBeforeAnyOutput(harness.ToolTest):
                 (["--u-pressure", "1"],
                  "option '--u-pressure' needs a measured pressure (give --pressure, or a pressure column)")]:
             with self.subTest(args=args):
-                refused(self, args, message)
+                self.assert_option_error(args, message)
 
+    def test_an_uncertainty_the_log_does_not_measure_is_an_option_error(self):
+        log = self.log(HEADER + "0,7,30,1850,400,9\n")
+        self.assert_option_error(["--csv", log, "--u-pressure", "1"],
+                                 "option '--u-pressure' needs a measured pressure (give --pressure, or a pressure column)")
+
+
+class Accepted(unittest.TestCase):
+    """What the command line takes that an option error might be mistaken for."""
+
+    def test_negative_numbers_and_equals_values_still_work(self):
+        code, out, err = run("--inlet", "-5", "--outlet=-1.5")
+        self.assertEqual(code, 0, err)
+        self.assertIn("-5", out)
 
 
 class BadOptions(harness.ToolTest):

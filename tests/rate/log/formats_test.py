@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Logs as test benches write them (docs/csv.md, Reading other logs): columns
 by other names, units converted on reading, preambles, units rows, other
-separators and decimal marks, missing samples.
+separators and decimal marks, missing samples. A log's times and their
+units: times_test.py.
 
 Each log that needs a mapping or a conversion is rated beside the same log
 written in the tool's own names and units, its values converted here by
@@ -10,7 +11,6 @@ must be the same bits, and the input fields carried through unchanged.
 """
 
 import json
-import os
 
 import harness
 from harness import parse_output, run
@@ -106,54 +106,9 @@ class Converted(harness.ToolTest):
         self.assertEqual(out.splitlines()[2].split(";")[11], figures_of(harness.rated(
             "inlet,outlet,airflow,voltage,current\n280.15,29.5,1800,400,9.5\n"))[0][0][5].replace(".", ","))
 
-    def test_a_clock_times_unit_describes_it_a_numbers_must_be_s_or_ms(self):
-        units = "{},degC,degC,m3/h,V,A\n"
-        iso = HEAD + units.format("UTC") + "2026-03-14T09:30:00Z" + ROW
-        code, out, err = run("--csv", "-", "--units-row", stdin=iso)
-        self.assertEqual(code, 0, err)
-        seconds = HEAD + units.format("min") + "0" + ROW + "1" + ROW
-        for options in ([], ["--skip-bad-rows"]):
-            with self.subTest(options=options):
-                code, _, err = run("--csv", "-", "--units-row", *options, stdin=seconds)
-                self.assertEqual(code, 2)
-                self.assertIn("<stdin>:3: column 1 (time): '0' is a number of seconds, but the column's unit is "
-                              "'min', not s or ms (give --unit time=UNIT)", err)
-
-    def test_a_clock_times_unit_that_may_be_its_zone_is_refused_naming_time_zone(self):
-        rows = "2026-10-25 02:50:00" + ROW
-        header = HEAD.replace("time", "{}", 1)
-        refused = ("the header's unit '{}' is not one of s, ms, nor UTC, and the times have no offset: if it is "
-                   "their zone, give it with --time-zone ZONE (e.g. --time-zone Europe/Berlin); to read them as "
-                   "UTC, --unit time=s")
-        cases = [
-            ("Time (CET)", rows, [], "<stdin>:1: column 1 ('Time (CET)', time): " + refused.format("CET")),
-            ("time [CEST]", rows, [], "<stdin>:1: column 1 ('time [CEST]', time): " + refused.format("CEST")),
-            ("time [local]", rows, [], refused.format("local")),
-            ("time", "CET,degC,degC,m3/h,V,A\n" + rows, ["--units-row"],
-             "<stdin>:2: column 1 ('time', time): " + refused.replace("the header's", "the units row's").format("CET")),
-            ("Time (CET)", rows, ["--time-zone", "Europe/Berlin"], None),
-            ("Time (CET)", rows, ["--unit", "time=s"], None),
-            ("Time (CET)", "2026-10-25 02:50:00+01:00" + ROW, [], None),
-            ("time [UTC]", rows, [], None),
-            ("time (hh:mm:ss)", rows, [], None),
-            ("time [YYYY-MM-DD hh:mm:ss]", rows, [], None),
-        ]
-        for name, body, options, message in cases:
-            if "--time-zone" in options and not zone_database():
-                continue
-            with self.subTest(header=name, options=options):
-                code, out, err = run("--csv", "-", *options, stdin=header.format(name) + body)
-                if message is None:
-                    self.assertEqual(code, 0, err)
-                else:
-                    self.assertEqual(code, 2)
-                    self.assertIn(message, err)
-
     def test_summary_names_each_columns_unit(self):
         log = "time [ms],inlet [K],outlet,airflow,voltage,current\n0,280.15,29.5,1850,400,9.5\n"
-        code, out, err = run("--csv", self.ws.write("log.csv", log), "--summary", self.ws.path("s.json"))
-        self.assertEqual(code, 0, err)
-        sources = self.ws.json("s.json")["sources"]
+        sources = self.run_with_summary("--csv", self.ws.write("log.csv", log)).summary["sources"]
         self.assertEqual(sources["inlet"], "column 2, in K")
         self.assertEqual(sources["outlet"], "column 3")
 
@@ -383,9 +338,7 @@ class MissingValues(harness.ToolTest):
                 code, _, err = run("--csv", path)
                 self.assertEqual(code, 2)
                 self.assertIn(f"{path}:3: column 3 (outlet): '{missing}' {why}", err)
-                code, _, err = run("--csv", path, "--skip-bad-rows", "--summary", self.ws.path("s.json"))
-                self.assertEqual(code, 0, err)
-                summary = self.ws.json("s.json")
+                summary = self.run_with_summary("--csv", path, "--skip-bad-rows").summary
                 self.assertEqual(summary["skipped_rows"], 1)
                 self.assertIsNotNone(summary["electrical_energy_kwh"])
                 self.assertIsNotNone(summary["overall_cop"])
@@ -416,247 +369,6 @@ class MissingValues(harness.ToolTest):
                 summary = self.ws.json("s.json")
                 self.assertEqual((summary["rows"], summary["skipped_rows"]), (2, 1))
                 self.assertIsNotNone(summary["overall_cop"])
-
-
-HEAD = "time,inlet,outlet,airflow,voltage,current\n"
-ROW = ",7,29.5,1850,400,9.5\n"
-
-
-def zone_database():
-    return not harness.WINDOWS and os.path.exists("/usr/share/zoneinfo/Europe/Berlin")
-
-
-def berlin_by_the_logs_order(local):
-    """Python's instants of local Berlin times, a repeated hour's placed by the log's order: the earliest
-    strictly after the row above, else the later one (the first row: the first)."""
-    import datetime
-    import zoneinfo
-    berlin = zoneinfo.ZoneInfo("Europe/Berlin")
-    instants, last = [], None
-    for t in local:
-        naive = datetime.datetime.fromisoformat(t)
-        first, second = (naive.replace(tzinfo=berlin, fold=f).astimezone(datetime.timezone.utc) for f in (0, 1))
-        instant = first if last is None or first > last else second
-        instants.append(instant)
-        last = instant
-    return instants
-
-
-class Times(harness.ToolTest):
-    """Clock times in other forms and zones, against Python's own calendar and zone rules."""
-
-    def periods_of(self, log, *options):
-        code, _, err = run("--csv", self.ws.write("log.csv", log), "--periods", self.ws.path("p.csv"),
-                           "--period", "60", "--max-gap", "0", *options)
-        self.assertEqual(code, 0, err)
-        _, rows = parse_output(self.ws.read("p.csv"))
-        return [row["start"] for row in rows if row["rows"] != "0"], err
-
-    def test_forms_read_as_the_same_instants(self):
-        want = ["2013-09-23T22:00:00Z", "2013-09-23T22:01:00Z"]
-        cases = [
-            ("US with AM/PM", ["09/23/2013 10:00:00 PM", "09/23/2013 10:01:30.25 PM"], ["--time-format", "%m/%d/%Y %I:%M:%S %p"]),
-            ("month names", ["23-Sep-13 22:00", "23-Sep-13 22:01"], ["--time-format", "%d-%b-%y %H:%M"]),
-            ("with an offset", ["2013/09/24 00:00:00 +0200", "2013/09/24 00:01:00 +02:00"],
-             ["--time-format", "%Y/%m/%d %H:%M:%S %z"]),
-            ("DD.MM.YYYY, no option", ["23.09.2013 22:00", "23.09.2013 22:01:59.5"], []),
-        ]
-        for name, times, options in cases:
-            with self.subTest(form=name):
-                got, _ = self.periods_of(HEAD + "".join(f'"{t}"{ROW}' for t in times), *options)
-                self.assertEqual(got, want)
-
-    def test_times_that_cannot_be_read_say_which_forms_were_tried(self):
-        cases = [
-            ("slash date", "09/23/2013 10:00:00", [], "is a date with slashes, whose day and month cannot be told "
-             "apart: give its form with --time-format"),
-            ("a word", "noon", [], "is not a time in a form read without --time-format: seconds, ISO 8601"),
-            ("not the format", "2013-09-23 10:00", ["--time-format", "%d.%m.%Y %H:%M"],
-             "is not in the --time-format form"),
-            ("day 31 of September", "31.09.2013 10:00", [], "is not a DD.MM.YYYY hh:mm[:ss] date and time"),
-            # Near a form read without the option: the option that reads it is named.
-            ("two-digit year", "14.03.26 09:30", [], "is not a DD.MM.YYYY hh:mm[:ss] date and time; for another "
-             "form give --time-format, e.g. '%d.%m.%y %H:%M'"),
-            ("one-digit hour", "14.03.2026 9:30", [], "is not a DD.MM.YYYY hh:mm[:ss] date and time; for another "
-             "form give --time-format"),
-            ("offset after a blank", "2026-03-14 09:30:00 +01:00", [], "is not an ISO 8601 date and time "
-             "(YYYY-MM-DDThh:mm:ss[.fff][Z|+hh:mm]); for another form give --time-format, e.g. "
-             "'%Y-%m-%d %H:%M:%S %z'"),
-        ]
-        for name, time, options, text in cases:
-            with self.subTest(case=name):
-                code, _, err = run("--csv", "-", *options, stdin=HEAD + time + ROW)
-                self.assertEqual(code, 2)
-                self.assertIn(f"<stdin>:2: column 1 (time): '{time}' {text}", err)
-
-    def test_a_clock_going_back_names_time_zone_where_the_times_have_no_offset(self):
-        back = ["2026-10-25 02:50:00", "2026-10-25 02:10:00"]
-        hint = ("(if the log's clock went back an hour, at the end of summer time, the repeated hour is why: give "
-                "the log's zone with --time-zone, e.g. --time-zone Europe/Berlin)")
-        for name, times, hinted in [("no offset", back, True), ("with offsets", [t + "+01:00" for t in back], False)]:
-            with self.subTest(case=name):
-                code, _, err = run("--csv", "-", stdin=HEAD + "".join(t + ROW for t in times))
-                self.assertEqual(code, 2)
-                self.assertIn(f"<stdin>:3: column 1 (time): '{times[1]}' is earlier than the time on the row "
-                              "before", err)
-                self.assertEqual(hint in err, hinted, err)
-
-    def test_from_and_to_in_the_logs_time_format(self):
-        us = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "fixtures", "logs", "us-dates.csv")
-        for bounds, rows in [(["--from", "09/23/2013 10:01:00 PM"], 1), (["--to", "09/23/2013 10:00:59 PM"], 1),
-                             (["--from", "2013-09-23T22:00:00Z", "--to", "09/23/2013 10:01:00 PM"], 2)]:
-            with self.subTest(bounds=bounds):
-                code, _, err = run("--csv", us, *bounds, "--time-format", "%m/%d/%Y %I:%M:%S %p",
-                                   "--summary", self.ws.path("s.json"))
-                self.assertEqual(code, 0, err)
-                self.assertEqual(self.ws.json("s.json")["rows"], rows)
-
-    def test_from_without_an_offset_is_on_the_logs_clock(self):
-        # The log at +01:00: --from 09:30:10 is 08:30:10 UTC, its second row (it was read as UTC: no row).
-        log = HEAD + "".join(f"2026-03-14T09:30:{s:02d}+01:00{ROW}" for s in (0, 10, 20))
-        code, _, err = run("--csv", self.ws.write("log.csv", log), "--from", "2026-03-14T09:30:10",
-                           "--summary", self.ws.path("s.json"))
-        self.assertEqual(code, 0, err)
-        summary = self.ws.json("s.json")
-        self.assertEqual(summary["rows"], 2)
-        self.assertEqual(summary["window"]["from_utc"], "2026-03-14T08:30:10Z")
-        code, _, err = run("--csv", self.ws.path("log.csv"), "--from", "2026-03-14T09:30:10")
-        self.assertIn("  window from (UTC)           2026-03-14T08:30:10Z\n", err)
-        self.assertIn("  window from (log's clock)   2026-03-14 09:30:10 UTC+01:00\n", err)
-
-    def test_a_log_without_a_time_column_says_why(self):
-        log = "timestamp" + HEAD[4:] + "0" + ROW + "60" + ROW
-        code, _, err = run("--csv", self.ws.write("log.csv", log), "--summary", self.ws.path("s.json"))
-        self.assertEqual(code, 0, err)
-        self.assertIn("closest: 'timestamp' (--column time=timestamp)", self.ws.json("s.json")["time_column"])
-        code, _, err = run("--csv", self.ws.path("log.csv"), "--column", "time=timestamp", "--summary",
-                           self.ws.path("s.json"))
-        self.assertEqual(code, 0, err)
-        summary = self.ws.json("s.json")
-        self.assertNotIn("time_column", summary)
-        self.assertGreater(summary["heat_energy_kwh"], 0)
-
-    def test_zone_rules_against_pythons(self):
-        if not zone_database():
-            self.skipTest("no zone database")
-        # Across both changes of 2026 and one far beyond the zone file's transitions (its rule).
-        logs = [
-            ("both changes", ["2026-03-29 01:59:00", "2026-03-29 03:00:00", "2026-10-25 01:30:00",
-                              "2026-10-25 02:30:00", "2026-10-25 02:59:00", "2026-10-25 02:10:00",
-                              "2026-10-25 03:00:00", "2061-07-01 12:00:00"]),
-            # The repeated 02:00 after the first is the later instant, not a tie with it.
-            ("hourly", ["2026-10-25 01:00:00", "2026-10-25 02:00:00", "2026-10-25 02:00:00",
-                        "2026-10-25 03:00:00"]),
-            ("the same minute twice", ["2026-10-25 01:59:00", "2026-10-25 02:30:00", "2026-10-25 02:30:00"]),
-        ]
-        for name, local in logs:
-            with self.subTest(log=name):
-                got, _ = self.periods_of(HEAD + "".join(t + ROW for t in local), "--time-zone", "Europe/Berlin")
-                want = [i.strftime("%Y-%m-%dT%H:%M:00Z") for i in berlin_by_the_logs_order(local)]
-                self.assertEqual(got, sorted(set(want)))
-        code, _, err = run("--csv", "-", "--time-zone", "Europe/Berlin", stdin=HEAD + "2026-03-29 02:30:00" + ROW)
-        self.assertEqual(code, 2)
-        self.assertIn("'2026-03-29 02:30:00' is in the hour skipped where the clocks go forward", err)
-
-    def test_an_hourly_log_across_the_repeated_hour_has_no_gap(self):
-        if not zone_database():
-            self.skipTest("no zone database")
-        local = ["2026-10-25 01:00:00", "2026-10-25 02:00:00", "2026-10-25 02:00:00", "2026-10-25 03:00:00"]
-        code, _, err = run("--csv", self.ws.write("log.csv", HEAD + "".join(t + ROW for t in local)),
-                           "--time-zone", "Europe/Berlin", "--max-gap", "3600", "--summary", self.ws.path("s.json"))
-        self.assertEqual(code, 0, err)
-        summary = self.ws.json("s.json")
-        self.assertEqual((summary["gaps"], summary["covered_s"]), (0, 3 * 3600))
-        self.assertEqual(summary["duration_s"], 3 * 3600)
-
-    def test_a_repeated_hour_placed_by_fractions_and_a_duplicated_row(self):
-        if not zone_database():
-            self.skipTest("no zone database")
-        # Half a second apart in the first hour: the later fraction is still the first hour's.
-        got, _ = self.periods_of(HEAD + '"2026-10-25 02:00:00.5"' + ROW + '"2026-10-25 02:00:00.7"' + ROW,
-                                 "--time-zone", "Europe/Berlin")
-        self.assertEqual(got, ["2026-10-25T00:00:00Z"])
-        # A row of the first hour written twice puts the rows after it in the second hour, until the
-        # second hour's own rows go back: refused there, never a silent hour.
-        local = ["2026-10-25 02:58:00", "2026-10-25 02:58:00", "2026-10-25 02:59:00", "2026-10-25 02:00:00"]
-        code, _, err = run("--csv", "-", "--time-zone", "Europe/Berlin", stdin=HEAD + "".join(t + ROW for t in local))
-        self.assertEqual(code, 2)
-        self.assertIn("<stdin>:5: column 1 (time): '2026-10-25 02:00:00' is earlier than the time on the row before",
-                      err)
-
-    def test_a_first_row_in_the_repeated_hour_is_taken_as_the_first_with_a_warning(self):
-        if not zone_database():
-            self.skipTest("no zone database")
-        got, err = self.periods_of(HEAD + "2026-10-25 02:30:00" + ROW + "2026-10-25 02:40:00" + ROW,
-                                   "--time-zone", "Europe/Berlin")
-        self.assertEqual(got, ["2026-10-25T00:30:00Z", "2026-10-25T00:40:00Z"])
-        warning = ("log.csv:2: warning: column 1 (time): '2026-10-25 02:30:00' is in the hour repeated where the "
-                   "clocks go back in --time-zone Europe/Berlin, and no row above places it: read as the first of "
-                   "its two instants, 2026-10-25T02:30:00+02:00, not 2026-10-25T02:30:00+01:00\n")
-        self.assertIn(warning, err)
-        self.assertEqual(err.count("warning"), 1, err)
-        # A first row before the repeated hour places the rows after it: no warning.
-        _, err = self.periods_of(HEAD + "2026-10-25 01:59:00" + ROW + "2026-10-25 02:30:00" + ROW,
-                                 "--time-zone", "Europe/Berlin")
-        self.assertNotIn("warning", err)
-
-    def test_a_bound_in_the_repeated_hour_is_refused_naming_both_offsets(self):
-        if not zone_database():
-            self.skipTest("no zone database")
-        log = self.ws.write("log.csv", HEAD + "".join(f"2026-10-25T{t}Z{ROW}" for t in ("00:30:00", "01:30:00")))
-        for option, value, first, second in [
-                ("--from", "2026-10-25 02:35:00", "2026-10-25T02:35:00+02:00", "2026-10-25T02:35:00+01:00"),
-                ("--to", "2026-10-25 02:30", "2026-10-25T02:30:00+02:00", "2026-10-25T02:30:00+01:00"),
-                ("--from", "2026-10-25T02:30:00.25", "2026-10-25T02:30:00.25+02:00", "2026-10-25T02:30:00.25+01:00")]:
-            with self.subTest(option=option, value=value):
-                code, out, err = run("--csv", log, "--time-zone", "Europe/Berlin", option, value)
-                self.assertEqual(code, 2)
-                self.assertEqual(out, "")
-                self.assertIn(f"option '{option}': value '{value}' is in the hour repeated where the clocks go back "
-                              f"in --time-zone Europe/Berlin, so it is two instants: give the one meant with its "
-                              f"offset, {option} {first} (the first) or {option} {second} (the second)", err)
-        # Either offset, as the message gives it, settles it.
-        for value, rows in [("2026-10-25T02:35:00+02:00", 1), ("2026-10-25T02:25:00+02:00", 2)]:
-            code, _, err = run("--csv", log, "--time-zone", "Europe/Berlin", "--from", value,
-                               "--summary", self.ws.path("s.json"))
-            self.assertEqual(code, 0, err)
-            self.assertEqual(self.ws.json("s.json")["rows"], rows)
-
-    def test_zone_refusals(self):
-        code, _, err = run("--csv", "-", "--time-zone", "Mars/Olympus", stdin=HEAD)
-        self.assertEqual(code, 2)
-        self.assertIn("option '--time-zone': value 'Mars/Olympus'", err)
-        self.assertIn(("the Windows build has no time zone database" if harness.WINDOWS
-                       else "is not a zone of the system's time zone database"), err)
-        code, _, err = run("--csv", "-", "--time-zone", "../etc/passwd", stdin=HEAD)
-        self.assertEqual(code, 2)
-        self.assertIn("is not a zone name such as Europe/Berlin", err)
-
-    def test_a_damaged_zone_file_is_refused(self):
-        if not zone_database():
-            self.skipTest("no zone database")
-        with open("/usr/share/zoneinfo/Europe/Berlin", "rb") as f:
-            good = f.read()
-        body = good[:good.rindex(b"\n", 0, len(good) - 1) + 1]  # the footer rule after it
-        beyond = "has a UTC offset in its rule beyond the 25 hours a zone may have"
-        cases = [("Cut", good[:60], "is not a valid zone file"),
-                 ("Huge", good[:32] + b"\xff\xff\xff\xff" + good[36:], "is not a valid zone file"),
-                 ("Text", b"Europe/Berlin\n", "is not a compiled zone file"),
-                 # Hostile footers (more in time_zone_test.cpp): hours beyond any integer, and an offset
-                 # whose daylight hour overflows 32 bits.
-                 ("HugeHour", body + b"AAA-99999999999999999999\n", beyond),
-                 ("HugeDaylight", body + b"AAA-596523BBB,M3.5.0,M10.5.0\n", beyond)]
-        if os.path.exists("/usr/share/zoneinfo/right/Europe/Berlin"):
-            with open("/usr/share/zoneinfo/right/Europe/Berlin", "rb") as f:
-                cases.append(("right/Europe/Berlin", f.read(), "is a zone whose clock counts leap seconds, which "
-                              "a log's clock does not: give --time-zone Europe/Berlin, the same zone without them"))
-        for name, data, why in cases:
-            with self.subTest(file=name):
-                self.ws.write(f"zones/{name}", data)
-                code, _, err = run("--csv", "-", "--time-zone", name, stdin=HEAD,
-                                   env=dict(os.environ, TZDIR=self.ws.path("zones")))
-                self.assertEqual(code, 2)
-                self.assertIn(f"value '{name}' {why} ({self.ws.path('zones')}/{name})", err)
 
 
 if __name__ == "__main__":

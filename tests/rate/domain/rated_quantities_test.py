@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
-"""End-to-end tests of what a row rates beyond voltage, current and humidity at
-the inlet: a power meter's electrical power, a dew point, the air flow measured
-at the outlet, cooling runs, and the plausibility warnings.
+"""End-to-end tests of what a row rates with: each quantity from its column, its
+option or the default, a measured pressure, a power meter's electrical power,
+a dew point, the air flow measured at the outlet, cooling runs, and the
+plausibility warnings.
 
 Expected figures come from tests/model/tovrane_model.py. The density goes
 through the C library's pow and exp (the module's, and for a dew point or a
@@ -11,56 +12,126 @@ match exactly.
 """
 import json
 import math
-import os
 
 import harness
 from harness import for_person, parse_output, run, to_float
 import tovrane_model as model
 
-FIXTURES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "fixtures", "logs")
-DENSITY_ULPS = 8
-
-
-def fixture_log(name):
-    return os.path.join(FIXTURES, name)
-
-
-def points_of(rows, settings=None):
-    """The model's points of rated rows: every quantity column, the defaults, and settings."""
-    points = []
-    for row in rows:
-        point = dict(model.DEFAULTS, **(settings or {}))
-        for name in list(model.QUANTITIES) + ["pressure", "dewpoint", "electrical_power"]:
-            if name in row:
-                point[name] = to_float(row[name])
-        points.append(point)
-    return points
+fixture_log = harness.fixture_log
 
 
 class Case(harness.ToolTest):
+    DENSITY_ULPS = 8  # a dew point and a flow at the outlet go through the tool's Magnus ratio too
+
     def rate_fixture(self, name, *options):
         code, out, err = run("--csv", fixture_log(name), *options)
         self.assertEqual(code, 0, err)
         header, rows = parse_output(out)
         return header, rows, err
 
-    def summary_of(self, log, *options):
-        path = self.ws.path("summary.json")
-        code, _, err = run("--csv", log, "--output", self.ws.path("rated.csv"), "--summary", path, *options)
-        self.assertEqual(code, 0, err)
-        return self.ws.json("summary.json"), err
 
-    def assert_rows_are_the_models(self, rows, points, figures=model.FIGURES):
-        """figures: the rated log's names of the model's FIGURES, in order."""
-        self.assertEqual(len(rows), len(points))
-        for i, (row, point) in enumerate(zip(rows, points)):
-            expected = model.rate(point)
-            density = to_float(row["density"])
-            self.assertLessEqual(abs(density - expected["density"]), DENSITY_ULPS * math.ulp(expected["density"]),
-                                 f"row {i + 1} density {density!r}, model {expected['density']!r}")
-            exact = model.figures_from_density(point, density)
-            for name, shown in zip(model.FIGURES, figures):
-                self.assertEqual(to_float(row[shown]), exact[name], f"row {i + 1} {shown}")
+class StandIns(harness.ToolTest):
+    """A quantity without a column: its option's value, else the tool's default; a column wins over its option."""
+
+    LOG = "inlet,outlet,airflow,current\n7,29.5,1850,9.5\n20,35,1000,6.5\n"
+
+    def test_absent_columns_take_options_and_site_defaults(self):
+        _, rows = parse_output(self.LOG)
+        for options, stand_ins in [(["--voltage", "400"], {"voltage": 400.0}),
+                                   (["--voltage", "230", "--altitude", "420", "--humidity=35"],
+                                    {"voltage": 230.0, "altitude": 420.0, "humidity": 35.0})]:
+            with self.subTest(options=options):
+                code, out, err = run("--csv", "-", *options, stdin=self.LOG.encode())
+                self.assertEqual(code, 0, err)
+                header, rated = parse_output(out)
+                self.assert_rows_are_the_models(rated, harness.model_points(rows, stand_ins), header=header)
+
+    def test_a_column_wins_over_its_option(self):
+        code, out, err = run("--csv", "-", "--voltage", "400", "--current", "99", stdin=self.LOG.encode())
+        self.assertEqual(code, 0, err)
+        header, rated = parse_output(out)
+        _, rows = parse_output(self.LOG)
+        self.assert_rows_are_the_models(rated, harness.model_points(rows, {"voltage": 400.0}), header=header)
+
+
+class Pressure(harness.ToolTest):
+    """A measured pressure, a column or --pressure: the density at it, in the place of the altitude's."""
+
+    def rate(self, log, *options, status=0):
+        """The rated rows (dicts of text), the JSON summary and standard error of a run over log."""
+        done = self.run_with_summary("--csv", self.ws.write("log.csv", log), *options, status=status)
+        return (parse_output(done.out)[1] if done.out else []), done.summary, done.err
+
+    def test_density_is_the_ideal_gas_density_at_the_measured_pressure(self):
+        # 600...1100 hPa by 25, -20...40 degC by 5, dry, humid and saturated.
+        grid = [(600.0 + 25.0 * i, -20.0 + 5.0 * j, h)
+                for i in range(21) for j in range(13) for h in (0.0, 50.0, 100.0)]
+        log = "pressure,humidity,inlet,outlet,airflow,voltage,current\n" + "".join(
+            f"{p!r},{h!r},{t!r},35,1000,230,6.5\n" for p, t, h in grid)
+        rows, _, _ = self.rate(log)
+        self.assertEqual(len(rows), len(grid))
+        for (p, t, h), row in zip(grid, rows):
+            want = model.mixture_density(p * model.HUNDRED, h, t)
+            self.assertLessEqual(abs(float(row["density"]) - want), 1e-12 * want, f"{p} hPa, {t} degC, {h} %")
+
+    def test_the_pressure_wins_over_the_altitude_and_the_summary_says_so(self):
+        cases = [
+            # name, header, row, options, pressure used (hPa), sources expected
+            ("both columns", "altitude,pressure,", "2000,950,", [], 950.0,
+             {"altitude": "column 1, unused", "pressure": "column 2"}),
+            ("pressure option, altitude column", "altitude,", "2000,", ["--pressure", "1013.25"], 1013.25,
+             {"altitude": "column 1, unused", "pressure": "option --pressure 1013.25"}),
+            ("altitude only", "altitude,", "2000,", [], None,
+             {"altitude": "column 1", "pressure": "none"}),
+        ]
+        for name, header, row, options, pressure, sources in cases:
+            with self.subTest(case=name):
+                log = f"{header}inlet,outlet,airflow,voltage,current\n{row}7,30,1850,400,9\n"
+                rows, summary, _ = self.rate(log, *options)
+                point = {"altitude": 2000.0, "humidity": 50.0, "inlet": 7.0}
+                if pressure is not None:
+                    point["pressure"] = pressure
+                want = model.air_rho(model.density_altitude(point), 50.0, 7.0)
+                self.assertLessEqual(abs(float(rows[0]["density"]) - want), 4 * math.ulp(want))
+                self.assertEqual(summary["pressure_from"], "measurement" if pressure else "altitude")
+                for quantity, source in sources.items():
+                    self.assertEqual(summary["sources"][quantity], source)
+                self.assertEqual("pressure" in summary["spread"], pressure is not None)
+                self.assertEqual("altitude" in summary["spread"], pressure is None)
+
+    def test_single_point_prints_the_pressure_it_rated_at(self):
+        for options, pressure, note, altitude in [
+                (["--altitude", "420"], model.modelled_pressure(420.0), "modelled from the altitude", 420.0),
+                (["--pressure", "960", "--altitude", "420"], 960.0, "measured", model.altitude_at_pressure(960.0))]:
+            with self.subTest(options=options):
+                code, out, err = run(*options)
+                self.assertEqual(code, 0, err)
+                lines = {line.split("  ")[0]: line for line in out.splitlines()}
+                # Given values as given; what the tool works out (a pressure, an altitude) rounded for a person.
+                shown_pressure = "960" if note == "measured" else harness.for_person(pressure)
+                self.assertEqual(lines["Air pressure"].split()[2], shown_pressure)
+                self.assertIn(f"hPa ({note})", lines["Air pressure"])
+                self.assertEqual(lines["Altitude"].split()[1], "420" if note != "measured" else harness.for_person(altitude))
+                density = model.air_rho(altitude, 50.0, 20.0)
+                self.assertEqual(lines["Air density"].split()[2], harness.for_person(density))
+
+    def test_single_point_json_says_what_it_rated_at(self):
+        for options, pressure, source, altitude in [
+                (["--altitude", "420"], model.modelled_pressure(420.0), "altitude", 420.0),
+                (["--pressure", "960", "--altitude", "420"], 960.0, "measurement", model.altitude_at_pressure(960.0))]:
+            with self.subTest(options=options):
+                code, out, err = run("--json", *options)
+                self.assertEqual(code, 0, err)
+                got = json.loads(out)
+                self.assertEqual(got["point"]["pressure"], pressure)
+                self.assertEqual(got["pressure_from"], source)
+                self.assertLessEqual(abs(got["point"]["altitude"] - altitude), 4 * math.ulp(altitude))
+                density = model.air_rho(got["point"]["altitude"], 50.0, 20.0)
+                self.assertLessEqual(abs(got["rating"]["density"] - density), 4 * math.ulp(density))
+
+    def test_a_bad_pressure_is_refused_like_any_quantity(self):
+        _, _, err = self.rate("pressure,inlet,outlet,airflow,voltage,current\nlow,7,30,1850,400,9\n", status=2)
+        self.assertIn("column 1 (pressure): 'low' is not a number", err)
 
 
 class PowerMeter(Case):
@@ -69,7 +140,7 @@ class PowerMeter(Case):
         # The input column is carried through under its own name; the figure is the power rated with.
         self.assertEqual(header.count("electrical_power"), 1)
         self.assertEqual(header.index("electrical_power_log"), 6)
-        points = points_of(rows)
+        points = harness.model_points(rows)
         self.assert_rows_are_the_models(rows, points)
         for row, point in zip(rows, points):
             self.assertNotEqual(point["voltage"] * point["current"], point["electrical_power"])
@@ -96,7 +167,7 @@ class PowerMeter(Case):
                 self.assertEqual(to_float(rows[0]["electrical_power"]), 3.6 * 1000)
 
     def test_the_summary_says_which_power_was_used(self):
-        summary, _ = self.summary_of(fixture_log("power-meter.csv"))
+        summary = self.run_with_summary("--csv", fixture_log("power-meter.csv")).summary
         self.assertEqual(summary["electrical_power_from"], "measurement")
         self.assertEqual(summary["sources"]["voltage"], "column 5, unused")
         self.assertEqual(summary["sources"]["current"], "column 6, unused")
@@ -104,7 +175,8 @@ class PowerMeter(Case):
         self.assertNotIn("voltage", summary["spread"])
         self.assertEqual(summary["spread"]["electrical_power"]["max"], 3455.0)
         # Without the column none of it appears.
-        plain, _ = self.summary_of(self.ws.write("plain.csv", "inlet,outlet,airflow,voltage,current\n7,29.5,1850,400,9.5\n"))
+        plain = self.run_with_summary("--csv", self.ws.write("plain.csv", "inlet,outlet,airflow,voltage,current\n"
+                                                                         "7,29.5,1850,400,9.5\n")).summary
         self.assertNotIn("electrical_power_from", plain)
         self.assertNotIn("electrical_power", plain["sources"])
 
@@ -113,7 +185,7 @@ class PowerMeter(Case):
         code, out, err = run("--csv", log, "--electrical_power", "3600")
         self.assertEqual(code, 0, err)
         _, rows = parse_output(out)
-        self.assert_rows_are_the_models(rows, points_of(rows, {"electrical_power": 3600.0}))
+        self.assert_rows_are_the_models(rows, harness.model_points(rows, {"electrical_power": 3600.0}))
         self.assert_refused("--csv", log, texts=["no column for voltage, current"])
 
     def test_a_single_point(self):
@@ -130,7 +202,7 @@ class PowerMeter(Case):
 class DewPoint(Case):
     def test_the_humidity_is_the_module_magnus_ratio(self):
         _, rows, err = self.rate_fixture("dew-point.csv")
-        self.assert_rows_are_the_models(rows, points_of(rows))
+        self.assert_rows_are_the_models(rows, harness.model_points(rows))
         self.assertIn("from the dew point", err)
 
     def test_the_inlet_humidity_of_a_single_point(self):
@@ -150,13 +222,14 @@ class DewPoint(Case):
         # A log with both rated as before dew points were read; the summary says the dew point is unused.
         log = self.ws.write("run.csv", "humidity,dewpoint,inlet,outlet,airflow,voltage,current\n"
                                        "35,2.1,7,29.5,1850,400,9.5\n")
-        summary, _ = self.summary_of(log)
+        done = self.run_with_summary("--csv", log)
+        summary = done.summary
         self.assertNotIn("humidity_from", summary)
         self.assertEqual(summary["sources"]["dewpoint"], "column 2, unused")
         self.assertNotIn("dewpoint", summary["spread"])
-        _, rows = parse_output(self.ws.read("rated.csv"))
-        self.assert_rows_are_the_models(rows, [{k: v for k, v in p.items() if k != "dewpoint"} for p in points_of(rows)])
-        summary, _ = self.summary_of(fixture_log("dew-point.csv"))
+        _, rows = parse_output(done.out)
+        self.assert_rows_are_the_models(rows, [{k: v for k, v in p.items() if k != "dewpoint"} for p in harness.model_points(rows)])
+        summary = self.run_with_summary("--csv", fixture_log("dew-point.csv")).summary
         self.assertEqual(summary["humidity_from"], "dewpoint")
         self.assertEqual(summary["sources"]["humidity"], "default 50, unused")
         self.assertNotIn("humidity", summary["spread"])
@@ -195,7 +268,7 @@ class UnusedColumns(Case):
 class FlowAtTheOutlet(Case):
     def test_the_density_is_the_outlet_air_at_the_inlet_vapour_pressure(self):
         _, rows, err = self.rate_fixture("flow-at-outlet.csv", "--airflow-at", "outlet")
-        self.assert_rows_are_the_models(rows, points_of(rows, {"airflow_at": "outlet"}))
+        self.assert_rows_are_the_models(rows, harness.model_points(rows, {"airflow_at": "outlet"}))
         self.assertIn("the outlet (density at the outlet temperature)", err)
         _, at_inlet, _ = self.rate_fixture("flow-at-outlet.csv")
         for outlet, inlet in zip(rows, at_inlet):
@@ -208,7 +281,7 @@ class FlowAtTheOutlet(Case):
         code, out, err = run("--csv", log, "--airflow-at=outlet")
         self.assertEqual(code, 0, err)
         _, rows = parse_output(out)
-        self.assert_rows_are_the_models(rows, points_of(rows, {"airflow_at": "outlet"}))
+        self.assert_rows_are_the_models(rows, harness.model_points(rows, {"airflow_at": "outlet"}))
 
     def test_dry_air_stays_dry(self):
         code, out, err = run("--json", "--humidity", "0.5", "--airflow-at", "outlet", "--inlet", "35", "--outlet", "7")
@@ -238,7 +311,7 @@ class Cooling(Case):
     def test_rows_are_the_cooling_power_and_the_eer(self):
         header, rows, err = self.rate_fixture("cooling.csv", "--mode", "cooling")
         self.assertEqual(header[-6:], COOLING_FIGURES)
-        points = points_of(rows, {"mode": "cooling"})
+        points = harness.model_points(rows, {"mode": "cooling"})
         self.assert_rows_are_the_models(rows, points, COOLING_FIGURES)
         # Inlet minus outlet: positive while it cools, negative where the outlet is the warmer.
         self.assertGreater(to_float(rows[0]["cooling_power"]), 0.0)
@@ -250,13 +323,14 @@ class Cooling(Case):
 
     def test_the_summary_and_the_periods_speak_of_cooling(self):
         periods = self.ws.path("periods.csv")
-        summary, _ = self.summary_of(fixture_log("cooling.csv"), "--mode", "cooling", "--periods", periods,
+        done = self.run_with_summary("--csv", fixture_log("cooling.csv"), "--mode", "cooling", "--periods", periods,
                                      "--period", "60", "--u-inlet", "0.1", "--u-outlet", "0.1")
+        summary = done.summary
         keys = list(keys_of(summary))
         for word in HEATING_WORDS:
             self.assertEqual([k for k in keys if word in k], [], word)
         self.assertEqual(summary["mode"], "cooling")
-        _, rows = parse_output(self.ws.read("rated.csv"))
+        _, rows = parse_output(done.out)
         accounting = model.run_accounting(
             [(to_float(r["time"]), to_float(r["cooling_power"]), to_float(r["electrical_power"]), i + 2)
              for i, r in enumerate(rows)])
@@ -293,7 +367,7 @@ class Cooling(Case):
         expected = model.rate(point)
         self.assertEqual(got["rating"]["eer"], model.cop(got["rating"]["cooling_power"], model.pe(230.0, 6.5)))
         self.assertLessEqual(abs(got["rating"]["cooling_power"] - expected["heat_power"]),
-                             DENSITY_ULPS * math.ulp(expected["heat_power"]))
+                             self.DENSITY_ULPS * math.ulp(expected["heat_power"]))
         for line in got["uncertainty"]["budget"]:
             name = line["input"]
             heat, eer = model.point_sensitivity(point, name)
@@ -323,7 +397,8 @@ WARNINGS = [
 
 class Plausibility(Case):
     def test_each_warning_once_with_its_first_line_and_counted(self):
-        summary, err = self.summary_of(fixture_log("implausible.csv"))
+        done = self.run_with_summary("--csv", fixture_log("implausible.csv"))
+        summary, err = done.summary, done.err
         self.assertEqual(summary["rows"], 6)
         self.assertEqual(sorted(summary["warnings"]), sorted(key for key, *_ in WARNINGS))
         for key, rows, line, text in WARNINGS:
@@ -332,8 +407,8 @@ class Plausibility(Case):
                 self.assertEqual(err.count(text), 1, err)
         self.assertEqual(err.count("warning:"), len(WARNINGS))
         # Warned of, not refused: every row rated as without the checks.
-        _, rows = parse_output(self.ws.read("rated.csv"))
-        self.assert_rows_are_the_models(rows, points_of(rows))
+        _, rows = parse_output(done.out)
+        self.assert_rows_are_the_models(rows, harness.model_points(rows))
 
     def test_the_text_summary_counts_them(self):
         _, _, err = self.rate_fixture("implausible.csv")
@@ -356,14 +431,16 @@ class Plausibility(Case):
             with self.subTest(column=column):
                 log = f"time,{column},inlet,outlet,airflow,voltage,current\n" + "".join(
                     f"{60 * i},{v},7,29.5,1850,400,9.5\n" for i, v in enumerate(values))
-                summary, err = self.summary_of(self.ws.write("run.csv", log), *options)
+                done = self.run_with_summary("--csv", self.ws.write("run.csv", log), *options)
+                summary, err = done.summary, done.err
                 self.assertEqual(err.count("warning:"), 1, err)
                 self.assertIn(text, err)
                 self.assertEqual(summary["warnings"], {"humidity_above_100": {"rows": 2 if options else 1,
                                                                               "first_line": line}})
         # At 100 % exactly (the dew point at the inlet temperature), no warning.
         log = "time,dewpoint,inlet,outlet,airflow,voltage,current\n0,7,7,29.5,1850,400,9.5\n"
-        summary, err = self.summary_of(self.ws.write("run.csv", log))
+        done = self.run_with_summary("--csv", self.ws.write("run.csv", log))
+        summary, err = done.summary, done.err
         self.assertNotIn("warning", err)
         self.assertNotIn("warnings", summary)
 
@@ -375,12 +452,14 @@ class Plausibility(Case):
             ("flow-at-outlet.csv", []),
         ]:
             with self.subTest(log=log, options=options):
-                summary, err = self.summary_of(fixture_log(log), *options)
+                done = self.run_with_summary("--csv", fixture_log(log), *options)
+                summary, err = done.summary, done.err
                 self.assertNotIn("warning", err)
                 self.assertNotIn("warnings", summary)
         dry_spell = self.ws.write("run.csv", "humidity,inlet,outlet,airflow,voltage,current\n"
                                              "0.5,7,29.5,1850,400,9.5\n40,7,29.5,1850,400,9.5\n")
-        summary, err = self.summary_of(dry_spell)
+        done = self.run_with_summary("--csv", dry_spell)
+        summary, err = done.summary, done.err
         self.assertNotIn("warning", err)
         self.assertNotIn("warnings", summary)
 

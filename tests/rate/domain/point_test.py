@@ -1,13 +1,12 @@
 #!/usr/bin/env python3
-"""End-to-end tests of the tool tovrane-rate: a single point, --version, bad input.
+"""End-to-end tests of a single operating point: its figures, the units it is
+given in (--unit) and shown in.
 
 Expected figures come from tests/model/tovrane_model.py, the tool's
 composition of the module's formulas, rounded for a person as the tool
 rounds them (harness.for_person).
 """
 import functools
-import os
-import re
 import unittest
 
 import harness
@@ -120,43 +119,6 @@ class Rating(unittest.TestCase):
         for unit in ["m", "%", "\u00b0C", "m\u00b3/h", "V", "A", "kg/m\u00b3",
                      "J/(kg\u00b7K)", "kg/s", "W"]:
             self.assertIn(" " + unit + "\n", out)
-
-    def test_help_lists_options_with_units_and_defaults(self):
-        code, out, _ = run("--help")
-        self.assertEqual(code, 0)
-        for text in ["--altitude", "--humidity", "--inlet", "--outlet", "--airflow",
-                     "--voltage", "--current", "--library", "default 6.5", "m\u00b3/h"]:
-            self.assertIn(text, out)
-
-
-def header_version():
-    """The version the public header states, as MAJOR.MINOR.PATCH."""
-    text = (harness.SOURCE / "include" / "tovrane.h").read_text(encoding="utf-8")
-    return ".".join(re.search(rf"#define TOVRANE_VERSION_{part} (\d+)", text).group(1)
-                    for part in ["MAJOR", "MINOR", "PATCH"])
-
-
-class Version(unittest.TestCase):
-    def test_version_and_the_module_it_would_load(self):
-        code, out, err = run("--version")
-        self.assertEqual(code, 0, err)
-        lines = out.splitlines()
-        self.assertEqual(lines[0], "tovrane-rate " + header_version())
-        self.assertTrue(lines[1].startswith("module: "), out)
-        module = lines[1][len("module: "):]
-        # The file it names is the one a rating loads.
-        code, rated, err = run()
-        self.assertEqual(code, 0, err)
-        self.assertIn(os.path.basename(module.replace("\\", "/")), rated.splitlines()[0].replace("\\", "/"))
-
-    def test_version_names_the_library_option(self):
-        code, out, err = run("--library", harness.fixture("incomplete_module"), "--version")
-        self.assertEqual(code, 2)
-        self.assertEqual(out, f"tovrane-rate {header_version()}\nmodule: none loadable\n")
-        self.assertIn("missing export GetAirRho", err)
-
-    def test_short_help_is_help(self):
-        self.assertEqual(run("-h"), run("--help"))
 
 
 if __name__ == "__main__":

@@ -1,16 +1,16 @@
 /*
  * log_time_test.cpp - a log's times as text: the periods' ISO times (for
- * programs) and the report's clock times, zones and ticks (for people),
- * each fraction rounded before the clock is formed so that it carries into
- * the next second rather than showing as 59.9999; and what is read
- * before a log: a window's bounds, and which time units may be a zone.
+ * programs) and the report's clock times and zones (for people), each
+ * fraction rounded before the clock is formed so that it carries into the
+ * next second rather than showing as 59.9999; and what is read before a
+ * log: a window's bounds, and which time units may be a zone. The plots'
+ * clock ticks: report/report_labels_test.cpp.
  */
 #include <gtest/gtest.h>
 
 #include <cstdint>
 
 #include "log_time.h"
-#include "report_drawing.h"
 
 namespace {
 
@@ -88,20 +88,6 @@ TEST(ReportZoneText, TheLogsOffset)
     EXPECT_EQ(tovrane::log::ZoneText(Clock(kOrigin, 0)), "UTC");
     EXPECT_EQ(tovrane::log::ZoneText(Clock(kOrigin, 3600)), "UTC+01:00");
     EXPECT_EQ(tovrane::log::ZoneText(Clock(kOrigin, -19800)), "UTC-05:30");
-}
-
-/* Clock ticks show seconds for steps under a minute and the day once the span reaches one. */
-TEST(ReportClockTicks, DetailFollowsTheStepAndSpan)
-{
-    const std::int64_t clock = Clock(kOrigin, 3600).ClockOrigin();
-    const auto labels = [&](double span) {
-        std::string all;
-        for (const auto &t : tovrane::report::ClockTicks(clock, 0.0, span, 4)) all += t.label + " ";
-        return all;
-    };
-    EXPECT_EQ(labels(60.0), "10:30:00 10:30:15 10:30:30 10:30:45 10:31:00 ");
-    EXPECT_EQ(labels(3600.0), "10:30 10:45 11:00 11:15 11:30 ");
-    EXPECT_EQ(labels(2 * 86400.0), "03-14 12:00 03-15 00:00 03-15 12:00 03-16 00:00 ");
 }
 
 /* A time column's stated unit: let be where it plainly names no zone, else it may be the times' zone. */
