@@ -475,6 +475,8 @@ def read_arguments(argv=None):
     parser.add_argument("--module", help="the built module")
     parser.add_argument("--fixture", action="append", default=[], metavar="NAME=PATH", help="a test module")
     parser.add_argument("--sanitized", action="store_true", help="the tool is built with a sanitizer")
+    parser.add_argument("--only", action="append", default=[], metavar="CLASS",
+                        help="run this test class alone (CMake registers each class as a test: test_classes.py)")
     parser.add_argument("--emulator", nargs=argparse.REMAINDER, default=[], help="the rest: the emulator")
     options = parser.parse_args(sys.argv[1:] if argv is None else argv)
     RATE = os.path.abspath(options.rate)
@@ -484,10 +486,15 @@ def read_arguments(argv=None):
     EMULATOR = list(options.emulator)
     WINDOWS = RATE.lower().endswith(".exe")
     SANITIZED = options.sanitized
+    ONLY[:] = options.only
+
+
+# The test classes to run (--only), or every one of the script.
+ONLY = []
 
 
 def run_tests():
-    unittest.main(argv=[sys.argv[0]], verbosity=2)
+    unittest.main(argv=[sys.argv[0]] + ONLY, verbosity=2)
 
 
 # The largest file a test's run may write. A rating that runs away (an
