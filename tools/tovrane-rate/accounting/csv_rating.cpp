@@ -826,7 +826,7 @@ SummaryFigures RateLog(std::FILE *in, const std::string &inputName, Rater &rater
                        const LogSinks &sinks)
 {
     log::Reader reader(in, inputName, settings.format.dialect);
-    if (!reader.ReadHeader()) throw log::InputError(inputName + ": empty input, no header row");
+    if (!reader.ReadHeader()) throw log::InputError(reader.name() + ": empty input, no header row");
     LogRater log(reader, settings, sinks, rater);
     log::Writer writer(sinks.rated, reader.separator(), reader.lineEnd(),
                        DecimalCommaOut(settings.format, reader.separator()));
