@@ -94,6 +94,8 @@ RUNS = [
     ("generated", {"tolerance": {"inlet": 0.5, "airflow": "3%", "heat_power": 2000.0}, "set": {"inlet": 7},
                    "tolerance_mean": {"inlet": 0.3}, "steady_for": "2min", "u_inlet": 0.1}),
     ("generated", {"tolerance": {"inlet": 100.0}, "steady_for": 60, "window": "steady", "periods": 900}),
+    # Durations as the tool takes them, with a unit.
+    ("generated", {"periods": "15min", "max_gap": "0.25h", "tolerance": {"inlet": 100.0}, "steady_for": "90s"}),
 ]
 
 

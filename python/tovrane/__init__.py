@@ -200,9 +200,11 @@ def rate_log(source: Any, **options: Any) -> RatedLog:
               electrical_power: --electrical_power), ``from_`` for --from:
               the stand-ins altitude (m), humidity (%), inlet and outlet
               (degC), airflow (m^3/h), voltage (V), current (A), pressure
-              (hPa), electrical_power (W); from_ and to (the log's time form); max_gap
-              (s); periods=True or periods=SECONDS (the periods' length,
-              default 3600 s); skip_bad_rows=True; the uncertainties
+              (hPa), electrical_power (W); from_ and to (the log's time form);
+              the durations max_gap, periods=True or periods=DURATION (the
+              periods' length, default 3600 s) and steady_for, each in
+              seconds or as text with s, min or h ("15min", "1h");
+              skip_bad_rows=True; the uncertainties
               u_NAME (a number in the unit, or "2%"), r_inlet_outlet,
               coverage_factor; the steady state's tolerance,
               tolerance_mean and set as a dict of quantity to value

@@ -214,9 +214,14 @@ TEST(OptionTable, EveryErrorHasTheOneShape)
         {{"--speed", "3"}, "option '--speed' is unknown"},
         {{"stray"}, "argument 'stray' is not an option (an option begins with '--'; see the list in --help)"},
         {{"-x"}, "argument '-x' is not an option (an option begins with '--'; see the list in --help)"},
-        {{"--csv", "l", "--max-gap", "-1"}, "option '--max-gap': value '-1' is not 0 or a positive number of seconds"},
+        {{"--csv", "l", "--max-gap", "-1"}, "option '--max-gap': value '-1' is not 0 or a positive, finite duration"},
         {{"--csv", "l", "--periods", "p", "--period", "0"},
-         "option '--period': value '0' is not a positive number of seconds"},
+         "option '--period': value '0' is not a positive, finite duration"},
+        // The value as it was given, not as it was read: 1.7e308, not 1.7e+308.
+        {{"--unit", "airflow=m3/s", "--airflow", "1.7e308"},
+         "option '--airflow': value '1.7e308' is not a finite number in m\u00b3/h (from m3/s)"},
+        {{"--unit", "inlet=F", "--inlet=1.70E308"}, "option '--inlet': value '1.70E308' is not a finite number in "
+                                                     "\u00b0C (from F)"},
         {{"--csv", "l", "--from", "soon"},
          "option '--from': value 'soon' is not a time in a form read without --time-format: seconds, ISO 8601 "
          "(2026-03-14T09:30:00[.fff][Z|+01:00]) or DD.MM.YYYY hh:mm[:ss]; give its form with --time-format, e.g. "
@@ -251,7 +256,8 @@ TEST(OptionTable, EveryErrorHasTheOneShape)
         {{"--csv", "l", "--header-line", "0"},
          "option '--header-line': value '0' is not a line number (1 for the first line)"},
         // A value is read as it comes: its error before what the option needs.
-        {{"--max-gap", "x"}, "option '--max-gap': value 'x' is not a number"},
+        {{"--max-gap", "x"}, "option '--max-gap': value 'x' is not a number (a duration: seconds, or with s, min or h: 90, "
+                              "30min, 1h)"},
         // The window's bounds against each other, before any log is read.
         {{"--csv", "l", "--from", "30", "--to", "10"}, "option '--from': value '30' is later than the --to value '10'"},
         {{"--csv", "l", "--from", "10", "--to", "2026-03-14T10:00:00Z"},
@@ -301,6 +307,42 @@ TEST(OptionTable, EveryErrorHasTheOneShape)
     for (const auto &[args, message] : cases) {
         SCOPED_TRACE(args.empty() ? "" : args[0]);
         EXPECT_EQ(Outcome(args), message);
+    }
+}
+
+// Every option of a duration reads the same forms, with the one parser.
+TEST(OptionTable, EveryDurationTakesSecondsOrAUnit)
+{
+    const auto seconds = [](const std::string &name, const Request &r) {
+        return name == "max-gap" ? r.log.maxGapSeconds
+               : name == "period" ? r.log.periodSeconds
+                                  : r.log.steady.steadyForSeconds;
+    };
+    const std::vector<std::pair<std::string, double>> forms = {
+        {"90", 90.0}, {"90s", 90.0}, {"1.5min", 90.0}, {"0.5h", 1800.0}, {" 30min ", 1800.0}, {"2.5e1s", 25.0},
+    };
+    const std::string shape = " (a duration: seconds, or with s, min or h: 90, 30min, 1h)";
+    for (const std::string name : {"max-gap", "period", "steady-for"}) {
+        SCOPED_TRACE(name);
+        const Option *option = tovrane::plan::Find(name);
+        ASSERT_NE(option, nullptr);
+        EXPECT_EQ(option->value, "DURATION");
+        for (const auto &[text, expected] : forms) {
+            Request request;
+            OptionProblem problem;
+            ASSERT_TRUE(Parse(With(Context(*option), {"--" + name, text}), &request, &problem)) << problem.Message();
+            EXPECT_EQ(seconds(name, request), expected) << text;
+        }
+        const std::string notPositive =
+            name == "max-gap" ? "is not 0 or a positive, finite duration" : "is not a positive, finite duration";
+        const std::vector<std::pair<std::string, std::string>> refused = {
+            {"2d", "is not a number" + shape}, {"min", "is not a number" + shape},
+            {"1e999h", "is out of range" + shape}, {"inf", notPositive}, {"-1min", notPositive},
+        };
+        for (const auto &[text, why] : refused) {
+            EXPECT_EQ(Outcome(With(Context(*option), {"--" + name, text})),
+                      "option '--" + name + "': value '" + text + "' " + why);
+        }
     }
 }
 

@@ -188,7 +188,7 @@ class BadOptions(harness.ToolTest):
         (["--csv", "run.csv", "--electrical_power", "nan"], ["'--electrical_power'", "not a finite number"]),
         (["--csv", "run.csv", "--altitude", "inf"], ["'--altitude'", "'inf'", "not a finite number"]),
         (["--airflow", "1e306", "--unit", "airflow=m3/s"],
-         ["option '--airflow': value '1e+306' is not a finite number in m\u00b3/h (from m3/s)"]),
+         ["option '--airflow': value '1e306' is not a finite number in m\u00b3/h (from m3/s)"]),
         # A single point's --unit converts its option's value: without the value, or for the time, nothing.
         (["--unit", "time=ms"], ["option '--unit': value 'time=ms' needs '--csv FILE' (a single point has no time)"]),
         (["--inlet", "280", "--unit", "outlet=K"],

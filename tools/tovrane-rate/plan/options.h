@@ -42,8 +42,9 @@ struct Request {
      * a time shown without the blanks around it, which the reading ignores.
      */
     std::string commandLine;
-    /* Per row of Table(): the option was given. */
+    /* Per row of Table(): the option was given, and its value as given (a per-quantity option's last), for messages. */
     std::vector<bool> given;
+    std::vector<std::string> values;
 
     bool logMode() const { return !csv.empty(); }
 };
