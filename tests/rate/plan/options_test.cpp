@@ -107,20 +107,33 @@ TEST(OptionTable, EveryValuedOptionHasASample)
     }
 }
 
+// The names an option is given by: its own, and one with '-' for each '_' (--electrical-power).
+std::vector<std::string> SpellingsOf(const Option &option)
+{
+    std::string hyphenated = option.name;
+    for (char &c : hyphenated) c = c == '_' ? '-' : c;
+    return hyphenated == option.name ? std::vector<std::string>{option.name}
+                                     : std::vector<std::string>{option.name, hyphenated};
+}
+
 TEST(OptionTable, EveryOptionIsInTheHelpAndTheManualPage)
 {
     const std::string help = tovrane::plan::HelpText();
     const std::string manual = tovrane::plan::ManualPage("0.0.0");
     for (const Option &option : Table()) {
-        std::string lead = "--" + option.name + (option.value.empty() ? "" : " " + option.value);
+        std::string lead, roffLead;
+        for (const std::string &name : SpellingsOf(option)) {
+            lead += (lead.empty() ? "--" : ", --") + name;
+            std::string roffName;
+            for (const char c : name) roffName += c == '-' ? std::string("\\-") : std::string(1, c);
+            roffLead += (roffLead.empty() ? "" : ", ") + std::string("\\fB\\-\\-") + roffName + "\\fR";
+        }
+        lead += option.value.empty() ? "" : " " + option.value;
         if (option.shortName != '\0') lead = std::string("-") + option.shortName + ", " + lead;
         // Its text beside it, or below it when the lead is too long.
         EXPECT_TRUE(help.find("\n  " + lead + " ") != std::string::npos ||
                     help.find("\n  " + lead + "\n") != std::string::npos)
             << lead;
-        std::string roffName;
-        for (const char c : option.name) roffName += c == '-' ? std::string("\\-") : std::string(1, c);
-        std::string roffLead = "\\fB\\-\\-" + roffName + "\\fR";
         if (!option.value.empty()) roffLead += " \\fI" + option.value + "\\fR";
         if (option.shortName != '\0') roffLead = "\\fB\\-" + std::string(1, option.shortName) + "\\fR, " + roffLead;
         EXPECT_NE(manual.find(".TP\n" + roffLead + "\n"), std::string::npos) << roffLead;
@@ -172,6 +185,35 @@ TEST(OptionTable, EachOptionTakesItsValueBothWaysAndOnlyOnce)
                                                                   "=" + other + " if that is meant)");
         }
     }
+}
+
+// A name with '_' (a quantity's: electrical_power) is also given with '-', as every other name of
+// more than one word is: the same option, read the same way, once whichever spelling.
+TEST(OptionTable, EachSpellingOfAnOptionIsTheOption)
+{
+    std::map<std::string, std::string> named; // each spelling, the option it names
+    for (const Option &option : Table()) {
+        SCOPED_TRACE(option.name);
+        const std::vector<std::string> spellings = SpellingsOf(option);
+        for (const std::string &name : spellings) {
+            EXPECT_TRUE(named.emplace(name, option.name).second) << name << " names two options";
+            EXPECT_EQ(tovrane::plan::Find(name), &option) << name;
+        }
+        if (spellings.size() == 1 || option.flag != nullptr) continue;
+        const Args context = Context(option);
+        const std::string value = kSamples.at(option.name);
+        Request bySpelling, byName;
+        OptionProblem problem;
+        ASSERT_TRUE(Parse(With(context, {"--" + spellings[1], value}), &bySpelling, &problem)) << problem.Message();
+        ASSERT_TRUE(Parse(With(context, {"--" + option.name + "=" + value}), &byName, &problem)) << problem.Message();
+        EXPECT_EQ(bySpelling.given, byName.given);
+        EXPECT_EQ(bySpelling.values, byName.values);
+        EXPECT_EQ(Outcome(With(context, {"--" + spellings[1] + "=" + value, "--" + option.name, value})),
+                  "option '--" + option.name + "' is given more than once");
+    }
+    EXPECT_EQ(tovrane::plan::Find("u-electrical-power"), tovrane::plan::Find("u-electrical_power"));
+    EXPECT_EQ(Outcome({"--electrical-powr", "3000"}), "option '--electrical-powr' is unknown");
+    EXPECT_EQ(Outcome({"--max_gap", "60"}), "option '--max_gap' is unknown"); // '_' is never read as '-'
 }
 
 TEST(OptionTable, WhatAnOptionNeedsIsCheckedForEach)

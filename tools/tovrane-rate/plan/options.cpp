@@ -1,5 +1,6 @@
 #include "options.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -560,10 +561,20 @@ const std::vector<Option> &Table()
     return table;
 }
 
+std::vector<std::string> Spellings(const Option &option)
+{
+    std::string hyphenated = option.name;
+    std::replace(hyphenated.begin(), hyphenated.end(), '_', '-');
+    if (hyphenated == option.name) return {option.name};
+    return {option.name, hyphenated};
+}
+
 const Option *Find(std::string_view name)
 {
     for (const Option &option : Table()) {
-        if (option.name == name) return &option;
+        for (const std::string &spelling : Spellings(option)) {
+            if (spelling == name) return &option;
+        }
     }
     return nullptr;
 }
