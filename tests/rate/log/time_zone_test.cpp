@@ -190,10 +190,8 @@ TEST(ZoneFile, AClocksChangeIsNamedByItsLength)
         const char *words;
     } cases[] = {
         {"Berlin", {3600, 7200}, "AAA-1", "2026-03-29 02:30:00", "2026-10-25 02:30:00", "hour"},
-        {"Lord Howe", {37800, 39600}, "AAA-10:30", "2026-03-29 11:45:00", "2026-10-25 11:45:00",
-         "30 minutes"},
-        {"double summer time", {3600, 10800}, "AAA-1", "2026-03-29 03:00:00", "2026-10-25 03:00:00",
-         "2 hours"},
+        {"Lord Howe", {37800, 39600}, "AAA-10:30", "2026-03-29 11:45:00", "2026-10-25 11:45:00", "30 minutes"},
+        {"double summer time", {3600, 10800}, "AAA-1", "2026-03-29 03:00:00", "2026-10-25 03:00:00", "2 hours"},
         {"20 minutes", {3600, 4800}, "AAA-1", "2026-03-29 02:10:00", "2026-10-25 02:10:00", "20 minutes"},
     };
     for (const auto &c : cases) {
@@ -202,7 +200,8 @@ TEST(ZoneFile, AClocksChangeIsNamedByItsLength)
         file.offsets = c.offsets;
         file.footer = c.footer;
         std::string why;
-        const std::shared_ptr<const TimeZone> zone = TimeZone::Read("Test/Zone", "/zones/Test/Zone", file.Bytes(), &why);
+        const std::shared_ptr<const TimeZone> zone =
+            TimeZone::Read("Test/Zone", "/zones/Test/Zone", file.Bytes(), &why);
         ASSERT_NE(zone, nullptr) << why;
         using Parser = tovrane::log::TimeParser;
         const auto parsed = [&](Parser &parser, const char *text) {

@@ -259,11 +259,21 @@ TEST(OptionTable, EveryErrorHasTheOneShape)
         {{"--csv", "l", "--max-gap", "-1"}, "option '--max-gap': value '-1' is not 0 or a positive, finite duration"},
         {{"--csv", "l", "--periods", "p", "--period", "0"},
          "option '--period': value '0' is not a positive, finite duration"},
+        // Outside text that a reason quotes is escaped as the value is: control bytes, bytes no UTF-8.
+        {{"--csv", "l", "--unit", "inlet=\xB0K"},
+         "option '--unit': value 'inlet=\\xb0K' gives inlet '\\xb0K', not one of \u00b0C, degC, C, K, \u00b0F, degF, F"},
+        {{"--csv", "l", "--column", "t\x1bmp=T1"},
+         "option '--column': value 't\\x1bmp=T1' names 't\\x1bmp', not one of altitude, humidity, inlet, outlet, "
+         "airflow, voltage, current, pressure, electrical_power, dewpoint, time"},
+        {{"--csv", "l", "--tolerance", "sp\xE9l=1"},
+         "option '--tolerance': value 'sp\\xe9l=1' names no quantity or figure 'sp\\xe9l' (one of: altitude, "
+         "humidity, inlet, outlet, airflow, voltage, current, pressure, dewpoint, density, cp, mass_flow, "
+         "heat_power, electrical_power, cop)"},
         // The value as it was given, not as it was read: 1.7e308, not 1.7e+308.
         {{"--unit", "airflow=m3/s", "--airflow", "1.7e308"},
          "option '--airflow': value '1.7e308' is not a finite number in m\u00b3/h (from m3/s)"},
-        {{"--unit", "inlet=F", "--inlet=1.70E308"}, "option '--inlet': value '1.70E308' is not a finite number in "
-                                                     "\u00b0C (from F)"},
+        {{"--unit", "inlet=F", "--inlet=1.70E308"},
+         "option '--inlet': value '1.70E308' is not a finite number in \u00b0C (from F)"},
         {{"--csv", "l", "--from", "soon"},
          "option '--from': value 'soon' is not a time in a form read without --time-format: seconds, ISO 8601 "
          "(2026-03-14T09:30:00[.fff][Z|+01:00]) or DD.MM.YYYY hh:mm[:ss]; give its form with --time-format, e.g. "
@@ -298,8 +308,8 @@ TEST(OptionTable, EveryErrorHasTheOneShape)
         {{"--csv", "l", "--header-line", "0"},
          "option '--header-line': value '0' is not a line number (1 for the first line)"},
         // A value is read as it comes: its error before what the option needs.
-        {{"--max-gap", "x"}, "option '--max-gap': value 'x' is not a number (a duration: seconds, or with s, min or h: 90, "
-                              "30min, 1h)"},
+        {{"--max-gap", "x"},
+         "option '--max-gap': value 'x' is not a number (a duration: seconds, or with s, min or h: 90, 30min, 1h)"},
         // The window's bounds against each other, before any log is read.
         {{"--csv", "l", "--from", "30", "--to", "10"}, "option '--from': value '30' is later than the --to value '10'"},
         {{"--csv", "l", "--from", "10", "--to", "2026-03-14T10:00:00Z"},
@@ -356,7 +366,7 @@ TEST(OptionTable, EveryErrorHasTheOneShape)
 TEST(OptionTable, EveryDurationTakesSecondsOrAUnit)
 {
     const auto seconds = [](const std::string &name, const Request &r) {
-        return name == "max-gap" ? r.log.maxGapSeconds
+        return name == "max-gap"  ? r.log.maxGapSeconds
                : name == "period" ? r.log.periodSeconds
                                   : r.log.steady.steadyForSeconds;
     };
@@ -378,8 +388,9 @@ TEST(OptionTable, EveryDurationTakesSecondsOrAUnit)
         const std::string notPositive =
             name == "max-gap" ? "is not 0 or a positive, finite duration" : "is not a positive, finite duration";
         const std::vector<std::pair<std::string, std::string>> refused = {
-            {"2d", "is not a number" + shape}, {"min", "is not a number" + shape},
-            {"1e999h", "is out of range" + shape}, {"inf", notPositive}, {"-1min", notPositive},
+            {"2d", "is not a number" + shape},     {"min", "is not a number" + shape},
+            {"1e999h", "is out of range" + shape}, {"inf", notPositive},
+            {"-1min", notPositive},
         };
         for (const auto &[text, why] : refused) {
             EXPECT_EQ(Outcome(With(Context(*option), {"--" + name, text})),

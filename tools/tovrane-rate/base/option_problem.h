@@ -57,12 +57,15 @@ struct OptionProblem {
     bool hasValue = false;
     std::string reason;   /* "is not a number", "needs '--csv FILE'" */
 
-    /* "option '--inlet': value 'warm' is not a number", "option '--report' needs '--csv FILE'" */
+    /*
+     * "option '--inlet': value 'warm' is not a number", "option '--report' needs '--csv FILE'";
+     * the reason escaped too, for the outside text it may quote ("names 'sp\xe9ed'").
+     */
     std::string Message() const
     {
         const std::string what = option.rfind("--", 0) == 0 ? "option '" : "argument '";
         return what + Escaped(option) + "'" + (hasValue ? ": value '" + Escaped(value) + "'" : std::string()) + " " +
-               reason;
+               Escaped(reason);
     }
 };
 
