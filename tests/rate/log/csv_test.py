@@ -363,12 +363,13 @@ class BadInput(harness.ToolTest):
              ["column 4 (airflow): '\\xb0' is not a number; row skipped"]),
             ("a separator of a sep= line", b"sep=\x1b\ntime\x1binlet\n0\x1b7\n", [],
              ["read 2 fields separated by '\\x1b': 'time', 'inlet'"]),
-            ("a --column naming no column", header + row, ["--column", os.fsdecode(b"inlet=T\xb0")],
-             ["--column 'inlet=T\\xb0': no column of the header is named so"]),
             # A long field is shortened between two characters, never inside one.
             ("a long field", header + row + b"1,7," + b"a" * 59 + "\u00e9".encode() + b",1850,400,9.5\n", [],
              ["'" + "a" * 59 + "...' is not a number"]),
         ]
+        if not harness.WINDOWS:  # a Windows program's arguments are UTF-16: never bytes that are no UTF-8
+            cases.append(("a --column naming no column", header + row, ["--column", os.fsdecode(b"inlet=T\xb0")],
+                          ["--column 'inlet=T\\xb0': no column of the header is named so"]))
         for name, log, options, texts in cases:
             with self.subTest(case=name):
                 code, _, err = run("--csv", "-", "--output", os.devnull, *options, stdin=log)
