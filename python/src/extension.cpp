@@ -13,6 +13,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -53,6 +54,19 @@ std::string Shown(const std::string &text)
     PyObject *shown = PyUnicode_DecodeUTF8(text.data(), static_cast<py::ssize_t>(text.size()), "backslashreplace");
     if (shown == nullptr) throw py::error_already_set();
     return py::reinterpret_steal<py::str>(shown).cast<std::string>();
+}
+
+/*
+ * A log's text (a header's name, a field) as Python's os functions hold
+ * bytes that may not be UTF-8: each byte that is not part of well-formed
+ * UTF-8 a lone surrogate (U+DC80..U+DCFF), so that the text encoded with
+ * "surrogateescape" is the log's bytes again.
+ */
+py::str LogText(std::string_view text)
+{
+    PyObject *decoded = PyUnicode_DecodeUTF8(text.data(), static_cast<py::ssize_t>(text.size()), "surrogateescape");
+    if (decoded == nullptr) throw py::error_already_set();
+    return py::reinterpret_steal<py::str>(decoded);
 }
 
 /* A path back as Python has it (os.fsdecode): its bytes, whatever they are, round-trip. */
@@ -234,7 +248,8 @@ private:
 
 /*
  * A CSV text the tool wrote, column by column: float64 where every field
- * is a number unambiguously, else the fields' text. The last toolColumns
+ * is a number unambiguously, else the fields' text (as LogText holds it,
+ * the names too). The last toolColumns
  * columns are the tool's figures, read as it writes them; the others are
  * the log's fields as they came, read as the tool reads a log's numbers
  * (so "1.850" in a ';' log stays text, as the tool refuses it). Read twice
@@ -296,7 +311,7 @@ public:
                     if (numeric[c]) continue;
                     const std::string_view cell = c < fields.size() ? tovrane::log::Reader::Value(fields[c], &scratch)
                                                                     : std::string_view();
-                    texts[c].append(py::str(cell.data(), cell.size()));
+                    texts[c].append(LogText(cell));
                 }
             }
         }
@@ -307,7 +322,7 @@ public:
                 std::copy(numbers[c].begin(), numbers[c].end(), array.mutable_data());
                 column = std::move(array);
             }
-            columns.append(py::make_tuple(names[c], column));
+            columns.append(py::make_tuple(LogText(names[c]), column));
         }
         return columns;
     }

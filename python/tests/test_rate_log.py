@@ -94,6 +94,8 @@ RUNS = [
     ("generated", {"tolerance": {"inlet": 0.5, "airflow": "3%", "heat_power": 2000.0}, "set": {"inlet": 7},
                    "tolerance_mean": {"inlet": 0.3}, "steady_for": "2min", "u_inlet": 0.1}),
     ("generated", {"tolerance": {"inlet": 100.0}, "steady_for": 60, "window": "steady", "periods": 900}),
+    # Durations as the tool takes them, with a unit.
+    ("generated", {"periods": "15min", "max_gap": "0.25h", "tolerance": {"inlet": 100.0}, "steady_for": "90s"}),
 ]
 
 
@@ -528,3 +530,59 @@ def test_a_carried_column_is_numbers_only_where_the_tool_reads_every_field_unamb
         assert batch.dtype == np.float64 and [bits(v) for v in batch] == [bits(v) for v in values]
     for name in FIGURES + ["inlet", "airflow"]:
         assert np.asarray(rows[name]).dtype == np.float64, name
+
+
+# A Windows-1252 log: a degree sign in a header, an accent in a text field.
+CP1252 = (b"time,T amb [\xb0C],inlet,outlet,airflow,voltage,current,note\r\n"
+          b"0,5,7,29.5,1850,400,9.5,caf\xe9\r\n60,5.5,7.2,30,1850,400,9.5,ok\r\n120,6,7,31,1850,400,9.5,\xb0\r\n")
+
+
+def test_a_logs_bytes_that_are_no_utf8_are_in_rows_as_pythons_os_functions_hold_them(tovrane, tool, tmp_path):
+    """Decoded with surrogateescape, as os.fsdecode: they encode back to the log's bytes, and pandas'
+    read_csv(encoding_errors="surrogateescape") reads the rated log so."""
+    pandas = pytest.importorskip("pandas")
+    log = tmp_path / "cp1252.csv"
+    log.write_bytes(CP1252)
+    expected = tool.run(str(log))
+    assert expected.status == 0, expected.stderr
+    rated = tovrane.rate_log(str(log))
+    assert rated.rated_csv() == expected.rated
+    assert rated.summary == json.loads(expected.summary)
+    rows = rated.rows
+    assert list(rows.columns[:3]) == ["time", "T amb [\udcb0C]", "inlet"]
+    assert list(rows["note"]) == ["caf\udce9", "ok", "\udcb0"]
+    assert [bits(v) for v in rows["T amb [\udcb0C]"]] == [bits(5), bits(5.5), bits(6)]
+    # Back to the log's bytes, column by column, and as pandas reads the rated log.
+    header = b",".join(name.encode("utf-8", "surrogateescape") for name in rows.columns)
+    assert header == expected.rated.splitlines()[0]
+    assert [v.encode("utf-8", "surrogateescape") for v in rows["note"]] == [b"caf\xe9", b"ok", b"\xb0"]
+    read = pandas.read_csv(io.BytesIO(expected.rated), encoding_errors="surrogateescape", keep_default_na=False)
+    assert list(read.columns) == list(rows.columns) and list(read["note"]) == list(rows["note"])
+    # The same log from a text file object opened so, and from its rows as a DataFrame, rates alike.
+    with open(log, errors="surrogateescape", newline="") as text:
+        assert tovrane.rate_log(text).rated_csv() == expected.rated
+    again = tovrane.rate_log(rows[list(rows.columns[:8])])
+    for name in FIGURES:
+        assert [bits(v) for v in again.rows[name]] == [bits(v) for v in rows[name]], name
+    assert list(again.rows["note"]) == list(rows["note"])
+
+
+def test_a_name_rows_gave_with_bytes_that_are_no_utf8_names_the_column(tovrane, tool, tmp_path):
+    log = tmp_path / "cp1252.csv"
+    log.write_bytes(CP1252.replace(b",inlet,", b",Temp\xe9,"))
+    expected = tool.run(str(log), "--column", os.fsdecode(b"inlet=Temp\xe9"))
+    assert expected.status == 0, expected.stderr
+    rated = tovrane.rate_log(str(log), column={"inlet": "Temp\udce9"})
+    assert "Temp\udce9" in rated.rows
+    assert rated.rated_csv() == expected.rated
+    assert rated.summary == json.loads(expected.summary)
+
+
+def test_a_logs_bytes_that_are_no_utf8_are_escaped_in_its_messages(tovrane, tmp_path):
+    log = tmp_path / "cp1252.csv"
+    log.write_bytes(CP1252.replace(b",29.5,", b",caf\xe9,"))
+    rated = tovrane.rate_log(str(log), skip_bad_rows=True)
+    assert rated.skipped == [f"{log}:2: column 4 (outlet): 'caf\\xe9' is not a number; row skipped"]
+    with pytest.raises(tovrane.RatingError) as refused:
+        tovrane.rate_log(str(log))
+    assert str(refused.value) == f"{log}:2: column 4 (outlet): 'caf\\xe9' is not a number"

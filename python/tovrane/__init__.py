@@ -126,6 +126,10 @@ class RatedLog:
                (kg/s), heat_power (W), electrical_power (W) and cop; a dict
                of numpy arrays without pandas. A column whose every field
                is a number is float64, any other holds the fields' text.
+               A byte of the log that is not UTF-8 (a Windows-1252 degree
+               sign) is, in a name or a text, a lone surrogate, as
+               os.fsdecode holds it: text.encode("utf-8",
+               "surrogateescape") is the log's bytes.
     summary    the tool's JSON summary (--summary FILE) as a dict
     periods    the periods (--periods FILE) as rows, when asked for; else None
     skipped    the tool's message for each row skipped (skip_bad_rows=True)
@@ -177,6 +181,12 @@ class RatedLog:
         return self._rated.periods_csv if self._rated.periods() is not None else None
 
 
+def _log_bytes(text: str) -> bytes:
+    """Text back into a log's bytes: as UTF-8, a lone surrogate (U+DC80..U+DCFF) the byte it stands for, as
+    rows hold a byte that is not UTF-8 and os.fsencode gives a path's back."""
+    return text.encode("utf-8", "surrogateescape")
+
+
 def _option_text(value: Any) -> str:
     """An option's value as the command line gives it: numbers in their shortest exact form."""
     if isinstance(value, str):
@@ -200,9 +210,11 @@ def rate_log(source: Any, **options: Any) -> RatedLog:
               electrical_power: --electrical_power), ``from_`` for --from:
               the stand-ins altitude (m), humidity (%), inlet and outlet
               (degC), airflow (m^3/h), voltage (V), current (A), pressure
-              (hPa), electrical_power (W); from_ and to (the log's time form); max_gap
-              (s); periods=True or periods=SECONDS (the periods' length,
-              default 3600 s); skip_bad_rows=True; the uncertainties
+              (hPa), electrical_power (W); from_ and to (the log's time form);
+              the durations max_gap, periods=True or periods=DURATION (the
+              periods' length, default 3600 s) and steady_for, each in
+              seconds or as text with s, min or h ("15min", "1h");
+              skip_bad_rows=True; the uncertainties
               u_NAME (a number in the unit, or "2%"), r_inlet_outlet,
               coverage_factor; the steady state's tolerance,
               tolerance_mean and set as a dict of quantity to value
@@ -221,7 +233,8 @@ def rate_log(source: Any, **options: Any) -> RatedLog:
     option the tool refuses raises RatingError with the tool's message;
     nothing is printed.
     """
-    keywords: List[Tuple[str, Optional[str]]] = []
+    # Each value as the log's bytes: a name rows gave back (column={"inlet": "Temp\udce9"}) is the header's.
+    keywords: List[Tuple[str, Optional[bytes]]] = []
     for name, value in options.items():
         # The keyword itself: the extension finds the tool's option it names.
         if name == "periods":
@@ -229,16 +242,16 @@ def rate_log(source: Any, **options: Any) -> RatedLog:
                 continue
             keywords.append(("periods", None))
             if value is not True:
-                keywords.append(("period", _option_text(value)))
+                keywords.append(("period", _log_bytes(_option_text(value))))
         elif isinstance(value, dict):
             # Once per quantity: tolerance={"inlet": 0.3, "airflow": "2%"}.
-            keywords += [(name, f"{quantity}={_option_text(v)}") for quantity, v in value.items()]
+            keywords += [(name, _log_bytes(f"{quantity}={_option_text(v)}")) for quantity, v in value.items()]
         elif value is True:
             keywords.append((name, None))
         elif value is False or value is None:
             continue
         else:
-            keywords.append((name, _option_text(value)))
+            keywords.append((name, _log_bytes(_option_text(value))))
 
     module = _module()
     shown = ", ".join([_describe(source)] + [f"{k}={v!r}" for k, v in options.items()])
@@ -251,7 +264,7 @@ def rate_log(source: Any, **options: Any) -> RatedLog:
     elif hasattr(source, "read"):
         data = source.read()
         if isinstance(data, str):
-            data = data.encode("utf-8")
+            data = _log_bytes(data)  # a file opened with errors="surrogateescape" gives back its bytes
         stream_name = getattr(source, "name", None)
         # A file's name, in the file system's bytes as a path's; shown as the extension escapes them.
         shown_name = os.fsencode(stream_name) if isinstance(stream_name, (str, bytes)) and stream_name else b"<stream>"
@@ -303,7 +316,7 @@ def _csv_of_frame(frame: Any) -> bytes:
         for i, t in times.items():
             frame.isetitem(i, t)
         frame.index = index
-    return frame.to_csv(index=named_index).encode("utf-8")
+    return _log_bytes(frame.to_csv(index=named_index))
 
 
 def _describe(source: Any) -> str:

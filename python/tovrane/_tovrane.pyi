@@ -53,7 +53,7 @@ def cop(heat_power: float, electrical_power: float) -> float: ...
 @overload
 def cop(heat_power: _ArrayLike, electrical_power: _ArrayLike) -> Union[float, _Array]: ...
 
-_Keywords = Sequence[Tuple[str, Optional[str]]]
+_Keywords = Sequence[Tuple[str, Optional[bytes]]]  # each value as the log's bytes
 _Columns = List[Tuple[str, Union[_Array, List[str]]]]
 
 class RatedLog:

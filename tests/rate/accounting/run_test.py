@@ -249,7 +249,8 @@ class Gaps(Checks):
         times = [r[0] for r in HOLE]
         for options, max_gap in [([], 600.0), (["--max-gap", "900"], 900.0), (["--max-gap", "0"], 0.0),
                                  (["--max-gap", "59.5"], 59.5),
-                                 (["--max-gap", "720"], 720.0)]:  # the last interval is exactly the limit
+                                 (["--max-gap", "720"], 720.0),  # the last interval is exactly the limit
+                                 (["--max-gap", "12min"], 720.0), (["--max-gap", "0.25h"], 900.0)]:  # durations
             with self.subTest(options=options):
                 code, rows, summary, err, _ = rate(seconds_log(HOLE), *options)
                 self.assertEqual(code, 0, err)
@@ -385,6 +386,10 @@ class Periods(Checks):
         self.assertEqual([(g["start"], g["end"], g["rows"]) for g in got],
                          [("0", "3600", "3"), ("3600", "86400", "0"), ("86400", "90000", "3")])
         self.assertEqual(float(got[1]["covered_s"]), 23 * 3600.0)
+        # A period's length is a duration as --steady-for's is: 1h, 1.5min.
+        self.assertEqual(self.check_periods(seconds_log(HOLE), ["--period", "1h", "--max-gap", "0"], times, 0.0,
+                                            3600.0, max_gap=0.0), got)
+        self.check_periods(seconds_log(HOLE), ["--period", "1.5min"], times, 0.0, 90.0)
 
     def test_periods_of_a_log_in_ms_are_in_ms_and_select_their_rows_as_bounds(self):
         log = HEADER.replace("time,", "time [ms],") + "".join(

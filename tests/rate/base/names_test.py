@@ -67,6 +67,17 @@ class Names(harness.ToolTest):
         summary = self.run_with_summary(b"--csv", log, *SITE).summary  # read as strict UTF-8
         self.assertEqual(summary["input"], os.path.join(self.ws.dir, "Lauf \ufffd.csv"))
 
+    @harness.not_on_windows("Windows file names are UTF-16")
+    def test_messages_show_the_bytes_of_a_name_that_are_no_utf8_escaped(self):
+        # As the Python package shows such a path: \xe9, never the raw byte.
+        log = os.path.join(self.ws.dir.encode(), b"Lauf \xe9.csv")
+        with open(log, "wb") as f:
+            f.write(b"time,inlet,outlet,airflow,voltage,current\n0,7,warm,1850,400,9.5\n")
+        code, _, err = run(b"--csv", log)
+        self.assertEqual(code, 2, err)
+        self.assertEqual(err.splitlines()[0], "tovrane-rate: " + self.ws.dir + "/Lauf \\xe9.csv:2: column 3 (outlet): "
+                                              "'warm' is not a number")
+
     @unittest.skipUnless(sys.platform.startswith("linux"), "file names of any bytes")
     @native
     def test_json_is_valid_utf8_for_any_input_name(self):
@@ -98,7 +109,9 @@ class Names(harness.ToolTest):
                     self.assertIn(text, err)
                 self.assertNotIn("\x1b", err)
                 self.assertNotIn("ird\nname", err)
+        self.ws.write(name + ".empty", "")
         for args, text in [(["--csv", name + ".gone"], "cannot open " + shown + ".gone: "),
+                           (["--csv", name + ".empty"], shown + ".empty: empty input, no header row"),
                            (["--csv", name, "--output", name + "/r.csv"], "cannot write " + shown + "/r.csv: "),
                            (["--csv", name, "--summary", name], "option '--summary': value '" + shown + "' is the input")]:
             with self.subTest(args=args):

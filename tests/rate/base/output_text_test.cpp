@@ -16,6 +16,7 @@
 
 #include "json.h"
 #include "numbers.h"
+#include "option_problem.h"
 
 namespace {
 
@@ -243,6 +244,36 @@ TEST(JsonWriter, StringsAreEscapedAndAlwaysUtf8)
     for (const auto &c : cases) EXPECT_EQ(tovrane::base::json::String(c.text), c.json);
     EXPECT_EQ(tovrane::base::json::Number(kInf), "null");
     EXPECT_EQ(tovrane::base::json::Number(0.1 + 0.2), "0.30000000000000004");
+}
+
+// Outside text (a log's field or header, a file's name, an option's value)
+// as every message shows it: what a terminal would act on or show wrongly is
+// escaped, a control byte and a byte that is no UTF-8 (a Windows-1252 degree
+// sign) alike; well-formed UTF-8 is kept.
+TEST(Escaped, ControlBytesAndBytesThatAreNoUtf8)
+{
+    const struct {
+        std::string text;
+        const char *shown;
+    } cases[] = {
+        {"plain text: 7.5, inlet=T1", "plain text: 7.5, inlet=T1"},
+        {"a\tb", "a\tb"},                                            /* a tab is a blank */
+        {"a\nb\rc", "a\\nb\\rc"},
+        {std::string("29\0" "5", 4), "29\\05"},
+        {"\x1b[2J", "\\x1b[2J"},
+        {"T amb [\xB0" "C]", "T amb [\\xb0C]"},                     /* Windows-1252's degree sign */
+        {"caf\xE9", "caf\\xe9"},
+        {"T amb [\xC2\xB0" "C], caf\xC3\xA9", "T amb [\xC2\xB0" "C], caf\xC3\xA9"}, /* the same in UTF-8 */
+        {"\xE6\x97\xA5 \xF0\x9F\x8C\xA1", "\xE6\x97\xA5 \xF0\x9F\x8C\xA1"}, /* three and four bytes */
+        {"cut \xE2\x82", "cut \\xe2\\x82"},                          /* a sequence cut short */
+        {"\xC3(", "\\xc3("},
+        {"\xC0\xAF", "\\xc0\\xaf"},                                  /* an overlong form */
+        {"\xED\xA0\x80", "\\xed\\xa0\\x80"},                        /* a surrogate */
+        {"\xF4\x90\x80\x80", "\\xf4\\x90\\x80\\x80"},              /* beyond U+10FFFF */
+        {"\x9B" "31m", "\\x9b31m"},                                    /* a CSI of 8-bit terminals */
+        {"", ""},
+    };
+    for (const auto &c : cases) EXPECT_EQ(tovrane::base::Escaped(c.text), c.shown) << c.text;
 }
 
 TEST(JsonWriter, RefusesADocumentThatIsNotJson)

@@ -341,6 +341,43 @@ class BadInput(harness.ToolTest):
                 self.assertEqual(err.count("\n"), 1, err)  # the message, no summary
                 self.assertEqual(self.ws.names(), ["log.csv"])
 
+    def test_a_logs_bytes_that_are_no_utf8_are_escaped_in_every_message(self):
+        # A Windows-1252 log: its degree sign and accents reach the terminal escaped, as control bytes do,
+        # never as the raw bytes (a terminal in UTF-8 shows them as junk, one in Latin-1 may act on 0x9b).
+        header, row = HEADER.encode(), GOOD_ROW.encode()
+        cases = [
+            # name, log, options, texts standard error must hold
+            ("a field", header + row + b"1,7,caf\xe9,1850,400,9.5\n", [],
+             ["column 3 (outlet): 'caf\\xe9' is not a number"]),
+            ("a header's unit", b"time,T amb [\xb0C],outlet,airflow,voltage,current\n" + row,
+             ["--column", "inlet=#2"], ["column 2 ('T amb [\\xb0C]', inlet): the header's unit '\\xb0C' is not one"]),
+            ("a units row", header + b"s,\xb0F,C,m3/h,V,A\n" + row, ["--units-row"],
+             ["column 2 ('inlet', inlet): the units row's unit '\\xb0F' is not one"]),
+            ("a short record", header + b"0,7,29.5,1850,400\xe9\n", [],
+             ["column 6 (current) is missing: the row has 5 fields, the header 6: '0,7,29.5,1850,400\\xe9'"]),
+            ("a field beyond the header", header + b"0,7,29.5,1850,400,9.5,\xe9\n", [],
+             ["field 7 '\\xe9' is beyond the header's columns"]),
+            ("a header that is not bound", b"time,inlet,out\xb0let,airflow,voltage,current\n" + row, [],
+             ["'out\\xb0let'", "(--column outlet=#3)"]),
+            ("a skipped row", header + row + b"1,7,29.5,\xb0,400,9.5\n", ["--skip-bad-rows"],
+             ["column 4 (airflow): '\\xb0' is not a number; row skipped"]),
+            ("a separator of a sep= line", b"sep=\x1b\ntime\x1binlet\n0\x1b7\n", [],
+             ["read 2 fields separated by '\\x1b': 'time', 'inlet'"]),
+            # A long field is shortened between two characters, never inside one.
+            ("a long field", header + row + b"1,7," + b"a" * 59 + "\u00e9".encode() + b",1850,400,9.5\n", [],
+             ["'" + "a" * 59 + "...' is not a number"]),
+        ]
+        if not harness.WINDOWS:  # a Windows program's arguments are UTF-16: never bytes that are no UTF-8
+            cases.append(("a --column naming no column", header + row, ["--column", os.fsdecode(b"inlet=T\xb0")],
+                          ["--column 'inlet=T\\xb0': no column of the header is named so"]))
+        for name, log, options, texts in cases:
+            with self.subTest(case=name):
+                code, _, err = run("--csv", "-", "--output", os.devnull, *options, stdin=log)
+                self.assertEqual(code, 0 if "--skip-bad-rows" in options else 2, err)
+                for text in texts:
+                    self.assertIn(text, err)
+                self.assertNotIn("\ufffd", err)  # standard error is UTF-8 throughout
+
     def test_header_refused_before_any_row_on_standard_output(self):
         code, out, err = run("--csv", "-", stdin=b"inlet,outlet\n7,29.5\n")
         self.assertEqual(code, 2)

@@ -17,6 +17,8 @@
 #include <utility>
 #include <vector>
 
+#include "log_time.h"
+#include "numbers.h"
 #include "time_zone.h"
 
 namespace {
@@ -168,6 +170,59 @@ TEST(ZoneFile, OffsetsAtTheEdgesOfAZoneAreRead)
         const auto zone = TimeZone::Read("Test/Zone", "/zones/Test/Zone", c.file.Bytes(), &why);
         ASSERT_NE(zone, nullptr) << why;
         EXPECT_EQ(zone->OffsetAt(c.utc), c.offset);
+    }
+}
+
+/*
+ * The time a change of clocks skips or repeats, as long as it is: Berlin's
+ * hour, Lord Howe's 30 minutes (+10:30 to +11:00), a double summer time's
+ * two hours; and a log's time in it named so, skipped or repeated (a first
+ * row, a --from), never "the hour" for what is not one.
+ */
+TEST(ZoneFile, AClocksChangeIsNamedByItsLength)
+{
+    const struct {
+        const char *name;
+        std::vector<std::int32_t> offsets;
+        const char *footer;  /* after the last change: the offset of its type 0 */
+        const char *skipped; /* local times on 2026-03-29 and 2026-10-25, in the time changed */
+        const char *repeated;
+        const char *words;
+    } cases[] = {
+        {"Berlin", {3600, 7200}, "AAA-1", "2026-03-29 02:30:00", "2026-10-25 02:30:00", "hour"},
+        {"Lord Howe", {37800, 39600}, "AAA-10:30", "2026-03-29 11:45:00", "2026-10-25 11:45:00", "30 minutes"},
+        {"double summer time", {3600, 10800}, "AAA-1", "2026-03-29 03:00:00", "2026-10-25 03:00:00", "2 hours"},
+        {"20 minutes", {3600, 4800}, "AAA-1", "2026-03-29 02:10:00", "2026-10-25 02:10:00", "20 minutes"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ZoneFile file;
+        file.offsets = c.offsets;
+        file.footer = c.footer;
+        std::string why;
+        const std::shared_ptr<const TimeZone> zone =
+            TimeZone::Read("Test/Zone", "/zones/Test/Zone", file.Bytes(), &why);
+        ASSERT_NE(zone, nullptr) << why;
+        using Parser = tovrane::log::TimeParser;
+        const auto parsed = [&](Parser &parser, const char *text) {
+            double seconds = 0.0;
+            const char *reason = nullptr;
+            const bool read = parser.Parse(text, tovrane::base::Decimals::kPoint, &seconds, &reason);
+            return read ? std::string() : std::string(reason);
+        };
+        Parser skipping(tovrane::log::TimeReading{"", zone});
+        EXPECT_EQ(parsed(skipping, c.skipped), std::string("is in the ") + c.words +
+                                                   " skipped where the clocks go forward (--time-zone): no such time "
+                                                   "there");
+        Parser repeating(tovrane::log::TimeReading{"", zone});
+        EXPECT_EQ(parsed(repeating, c.repeated), "");
+        const std::string warning = repeating.TakeWarning();
+        EXPECT_EQ(warning.substr(0, warning.find(',')),
+                  std::string("is in the ") + c.words + " repeated where the clocks go back in --time-zone Test/Zone");
+        double seconds = 0.0;
+        EXPECT_FALSE(repeating.ParseBound(c.repeated, "--from", &seconds, &why));
+        EXPECT_EQ(why.substr(0, why.find(',')),
+                  std::string("is in the ") + c.words + " repeated where the clocks go back in --time-zone Test/Zone");
     }
 }
 

@@ -278,6 +278,20 @@ class Zones(PeriodStarts):
                                  "--time-zone", "Europe/Berlin")
         self.assertNotIn("warning", err)
 
+    def test_lord_howes_half_hour_is_named_as_long_as_it_is(self):
+        # Australia/Lord_Howe changes its clocks by 30 minutes (+10:30 to +11:00): never "the hour".
+        if not zone_database() or not os.path.exists("/usr/share/zoneinfo/Australia/Lord_Howe"):
+            self.skipTest("no zone database")
+        zone = ["--time-zone", "Australia/Lord_Howe"]
+        code, _, err = run("--csv", "-", *zone, stdin=HEAD + "2026-10-04 02:15:00" + ROW)
+        self.assertEqual(code, 2)
+        self.assertIn("'2026-10-04 02:15:00' is in the 30 minutes skipped where the clocks go forward", err)
+        got, err = self.periods_of(HEAD + "2026-04-05 01:45:00" + ROW, *zone)
+        self.assertEqual(got, ["2026-04-04T14:45:00Z"])  # the first instant, +11:00
+        self.assertIn("'2026-04-05 01:45:00' is in the 30 minutes repeated where the clocks go back in --time-zone "
+                      "Australia/Lord_Howe, and no row above places it: read as the first of its two instants, "
+                      "2026-04-05T01:45:00+11:00, not 2026-04-05T01:45:00+10:30", err)
+
     def test_zone_refusals(self):
         code, _, err = run("--csv", "-", "--time-zone", "Mars/Olympus", stdin=HEAD)
         self.assertEqual(code, 2)

@@ -107,20 +107,33 @@ TEST(OptionTable, EveryValuedOptionHasASample)
     }
 }
 
+// The names an option is given by: its own, and one with '-' for each '_' (--electrical-power).
+std::vector<std::string> SpellingsOf(const Option &option)
+{
+    std::string hyphenated = option.name;
+    for (char &c : hyphenated) c = c == '_' ? '-' : c;
+    return hyphenated == option.name ? std::vector<std::string>{option.name}
+                                     : std::vector<std::string>{option.name, hyphenated};
+}
+
 TEST(OptionTable, EveryOptionIsInTheHelpAndTheManualPage)
 {
     const std::string help = tovrane::plan::HelpText();
     const std::string manual = tovrane::plan::ManualPage("0.0.0");
     for (const Option &option : Table()) {
-        std::string lead = "--" + option.name + (option.value.empty() ? "" : " " + option.value);
+        std::string lead, roffLead;
+        for (const std::string &name : SpellingsOf(option)) {
+            lead += (lead.empty() ? "--" : ", --") + name;
+            std::string roffName;
+            for (const char c : name) roffName += c == '-' ? std::string("\\-") : std::string(1, c);
+            roffLead += (roffLead.empty() ? "" : ", ") + std::string("\\fB\\-\\-") + roffName + "\\fR";
+        }
+        lead += option.value.empty() ? "" : " " + option.value;
         if (option.shortName != '\0') lead = std::string("-") + option.shortName + ", " + lead;
         // Its text beside it, or below it when the lead is too long.
         EXPECT_TRUE(help.find("\n  " + lead + " ") != std::string::npos ||
                     help.find("\n  " + lead + "\n") != std::string::npos)
             << lead;
-        std::string roffName;
-        for (const char c : option.name) roffName += c == '-' ? std::string("\\-") : std::string(1, c);
-        std::string roffLead = "\\fB\\-\\-" + roffName + "\\fR";
         if (!option.value.empty()) roffLead += " \\fI" + option.value + "\\fR";
         if (option.shortName != '\0') roffLead = "\\fB\\-" + std::string(1, option.shortName) + "\\fR, " + roffLead;
         EXPECT_NE(manual.find(".TP\n" + roffLead + "\n"), std::string::npos) << roffLead;
@@ -174,6 +187,35 @@ TEST(OptionTable, EachOptionTakesItsValueBothWaysAndOnlyOnce)
     }
 }
 
+// A name with '_' (a quantity's: electrical_power) is also given with '-', as every other name of
+// more than one word is: the same option, read the same way, once whichever spelling.
+TEST(OptionTable, EachSpellingOfAnOptionIsTheOption)
+{
+    std::map<std::string, std::string> named; // each spelling, the option it names
+    for (const Option &option : Table()) {
+        SCOPED_TRACE(option.name);
+        const std::vector<std::string> spellings = SpellingsOf(option);
+        for (const std::string &name : spellings) {
+            EXPECT_TRUE(named.emplace(name, option.name).second) << name << " names two options";
+            EXPECT_EQ(tovrane::plan::Find(name), &option) << name;
+        }
+        if (spellings.size() == 1 || option.flag != nullptr) continue;
+        const Args context = Context(option);
+        const std::string value = kSamples.at(option.name);
+        Request bySpelling, byName;
+        OptionProblem problem;
+        ASSERT_TRUE(Parse(With(context, {"--" + spellings[1], value}), &bySpelling, &problem)) << problem.Message();
+        ASSERT_TRUE(Parse(With(context, {"--" + option.name + "=" + value}), &byName, &problem)) << problem.Message();
+        EXPECT_EQ(bySpelling.given, byName.given);
+        EXPECT_EQ(bySpelling.values, byName.values);
+        EXPECT_EQ(Outcome(With(context, {"--" + spellings[1] + "=" + value, "--" + option.name, value})),
+                  "option '--" + option.name + "' is given more than once");
+    }
+    EXPECT_EQ(tovrane::plan::Find("u-electrical-power"), tovrane::plan::Find("u-electrical_power"));
+    EXPECT_EQ(Outcome({"--electrical-powr", "3000"}), "option '--electrical-powr' is unknown");
+    EXPECT_EQ(Outcome({"--max_gap", "60"}), "option '--max_gap' is unknown"); // '_' is never read as '-'
+}
+
 TEST(OptionTable, WhatAnOptionNeedsIsCheckedForEach)
 {
     const std::map<Needs, std::vector<std::pair<Args, std::string>>> refusals = {
@@ -214,9 +256,24 @@ TEST(OptionTable, EveryErrorHasTheOneShape)
         {{"--speed", "3"}, "option '--speed' is unknown"},
         {{"stray"}, "argument 'stray' is not an option (an option begins with '--'; see the list in --help)"},
         {{"-x"}, "argument '-x' is not an option (an option begins with '--'; see the list in --help)"},
-        {{"--csv", "l", "--max-gap", "-1"}, "option '--max-gap': value '-1' is not 0 or a positive number of seconds"},
+        {{"--csv", "l", "--max-gap", "-1"}, "option '--max-gap': value '-1' is not 0 or a positive, finite duration"},
         {{"--csv", "l", "--periods", "p", "--period", "0"},
-         "option '--period': value '0' is not a positive number of seconds"},
+         "option '--period': value '0' is not a positive, finite duration"},
+        // Outside text that a reason quotes is escaped as the value is: control bytes, bytes no UTF-8.
+        {{"--csv", "l", "--unit", "inlet=\xB0K"},
+         "option '--unit': value 'inlet=\\xb0K' gives inlet '\\xb0K', not one of \u00b0C, degC, C, K, \u00b0F, degF, F"},
+        {{"--csv", "l", "--column", "t\x1bmp=T1"},
+         "option '--column': value 't\\x1bmp=T1' names 't\\x1bmp', not one of altitude, humidity, inlet, outlet, "
+         "airflow, voltage, current, pressure, electrical_power, dewpoint, time"},
+        {{"--csv", "l", "--tolerance", "sp\xE9l=1"},
+         "option '--tolerance': value 'sp\\xe9l=1' names no quantity or figure 'sp\\xe9l' (one of: altitude, "
+         "humidity, inlet, outlet, airflow, voltage, current, pressure, dewpoint, density, cp, mass_flow, "
+         "heat_power, electrical_power, cop)"},
+        // The value as it was given, not as it was read: 1.7e308, not 1.7e+308.
+        {{"--unit", "airflow=m3/s", "--airflow", "1.7e308"},
+         "option '--airflow': value '1.7e308' is not a finite number in m\u00b3/h (from m3/s)"},
+        {{"--unit", "inlet=F", "--inlet=1.70E308"},
+         "option '--inlet': value '1.70E308' is not a finite number in \u00b0C (from F)"},
         {{"--csv", "l", "--from", "soon"},
          "option '--from': value 'soon' is not a time in a form read without --time-format: seconds, ISO 8601 "
          "(2026-03-14T09:30:00[.fff][Z|+01:00]) or DD.MM.YYYY hh:mm[:ss]; give its form with --time-format, e.g. "
@@ -251,7 +308,8 @@ TEST(OptionTable, EveryErrorHasTheOneShape)
         {{"--csv", "l", "--header-line", "0"},
          "option '--header-line': value '0' is not a line number (1 for the first line)"},
         // A value is read as it comes: its error before what the option needs.
-        {{"--max-gap", "x"}, "option '--max-gap': value 'x' is not a number"},
+        {{"--max-gap", "x"},
+         "option '--max-gap': value 'x' is not a number (a duration: seconds, or with s, min or h: 90, 30min, 1h)"},
         // The window's bounds against each other, before any log is read.
         {{"--csv", "l", "--from", "30", "--to", "10"}, "option '--from': value '30' is later than the --to value '10'"},
         {{"--csv", "l", "--from", "10", "--to", "2026-03-14T10:00:00Z"},
@@ -301,6 +359,43 @@ TEST(OptionTable, EveryErrorHasTheOneShape)
     for (const auto &[args, message] : cases) {
         SCOPED_TRACE(args.empty() ? "" : args[0]);
         EXPECT_EQ(Outcome(args), message);
+    }
+}
+
+// Every option of a duration reads the same forms, with the one parser.
+TEST(OptionTable, EveryDurationTakesSecondsOrAUnit)
+{
+    const auto seconds = [](const std::string &name, const Request &r) {
+        return name == "max-gap"  ? r.log.maxGapSeconds
+               : name == "period" ? r.log.periodSeconds
+                                  : r.log.steady.steadyForSeconds;
+    };
+    const std::vector<std::pair<std::string, double>> forms = {
+        {"90", 90.0}, {"90s", 90.0}, {"1.5min", 90.0}, {"0.5h", 1800.0}, {" 30min ", 1800.0}, {"2.5e1s", 25.0},
+    };
+    const std::string shape = " (a duration: seconds, or with s, min or h: 90, 30min, 1h)";
+    for (const std::string name : {"max-gap", "period", "steady-for"}) {
+        SCOPED_TRACE(name);
+        const Option *option = tovrane::plan::Find(name);
+        ASSERT_NE(option, nullptr);
+        EXPECT_EQ(option->value, "DURATION");
+        for (const auto &[text, expected] : forms) {
+            Request request;
+            OptionProblem problem;
+            ASSERT_TRUE(Parse(With(Context(*option), {"--" + name, text}), &request, &problem)) << problem.Message();
+            EXPECT_EQ(seconds(name, request), expected) << text;
+        }
+        const std::string notPositive =
+            name == "max-gap" ? "is not 0 or a positive, finite duration" : "is not a positive, finite duration";
+        const std::vector<std::pair<std::string, std::string>> refused = {
+            {"2d", "is not a number" + shape},     {"min", "is not a number" + shape},
+            {"1e999h", "is out of range" + shape}, {"inf", notPositive},
+            {"-1min", notPositive},
+        };
+        for (const auto &[text, why] : refused) {
+            EXPECT_EQ(Outcome(With(Context(*option), {"--" + name, text})),
+                      "option '--" + name + "': value '" + text + "' " + why);
+        }
     }
 }
 

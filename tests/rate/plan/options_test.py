@@ -22,7 +22,7 @@ import harness
 HINT = harness.HINT
 HEADER = "time,inlet,outlet,airflow,voltage,current\n"
 # A value of each placeholder the help uses.
-SAMPLE = {"VALUE": "1", "PATH": "libx.so", "FILE": "out.txt", "TIME": "0", "SECONDS": "60",
+SAMPLE = {"VALUE": "1", "PATH": "libx.so", "FILE": "out.txt", "TIME": "0",
           "U": "0.1", "R": "0.5", "K": "2", "QUANTITY=TOL": "inlet=0.5", "QUANTITY=VALUE": "inlet=7",
           "DURATION": "60", "WHICH": "steady", "N": "2", "CHAR": ";", "MARK": "comma",
           "QUANTITY=HEADER": "inlet=T1", "QUANTITY=UNIT": "inlet=K",
@@ -40,7 +40,7 @@ def help_options():
     options = []
     lines = out.replace("\r\n", "\n").splitlines()
     for i, line in enumerate(lines):
-        m = re.match(r"^  (?:-\w, )?--([a-z][a-z-]*)(?: ([A-Z=]+))?(?: +(.*))?$", line)
+        m = re.match(r"^  (?:-\w, )?--([a-z][a-z_-]*)(?:, --[a-z][a-z-]*)?(?: ([A-Z=]+))?(?: +(.*))?$", line)
         if not m:
             continue
         text = m.group(3) if m.group(3) is not None else lines[i + 1].strip()
@@ -62,8 +62,8 @@ class HelpAndManualPage(unittest.TestCase):
         with (gzip.open if manual.endswith(".gz") else open)(manual, "rt", encoding="ascii") as f:
             page = f.read()
         roff = lambda text: text.replace("-", "\\-")  # noqa: E731
-        in_page = re.findall(r"^\.TP\n(?:\\fB\\-\w\\fR, )?\\fB\\-\\-([a-z\\-]+)\\fR(?: \\fI([A-Z=]+)\\fR)?$",
-                             page, re.M)
+        in_page = re.findall(r"^\.TP\n(?:\\fB\\-\w\\fR, )?\\fB\\-\\-([a-z_\\-]+)\\fR(?:, \\fB\\-\\-[a-z\\-]+\\fR)?"
+                             r"(?: \\fI([A-Z=]+)\\fR)?$", page, re.M)
         in_page = [(name.replace("\\-", "-"), value or None) for name, value in in_page]
         in_help = [(name, value) for name, value, _ in help_options()]
         self.assertEqual(in_page, in_help)
@@ -169,6 +169,15 @@ class Accepted(unittest.TestCase):
         self.assertEqual(code, 0, err)
         self.assertIn("-5", out)
 
+    def test_a_name_with_an_underscore_is_also_given_hyphenated(self):
+        # --electrical_power is named as its column is; hyphenated, as every other option, it is the same.
+        point = ["--json", "--inlet", "7", "--outlet", "30"]
+        underscored = run(*point, "--electrical_power", "3000", "--u-electrical_power", "1%")
+        hyphenated = run(*point, "--electrical-power=3000", "--u-electrical-power", "1%")
+        self.assertEqual(underscored[0], 0, underscored[2])
+        self.assertEqual(hyphenated, underscored)
+        self.assertIn('"electrical_power": 3000', hyphenated[1])
+
 
 class BadOptions(harness.ToolTest):
     """Every other refusal of an option, its value or an argument: status 2, the message, the hint,
@@ -188,7 +197,7 @@ class BadOptions(harness.ToolTest):
         (["--csv", "run.csv", "--electrical_power", "nan"], ["'--electrical_power'", "not a finite number"]),
         (["--csv", "run.csv", "--altitude", "inf"], ["'--altitude'", "'inf'", "not a finite number"]),
         (["--airflow", "1e306", "--unit", "airflow=m3/s"],
-         ["option '--airflow': value '1e+306' is not a finite number in m\u00b3/h (from m3/s)"]),
+         ["option '--airflow': value '1e306' is not a finite number in m\u00b3/h (from m3/s)"]),
         # A single point's --unit converts its option's value: without the value, or for the time, nothing.
         (["--unit", "time=ms"], ["option '--unit': value 'time=ms' needs '--csv FILE' (a single point has no time)"]),
         (["--inlet", "280", "--unit", "outlet=K"],

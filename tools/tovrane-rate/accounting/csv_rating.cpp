@@ -111,7 +111,7 @@ std::string BeyondOnceConverted(const domain::Unit &unit, const char *toolUnit)
 std::string SeparatorName(char separator)
 {
     if (separator == '\t') return "tab";
-    return std::string("'") + separator + "'";
+    return "'" + base::Escaped(std::string_view(&separator, 1)) + "'"; /* a sep= line's may be any byte */
 }
 
 } // namespace
@@ -575,7 +575,7 @@ namespace {
 /* The column --column's value names: "#N", the header's whole text, or its name before a unit; -1: none. */
 int MappedColumn(const HeaderText &header, std::size_t slot, const std::string &wanted, const std::string &where)
 {
-    const std::string option = "--column " + base::ShellWord(std::string(SlotName(slot)) + "=" + wanted);
+    const std::string option = "--column " + base::Escaped(base::ShellWord(std::string(SlotName(slot)) + "=" + wanted));
     if (wanted.size() > 1 && wanted[0] == '#') {
         double n = 0.0;
         const char *why = nullptr;
@@ -826,7 +826,7 @@ SummaryFigures RateLog(std::FILE *in, const std::string &inputName, Rater &rater
                        const LogSinks &sinks)
 {
     log::Reader reader(in, inputName, settings.format.dialect);
-    if (!reader.ReadHeader()) throw log::InputError(inputName + ": empty input, no header row");
+    if (!reader.ReadHeader()) throw log::InputError(reader.name() + ": empty input, no header row");
     LogRater log(reader, settings, sinks, rater);
     log::Writer writer(sinks.rated, reader.separator(), reader.lineEnd(),
                        DecimalCommaOut(settings.format, reader.separator()));

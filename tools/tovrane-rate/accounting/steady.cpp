@@ -271,33 +271,6 @@ bool ParseTolerance(std::string_view text, bool percentAllowed, std::size_t *sub
     return true;
 }
 
-bool ParseDuration(std::string_view text, double *seconds, std::string *why)
-{
-    text = base::TrimBlanks(text);
-    double scale = 1.0;
-    const auto suffix = [&](std::string_view unit, double factor) {
-        if (text.size() > unit.size() && text.substr(text.size() - unit.size()) == unit) {
-            text.remove_suffix(unit.size());
-            scale = factor;
-            return true;
-        }
-        return false;
-    };
-    (void)(suffix("min", 60.0) || suffix("h", 3600.0) || suffix("s", 1.0));
-    const char *reason = nullptr;
-    double value = 0.0;
-    if (!base::ParseNumber(text, false, &value, &reason)) {
-        *why = std::string(reason) + " (a duration: seconds, or with s, min or h: 90, 30min, 1h)";
-        return false;
-    }
-    *seconds = value * scale;
-    if (!std::isfinite(*seconds) || !(*seconds > 0.0)) {
-        *why = "is not a positive, finite duration";
-        return false;
-    }
-    return true;
-}
-
 double ValueOf(std::size_t subject, const RatedRow &row)
 {
     return subject < domain::kQuantityCount ? row.point->*domain::kQuantities[subject].field

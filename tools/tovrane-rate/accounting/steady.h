@@ -82,8 +82,6 @@ void RefuseUncheckable(const Criteria &criteria, const domain::OperatingPoint &p
 /* Reads "QUANTITY=TOL" or "QUANTITY=TOL%"; false and *why for a bad one. */
 bool ParseTolerance(std::string_view text, bool percentAllowed, std::size_t *subject, Tolerance *tolerance,
                     std::string *why);
-/* --steady-for: "90", "90s", "30min", "1h"; positive and finite. */
-bool ParseDuration(std::string_view text, double *seconds, std::string *why);
 
 /* The value of subject in a rated row. */
 double ValueOf(std::size_t subject, const RatedRow &row);

@@ -272,6 +272,33 @@ bool ParseNumber(std::string_view text, Decimals decimals, double *value, const 
     return false;
 }
 
+bool ParseDuration(std::string_view text, bool zeroAllowed, double *seconds, std::string *why)
+{
+    text = TrimBlanks(text);
+    double scale = 1.0;
+    const auto suffix = [&](std::string_view unit, double factor) {
+        if (text.size() > unit.size() && text.substr(text.size() - unit.size()) == unit) {
+            text.remove_suffix(unit.size());
+            scale = factor;
+            return true;
+        }
+        return false;
+    };
+    (void)(suffix("min", 60.0) || suffix("h", 3600.0) || suffix("s", 1.0));
+    const char *reason = nullptr;
+    double value = 0.0;
+    if (!ParseNumber(text, false, &value, &reason)) {
+        *why = std::string(reason) + " (a duration: seconds, or with s, min or h: 90, 30min, 1h)";
+        return false;
+    }
+    *seconds = value * scale;
+    if (!std::isfinite(*seconds) || *seconds < 0.0 || (!zeroAllowed && *seconds == 0.0)) {
+        *why = zeroAllowed ? "is not 0 or a positive, finite duration" : "is not a positive, finite duration";
+        return false;
+    }
+    return true;
+}
+
 char *WriteShortest(char *begin, char *end, double value)
 {
     /* to_chars keeps a NaN's sign ("-nan" for 0/0 on x86); a NaN has no sign to report. */

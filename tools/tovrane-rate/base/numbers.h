@@ -44,6 +44,15 @@ enum class Decimals {
  */
 bool ParseNumber(std::string_view text, Decimals decimals, double *value, const char **why);
 
+/*
+ * A duration, as every option of one takes it (--max-gap, --period,
+ * --steady-for): a number of seconds as ParseNumber reads it, or with the
+ * unit s, min or h after it ("90", "90s", "1.5min", "1h"). It must be
+ * finite and above 0, or with zeroAllowed also 0. On failure returns false
+ * and sets *why ("is not a number (a duration: ...)").
+ */
+bool ParseDuration(std::string_view text, bool zeroAllowed, double *seconds, std::string *why);
+
 /* Room WriteShortest may need: the longest shortest form of a double. */
 inline constexpr int kShortestRoom = 32;
 

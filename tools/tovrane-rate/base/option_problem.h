@@ -7,29 +7,45 @@
 #ifndef TOVRANE_RATE_OPTION_PROBLEM_H
 #define TOVRANE_RATE_OPTION_PROBLEM_H
 
+#include <cstddef>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <utility>
 
+#include "utf8.h"
+
 namespace tovrane::base {
 
 /*
- * Outside text (a file's name, an option's value) as a message shows it:
- * line breaks and other control bytes escaped (a line feed as \n, a NUL
- * as \0, an escape as \x1b), so that none reaches the terminal raw and a
- * message is never cut short.
+ * Outside text (a file's name, an option's value, a log's field) as a
+ * message shows it: line breaks and other control bytes escaped (a line
+ * feed as \n, a NUL as \0, an escape as \x1b), so that none reaches the
+ * terminal raw and a message is never cut short; and so is each byte that
+ * is no part of well-formed UTF-8 (a Windows-1252 degree sign as \xb0),
+ * which a terminal would show as junk or, in an 8-bit code page, may take
+ * for a control (0x9b). Well-formed UTF-8 is kept as it is.
  */
 inline std::string Escaped(std::string_view text)
 {
     static constexpr char kHex[] = "0123456789abcdef";
+    const auto hex = [](unsigned char u) { return std::string("\\x") + kHex[u >> 4] + kHex[u & 0xF]; };
     std::string out;
-    for (const char c : text) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
         const auto u = static_cast<unsigned char>(c);
-        if (c == '\n') out += "\\n";
+        if (u >= 0x80) {
+            const std::size_t n = Utf8SequenceAt(text, i);
+            if (n == 0) {
+                out += hex(u);
+            } else {
+                out.append(text.substr(i, n));
+                i += n - 1;
+            }
+        } else if (c == '\n') out += "\\n";
         else if (c == '\r') out += "\\r";
         else if (c == '\0') out += "\\0";
-        else if (u < 0x20 && c != '\t') out += std::string("\\x") + kHex[u >> 4] + kHex[u & 0xF];
+        else if (u < 0x20 && c != '\t') out += hex(u);
         else out += c;
     }
     return out;
@@ -41,12 +57,15 @@ struct OptionProblem {
     bool hasValue = false;
     std::string reason;   /* "is not a number", "needs '--csv FILE'" */
 
-    /* "option '--inlet': value 'warm' is not a number", "option '--report' needs '--csv FILE'" */
+    /*
+     * "option '--inlet': value 'warm' is not a number", "option '--report' needs '--csv FILE'";
+     * the reason escaped too, for the outside text it may quote ("names 'sp\xe9ed'").
+     */
     std::string Message() const
     {
         const std::string what = option.rfind("--", 0) == 0 ? "option '" : "argument '";
         return what + Escaped(option) + "'" + (hasValue ? ": value '" + Escaped(value) + "'" : std::string()) + " " +
-               reason;
+               Escaped(reason);
     }
 };
 

@@ -2,7 +2,7 @@
 
 namespace tovrane::base {
 
-std::size_t Utf8SequenceAt(const std::string &text, std::size_t at)
+std::size_t Utf8SequenceAt(std::string_view text, std::size_t at)
 {
     const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
     const unsigned char lead = byte(at);

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "option_problem.h"
+#include "utf8.h"
 
 namespace tovrane::log {
 
@@ -46,9 +47,15 @@ Closing ClosesField(const char *open, const char *e, char sep, bool eof)
 std::string Shown(std::string_view text)
 {
     constexpr std::size_t kMax = 60; /* bytes of the text shown */
-    std::string out = base::Escaped(text.substr(0, kMax));
-    if (text.size() > kMax) out += "...";
-    return out;
+    if (text.size() <= kMax) return base::Escaped(text);
+    /* Cut between two characters: a UTF-8 sequence cut short would show as bytes that are no UTF-8. */
+    std::size_t cut = kMax;
+    for (std::size_t start = kMax - 1; start + 4 > kMax; --start) {
+        if ((static_cast<unsigned char>(text[start]) & 0xC0u) == 0x80u) continue; /* inside a sequence */
+        if (start + base::Utf8SequenceAt(text, start) > kMax) cut = start;
+        break;
+    }
+    return base::Escaped(text.substr(0, cut)) + "...";
 }
 
 std::string Quoted(std::string_view text) { return "'" + Shown(text) + "'"; }

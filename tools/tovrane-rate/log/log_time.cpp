@@ -189,6 +189,19 @@ constexpr const char *kNotDotted =
 /* "2026-10-25T02:30:00+02:00": a local clock time (with its fraction) at a UTC offset. */
 std::string LocalWithOffset(std::int64_t localSeconds, double fraction, std::int32_t offsetSeconds);
 
+/* The time a change of clocks skips or repeats, for "is in the ... skipped": "hour", "30 minutes", "2 hours". */
+std::string ChangeText(std::int64_t seconds)
+{
+    const auto count = [](std::int64_t n, const char *unit) {
+        return std::to_string(n) + " " + unit + (n == 1 ? "" : "s");
+    };
+    if (seconds == 3600) return "hour";
+    if (seconds % 3600 == 0) return count(seconds / 3600, "hour");
+    if (seconds % 60 == 0) return count(seconds / 60, "minute");
+    if (seconds < 60) return count(seconds, "second");
+    return count(seconds / 60, "minute") + " " + count(seconds % 60, "second");
+}
+
 } // namespace
 
 bool TimeParser::Place(const Civil &civil, bool bound, std::int64_t *utc, const char **why)
@@ -205,7 +218,9 @@ bool TimeParser::Place(const Civil &civil, bool bound, std::int64_t *utc, const 
     std::int64_t instants[2];
     const int n = reading_.zone->Instants(civil.localSeconds, instants);
     if (n == 0) {
-        *why = "is in the hour skipped where the clocks go forward (--time-zone): no such time there";
+        skippedWhy_ = "is in the " + ChangeText(reading_.zone->ChangeAt(civil.localSeconds)) +
+                      " skipped where the clocks go forward (--time-zone): no such time there";
+        *why = skippedWhy_.c_str();
         return false;
     }
     *utc = instants[0];
@@ -226,7 +241,8 @@ bool TimeParser::Place(const Civil &civil, bool bound, std::int64_t *utc, const 
     /* No row above: the log's order cannot say which, so the first is taken, and the run says so. */
     if (!warned_) {
         warned_ = true;
-        warning_ = "is in the hour repeated where the clocks go back in --time-zone " + reading_.zone->name() +
+        warning_ = "is in the " + ChangeText(instants[1] - instants[0]) +
+                   " repeated where the clocks go back in --time-zone " + reading_.zone->name() +
                    ", and no row above places it: read as the first of its two instants, " +
                    LocalWithOffset(civil.localSeconds, civil.fraction,
                                    static_cast<std::int32_t>(civil.localSeconds - instants[0])) +
@@ -366,7 +382,8 @@ bool TimeParser::ParseBound(std::string_view text, const char *option, double *s
                        LocalWithOffset(civil.localSeconds, civil.fraction,
                                        static_cast<std::int32_t>(civil.localSeconds - instant));
             };
-            *why = "is in the hour repeated where the clocks go back in --time-zone " + reading_.zone->name() +
+            *why = "is in the " + ChangeText(instants[1] - instants[0]) +
+                   " repeated where the clocks go back in --time-zone " + reading_.zone->name() +
                    ", so it is two instants: give the one meant with its offset, " + at(instants[0]) +
                    " (the first) or " + at(instants[1]) + " (the second)";
             return false;

@@ -158,6 +158,7 @@ private:
     bool readHadOffset_ = false, haveLast_ = false;
     bool warned_ = false;
     std::string warning_;
+    std::string skippedWhy_; /* Place's reason for a time skipped, which names how long the change is */
     std::string plainMismatch_ = "is not in seconds like the first row's";
 };
 

@@ -1,6 +1,7 @@
 #include "time_zone.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -302,21 +303,38 @@ std::int32_t TimeZone::OffsetAt(std::int64_t utc) const
     return offsetAfter_[static_cast<std::size_t>(after - transitions_.begin() - 1)];
 }
 
+std::array<std::int32_t, 3> TimeZone::NearOffsets(std::int64_t local) const
+{
+    constexpr std::int64_t kNear = 2 * kSecondsPerDay;
+    return {OffsetAt(local - kNear), OffsetAt(local), OffsetAt(local + kNear)};
+}
+
 int TimeZone::Instants(std::int64_t local, std::int64_t instants[2]) const
 {
-    /* Offsets near this time: a local time is an instant at the offset that holds then. */
-    constexpr std::int64_t kNear = 2 * kSecondsPerDay;
-    std::int32_t candidates[4] = {OffsetAt(local - kNear), OffsetAt(local), OffsetAt(local + kNear), 0};
     int found = 0;
-    for (int i = 0; i < 3; ++i) {
-        const std::int64_t utc = local - candidates[i];
-        if (OffsetAt(utc) != candidates[i]) continue;
+    for (const std::int32_t offset : NearOffsets(local)) {
+        const std::int64_t utc = local - offset;
+        if (OffsetAt(utc) != offset) continue;
         bool seen = false;
         for (int k = 0; k < found; ++k) seen = seen || instants[k] == utc;
         if (!seen && found < 2) instants[found++] = utc;
     }
     if (found == 2 && instants[0] > instants[1]) std::swap(instants[0], instants[1]);
     return found;
+}
+
+std::int64_t TimeZone::ChangeAt(std::int64_t local) const
+{
+    std::int64_t instants[2];
+    const int n = Instants(local, instants);
+    if (n == 2) return instants[1] - instants[0];
+    if (n == 1) return 0;
+    /* Skipped: at the offset before the change the time falls after it, at the larger one after it before. */
+    for (const std::int32_t before : NearOffsets(local)) {
+        const std::int32_t after = OffsetAt(local - before);
+        if (after > before && OffsetAt(local - after) == before) return static_cast<std::int64_t>(after) - before;
+    }
+    return 0;
 }
 
 } // namespace tovrane::log

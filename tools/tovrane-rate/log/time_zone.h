@@ -9,6 +9,7 @@
 #ifndef TOVRANE_RATE_TIME_ZONE_H
 #define TOVRANE_RATE_TIME_ZONE_H
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -40,9 +41,19 @@ public:
      */
     int Instants(std::int64_t localSeconds, std::int64_t instants[2]) const;
 
+    /*
+     * How long, s, the change of clocks is that skips or repeats the local
+     * time localSeconds: 3600 for an hour, 1800 for Australia/Lord_Howe's
+     * half hour; 0 where it is neither skipped nor repeated.
+     */
+    std::int64_t ChangeAt(std::int64_t localSeconds) const;
+
     struct Rule; /* the footer's POSIX rule, for after the last transition */
 
 private:
+    /* The offsets that hold near a local time (two days before, at, after it): a local time is an instant at one. */
+    std::array<std::int32_t, 3> NearOffsets(std::int64_t localSeconds) const;
+
     std::string name_;
     std::vector<std::int64_t> transitions_;   /* UTC seconds, ascending */
     std::vector<std::int32_t> offsetAfter_;   /* the offset from each transition on */

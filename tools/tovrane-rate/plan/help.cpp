@@ -33,10 +33,17 @@ std::string NeedsNote(Needs needs)
     return "";
 }
 
+/* An option as the usage gives it: "--period DURATION". */
 std::string Lead(const Option &option)
 {
-    std::string lead = option.shortName != '\0' ? std::string("-") + option.shortName + ", " : std::string();
-    lead += "--" + option.name;
+    return "--" + option.name + (option.value.empty() ? "" : " " + option.value);
+}
+
+/* An option as its help begins: every spelling of it, "-h, --help", "--electrical_power, --electrical-power VALUE". */
+std::string HelpLead(const Option &option)
+{
+    std::string lead = option.shortName != '\0' ? std::string("-") + option.shortName : std::string();
+    for (const std::string &name : Spellings(option)) lead += (lead.empty() ? "--" : ", --") + name;
     if (!option.value.empty()) lead += " " + option.value;
     return lead;
 }
@@ -71,7 +78,7 @@ std::vector<std::string> Broken(std::string_view text, std::size_t room)
 
 std::string OptionHelp(const Option &option)
 {
-    std::string lead = "  " + Lead(option);
+    std::string lead = "  " + HelpLead(option);
     const std::vector<std::string> lines = Broken(NeedsNote(option.needs) + option.help, kHelpWidth - kHelpColumn);
     std::string text;
     if (lead.size() + 1 > kHelpColumn) {
@@ -304,7 +311,10 @@ std::string ManualPage(std::string_view version)
             if (option.group != group) continue;
             page += ".TP\n";
             if (option.shortName != '\0') page += "\\fB\\-" + std::string(1, option.shortName) + "\\fR, ";
-            page += "\\fB\\-\\-" + Roff(option.name) + "\\fR";
+            const std::vector<std::string> spellings = Spellings(option);
+            for (std::size_t i = 0; i < spellings.size(); ++i) {
+                page += std::string(i == 0 ? "" : ", ") + "\\fB\\-\\-" + Roff(spellings[i]) + "\\fR";
+            }
             if (!option.value.empty()) page += " \\fI" + Roff(option.value) + "\\fR";
             page += "\n" + Roff(NeedsNote(option.needs) + option.help) + "\n";
         }

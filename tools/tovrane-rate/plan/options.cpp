@@ -1,5 +1,6 @@
 #include "options.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -49,21 +50,6 @@ bool ReadName(const Option &option, std::string_view value, Request *request, st
         return false;
     }
     request->*option.file = std::string(value);
-    return true;
-}
-
-/* --max-gap and --period: a finite number of seconds, at least 0 or above 0. */
-bool ReadSeconds(std::string_view value, bool zeroAllowed, double *seconds, std::string *why)
-{
-    const char *reason = nullptr;
-    if (!base::ParseNumber(value, false, seconds, &reason)) {
-        *why = reason;
-        return false;
-    }
-    if (!std::isfinite(*seconds) || *seconds < 0.0 || (!zeroAllowed && *seconds == 0.0)) {
-        *why = zeroAllowed ? "is not 0 or a positive number of seconds" : "is not a positive number of seconds";
-        return false;
-    }
     return true;
 }
 
@@ -373,12 +359,13 @@ std::vector<Option> MakeTable()
                            [](const Option &, std::string_view v, Request *r, std::string *why) {
                                return ReadTime(v, &r->log.window.to, why);
                            }));
-    table.push_back(Valued("max-gap", "SECONDS",
-                           "do not integrate across an interval between rated rows longer than this (default " +
-                               base::Shortest(defaults.log.maxGapSeconds) + "; 0: integrate every one)",
+    table.push_back(Valued("max-gap", "DURATION",
+                           "do not integrate across an interval between rated rows longer than DURATION (seconds, "
+                           "or with s, min or h: 10min; default " +
+                               base::Shortest(defaults.log.maxGapSeconds) + " s; 0: integrate every one)",
                            Needs::kLog, Group::kGeneral,
                            [](const Option &, std::string_view v, Request *r, std::string *why) {
-                               return ReadSeconds(v, true, &r->log.maxGapSeconds, why);
+                               return base::ParseDuration(v, true, &r->log.maxGapSeconds, why);
                            }));
     Option periods = Named("periods", "FILE",
                            "write energies, COP and mean temperatures per clock-aligned period to FILE as CSV; "
@@ -389,11 +376,12 @@ std::vector<Option> MakeTable()
         return r->periodsWanted;
     };
     table.push_back(periods);
-    table.push_back(Valued("period", "SECONDS",
-                           "the periods' length (default " + base::Shortest(defaults.log.periodSeconds) + ")",
+    table.push_back(Valued("period", "DURATION",
+                           "the periods' length (seconds, or with s, min or h: 15min, 1h; default " +
+                               base::Shortest(defaults.log.periodSeconds) + " s)",
                            Needs::kPeriods, Group::kGeneral,
                            [](const Option &, std::string_view v, Request *r, std::string *why) {
-                               return ReadSeconds(v, false, &r->log.periodSeconds, why);
+                               return base::ParseDuration(v, false, &r->log.periodSeconds, why);
                            }));
     table.push_back(Named("report", "FILE",
                           "also write FILE, one HTML page with the run's plots and its rating (self-contained, "
@@ -491,7 +479,7 @@ std::vector<Option> MakeTable()
                                  "h: 30min, 1h), over which every tolerance holds (docs/csv.md)",
                                  Needs::kTolerance,
                                  [](const Option &, std::string_view v, Request *r, std::string *why) {
-                                     return accounting::steady::ParseDuration(v, &r->log.steady.steadyForSeconds, why);
+                                     return base::ParseDuration(v, false, &r->log.steady.steadyForSeconds, why);
                                  },
                                  false));
     table.push_back(steadyOption("window", "WHICH",
@@ -573,10 +561,20 @@ const std::vector<Option> &Table()
     return table;
 }
 
+std::vector<std::string> Spellings(const Option &option)
+{
+    std::string hyphenated = option.name;
+    std::replace(hyphenated.begin(), hyphenated.end(), '_', '-');
+    if (hyphenated == option.name) return {option.name};
+    return {option.name, hyphenated};
+}
+
 const Option *Find(std::string_view name)
 {
     for (const Option &option : Table()) {
-        if (option.name == name) return &option;
+        for (const std::string &spelling : Spellings(option)) {
+            if (spelling == name) return &option;
+        }
     }
     return nullptr;
 }
@@ -586,6 +584,7 @@ bool ReadOption(const Option &option, const std::optional<std::string> &value, R
 {
     const std::vector<Option> &table = Table();
     if (request->given.size() != table.size()) request->given.assign(table.size(), false);
+    if (request->values.size() != table.size()) request->values.assign(table.size(), std::string());
     const std::string shown = "--" + option.name;
     const auto index = static_cast<std::size_t>(&option - table.data());
     if (request->given[index] && !option.perQuantity) {
@@ -605,6 +604,7 @@ bool ReadOption(const Option &option, const std::optional<std::string> &value, R
         *problem = {shown, "", false, "needs a value"};
         return false;
     }
+    request->values[index] = *value;
     std::string why;
     if (!option.read(option, *value, request, &why)) {
         *problem = {shown, *value, true, why};

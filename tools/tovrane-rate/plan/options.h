@@ -42,8 +42,9 @@ struct Request {
      * a time shown without the blanks around it, which the reading ignores.
      */
     std::string commandLine;
-    /* Per row of Table(): the option was given. */
+    /* Per row of Table(): the option was given, and its value as given (a per-quantity option's last), for messages. */
     std::vector<bool> given;
+    std::vector<std::string> values;
 
     bool logMode() const { return !csv.empty(); }
 };
@@ -95,7 +96,16 @@ struct Option {
 /* Every option, in the order of the help. */
 const std::vector<Option> &Table();
 
-/* The option named name (without "--"), or nullptr. */
+/*
+ * The names an option is given by, without "--": its name, and for a name
+ * with '_' (a quantity's, electrical_power, as its column is named) also
+ * the name with '-' for each '_', as every other name of more than one
+ * word is spelled (--u-electrical-power). The help and the manual page
+ * list each.
+ */
+std::vector<std::string> Spellings(const Option &option);
+
+/* The option that name (without "--") is a spelling of, or nullptr. */
 const Option *Find(std::string_view name);
 
 /*

@@ -4,7 +4,6 @@
 #include <tuple>
 
 #include "log_time.h"
-#include "numbers.h"
 #include "quantities.h"
 #include "units.h"
 
@@ -152,7 +151,9 @@ bool Convert(const Request &request, Plan *plan, base::OptionProblem *problem)
         value = domain::Converted(from, value);
         plan->converted[q] = from.stepCount > 0;
         if (!std::isfinite(value)) {
-            *problem = {"--" + name, base::Shortest(standIns.asGiven[q]), true,
+            /* The value as it was given ("1.7e308"), not as it was read ("1.7e+308"). */
+            const std::size_t option = static_cast<std::size_t>(Find(name) - Table().data());
+            *problem = {"--" + name, request.values[option], true,
                         std::string("is not a finite number in ") + domain::kQuantities[q].unit + " (from " + unit +
                             ")"};
             return false;
