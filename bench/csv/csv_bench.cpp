@@ -21,7 +21,11 @@
  * state: a log of hour-long plateaus (each of the points held with a small
  * ripple) and the generated log itself, each rated plainly and with five
  * --tolerance options and --steady-for 30min (the check and the finder of
- * the steady intervals, as the tool runs them).
+ * the steady intervals, as the tool runs them). And a cooling run with the
+ * outlet's humidity: a cooling log rated with an outlet_humidity column
+ * (the latent and total cooling power, two more figures a row) against the
+ * same bytes with that column named outlet_rh, carried through unread (the
+ * sensible cooling alone).
  *
  *   csv_bench [--rows N] [--repeats R] [--library PATH]
  *   csv_bench --generate N     the log on standard output, for RSS runs
@@ -104,6 +108,27 @@ template <typename PointAt> void WriteRows(std::FILE *out, std::uint64_t rows, P
 void WriteLog(std::FILE *out, std::uint64_t rows, const std::vector<tovrane::domain::OperatingPoint> &points)
 {
     WriteRows(out, rows, [&](std::uint64_t i) { return points[i % points.size()]; });
+}
+
+/* A cooling log: the points with inlet and outlet swapped, and an outlet humidity column named humidityName. */
+void WriteCoolingLog(std::FILE *out, std::uint64_t rows, const std::vector<tovrane::domain::OperatingPoint> &points,
+                     const char *humidityName)
+{
+    tovrane::log::Writer w(out, ',', "\n", false);
+    w.Text(std::string("time,altitude,humidity,inlet,outlet,") + humidityName + ",airflow,voltage,current,pressure");
+    w.EndRow();
+    for (std::uint64_t i = 0; i < rows; ++i) {
+        const tovrane::domain::OperatingPoint &p = points[i % points.size()];
+        const double outletHumidity = 80.0 + static_cast<double>(i % 20);
+        w.Number(static_cast<double>(i));
+        for (double v : {p.altitude, p.humidity, p.outlet, p.inlet, outletHumidity, p.airflow, p.voltage, p.current,
+                         p.pressure}) {
+            w.Separator();
+            w.Number(v);
+        }
+        w.EndRow();
+    }
+    w.Flush();
 }
 
 /* Hour-long plateaus of one point each, rows a second apart, with a ripple well within the tolerances. */
@@ -328,6 +353,16 @@ int main(int argc, char **argv)
         std::vector<double> plain, checked;
         std::size_t intervals = 0, mostHeld = 0; /* scans kept at once */
     } steadyRuns[] = {{"plateau log", steadyLog, {}, {}}, {"generated log", log, {}, {}}};
+    std::FILE *moistLog = std::tmpfile(), *sensibleLog = std::tmpfile(), *coolingOut = std::tmpfile();
+    if (moistLog == nullptr || sensibleLog == nullptr || coolingOut == nullptr) {
+        std::fprintf(stderr, "csv_bench: cannot create temporary files\n");
+        return 1;
+    }
+    WriteCoolingLog(moistLog, rows, points, "outlet_humidity");
+    WriteCoolingLog(sensibleLog, rows, points, "outlet_rh");
+    tovrane::accounting::LogSettings cooling;
+    cooling.standIns.values.mode = tovrane::domain::Mode::kCooling;
+    std::vector<double> moistTimes, sensibleTimes;
     std::vector<double> ratedTimes, floorTimes, reportTimes, plainTimes, uncertainTimes, mappedTimes;
     long pageBytes = 0;
     try {
@@ -356,6 +391,8 @@ int main(int argc, char **argv)
                 runs.intervals = finder.intervals().size();
                 runs.mostHeld = finder.mostScansKept();
             }
+            sensibleTimes.push_back(RunOnce(sensibleLog, coolingOut, rated, cooling, noSinks, &n));
+            moistTimes.push_back(RunOnce(moistLog, coolingOut, rated, cooling, noSinks, &n));
             if (n != rows) {
                 std::fprintf(stderr, "csv_bench: rated %" PRIu64 " rows of %" PRIu64 "\n", n, rows);
                 return 1;
@@ -433,6 +470,16 @@ int main(int argc, char **argv)
                     runs.name, bestChecked / bestPlainSteady, steadyRatios[steadyRatios.size() / 2],
                     steadyRatios.front(), steadyRatios.back());
     }
+    std::vector<double> moistRatios;
+    for (std::size_t i = 0; i < moistTimes.size(); ++i) moistRatios.push_back(moistTimes[i] / sensibleTimes[i]);
+    std::sort(moistRatios.begin(), moistRatios.end());
+    const double bestSensible = *std::min_element(sensibleTimes.begin(), sensibleTimes.end());
+    const double bestMoist = *std::min_element(moistTimes.begin(), moistTimes.end());
+    std::printf("%-28s %10.4f %10.1f\n", "cooling, sensible only", bestSensible, bestSensible * perRow);
+    std::printf("%-28s %10.4f %10.1f\n", "cooling, outlet humidity", bestMoist, bestMoist * perRow);
+    std::printf("ratio outlet humidity/sensible only: %.3f (best times), %.3f (median of pairs), pairs %.3f-%.3f\n",
+                bestMoist / bestSensible, moistRatios[moistRatios.size() / 2], moistRatios.front(),
+                moistRatios.back());
     std::printf("peak RSS of this process: %ld KiB\n", PeakRssKiB());
     return 0;
 }

@@ -593,7 +593,7 @@ PYBIND11_MODULE(_tovrane, m)
             },
             py::arg("command_line"))
         .def("rows",
-             [](const RatedLog &r) { return Columns(r.rated, r.inputName, r.format(), tovrane::domain::kFigureCount); })
+             [](const RatedLog &r) { return Columns(r.rated, r.inputName, r.format(), r.run->figuresRated()); })
         .def("periods",
              [](const RatedLog &r) -> py::object {
                  if (!r.periodsAsked) return py::none();

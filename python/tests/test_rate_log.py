@@ -15,6 +15,7 @@ import pytest
 from conftest import given
 
 FIGURES = ["density", "cp", "mass_flow", "heat_power", "electrical_power", "cop"]
+COOLING_FIGURES = ["cooling_power", "eer", "latent_power", "total_cooling_power"]
 
 
 def bits(value):
@@ -79,7 +80,9 @@ def logs(tmp_path_factory, examples):
     return {"example": os.path.join(examples, "bench-run.csv"),
             "generated": str(generated_log(work / "generated.csv")),
             "semicolon": str(generated_log(work / "semicolon.csv", ";", True, iso=False, seed=8)),
-            "untimed": str(untimed)}
+            "untimed": str(untimed),
+            "moist": os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, os.pardir, "tests",
+                                  "fixtures", "logs", "cooling-moist.csv")}
 
 
 # (log, rate_log's keywords): gaps, a window, periods, a defrost spell, uncertainties
@@ -94,6 +97,9 @@ RUNS = [
     ("generated", {"tolerance": {"inlet": 0.5, "airflow": "3%", "heat_power": 2000.0}, "set": {"inlet": 7},
                    "tolerance_mean": {"inlet": 0.3}, "steady_for": "2min", "u_inlet": 0.1}),
     ("generated", {"tolerance": {"inlet": 100.0}, "steady_for": 60, "window": "steady", "periods": 900}),
+    # A cooling run's latent and total cooling, their periods, tolerance and uncertainty.
+    ("moist", {"mode": "cooling", "periods": 120, "u_outlet_humidity": 2, "u_inlet": 0.1,
+               "tolerance": {"total_cooling_power": "20%"}}),
     # Durations as the tool takes them, with a unit.
     ("generated", {"periods": "15min", "max_gap": "0.25h", "tolerance": {"inlet": 100.0}, "steady_for": "90s"}),
 ]
@@ -119,7 +125,7 @@ def test_every_output_equals_the_tools(tovrane, tool, logs, log, options):
     for c, name in enumerate(header):
         texts = [record[c] for record in body]
         column = rows[name]
-        if name in FIGURES or column.dtype == np.float64:
+        if name in FIGURES or name in COOLING_FIGURES or column.dtype == np.float64:
             assert column.dtype == np.float64, name
             assert [bits(v) for v in column] == [bits(t.replace(",", ".")) for t in texts], name
         else:

@@ -204,9 +204,17 @@ def inlet_humidity(point, pow10=module_pow10):
 
 def density_humidity(point, pow10=module_pow10):
     """The humidity (%) the density is rated at: the inlet's, or with "airflow_at": "outlet" the
-    outlet's at the inlet air's vapour pressure (a humidity below the dry threshold stays)."""
+    outlet's: its own where "outlet_humidity" (%) or "outlet_dewpoint" (degC) is measured, else at the
+    inlet air's vapour pressure (a humidity below the dry threshold stays)."""
     h = inlet_humidity(point, pow10)
-    if point.get("airflow_at", "inlet") == "inlet" or h < DRY_BELOW:
+    if point.get("airflow_at", "inlet") == "inlet":
+        return h
+    if "outlet_humidity" in point:
+        return point["outlet_humidity"]
+    if "outlet_dewpoint" in point:
+        return ieee_div(saturation_pressure(point["outlet_dewpoint"], pow10) * HUNDRED,
+                        saturation_pressure(point["outlet"], pow10))
+    if h < DRY_BELOW:
         return h
     if "dewpoint" in point:
         return ieee_div(saturation_pressure(point["dewpoint"], pow10) * HUNDRED,
@@ -225,10 +233,84 @@ def density_altitude(point):
 
 def rate(point, exp=module_exp, pow10=module_pow10):
     """The figures of one operating point (a dict of QUANTITIES, and "pressure", "dewpoint",
-    "electrical_power" when measured, "airflow_at" and "mode" when not the defaults)."""
+    "electrical_power", "outlet_humidity", "outlet_dewpoint" when measured, "airflow_at" and "mode"
+    when not the defaults); with the outlet's moisture, moisture()'s figures too."""
     density = air_rho(density_altitude(point), density_humidity(point, pow10), density_temperature(point),
                       exp, pow10)
-    return figures_from_density(point, density)
+    figures = figures_from_density(point, density)
+    figures.update(moisture(point, figures, exp, pow10))
+    return figures
+
+
+# --- Moist air: humidity ratio, enthalpy, latent and total cooling ------------------------
+
+VAPOUR_TO_DRY_AIR = 0.621945   # M_w / M_da (ASHRAE Fundamentals 2017, ch. 1, eq. 20)
+ENTHALPY_DRY_CP = 1.006        # kJ/(kg K), eq. 30
+ENTHALPY_VAPOUR_CP = 1.86      # kJ/(kg K)
+ENTHALPY_VAPOUR_AT_ZERO = 2501.0  # kJ/kg
+MOISTURE_FIGURES = ["humidity_ratio_inlet", "humidity_ratio_outlet", "latent_power", "total_cooling_power",
+                    "condensate"]
+
+
+def humidity_ratio(vapour_pressure, pressure):
+    """W = (0.621945 p_w) / (p - p_w), kg/kg of dry air."""
+    return ieee_div(VAPOUR_TO_DRY_AIR * vapour_pressure, pressure - vapour_pressure)
+
+
+def enthalpy(t, w):
+    """h = (1.006 t) + (W (2501 + (1.86 t))), kJ/kg of dry air."""
+    return (ENTHALPY_DRY_CP * t) + (w * (ENTHALPY_VAPOUR_AT_ZERO + (ENTHALPY_VAPOUR_CP * t)))
+
+
+def rated_pressure(point, exp=module_exp):
+    """The air pressure (hPa) a point is rated at: the measured one, or the one modelled at the altitude."""
+    return point["pressure"] if "pressure" in point else modelled_pressure(point["altitude"], exp)
+
+
+def inlet_vapour_pressure(point, pow10=module_pow10):
+    if "dewpoint" in point:
+        return saturation_pressure(point["dewpoint"], pow10)
+    return (point["humidity"] / HUNDRED) * saturation_pressure(point["inlet"], pow10)
+
+
+def outlet_vapour_pressure(point, pow10=module_pow10):
+    if "outlet_humidity" in point:
+        return (point["outlet_humidity"] / HUNDRED) * saturation_pressure(point["outlet"], pow10)
+    return saturation_pressure(point["outlet_dewpoint"], pow10)
+
+
+def moisture(point, figures, exp=module_exp, pow10=module_pow10):
+    """With "outlet_humidity" or "outlet_dewpoint": the humidity ratios at both ends, and in cooling
+    the latent power (W), the total cooling power (W) and the condensate (kg/h), from the rated mass
+    flow and sensible cooling power, in the tool's order; {} without the outlet's moisture."""
+    if "outlet_humidity" not in point and "outlet_dewpoint" not in point:
+        return {}
+    p = rated_pressure(point, exp)
+    w_in = humidity_ratio(inlet_vapour_pressure(point, pow10), p)
+    w_out = humidity_ratio(outlet_vapour_pressure(point, pow10), p)
+    out = {"humidity_ratio_inlet": w_in, "humidity_ratio_outlet": w_out}
+    if point.get("mode", "heating") != "cooling":
+        return out
+    w_flow = w_out if point.get("airflow_at", "inlet") == "outlet" else w_in
+    dry_air = figures["mass_flow"] / (1.0 + w_flow)
+    water = dry_air * (w_in - w_out)
+    latent = (water * (ENTHALPY_VAPOUR_AT_ZERO + (ENTHALPY_VAPOUR_CP * point["outlet"]))) * 1000.0
+    out.update(latent_power=latent, total_cooling_power=figures["heat_power"] + latent,
+               condensate=water * SECONDS_PER_HOUR)
+    return out
+
+
+# The saturation pressure over water of ASHRAE Fundamentals 2017, ch. 1, eq. 6 (Hyland and Wexler), Pa,
+# as psychrolib documents it for its SI units (T in K): a reference the module's Magnus formula is
+# compared against (docs/accuracy.md), not a step of the rating.
+HYLAND_WEXLER = (-5.8002206e3, 1.3914993, -4.8640239e-2, 4.1764768e-5, -1.4452093e-8, 6.5459673)
+
+
+def hyland_wexler_saturation_pressure(t):
+    """Over water, hPa, at t degC."""
+    c8, c9, c10, c11, c12, c13 = HYLAND_WEXLER
+    tk = t + CELSIUS_TO_KELVIN
+    return math.exp(c8 / tk + c9 + c10 * tk + c11 * tk ** 2 + c12 * tk ** 3 + c13 * math.log(tk)) / HUNDRED
 
 
 def left_to_right_sum(values):
@@ -381,10 +463,10 @@ def welford(values):
 # the two model relations, shifted in place of GetAirRho's and GetAirCp's.
 
 UNCERTAINTY_INPUTS = ["altitude", "pressure", "humidity", "dewpoint", "inlet", "outlet", "airflow", "voltage",
-                      "current", "electrical_power", "density", "cp"]
+                      "current", "electrical_power", "outlet_humidity", "outlet_dewpoint", "density", "cp"]
 STEP_SCALES = {"altitude": 1000.0, "pressure": 1000.0, "humidity": 100.0, "dewpoint": 100.0, "inlet": 100.0,
                "outlet": 100.0, "airflow": 1000.0, "voltage": 100.0, "current": 10.0, "electrical_power": 1000.0,
-               "density": 1.0, "cp": 1000.0}
+               "outlet_humidity": 100.0, "outlet_dewpoint": 100.0, "density": 1.0, "cp": 1000.0}
 STEP_FACTOR = 2.0 ** -17
 LINEAR_STEP_FACTOR = 2.0 ** -7   # for an input the outputs are linear in
 STEP_ON_VALUE = {"voltage", "current", "electrical_power"}   # 1/U, 1/I, 1/P: the step on the value's scale

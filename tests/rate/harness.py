@@ -162,7 +162,8 @@ def run_with_summary(ws, *args, stdin=None, cwd=None):
 
 # What a log's row gives the model (tests/model/tovrane_model.py) where it has a column of that name: the
 # quantities, and what is measured in the place of one (a pressure, a dew point, a power meter's power).
-MODEL_INPUTS = tovrane_model.QUANTITIES + ["pressure", "dewpoint", "electrical_power"]
+MODEL_INPUTS = tovrane_model.QUANTITIES + ["pressure", "dewpoint", "electrical_power", "outlet_humidity",
+                                           "outlet_dewpoint"]
 
 
 def model_points(rows, settings=None):

@@ -211,4 +211,65 @@ TEST_F(MonteCarloTest, PartsAtAVanishingTemperatureDifference)
     EXPECT_NEAR(ratio.cop, secondOrder, 0.01);
 }
 
+/*
+ * A cooling run's latent and total cooling power and its EER on the total
+ * (moist_air.h), drawn as above with the outlet's humidity among the
+ * inputs: the latent is near-linear in both humidities and both
+ * temperatures, so its first order holds as the sensible figures' does.
+ */
+TEST_F(MonteCarloTest, LatentAndTotalAgreeWithinTwoPercent)
+{
+    tovrane::domain::OperatingPoint point = Point(0, 50, 27, 14, 1700, 400, 6);
+    point.mode = tovrane::domain::Mode::kCooling;
+    point.outletHumidity = 92.0;
+    point.outletHumidityMeasured = true;
+    tovrane::domain::OperatingPoint atOutlet = point;
+    atOutlet.airflowAt = tovrane::domain::AirflowAt::kOutlet;
+    const std::vector<std::pair<std::size_t, const char *>> u = {
+        {kHumidity, "2"}, {kInlet, "0.1"}, {kOutlet, "0.1"}, {kOutletHumidity, "2"}, {kAirflow, "2%"},
+        {kCurrent, "0.02"}, {kDensity, "0.1%"}};
+    for (const Case &c : {Case{"cooling, outlet humidity", point, u, 0.0},
+                          Case{"the same, flow at the outlet, correlated", atOutlet, u, 0.5}}) {
+        const Settings settings = SettingsOf(c);
+        Budget budget;
+        std::string why;
+        ASSERT_TRUE(EvaluatePoint(module_.api(), c.point, settings, &budget, &why)) << why;
+        ASSERT_EQ(budget.outputCount, 5u);
+        const Api &api = module_.api();
+        double given[kInputCount] = {};
+        const tovrane::domain::Rating nominal = Rate(api, c.point);
+        for (std::size_t i = 0; i < kInputCount; ++i) {
+            const Given &g = settings.u[i];
+            if (g.set) given[i] = g.relative ? std::fabs(ValueOf(i, c.point, nominal)) * g.amount : g.amount;
+        }
+        Normal normal(kSeed);
+        std::vector<double> latent, total, totalEer;
+        for (int n = 0; n < kDraws; ++n) {
+            double deviate[kInputCount];
+            for (double &z : deviate) z = normal();
+            deviate[kOutlet] = c.r * deviate[kInlet] + std::sqrt(1.0 - c.r * c.r) * deviate[kOutlet];
+            tovrane::domain::OperatingPoint drawn = c.point;
+            for (std::size_t i = 0; i < kInputCount; ++i) {
+                if (kInputs[i].field != nullptr && given[i] != 0.0) drawn.*kInputs[i].field += given[i] * deviate[i];
+            }
+            const double density = api.GetAirRho(tovrane::domain::DensityAltitude(drawn),
+                                                  tovrane::domain::DensityHumidity(drawn),
+                                                  tovrane::domain::DensityTemperature(drawn)) +
+                                   given[kDensity] * deviate[kDensity];
+            const tovrane::domain::Rating r =
+                RateFrom(api, drawn, density, api.GetAirCp((drawn.inlet + drawn.outlet) / 2.0));
+            latent.push_back(r.latentPower);
+            total.push_back(r.totalCoolingPower);
+            totalEer.push_back(api.CalculateCOP(r.totalCoolingPower, r.electricalPower));
+        }
+        const double ratios[] = {StandardDeviation(latent) / budget.outputs[2].standard,
+                                 StandardDeviation(total) / budget.outputs[3].standard,
+                                 StandardDeviation(totalEer) / budget.outputs[4].standard};
+        std::printf("%-42s u_c(latent) %.6g W; s/u_c: latent %.4f, total %.4f, total EER %.4f\n", c.name,
+                    budget.outputs[2].standard, ratios[0], ratios[1],
+                    ratios[2]);
+        for (const double ratio : ratios) EXPECT_NEAR(ratio, 1.0, 0.02) << c.name;
+    }
+}
+
 } // namespace

@@ -34,7 +34,8 @@ const std::map<std::string, std::string> kSamples = {
     {"r-inlet-outlet", "0.5"}, {"coverage-factor", "3"},  {"tolerance", "inlet=0.5"}, {"tolerance-mean", "inlet=0.2"},
     {"set", "inlet=7"},        {"steady-for", "30min"},   {"window", "steady"},
     {"electrical_power", "3800"}, {"dewpoint", "5"},  {"airflow-at", "outlet"}, {"u-dewpoint", "0.2"},
-    {"u-electrical_power", "0.5%"}, {"mode", "cooling"},     {"column", "inlet=T1"},  {"unit", "airflow=m3/s"},
+    {"u-electrical_power", "0.5%"}, {"outlet_humidity", "90"}, {"outlet_dewpoint", "12"}, {"condensate", "3.5"},
+    {"u-outlet_humidity", "2"}, {"u-outlet_dewpoint", "0.2"}, {"mode", "cooling"},     {"column", "inlet=T1"},  {"unit", "airflow=m3/s"},
     {"header-line", "3"},      {"separator", "tab"},      {"decimal", "comma"},      {"time-format", "%d/%m/%Y %H:%M"},
     {"time-zone", "UTC"},
 };
@@ -264,11 +265,13 @@ TEST(OptionTable, EveryErrorHasTheOneShape)
          "option '--unit': value 'inlet=\\xb0K' gives inlet '\\xb0K', not one of \u00b0C, degC, C, K, \u00b0F, degF, F"},
         {{"--csv", "l", "--column", "t\x1bmp=T1"},
          "option '--column': value 't\\x1bmp=T1' names 't\\x1bmp', not one of altitude, humidity, inlet, outlet, "
-         "airflow, voltage, current, pressure, electrical_power, dewpoint, time"},
+         "airflow, voltage, current, pressure, electrical_power, dewpoint, outlet_humidity, "
+         "outlet_dewpoint, condensate, time"},
         {{"--csv", "l", "--tolerance", "sp\xE9l=1"},
          "option '--tolerance': value 'sp\\xe9l=1' names no quantity or figure 'sp\\xe9l' (one of: altitude, "
-         "humidity, inlet, outlet, airflow, voltage, current, pressure, dewpoint, density, cp, mass_flow, "
-         "heat_power, electrical_power, cop)"},
+         "humidity, inlet, outlet, airflow, voltage, current, pressure, dewpoint, outlet_humidity, "
+         "outlet_dewpoint, condensate, density, cp, mass_flow, heat_power, electrical_power, cop, latent_power, "
+         "total_cooling_power)"},
         // The value as it was given, not as it was read: 1.7e308, not 1.7e+308.
         {{"--unit", "airflow=m3/s", "--airflow", "1.7e308"},
          "option '--airflow': value '1.7e308' is not a finite number in m\u00b3/h (from m3/s)"},
@@ -293,7 +296,8 @@ TEST(OptionTable, EveryErrorHasTheOneShape)
         {{"--csv", "l", "--column", "inlet"}, "option '--column': value 'inlet' is not QUANTITY=VALUE"},
         {{"--csv", "l", "--column", "temp=T1"},
          "option '--column': value 'temp=T1' names 'temp', not one of altitude, humidity, inlet, outlet, airflow, "
-         "voltage, current, pressure, electrical_power, dewpoint, time"},
+         "voltage, current, pressure, electrical_power, dewpoint, outlet_humidity, "
+         "outlet_dewpoint, condensate, time"},
         {{"--csv", "l", "--unit", "inlet=kelvin"},
          "option '--unit': value 'inlet=kelvin' gives inlet 'kelvin', not one of \u00b0C, degC, C, K, \u00b0F, degF, "
          "F"},
@@ -326,8 +330,9 @@ TEST(OptionTable, EveryErrorHasTheOneShape)
         // The steady state's options: their values, and which go together.
         {{"--csv", "l", "--tolerance", "speed=1"},
          "option '--tolerance': value 'speed=1' names no quantity or figure 'speed' (one of: altitude, "
-         "humidity, inlet, outlet, airflow, voltage, current, pressure, dewpoint, density, cp, mass_flow, "
-         "heat_power, electrical_power, cop)"},
+         "humidity, inlet, outlet, airflow, voltage, current, pressure, dewpoint, outlet_humidity, "
+         "outlet_dewpoint, condensate, density, cp, mass_flow, heat_power, electrical_power, cop, latent_power, "
+         "total_cooling_power)"},
         {{"--csv", "l", "--tolerance", "inlet"},
          "option '--tolerance': value 'inlet' is not QUANTITY=TOL (e.g. inlet=0.3 or airflow=5%)"},
         {{"--csv", "l", "--tolerance", "inlet=-1"},

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "log_time.h"
+#include "moist_air.h"
 #include "numbers.h"
 #include "platform_paths.h"
 
@@ -76,11 +77,11 @@ std::size_t Distance(std::string_view a, std::string_view b)
  * gets "_log" added until no other column or figure has its name, so that
  * no two columns of the rated log share a name.
  */
-std::vector<std::string> NamesBesideTheFigures(std::vector<std::string> names, domain::Mode mode)
+std::vector<std::string> NamesBesideTheFigures(std::vector<std::string> names, domain::Mode mode, bool latent)
 {
     const auto taken = [&](const std::string &name, std::size_t self) {
         for (std::size_t f = 0; f < domain::kFigureCount; ++f) {
-            if (name == domain::FigureName(f, mode)) return true;
+            if (domain::FigureRated(f, latent) && name == domain::FigureName(f, mode)) return true;
         }
         for (std::size_t i = 0; i < names.size(); ++i) {
             if (i != self && names[i] == name) return true;
@@ -90,7 +91,7 @@ std::vector<std::string> NamesBesideTheFigures(std::vector<std::string> names, d
     for (std::size_t i = 0; i < names.size(); ++i) {
         bool figure = false;
         for (std::size_t f = 0; f < domain::kFigureCount; ++f) {
-            figure = figure || names[i] == domain::FigureName(f, mode);
+            figure = figure || (domain::FigureRated(f, latent) && names[i] == domain::FigureName(f, mode));
         }
         if (!figure) continue;
         std::string renamed = names[i] + "_log";
@@ -174,6 +175,15 @@ log::TimeWindow Window(const RatedWindow &window)
     return log::TimeWindow(window.from, window.to);
 }
 
+/* Whether the rows rate the latent heat, by the sources and the mode. */
+bool LatentRated(const Layout &layout, domain::Mode mode)
+{
+    domain::OperatingPoint point;
+    point.mode = mode;
+    layout.sources.MarkMeasured(&point);
+    return domain::RatesLatent(point);
+}
+
 domain::QuantityFlags Used(const domain::Sources &sources)
 {
     domain::QuantityFlags used{};
@@ -229,13 +239,17 @@ public:
                              settings.format)),
           point_(settings.standIns.values), rater_(rater),
           decimals_(LogDecimals(settings.format, reader.separator())), gaps_(settings.maxGapSeconds),
-          window_(Window(settings.window)), summary_(layout_.time >= 0, Used(layout_.sources))
+          window_(Window(settings.window)), summary_(layout_.time >= 0, Used(layout_.sources), LatentRated(layout_, settings.standIns.values.mode))
     {
         for (const std::string &name : headerText_.names) names_.emplace_back(log::Shown(name));
+        layout_.sources.MarkMeasured(&point_);
+        latent_ = domain::RatesLatent(point_);
+        for (std::size_t f = 0; f < domain::kFigureCount; ++f) {
+            if (domain::FigureRated(f, latent_)) figures_.push_back(f);
+        }
         window_.SetUnit(layout_.time >= 0 ? layout_.convert[kTimeSlot] : nullptr);
         if (layout_.time >= 0 && layout_.convert[kTimeSlot] != nullptr)
             times_.SetPlainUnit(layout_.unitShown[kTimeSlot]);
-        layout_.sources.MarkMeasured(&point_);
         const bool windowed = window_.bounded();
         const bool finding = settings.steady.Finding();
         if (layout_.time < 0 && (windowed || finding || sinks.periods != nullptr)) {
@@ -252,7 +266,7 @@ public:
             periodsCsv_ = std::make_unique<PeriodCsvWriter>(sinks.periods, reader.separator(), reader.lineEnd(),
                                                             DecimalCommaOut(settings.format, reader.separator()),
                                                             settings.standIns.values.mode,
-                                                            layout_.convert[kTimeSlot]);
+                                                            layout_.convert[kTimeSlot], latent_);
             periodSinks.push_back(periodsCsv_.get());
         }
         if (!periodSinks.empty()) {
@@ -320,7 +334,7 @@ private:
         headerWritten_ = true;
         if (reader_.byteOrderMark()) writer.Text("\xEF\xBB\xBF");
         writer.Text(reader_.preamble());
-        const std::vector<std::string> names = NamesBesideTheFigures(headerText_.names, point_.mode);
+        const std::vector<std::string> names = NamesBesideTheFigures(headerText_.names, point_.mode, latent_);
         if (names == headerText_.names) {
             writer.Text(headerText_.record);
         } else {
@@ -329,16 +343,16 @@ private:
                 writer.Field(names[i]);
             }
         }
-        for (std::size_t f = 0; f < domain::kFigureCount; ++f) {
+        for (const std::size_t f : figures_) {
             writer.Separator();
             writer.Field(domain::FigureName(f, point_.mode));
         }
         writer.EndRow();
         if (headerText_.unitsLine == 0) return;
         writer.Text(headerText_.unitsRecord);
-        for (const auto &figure : domain::kFigures) {
+        for (const std::size_t f : figures_) {
             writer.Separator();
-            writer.Field(figure.unit);
+            writer.Field(domain::kFigures[f].unit);
         }
         writer.EndRow();
     }
@@ -358,9 +372,9 @@ private:
         }
         WriteHeader(writer);
         writer.Text(reader_.record());
-        for (const auto &figure : domain::kFigures) {
+        for (const std::size_t f : figures_) {
             writer.Separator();
-            writer.Number(r.*figure.field);
+            writer.Number(r.*domain::kFigures[f].field);
         }
         writer.EndRow();
         if (row.timed) row.interval = gaps_.Next(time);
@@ -564,6 +578,8 @@ private:
     double lastTime_ = 0.0;
     std::uint64_t skipped_ = 0, outside_ = 0;
     std::vector<std::string> names_;
+    bool latent_ = false;              /* the rows rate the latent heat (moist_air.h) */
+    std::vector<std::size_t> figures_; /* the figures the rows gain, in output order */
     bool headerWritten_ = false;
     std::string scratch_;
 };
@@ -707,7 +723,8 @@ Layout BindHeader(const HeaderText &header, const std::string &where, char separ
     for (std::size_t c = 0; c < header.names.size(); ++c) {
         const std::string &text = header.names[c];
         for (const auto &figure : domain::kFigures) {
-            /* The electrical power is also a quantity: a power meter's column. */
+            /* The electrical power is also a quantity: a power meter's column. The latent figures: below. */
+            if (figure.latentOnly) continue;
             const char *added = figure.name.In(standIns.values.mode);
             if (SameName(text, added) && !SameName(text, domain::kQuantities[domain::kElectricalPowerQuantity].name)) {
                 throw log::InputError(where + "column " + std::to_string(c + 1) + " is named '" + added +
@@ -754,6 +771,18 @@ Layout BindHeader(const HeaderText &header, const std::string &where, char separ
     }
     layout.time = slotColumn[kTimeSlot];
     layout.sources = domain::ResolveSources(hasColumn, given);
+    domain::OperatingPoint marked = standIns.values;
+    layout.sources.MarkMeasured(&marked);
+    if (domain::RatesLatent(marked)) {
+        for (std::size_t c = 0; c < header.names.size(); ++c) {
+            for (const auto &figure : domain::kFigures) {
+                const char *added = figure.name.In(marked.mode);
+                if (!figure.latentOnly || !SameName(header.names[c], added)) continue;
+                throw log::InputError(where + "column " + std::to_string(c + 1) + " is named '" + added +
+                                      "', a figure the rating adds; rename or drop it");
+            }
+        }
+    }
     std::string missing, closest;
     for (std::size_t q = 0; q < domain::kQuantityCount; ++q) {
         /* A measurement the rows are rated with needs its column or its option. */

@@ -8,6 +8,7 @@
 #include "log_time.h"
 #include "csv_reader.h"
 #include "figures.h"
+#include "moist_air.h"
 #include "numbers.h"
 
 namespace tovrane::accounting {
@@ -37,6 +38,8 @@ void PeriodAccounting::OpenAt(double index, double endIndex)
     inletSum_ = outletSum_ = 0.0;
 }
 
+void PeriodAccounting::Start(const domain::OperatingPoint &point) { latent_ = domain::RatesLatent(point); }
+
 void PeriodAccounting::Check(const RatedRow &row)
 {
     if (!row.timed) return;
@@ -65,17 +68,22 @@ void PeriodAccounting::Close()
     const double rows = static_cast<double>(current_.rows);
     const double nan = std::numeric_limits<double>::quiet_NaN();
     current_.cop = cop_(current_.heatEnergyJoules, current_.electricalEnergyJoules);
+    current_.latent = latent_;
+    if (latent_) {
+        current_.totalEnergyJoules = current_.heatEnergyJoules + current_.latentEnergyJoules;
+        current_.totalCop = cop_(current_.totalEnergyJoules, current_.electricalEnergyJoules);
+    }
     current_.meanInletCelsius = current_.rows ? inletSum_ / rows : nan;
     current_.meanOutletCelsius = current_.rows ? outletSum_ / rows : nan;
     for (PeriodSink *sink : sinks_) sink->Period(current_);
 }
 
-void PeriodAccounting::AddPiece(double fromSeconds, double toSeconds, double heatFrom, double heatTo,
-                                double electricalFrom, double electricalTo)
+void PeriodAccounting::AddPiece(double fromSeconds, double toSeconds, const Powers &from, const Powers &to)
 {
     const double seconds = toSeconds - fromSeconds;
-    current_.heatEnergyJoules += ((heatFrom + heatTo) / 2.0) * seconds;
-    current_.electricalEnergyJoules += ((electricalFrom + electricalTo) / 2.0) * seconds;
+    current_.heatEnergyJoules += ((from.heat + to.heat) / 2.0) * seconds;
+    current_.electricalEnergyJoules += ((from.electrical + to.electrical) / 2.0) * seconds;
+    if (latent_) current_.latentEnergyJoules += ((from.latent + to.latent) / 2.0) * seconds;
     current_.coveredSeconds += seconds;
 }
 
@@ -84,6 +92,7 @@ void PeriodAccounting::Row(const RatedRow &row)
     if (!row.timed) return;
     const double t = row.timeSeconds;
     const double heat = row.rating->heatPower, electrical = row.rating->electricalPower;
+    const double latent = row.rating->latentPower;
     if (!open_) {
         scale_ = *row.scale;
         offsetSeconds_ = 0.0;
@@ -95,17 +104,18 @@ void PeriodAccounting::Row(const RatedRow &row)
     }
     const Interval &in = row.interval;
     if (in.exists && in.integrated) {
-        double from = in.startSeconds, heatFrom = lastHeat_, electricalFrom = lastElectrical_;
+        double from = in.startSeconds;
+        Powers powersFrom{lastHeat_, lastElectrical_, lastLatent_};
         /* The interval up to a boundary goes to the open period, which is then closed. */
         const auto closeAt = [&](double boundary) {
             const double share = (boundary - in.startSeconds) / in.seconds;
-            const double heatAt = lastHeat_ + (heat - lastHeat_) * share;
-            const double electricalAt = lastElectrical_ + (electrical - lastElectrical_) * share;
-            AddPiece(from, boundary, heatFrom, heatAt, electricalFrom, electricalAt);
+            const Powers at{lastHeat_ + (heat - lastHeat_) * share,
+                            lastElectrical_ + (electrical - lastElectrical_) * share,
+                            latent_ ? lastLatent_ + (latent - lastLatent_) * share : 0.0};
+            AddPiece(from, boundary, powersFrom, at);
             Close();
             from = boundary;
-            heatFrom = heatAt;
-            electricalFrom = electricalAt;
+            powersFrom = at;
         };
         /* The boundaries advance (Check refused periods too short for the times); the test keeps that so. */
         while (current_.endSeconds < in.endSeconds && current_.endSeconds > current_.startSeconds) {
@@ -120,7 +130,7 @@ void PeriodAccounting::Row(const RatedRow &row)
                 OpenAt(next);
             }
         }
-        AddPiece(from, in.endSeconds, heatFrom, heat, electricalFrom, electrical);
+        AddPiece(from, in.endSeconds, powersFrom, {heat, electrical, latent});
     }
     if (t >= current_.endSeconds) {
         Close();
@@ -131,6 +141,7 @@ void PeriodAccounting::Row(const RatedRow &row)
     outletSum_ += row.point->outlet;
     lastHeat_ = heat;
     lastElectrical_ = electrical;
+    lastLatent_ = latent;
 }
 
 void PeriodAccounting::Finish()
@@ -141,8 +152,8 @@ void PeriodAccounting::Finish()
 }
 
 PeriodCsvWriter::PeriodCsvWriter(std::FILE *out, char separator, std::string_view lineEnd, bool decimalComma,
-                                 domain::Mode mode, const domain::Unit *timeUnit)
-    : writer_(out, separator, lineEnd, decimalComma), timeUnit_(timeUnit)
+                                 domain::Mode mode, const domain::Unit *timeUnit, bool latent)
+    : writer_(out, separator, lineEnd, decimalComma), timeUnit_(timeUnit), latent_(latent)
 {
     const char *columns[] = {"start",
                              "end",
@@ -157,6 +168,12 @@ PeriodCsvWriter::PeriodCsvWriter(std::FILE *out, char separator, std::string_vie
         for (std::size_t i = 0; i < sizeof columns / sizeof columns[0]; ++i) {
             if (i) writer_.Separator();
             writer_.Field(columns[i]);
+        }
+        if (latent_) {
+            for (const char *column : {"latent_energy_kwh", "total_cooling_energy_kwh", domain::kTotalEerName}) {
+                writer_.Separator();
+                writer_.Field(column);
+            }
         }
         writer_.EndRow();
     });
@@ -189,6 +206,13 @@ void PeriodCsvWriter::Period(const PeriodFigures &p)
                                p.meanOutletCelsius}) {
             writer_.Separator();
             writer_.Number(v);
+        }
+        if (latent_) {
+            for (const double v : {p.latentEnergyJoules / domain::kJoulesPerKilowattHour,
+                                   p.totalEnergyJoules / domain::kJoulesPerKilowattHour, p.totalCop}) {
+                writer_.Separator();
+                writer_.Number(v);
+            }
         }
         writer_.EndRow();
     });

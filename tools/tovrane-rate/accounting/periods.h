@@ -42,6 +42,11 @@ struct PeriodFigures {
     double cop = 0.0;                            /* CalculateCOP(heat, electrical energy) */
     double meanInletCelsius = 0.0;               /* NaN without rows */
     double meanOutletCelsius = 0.0;
+    /* Where the rows rate the latent heat (moist_air.h): its energy and the total's, and the EER on the total. */
+    bool latent = false;
+    double latentEnergyJoules = 0.0;
+    double totalEnergyJoules = 0.0;
+    double totalCop = 0.0;                       /* CalculateCOP(total, electrical energy) */
 };
 
 /* Receives each reported period, in time order. */
@@ -55,6 +60,7 @@ public:
 class PeriodAccounting final : public RowObserver {
 public:
     PeriodAccounting(double periodSeconds, domain::CopFunction cop, std::vector<PeriodSink *> sinks);
+    void Start(const domain::OperatingPoint &point) override;
     /* Refuses a row whose time the period is too short to tell apart from the next boundary. */
     void Check(const RatedRow &row) override;
     void Row(const RatedRow &row) override;
@@ -67,8 +73,11 @@ private:
     void OpenAt(double index) { OpenAt(index, index + 1.0); }
     void OpenAt(double index, double endIndex);
     void Close();
-    void AddPiece(double fromSeconds, double toSeconds, double heatFrom, double heatTo, double electricalFrom,
-                  double electricalTo);
+    /* The powers at either end of a piece: heat, electrical and latent (0 where it is not rated). */
+    struct Powers {
+        double heat, electrical, latent;
+    };
+    void AddPiece(double fromSeconds, double toSeconds, const Powers &from, const Powers &to);
 
     double periodSeconds_;
     domain::CopFunction cop_;
@@ -79,7 +88,8 @@ private:
     double index_ = 0.0;
     PeriodFigures current_;
     double inletSum_ = 0.0, outletSum_ = 0.0;
-    double lastHeat_ = 0.0, lastElectrical_ = 0.0;
+    double lastHeat_ = 0.0, lastElectrical_ = 0.0, lastLatent_ = 0.0;
+    bool latent_ = false;
 };
 
 /* The periods could not be written. */
@@ -91,7 +101,9 @@ public:
 /*
  * start,end,rows,covered_s,heat_energy_kwh,electrical_energy_kwh,cop,
  * mean_inlet,mean_outlet - in the log's separator, line end and decimal
- * mark; start and end in the log's time form (ISO in UTC).
+ * mark; start and end in the log's time form (ISO in UTC); where the rows
+ * rate the latent heat, then latent_energy_kwh,total_cooling_energy_kwh,
+ * total_eer.
  */
 class PeriodCsvWriter final : public PeriodSink {
 public:
@@ -101,7 +113,8 @@ public:
      * for seconds.
      */
     PeriodCsvWriter(std::FILE *out, char separator, std::string_view lineEnd, bool decimalComma,
-                    domain::Mode mode = domain::Mode::kHeating, const domain::Unit *timeUnit = nullptr);
+                    domain::Mode mode = domain::Mode::kHeating, const domain::Unit *timeUnit = nullptr,
+                    bool latent = false);
     void Period(const PeriodFigures &period) override;
     void Finish() override;
 
@@ -109,6 +122,7 @@ private:
     template <typename Write> void Guarded(Write write);
     log::Writer writer_;
     const domain::Unit *timeUnit_;
+    bool latent_;
 };
 
 } // namespace tovrane::accounting

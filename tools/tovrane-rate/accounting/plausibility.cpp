@@ -1,6 +1,9 @@
 #include "plausibility.h"
 
+#include <cmath>
+
 #include "figures.h"
+#include "moist_air.h"
 #include "numbers.h"
 #include "platform_paths.h"
 
@@ -44,14 +47,20 @@ bool Fails(std::size_t check, const domain::OperatingPoint &point, const domain:
     case kImplausibleHumidityAbove: return domain::InletHumidity(point) > kHighestHumidity;
     case kImplausibleDensity: return rating.density < kLowestDensity || rating.density > kHighestDensity;
     case kImplausibleElectricalPower: return rating.electricalPower <= 0.0;
+    case kImplausibleOutletWetter:
+        return domain::RatesLatent(point) && rating.humidityRatioOutlet > rating.humidityRatioInlet;
+    case kImplausibleHumiditySensors:
+        return domain::OutletMoistureMeasured(point) && point.mode == domain::Mode::kHeating &&
+               !(std::fabs(rating.humidityRatioInlet - rating.humidityRatioOutlet) <= kHumidityRatioAgreement);
     default: return rating.cop > kHighestCop;
     }
 }
 
 const char *CheckKey(std::size_t check)
 {
-    static constexpr const char *kKeys[] = {"temperature", "humidity", "humidity_above_100", "density",
-                                            "electrical_power", "cop"};
+    static constexpr const char *kKeys[] = {"temperature",      "humidity", "humidity_above_100", "density",
+                                            "electrical_power", "cop",      "outlet_wetter",      "humidity_sensors"};
+    static_assert(sizeof kKeys / sizeof kKeys[0] == kPlausibilityCheckCount, "a key a check");
     return kKeys[check];
 }
 
@@ -64,6 +73,8 @@ std::string CheckLabel(std::size_t check, domain::Mode mode)
     case kImplausibleHumidityAbove: return "humidity above 100 %";
     case kImplausibleDensity: return "density beyond 0.5..1.6";
     case kImplausibleElectricalPower: return "electrical power <= 0";
+    case kImplausibleOutletWetter: return "outlet wetter than inlet";
+    case kImplausibleHumiditySensors: return "humidity ratios apart";
     default: return std::string(domain::FigureLabel(domain::kCopFigure, mode)) + " above 20";
     }
 }
@@ -100,6 +111,15 @@ std::string Implausible(std::size_t check, const domain::OperatingPoint &point, 
                base::ForPerson(kLowestDensity) + "..." + base::ForPerson(kHighestDensity) + " kg/m\xC2\xB3";
     case kImplausibleElectricalPower:
         return "the electrical power " + base::ForPerson(rating.electricalPower) + " W is not above 0";
+    case kImplausibleOutletWetter:
+        return "the outlet air's humidity ratio " + base::ForPerson(rating.humidityRatioOutlet * 1000.0) +
+               " g/kg is above the inlet's " + base::ForPerson(rating.humidityRatioInlet * 1000.0) +
+               " g/kg: water added to the air, rated as a negative latent power (sensors swapped?)";
+    case kImplausibleHumiditySensors:
+        return "the humidity ratios at the inlet (" + base::ForPerson(rating.humidityRatioInlet * 1000.0) +
+               " g/kg) and the outlet (" + base::ForPerson(rating.humidityRatioOutlet * 1000.0) +
+               " g/kg) differ by more than " + base::ForPerson(kHumidityRatioAgreement * 1000.0) +
+               " g/kg, though heating neither adds nor removes water (a sensor off?)";
     default: {
         const char *cop = domain::FigureLabel(domain::kCopFigure, point.mode);
         return std::string("the ") + cop + " " + base::ForPerson(rating.cop) + " is above 20" +

@@ -10,6 +10,11 @@
  *   density           outside 0.5..1.6 kg/m^3
  *   electrical power  <= 0 W
  *   COP               above 20 (a negative one is a defrost or a cooling row: no warning)
+ *   outlet wetter     cooling with the outlet's moisture measured: a humidity
+ *                     ratio at the outlet above the inlet's (rated: a negative latent power)
+ *   humidity sensors  heating with the outlet's moisture measured: the two
+ *                     humidity ratios apart by more than 0.5 g/kg, where
+ *                     nothing condenses or evaporates and they should agree
  */
 #ifndef TOVRANE_RATE_PLAUSIBILITY_H
 #define TOVRANE_RATE_PLAUSIBILITY_H
@@ -24,6 +29,11 @@
 #include "run_accounting.h"
 
 namespace tovrane::accounting {
+/* kg/kg: how far apart a heating run's two humidity ratios may be. */
+inline constexpr double kHumidityRatioAgreement = 0.0005;
+}
+
+namespace tovrane::accounting {
 
 enum PlausibilityCheck : std::size_t {
     kImplausibleTemperature,
@@ -32,6 +42,8 @@ enum PlausibilityCheck : std::size_t {
     kImplausibleDensity,
     kImplausibleElectricalPower,
     kImplausibleCop,
+    kImplausibleOutletWetter,
+    kImplausibleHumiditySensors,
     kPlausibilityCheckCount
 };
 

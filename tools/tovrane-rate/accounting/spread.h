@@ -61,18 +61,27 @@ private:
 class Spread final : public RowObserver {
 public:
     /* used[q]: kQuantities[q] is rated with (the altitude is not, beside a measured pressure). */
-    explicit Spread(const domain::QuantityFlags &used) : used_(used) {}
+    /* latent: the latent figures are rated (figures.h, FigureRated); else they are left out. */
+    explicit Spread(const domain::QuantityFlags &used, bool latent = false)
+        : used_(used), figureCount_(latent ? domain::kFigureCount : kAlwaysRated)
+    {
+    }
     void Row(const RatedRow &row) override
     {
         for (std::size_t q = 0; q < domain::kQuantityCount; ++q) {
             if (used_[q]) quantities_[q].Add(row.point->*domain::kQuantities[q].field);
         }
-        for (std::size_t i = 0; i < domain::kFigureCount; ++i) figures_[i].Add(row.rating->*domain::kFigures[i].field);
+        for (std::size_t i = 0; i < figureCount_; ++i) figures_[i].Add(row.rating->*domain::kFigures[i].field);
     }
     SpreadFigures Result() const;
 
 private:
+    /* The figures every run rates come first in kFigures. */
+    static constexpr std::size_t kAlwaysRated = domain::kLatentPowerFigure;
+    static_assert(domain::kTotalCoolingPowerFigure == kAlwaysRated + 1 && domain::kFigureCount == kAlwaysRated + 2,
+                  "the latent figures last in kFigures");
     domain::QuantityFlags used_;
+    std::size_t figureCount_;
     Welford quantities_[domain::kQuantityCount];
     Welford figures_[domain::kFigureCount];
 };

@@ -1,9 +1,12 @@
 #include "steady.h"
 
+#include "moist_air.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
 
+#include "moist_air.h"
 #include "numbers.h"
 #include "option_problem.h"
 
@@ -89,6 +92,20 @@ void RefuseUnused(const Criteria &criteria, const domain::OperatingPoint &point)
                                ? "names the humidity, which this log is not rated with (its dew point is measured)"
                                : "names a quantity this log is not rated with (its electrical power is measured)"});
     }
+    /* The outlet's moisture and the latent figures: only where the log has them. */
+    for (const std::size_t q : {domain::kOutletHumidityQuantity, domain::kOutletDewpointQuantity,
+                                domain::kCondensateQuantity}) {
+        if (domain::IsMeasured(point, q) || !Named(criteria, q)) continue;
+        throw base::OptionError({NamingOption(criteria, q), SubjectName(q), true,
+                                 "names a quantity this log does not measure (or is not rated with)"});
+    }
+    for (const std::size_t f : {domain::kLatentPowerFigure, domain::kTotalCoolingPowerFigure}) {
+        const std::size_t s = domain::kQuantityCount + f;
+        if (domain::RatesLatent(point) || !Named(criteria, s)) continue;
+        throw base::OptionError({NamingOption(criteria, s), SubjectName(s, point.mode), true,
+                                 "names a figure this log does not rate (a cooling run with the outlet humidity or "
+                                 "dew point measured rates it)"});
+    }
     const std::size_t unused = point.pressureMeasured ? domain::kAltitudeQuantity : domain::kPressureQuantity;
     if (!Named(criteria, unused)) return;
     throw base::OptionError({NamingOption(criteria, unused), SubjectName(unused), true,
@@ -115,9 +132,12 @@ domain::QuantityFlags InputsOf(std::size_t figure, const domain::OperatingPoint 
         in[point.pressureMeasured ? domain::kPressureQuantity : domain::kAltitudeQuantity] = true;
         in[point.dewpointMeasured ? domain::kDewpointQuantity : domain::kHumidityQuantity] = true;
         in[base::IndexOfField(domain::kQuantities, &domain::OperatingPoint::inlet)] = true;
-        /* At the outlet, the humidity there is the inlet's carried over. */
-        if (point.airflowAt == domain::AirflowAt::kOutlet)
+        /* At the outlet, the humidity there is the inlet's carried over, or the outlet's measured one. */
+        if (point.airflowAt == domain::AirflowAt::kOutlet) {
             in[base::IndexOfField(domain::kQuantities, &domain::OperatingPoint::outlet)] = true;
+            if (point.outletHumidityMeasured) in[domain::kOutletHumidityQuantity] = true;
+            else if (point.outletDewpointMeasured) in[domain::kOutletDewpointQuantity] = true;
+        }
     } else if (figure == kCpFigure) {
         in[base::IndexOfField(domain::kQuantities, &domain::OperatingPoint::inlet)] = true;
         in[base::IndexOfField(domain::kQuantities, &domain::OperatingPoint::outlet)] = true;
@@ -136,6 +156,14 @@ domain::QuantityFlags InputsOf(std::size_t figure, const domain::OperatingPoint 
     } else if (figure == kCopFigure) {
         add(domain::kHeatPowerFigure);
         add(domain::kElectricalPowerFigure);
+    } else if (figure == domain::kLatentPowerFigure || figure == domain::kTotalCoolingPowerFigure) {
+        add(kMassFlowFigure);
+        if (figure == domain::kTotalCoolingPowerFigure) add(domain::kHeatPowerFigure);
+        in[point.pressureMeasured ? domain::kPressureQuantity : domain::kAltitudeQuantity] = true;
+        in[point.dewpointMeasured ? domain::kDewpointQuantity : domain::kHumidityQuantity] = true;
+        in[point.outletHumidityMeasured ? domain::kOutletHumidityQuantity : domain::kOutletDewpointQuantity] = true;
+        in[base::IndexOfField(domain::kQuantities, &domain::OperatingPoint::inlet)] = true;
+        in[base::IndexOfField(domain::kQuantities, &domain::OperatingPoint::outlet)] = true;
     }
     return in;
 }

@@ -13,6 +13,9 @@ SummaryFigures Summary::Result(domain::CopFunction cop, const RunDescription &wh
     s.overallCop =
         OverallCop(cop, s.copFromEnergy, s.run.heatEnergyJoules, s.run.electricalEnergyJoules,
                    s.spread.figure[domain::kHeatPowerFigure].sum, s.spread.figure[domain::kElectricalPowerFigure].sum);
+    s.moisture = moisture_.figures();
+    s.overallTotalCop = OverallCop(cop, s.copFromEnergy, s.moisture.totalJoules, s.run.electricalEnergyJoules,
+                                   s.moisture.totalSum, s.spread.figure[domain::kElectricalPowerFigure].sum);
     s.what = what;
     return s;
 }

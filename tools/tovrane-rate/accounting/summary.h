@@ -22,6 +22,7 @@
 #include <cstdint>
 
 #include "figures.h"
+#include "moisture.h"
 #include "plausibility.h"
 #include "rating.h"
 #include "run_accounting.h"
@@ -38,6 +39,8 @@ struct SummaryFigures {
     bool copFromEnergy = false;         /* else from the rows' sums */
     SpreadFigures spread;               /* with each quantity's and figure's mean */
     PlausibilityFigures plausibility;   /* the rows warned of */
+    MoistureFigures moisture;           /* with the outlet's moisture measured */
+    double overallTotalCop = 0.0;       /* a cooling run's total EER, by the overall COP's rule */
     RunDescription what;
 };
 
@@ -54,12 +57,18 @@ inline double OverallCop(domain::CopFunction cop, bool fromEnergy, double heatJo
 /* The run's accounting and the spread, for Result. */
 class Summary final : public RowObserver {
 public:
-    Summary(bool timed, const domain::QuantityFlags &usedQuantities) : timed_(timed), spread_(usedQuantities) {}
+    /* latent: the rows rate the latent heat (their spread has its figures). */
+    Summary(bool timed, const domain::QuantityFlags &usedQuantities, bool latent = false)
+        : timed_(timed), spread_(usedQuantities, latent)
+    {
+    }
 
+    void Start(const domain::OperatingPoint &point) override { moisture_.Start(point); }
     void Row(const RatedRow &row) override
     {
         accounting_.Row(row);
         spread_.Row(row);
+        moisture_.Row(row);
         ++rows_;
     }
 
@@ -70,6 +79,7 @@ private:
     std::uint64_t rows_ = 0;
     RunAccounting accounting_;
     Spread spread_;
+    MoistureAccounting moisture_;
 };
 
 } // namespace tovrane::accounting

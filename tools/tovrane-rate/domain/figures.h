@@ -25,6 +25,8 @@ struct Figure {
     const char *unit;       /* in the rated log's units row: "" for the COP */
     const char *personUnit; /* beside a value for people: W/W for the COP and the EER */
     double Rating::*field;
+    /* Rated only where the latent heat is (a cooling run with the outlet's moisture measured, moist_air.h). */
+    bool latentOnly = false;
 };
 
 inline constexpr Figure kFigures[] = {
@@ -35,12 +37,21 @@ inline constexpr Figure kFigures[] = {
     {{"electrical_power", "electrical_power"}, {"electrical power", "electrical power"}, "W", "W",
      &Rating::electricalPower},
     {{"cop", "eer"}, {"COP", "EER"}, "", "W/W", &Rating::cop},
+    {{"latent_power", "latent_power"}, {"latent power", "latent power"}, "W", "W", &Rating::latentPower, true},
+    {{"total_cooling_power", "total_cooling_power"}, {"total cooling power", "total cooling power"}, "W", "W",
+     &Rating::totalCoolingPower, true},
 };
 inline constexpr std::size_t kFigureCount = sizeof kFigures / sizeof kFigures[0];
 
 inline constexpr std::size_t kHeatPowerFigure = base::IndexOfField(kFigures, &Rating::heatPower);
 inline constexpr std::size_t kElectricalPowerFigure = base::IndexOfField(kFigures, &Rating::electricalPower);
 inline constexpr std::size_t kCopFigure = base::IndexOfField(kFigures, &Rating::cop);
+inline constexpr std::size_t kLatentPowerFigure = base::IndexOfField(kFigures, &Rating::latentPower);
+inline constexpr std::size_t kTotalCoolingPowerFigure = base::IndexOfField(kFigures, &Rating::totalCoolingPower);
+
+/* Whether a run rates figure f: latent says it rates the latent heat (RatesLatent). */
+inline bool FigureRated(std::size_t f, bool latent) { return latent || !kFigures[f].latentOnly; }
+
 static_assert(kHeatPowerFigure < kFigureCount && kElectricalPowerFigure < kFigureCount && kCopFigure < kFigureCount,
               "the overall COP from the rows needs both powers among the figures");
 
@@ -103,6 +114,19 @@ inline const char *Say(Mode mode, Word word) { return kWords[static_cast<std::si
 /* A figure's name and label as mode says them. */
 inline const char *FigureName(std::size_t figure, Mode mode) { return kFigures[figure].name.In(mode); }
 inline const char *FigureLabel(std::size_t figure, Mode mode) { return kFigures[figure].label.In(mode); }
+
+/*
+ * A cooling run that rates the latent heat names its EER on the total
+ * cooling power beside the (sensible) EER: CalculateCOP(total, electrical).
+ * Its names for programs and words for people, of a point and of a log,
+ * and the words the sensible figures are then given.
+ */
+inline constexpr const char *kTotalEerName = "total_eer";
+inline constexpr const char *kTotalEerLabel = "EER on the total";
+inline constexpr const char *kOverallTotalEerKey = "overall_total_eer";
+inline constexpr const char *kOverallTotalEer = "overall EER on the total";
+inline constexpr const char *kSensibleEerLabel = "EER on the sensible";
+inline constexpr const char *kOverallSensibleEer = "overall EER on the sensible";
 
 /* cop(heat, electrical): the module's CalculateCOP, as for each row. */
 using CopFunction = double (*)(double, double);

@@ -70,6 +70,20 @@ inline constexpr Quantity kQuantities[] = {
      &OperatingPoint::electricalPower, true, "W", 1000.0, StepRule::kValue},
     {"dewpoint", "Dew point", "dew point", "\xC2\xB0" "C", "dew point of the inlet air, used instead of the humidity",
      &OperatingPoint::dewpoint, true, "K", 100.0},
+    /*
+     * The outlet's moisture, measured, rates the latent heat of a cooling
+     * run (moist_air.h) and, with the flow at the outlet, its density; a
+     * measured humidity wins over a dew point, as at the inlet.
+     */
+    {"outlet_humidity", "Outlet humidity", "outlet humidity", "%", "relative humidity of the outlet air",
+     &OperatingPoint::outletHumidity, true, "%", 100.0},
+    {"outlet_dewpoint", "Outlet dew point", "outlet dew point", "\xC2\xB0" "C",
+     "dew point of the outlet air, used instead of the outlet humidity", &OperatingPoint::outletDewpoint, true, "K",
+     100.0},
+    /* A check of the air side, never rated with: the condensate weighed off the evaporator, as a rate. */
+    {"condensate", "Weighed condensate", "weighed condensate", "kg/h",
+     "condensate weighed off the evaporator, as a rate over the row's interval", &OperatingPoint::condensate, true,
+     "kg/h", 10.0},
 };
 
 inline constexpr std::size_t kQuantityCount = sizeof kQuantities / sizeof kQuantities[0];
@@ -85,11 +99,17 @@ inline constexpr std::size_t kCurrentQuantity = base::IndexOfField(kQuantities, 
 inline constexpr std::size_t kElectricalPowerQuantity =
     base::IndexOfField(kQuantities, &OperatingPoint::electricalPower);
 inline constexpr std::size_t kDewpointQuantity = base::IndexOfField(kQuantities, &OperatingPoint::dewpoint);
+inline constexpr std::size_t kOutletHumidityQuantity =
+    base::IndexOfField(kQuantities, &OperatingPoint::outletHumidity);
+inline constexpr std::size_t kOutletDewpointQuantity =
+    base::IndexOfField(kQuantities, &OperatingPoint::outletDewpoint);
+inline constexpr std::size_t kCondensateQuantity = base::IndexOfField(kQuantities, &OperatingPoint::condensate);
 
 /* A quantity that takes part, and is shown, only when it is measured (a column, or its option). */
 inline constexpr bool OnlyWhenMeasured(std::size_t q)
 {
-    return q == kElectricalPowerQuantity || q == kDewpointQuantity;
+    return q == kElectricalPowerQuantity || q == kDewpointQuantity || q == kOutletHumidityQuantity ||
+           q == kOutletDewpointQuantity || q == kCondensateQuantity;
 }
 
 /* The flag of OperatingPoint that says a quantity is measured, for those that may be absent. */
@@ -98,6 +118,9 @@ inline bool *MeasuredFlag(OperatingPoint *point, std::size_t q)
     if (q == kPressureQuantity) return &point->pressureMeasured;
     if (q == kElectricalPowerQuantity) return &point->electricalPowerMeasured;
     if (q == kDewpointQuantity) return &point->dewpointMeasured;
+    if (q == kOutletHumidityQuantity) return &point->outletHumidityMeasured;
+    if (q == kOutletDewpointQuantity) return &point->outletDewpointMeasured;
+    if (q == kCondensateQuantity) return &point->condensateMeasured;
     return nullptr;
 }
 
@@ -106,6 +129,9 @@ inline bool IsMeasured(const OperatingPoint &point, std::size_t q)
     if (q == kPressureQuantity) return point.pressureMeasured;
     if (q == kElectricalPowerQuantity) return point.electricalPowerMeasured;
     if (q == kDewpointQuantity) return point.dewpointMeasured;
+    if (q == kOutletHumidityQuantity) return point.outletHumidityMeasured;
+    if (q == kOutletDewpointQuantity) return point.outletDewpointMeasured;
+    if (q == kCondensateQuantity) return point.condensateMeasured;
     return false;
 }
 

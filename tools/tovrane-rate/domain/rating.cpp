@@ -47,7 +47,12 @@ double InletHumidity(const OperatingPoint &point)
 double DensityHumidity(const OperatingPoint &point)
 {
     const double inlet = InletHumidity(point);
-    if (point.airflowAt == AirflowAt::kInlet || inlet < kDryBelowPercent) return inlet;
+    if (point.airflowAt == AirflowAt::kInlet) return inlet;
+    /* Measured there, the outlet's own: water condensed on the way has left the inlet's vapour pressure behind. */
+    if (point.outletHumidityMeasured) return point.outletHumidity;
+    if (point.outletDewpointMeasured)
+        return (SaturationPressure(point.outletDewpoint) * kPercent) / SaturationPressure(point.outlet);
+    if (inlet < kDryBelowPercent) return inlet;
     if (point.dewpointMeasured)
         return (SaturationPressure(point.dewpoint) * kPercent) / SaturationPressure(point.outlet);
     return (inlet * SaturationPressure(point.inlet)) / SaturationPressure(point.outlet);
@@ -84,6 +89,7 @@ Rating RateFrom(const Api &api, const OperatingPoint &point, double density, dou
     r.heatPower = HeatPower(api, point, r.massFlow, r.cp);
     r.electricalPower = ElectricalPower(api, point);
     r.cop = api.CalculateCOP(r.heatPower, r.electricalPower);
+    RateMoisture(point, &r);
     return r;
 }
 

@@ -39,6 +39,14 @@ struct OperatingPoint {
     /* degC, the inlet air's dew point; used instead of the humidity when dewpointMeasured. */
     double dewpoint = std::numeric_limits<double>::quiet_NaN();
     bool dewpointMeasured = false;
+    /* %, degC: the outlet air's relative humidity or dew point, each when measured (moist_air.h). */
+    double outletHumidity = std::numeric_limits<double>::quiet_NaN();
+    bool outletHumidityMeasured = false;
+    double outletDewpoint = std::numeric_limits<double>::quiet_NaN();
+    bool outletDewpointMeasured = false;
+    /* kg/h, condensate weighed off the evaporator: compared with the air side's, never rated with. */
+    double condensate = std::numeric_limits<double>::quiet_NaN();
+    bool condensateMeasured = false;
     /* Where the air flow is measured: its density is the air's there. */
     AirflowAt airflowAt = AirflowAt::kInlet;
     /* Heating rates the heat given to the air; cooling the (sensible) heat taken from it. */
@@ -77,12 +85,15 @@ double SaturationPressure(double temperature);
 /*
  * The relative humidity, %, that the density is rated at, and the
  * temperature, degC, it is rated at: the inlet's, or with the flow measured
- * at the outlet the outlet's, at the inlet air's vapour pressure (which
+ * at the outlet the outlet's: its own, when the outlet's humidity or dew
+ * point is measured, else at the inlet air's vapour pressure (which
  * heating, or cooling without condensation, keeps). One binary64 rounding a
  * step, in this order:
  *   inlet humidity  h = humidity, or with a dew point td
  *                   h = (E(td) * 100) / E(inlet)
- *   at the outlet   h < 1 (dry air to the module): h; otherwise
+ *   at the outlet   a measured outlet humidity ho: ho; a measured outlet
+ *                   dew point tdo: (E(tdo) * 100) / E(outlet); else
+ *                   h < 1 (dry air to the module): h; otherwise
  *                   (E(td) * 100) / E(outlet) with a dew point, else
  *                   (h * E(inlet)) / E(outlet)
  */
@@ -98,6 +109,13 @@ struct Rating {
     double heatPower = 0.0;       /* W; in cooling, the cooling power */
     double electricalPower = 0.0; /* W */
     double cop = 0.0;             /* dimensionless; in cooling, the EER */
+    /* With the outlet's moisture measured (moist_air.h); 0 otherwise. */
+    double humidityRatioInlet = 0.0;  /* kg/kg of dry air */
+    double humidityRatioOutlet = 0.0; /* kg/kg of dry air */
+    /* Cooling with the outlet's moisture measured; 0 otherwise. */
+    double latentPower = 0.0;       /* W, the heat of the water condensed */
+    double totalCoolingPower = 0.0; /* W, cooling power (sensible) + latent */
+    double condensate = 0.0;        /* kg/h, the water the air gives up */
 };
 
 /*
@@ -108,10 +126,19 @@ struct Rating {
  *                     CalculatePhe(massFlow, cp, inlet, outlet)      cooling
  *   electricalPower = CalculatePe(voltage, current), or the measured electricalPower
  *   cop             = CalculateCOP(heatPower, electricalPower)       in cooling, the EER
+ * and with the outlet's moisture measured, RateMoisture's figures (moist_air.h).
  * With the defaults (humidity, flow at the inlet, heating, voltage and
  * current) the density is GetAirRho(DensityAltitude(point), humidity, inlet).
  */
 Rating Rate(const Api &api, const OperatingPoint &point);
+
+/*
+ * The moisture figures of a rated point, into rating (its massFlow and
+ * heatPower already rated): the humidity ratios at both ends, and in a
+ * cooling run the latent and total power and the condensate, by the steps
+ * of moist_air.h. A point without the outlet's moisture is left as it is.
+ */
+void RateMoisture(const OperatingPoint &point, Rating *rating);
 
 /* The heat power (in cooling, the cooling power) of a mass flow at cp, by the point's mode. */
 double HeatPower(const Api &api, const OperatingPoint &point, double massFlow, double cp);

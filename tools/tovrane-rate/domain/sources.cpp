@@ -7,6 +7,9 @@ void Sources::MarkMeasured(OperatingPoint *point) const
     point->pressureMeasured = Measured(kPressureQuantity);
     point->electricalPowerMeasured = Measured(kElectricalPowerQuantity);
     point->dewpointMeasured = Measured(kDewpointQuantity);
+    point->outletHumidityMeasured = Measured(kOutletHumidityQuantity);
+    point->outletDewpointMeasured = Measured(kOutletDewpointQuantity);
+    point->condensateMeasured = Measured(kCondensateQuantity);
 }
 
 Sources ResolveSources(const QuantityFlags &column, const QuantityFlags &option)
@@ -31,6 +34,11 @@ Sources ResolveSources(const QuantityFlags &column, const QuantityFlags &option)
     const bool dewpoint = given(kDewpointQuantity) && !given(kHumidityQuantity);
     s.of[kDewpointQuantity].used = dewpoint;
     s.of[kHumidityQuantity].used = !dewpoint;
+    /* At the outlet likewise, but neither has a default: without both, no outlet moisture. */
+    const bool outletHumidity = given(kOutletHumidityQuantity);
+    s.of[kOutletHumidityQuantity].used = outletHumidity;
+    s.of[kOutletDewpointQuantity].used = given(kOutletDewpointQuantity) && !outletHumidity;
+    s.of[kCondensateQuantity].used = given(kCondensateQuantity);
     return s;
 }
 
@@ -41,6 +49,9 @@ std::string NoteForPerson(const Sources &s, std::size_t q)
     if (q == kHumidityQuantity && s.Measured(kDewpointQuantity)) return "from the dew point";
     if (q == kDewpointQuantity && !s.of[q].used && s.of[q].origin != Origin::kNone) {
         return "not used: the humidity is given";
+    }
+    if (q == kOutletDewpointQuantity && !s.of[q].used && s.of[q].origin != Origin::kNone) {
+        return "not used: the outlet humidity is given";
     }
     if ((q == kVoltageQuantity || q == kCurrentQuantity) && !s.of[q].used) {
         return "not used: the electrical power is measured";

@@ -36,6 +36,9 @@ constexpr Unit kUnits[] = {
     {"W", "kW", {{Op::kMultiply, 1000.0}}, 1},
     {"V", "V", {}, 0},
     {"A", "A", {}, 0},
+    {"kg/h", "kg/h", {}, 0},
+    {"kg/h", "g/h", {{Op::kDivide, 1000.0}}, 1},
+    {"kg/h", "kg/s", {{Op::kMultiply, 3600.0}}, 1},
     {kTimeUnit, "s", {}, 0},
     {kTimeUnit, "ms", {{Op::kDivide, 1000.0}}, 1},
 };

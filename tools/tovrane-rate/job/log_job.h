@@ -49,6 +49,8 @@ public:
 
     /* The run's one model, which the JSON, the text and the page show. */
     const model::Model &model() const { return model_; }
+    /* The figures each rated row gained, after Run: the rated log's last columns. */
+    std::size_t figuresRated() const { return figuresRated_; }
     /* The steady state of the run (no verdicts without a tolerance). */
     const model::SteadyOutcome &steady() const { return steady_; }
 
@@ -69,6 +71,7 @@ private:
     accounting::steady::Finder finder_;
     model::SteadyOutcome steady_;
     model::Model model_;
+    std::size_t figuresRated_ = 0;
 };
 
 } // namespace tovrane::job

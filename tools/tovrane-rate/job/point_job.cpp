@@ -14,6 +14,7 @@ bool RatePoint(const Api &api, const plan::Plan &plan, const std::string &module
     run.point = plan.point;
     run.sources = plan.sources;
     run.rating = domain::Rate(api, run.point);
+    run.totalEer = api.CalculateCOP(run.rating.totalCoolingPower, run.rating.electricalPower);
     for (std::size_t check = 0; check < accounting::kPlausibilityCheckCount; ++check) {
         const std::string warning = accounting::Implausible(check, run.point, run.rating, false);
         if (!warning.empty()) result->warnings.push_back(warning);

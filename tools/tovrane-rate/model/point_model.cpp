@@ -1,8 +1,10 @@
 #include "point_model.h"
 
 #include <optional>
+#include <tuple>
 
 #include "figures.h"
+#include "moist_air.h"
 #include "numbers.h"
 #include "quantities.h"
 
@@ -69,7 +71,11 @@ Section PointSection(const PointRun &r)
     }
     if (p.mode == domain::Mode::kCooling) {
         s.lines.push_back({"mode", "Rated as",
-                           TextValue("cooling", "cooling (sensible cooling power, inlet \xE2\x88\x92 outlet; EER)"),
+                           TextValue("cooling", domain::RatesLatent(p)
+                                                    ? "cooling (sensible, inlet \xE2\x88\x92 outlet, and latent "
+                                                      "cooling power; EER on each)"
+                                                    : "cooling (sensible cooling power, inlet \xE2\x88\x92 outlet; "
+                                                      "EER)"),
                            ""});
     }
     return s;
@@ -94,13 +100,36 @@ Section RatingSection(const PointRun &r)
     };
     const std::string k = r.uncertaintyAsked ? "k = " + base::Shortest(r.budget.coverageFactor) : "";
     Section s{"Rating", {}};
+    const bool latent = domain::RatesLatent(r.point);
     for (std::size_t f = 0; f < domain::kFigureCount; ++f) {
+        if (!domain::FigureRated(f, latent)) continue;
         const domain::Figure &figure = domain::kFigures[f];
         const std::string name = domain::FigureName(f, mode);
         Value v = NumberValue(r.rating.*figure.field);
         v.expanded = expanded(name.c_str());
-        s.lines.push_back({"rating." + name, Capitalised(domain::FigureLabel(f, mode)), v, figure.personUnit,
-                           v.expanded ? k : ""});
+        const std::string label = latent && f == domain::kCopFigure ? std::string(domain::kSensibleEerLabel)
+                                                                     : Capitalised(domain::FigureLabel(f, mode));
+        s.lines.push_back({"rating." + name, label, v, figure.personUnit, v.expanded ? k : ""});
+    }
+    if (latent) {
+        Value v = NumberValue(r.totalEer);
+        v.expanded = expanded(domain::kTotalEerName);
+        s.lines.push_back({std::string("rating.") + domain::kTotalEerName, domain::kTotalEerLabel, v,
+                           domain::kFigures[domain::kCopFigure].personUnit, v.expanded ? k : ""});
+    }
+    /* The moisture at both ends, in g/kg for a person, kg/kg for a program. */
+    if (domain::OutletMoistureMeasured(r.point)) {
+        constexpr double kGramsPerKilogram = 1000.0;
+        for (const auto &[key, label, value] :
+             {std::tuple{"rating.humidity_ratio_inlet", "Humidity ratio in", r.rating.humidityRatioInlet},
+              std::tuple{"rating.humidity_ratio_outlet", "Humidity ratio out", r.rating.humidityRatioOutlet}}) {
+            s.lines.push_back({key, label, NumberValue(value, base::ForPerson(value * kGramsPerKilogram) + " g/kg"), ""});
+        }
+        if (latent) {
+            s.lines.push_back({"rating.condensate_kg_per_h", "Condensate", NumberValue(r.rating.condensate), "kg/h"});
+            s.lines.push_back({"rating.sensible_heat_ratio", "Sensible heat ratio",
+                               NumberValue(r.rating.heatPower / r.rating.totalCoolingPower), ""});
+        }
     }
     return s;
 }

@@ -14,7 +14,11 @@
  *   "pressure_from"           "measurement" or "altitude"
  *   "electrical_power_from", "humidity_from" with "inlet_humidity",
  *   "airflow_at", "mode"      where they differ from the plain point
- *   "rating"                  the figures, named as the mode names them
+ *   "rating"                  the figures, named as the mode names them;
+ *                             with the outlet's moisture measured the
+ *                             humidity ratios (kg/kg), and in cooling the
+ *                             latent and total power, total_eer, the
+ *                             condensate (kg/h) and the sensible heat ratio
  *   "uncertainty"             the budget, or null
  */
 #ifndef TOVRANE_RATE_POINT_MODEL_H
@@ -35,6 +39,7 @@ struct PointRun {
     domain::OperatingPoint point;     /* as rated, its measured flags by its sources */
     domain::Sources sources;
     domain::Rating rating;
+    double totalEer = 0.0;            /* with the latent heat rated: CalculateCOP(total, electrical) */
     bool uncertaintyAsked = false;
     uncertainty::Budget budget;       /* when asked for */
     /* A value --unit converted, and what it was given as (the value and its unit). */

@@ -107,13 +107,23 @@ Section EnergySection(const accounting::SummaryFigures &s, const uncertainty::Bu
         return v;
     };
     using domain::Word;
-    return {"Energy (trapezoidal rule, covered time)",
-            {{named(Word::kHeatEnergyKey), named(Word::kHeatEnergy),
-              kwh(r.heatEnergyJoules, named(Word::kHeatEnergyKey)), "kWh"},
-             {named(Word::kHeatDeliveredKey), named(Word::kHeatDelivered), kwh(r.heatPositiveJoules, ""), "kWh"},
-             {named(Word::kHeatDrawnKey), named(Word::kHeatDrawn), kwh(r.heatNegativeJoules, ""), "kWh"},
-             {"electrical_energy_kwh", "electrical energy", kwh(r.electricalEnergyJoules, "electrical_energy_kwh"),
-              "kWh"}}};
+    Section energy{"Energy (trapezoidal rule, covered time)",
+                   {{named(Word::kHeatEnergyKey), named(Word::kHeatEnergy),
+                     kwh(r.heatEnergyJoules, named(Word::kHeatEnergyKey)), "kWh"},
+                    {named(Word::kHeatDeliveredKey), named(Word::kHeatDelivered), kwh(r.heatPositiveJoules, ""), "kWh"},
+                    {named(Word::kHeatDrawnKey), named(Word::kHeatDrawn), kwh(r.heatNegativeJoules, ""), "kWh"},
+                    {"electrical_energy_kwh", "electrical energy",
+                     kwh(r.electricalEnergyJoules, "electrical_energy_kwh"), "kWh"}}};
+    /* With the latent heat rated, the cooling energy is the sensible part of the total. */
+    if (s.moisture.latent) {
+        const accounting::MoistureFigures &m = s.moisture;
+        energy.lines[0].label = "sensible cooling energy";
+        energy.lines.insert(energy.lines.begin() + 1,
+                            {{"latent_energy_kwh", "latent energy", kwh(m.latentJoules, "latent_energy_kwh"), "kWh"},
+                             {"total_cooling_energy_kwh", "total cooling energy",
+                              kwh(m.totalJoules, "total_cooling_energy_kwh"), "kWh"}});
+    }
+    return energy;
 }
 
 Section CopSection(const accounting::SummaryFigures &s, const uncertainty::Budget *budget)
@@ -122,13 +132,68 @@ Section CopSection(const accounting::SummaryFigures &s, const uncertainty::Budge
     using domain::Word;
     Value cop = NumberValue(s.overallCop, s.rows == 0 ? "none (no rows)" : "");
     cop.expanded = Expanded(budget, named(Word::kOverallCopKey).c_str());
-    return {named(Word::kOverallCopTitle),
-            {{named(Word::kOverallCopKey), named(Word::kOverallCop), cop,
-              domain::kFigures[domain::kCopFigure].personUnit},
-             {named(Word::kOverallCopFromKey), named(Word::kOverallCopFrom),
-              s.copFromEnergy ? TextValue("energy", named(Word::kCopFromEnergy))
-                              : TextValue("rows", named(Word::kCopFromSums)),
-              ""}}};
+    Section section{named(Word::kOverallCopTitle),
+                    {{named(Word::kOverallCopKey), named(Word::kOverallCop), cop,
+                      domain::kFigures[domain::kCopFigure].personUnit},
+                     {named(Word::kOverallCopFromKey), named(Word::kOverallCopFrom),
+                      s.copFromEnergy ? TextValue("energy", named(Word::kCopFromEnergy))
+                                      : TextValue("rows", named(Word::kCopFromSums)),
+                      ""}}};
+    /* Beside the EER on the sensible cooling, the one on the total, from the same energies or sums. */
+    if (s.moisture.latent) {
+        section.lines[0].label = domain::kOverallSensibleEer;
+        Value total = NumberValue(s.overallTotalCop, s.rows == 0 ? "none (no rows)" : "");
+        total.expanded = Expanded(budget, domain::kOverallTotalEerKey);
+        section.lines.insert(section.lines.begin() + 1, Line{domain::kOverallTotalEerKey, domain::kOverallTotalEer,
+                                                             total, domain::kFigures[domain::kCopFigure].personUnit});
+    }
+    return section;
+}
+
+/* g/kg for a person, kg/kg for a program. */
+Value HumidityRatioValue(double kgPerKg, bool haveRows)
+{
+    constexpr double kGramsPerKilogram = 1000.0;
+    if (!haveRows) return AbsentValue();
+    return NumberValue(kgPerKg, base::ForPerson(kgPerKg * kGramsPerKilogram) + " g/kg");
+}
+
+/*
+ * With the outlet's moisture measured: the humidity ratios at both ends
+ * and their difference (in heating a check of the two sensors), and in a
+ * cooling run the sensible heat ratio and the condensate, the air side's
+ * beside a weighed one.
+ */
+void AddMoisture(Model *m, const accounting::SummaryFigures &s)
+{
+    const accounting::MoistureFigures &f = s.moisture;
+    if (!f.measured) return;
+    const bool rows = f.rows > 0;
+    const double inlet = f.Mean(f.humidityRatioInletSum), outlet = f.Mean(f.humidityRatioOutletSum);
+    Section section{"Moisture (means over the rows)",
+                    {{"moisture.humidity_ratio_inlet", "humidity ratio in", HumidityRatioValue(inlet, rows), ""},
+                     {"moisture.humidity_ratio_outlet", "humidity ratio out",
+                      HumidityRatioValue(outlet, rows), ""},
+                     {"moisture.humidity_ratio_removed", "humidity ratio in - out",
+                      HumidityRatioValue(inlet - outlet, rows), ""}}};
+    if (f.latent) {
+        /* By the overall EER's rule: the energies, or the rows' sums. */
+        const double ratio = s.copFromEnergy ? s.run.heatEnergyJoules / f.totalJoules
+                                             : s.spread.figure[domain::kHeatPowerFigure].sum / f.totalSum;
+        section.lines.push_back(
+            {"moisture.sensible_heat_ratio", "sensible heat ratio", rows ? NumberValue(ratio) : AbsentValue(), ""});
+        const double air = f.Mean(f.condensateSum);
+        section.lines.push_back({"moisture.condensate_kg_per_h", "condensate (air side)",
+                                 rows ? NumberValue(air) : AbsentValue(), "kg/h"});
+        if (s.what.used[domain::kCondensateQuantity]) {
+            const double weighed = s.spread.quantity[domain::kCondensateQuantity].mean;
+            section.lines.push_back({"moisture.weighed_condensate_kg_per_h", "condensate (weighed)",
+                                     rows ? NumberValue(weighed) : AbsentValue(), "kg/h"});
+            section.lines.push_back({"moisture.condensate_ratio", "weighed / air side",
+                                     rows ? NumberValue(weighed / air) : AbsentValue(), ""});
+        }
+    }
+    m->sections.push_back(section);
 }
 
 /* The uncertainty's section, and its budget as a table when there is one. */
@@ -188,6 +253,7 @@ Section MeansSection(const accounting::SummaryFigures &s)
 {
     Section means{"Means over the rows", {}};
     for (std::size_t i = 0; i < domain::kFigureCount; ++i) {
+        if (!domain::FigureRated(i, s.moisture.latent)) continue;
         means.lines.push_back({std::string("mean.") + domain::FigureName(i, s.what.mode),
                                std::string("mean ") + domain::FigureLabel(i, s.what.mode),
                                s.rows > 0 ? NumberValue(s.spread.figure[i].mean) : AbsentValue(),
@@ -216,7 +282,11 @@ Section SourcesSection(const accounting::SummaryFigures &s)
     if (w.mode == domain::Mode::kCooling) {
         sources.lines.push_back(
             {"mode", "rated as",
-             TextValue("cooling", "cooling: sensible cooling power (inlet \xE2\x88\x92 outlet) and EER"), ""});
+             TextValue("cooling", s.moisture.latent
+                                      ? "cooling: sensible (inlet \xE2\x88\x92 outlet) and latent cooling power, "
+                                        "EER on each"
+                                      : "cooling: sensible cooling power (inlet \xE2\x88\x92 outlet) and EER"),
+             ""});
     }
     if (w.airflowAt == domain::AirflowAt::kOutlet) {
         sources.lines.push_back({"airflow_at", "air flow measured at",
@@ -252,6 +322,7 @@ Table SpreadTable(const accounting::SummaryFigures &s)
         }
     }
     for (std::size_t i = 0; i < domain::kFigureCount; ++i) {
+        if (!domain::FigureRated(i, s.moisture.latent)) continue;
         row(domain::FigureName(i, s.what.mode), domain::FigureLabel(i, s.what.mode), domain::kFigures[i].personUnit,
             s.spread.figure[i]);
     }
@@ -330,6 +401,7 @@ Model BuildModel(const accounting::SummaryFigures &s, const std::string &input, 
     m.heading = "rated " + std::to_string(s.rows) + (s.rows == 1 ? " row" : " rows") + " of " + input;
     m.scale = s.run.scale;
     m.sections = {RunSection(s, input), EnergySection(s, budget), CopSection(s, budget)};
+    AddMoisture(&m, s);
     AddWarnings(&m, s);
     if (uncertaintyAsked) AddUncertainty(&m, budget);
     if (budget != nullptr) m.budget = *budget;

@@ -301,6 +301,11 @@ std::vector<Option> MakeTable()
                                       : q == domain::kElectricalPowerQuantity ? std::string("voltage \xC3\x97 current")
                                       : q == domain::kDewpointQuantity
                                           ? std::string("none: the humidity")
+                                      : q == domain::kOutletHumidityQuantity
+                                          ? std::string("none: no latent heat")
+                                      : q == domain::kOutletDewpointQuantity
+                                          ? std::string("none: the outlet humidity, if any")
+                                      : q == domain::kCondensateQuantity ? std::string("none")
                                           : base::Shortest(defaults.log.standIns.values.*quantity.field);
         table.push_back(Valued(quantity.name, "VALUE",
                                std::string(quantity.help) + ", " + quantity.unit + " (default " + byDefault + ")",
@@ -309,7 +314,8 @@ std::vector<Option> MakeTable()
     table.push_back(
         Valued("airflow-at", "WHERE",
                "where the air flow is measured, 'inlet' or 'outlet': its density is the air's there, "
-               "at the outlet with the inlet air's vapour pressure (default inlet)",
+               "at the outlet with the inlet air's vapour pressure, or the outlet's measured humidity "
+               "(default inlet)",
                Needs::kNothing, Group::kGeneral, [](const Option &, std::string_view v, Request *r, std::string *why) {
                    return ReadChoice(v, {{"inlet", domain::AirflowAt::kInlet}, {"outlet", domain::AirflowAt::kOutlet}},
                                      &r->log.standIns.values.airflowAt, why);
@@ -317,7 +323,8 @@ std::vector<Option> MakeTable()
     table.push_back(
         Valued("mode", "MODE",
                "'heating' rates the heat given to the air and the COP; 'cooling' the sensible "
-               "cooling power (inlet minus outlet) and the EER, cooling power / electrical power "
+               "cooling power (inlet minus outlet) and the EER, cooling power / electrical power, "
+               "and with an outlet humidity or dew point the latent and total cooling power "
                "(default heating)",
                Needs::kNothing, Group::kGeneral, [](const Option &, std::string_view v, Request *r, std::string *why) {
                    return ReadChoice(v, {{"heating", domain::Mode::kHeating}, {"cooling", domain::Mode::kCooling}},

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "figures.h"
+#include "moist_air.h"
 #include "numbers.h"
 #include "option_problem.h"
 
@@ -141,6 +142,15 @@ base::OptionProblem RunProblem(const Settings &settings, const domain::Operating
         return problem(kElectricalPower,
                        "needs a measured electrical power (give --electrical_power, or an electrical_power column)");
     }
+    if (u[kOutletHumidity].set && !point.outletHumidityMeasured) {
+        return problem(kOutletHumidity, "needs a measured outlet humidity (give --outlet_humidity, or an "
+                                        "outlet_humidity column)");
+    }
+    if (u[kOutletDewpoint].set && !point.outletDewpointMeasured) {
+        return problem(kOutletDewpoint, "needs a measured outlet dew point the outlet's moisture is rated from "
+                                        "(give --outlet_dewpoint, or an outlet_dewpoint column, without a measured "
+                                        "outlet humidity)");
+    }
     if (u[kHumidity].set && point.dewpointMeasured) {
         return problem(kHumidity, "is not used: the humidity comes from the measured dew point (give --u-dewpoint)");
     }
@@ -197,7 +207,7 @@ Pair ShiftedPair(std::size_t input, double value, double delta, bool relative)
 Powers PowersWith(const Api &api, const domain::OperatingPoint &point, const domain::Rating &nominal,
                   double densityAltitude, std::size_t input, double x)
 {
-    Powers powers{nominal.heatPower, nominal.electricalPower};
+    Powers powers{nominal.heatPower, nominal.electricalPower, nominal.latentPower};
     domain::OperatingPoint shifted = point;
     if (input == kVoltage || input == kCurrent || input == kElectricalPower) {
         shifted.*kInputs[input].field = x;
@@ -217,11 +227,20 @@ Powers PowersWith(const Api &api, const domain::OperatingPoint &point, const dom
                                 domain::DensityTemperature(shifted));
     }
     const bool atOutlet = point.airflowAt == domain::AirflowAt::kOutlet;
-    if (input == kHumidity || input == kDewpoint || input == kInlet || (input == kOutlet && atOutlet)) {
+    const bool outletMoisture = input == kOutletHumidity || input == kOutletDewpoint;
+    if (input == kHumidity || input == kDewpoint || input == kInlet ||
+        ((input == kOutlet || outletMoisture) && atOutlet)) {
         density = api.GetAirRho(densityAltitude, domain::DensityHumidity(shifted), domain::DensityTemperature(shifted));
     }
     if (input == kInlet || input == kOutlet) cp = api.GetAirCp((shifted.inlet + shifted.outlet) / 2.0);
-    powers.heat = domain::HeatPower(api, shifted, domain::MassFlow(shifted, density), cp);
+    domain::Rating moist;
+    moist.massFlow = domain::MassFlow(shifted, density);
+    powers.heat = domain::HeatPower(api, shifted, moist.massFlow, cp);
+    if (domain::RatesLatent(point)) {
+        moist.heatPower = powers.heat;
+        domain::RateMoisture(shifted, &moist);
+        powers.latent = moist.latentPower;
+    }
     return powers;
 }
 
@@ -240,6 +259,15 @@ bool EvaluatePoint(const Api &api, const domain::OperatingPoint &point, const Se
     b.outputs[1] = {domain::FigureName(domain::kCopFigure, mode), domain::FigureLabel(domain::kCopFigure, mode), "",
                     nominal.cop};
     b.budgetOutput = 1;
+    const bool latent = domain::RatesLatent(point);
+    if (latent) {
+        b.outputs[2] = {domain::FigureName(domain::kLatentPowerFigure, mode), "latent power", "W", nominal.latentPower};
+        b.outputs[3] = {domain::FigureName(domain::kTotalCoolingPowerFigure, mode), "total cooling power", "W",
+                        nominal.totalCoolingPower};
+        b.outputs[4] = {domain::kTotalEerName, domain::kTotalEerLabel, "", api.CalculateCOP(nominal.totalCoolingPower,
+                                                                            nominal.electricalPower)};
+        b.outputCount = 5;
+    }
     const base::OptionProblem problem = RunProblem(settings, point);
     if (!problem.reason.empty()) {
         *why = problem.Message();
@@ -263,6 +291,13 @@ bool EvaluatePoint(const Api &api, const domain::OperatingPoint &point, const Se
         line.sensitivity[0] = (pUp.heat - pDown.heat) / span;
         line.sensitivity[1] =
             (api.CalculateCOP(pUp.heat, pUp.electrical) - api.CalculateCOP(pDown.heat, pDown.electrical)) / span;
+        if (latent) {
+            line.sensitivity[2] = (pUp.latent - pDown.latent) / span;
+            line.sensitivity[3] = (pUp.Total() - pDown.Total()) / span;
+            line.sensitivity[4] = (api.CalculateCOP(pUp.Total(), pUp.electrical) -
+                                   api.CalculateCOP(pDown.Total(), pDown.electrical)) /
+                                  span;
+        }
         b.lines.push_back(line);
     }
     Combine(&b);

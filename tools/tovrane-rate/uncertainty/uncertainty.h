@@ -45,6 +45,8 @@ enum InputIndex : std::size_t {
     kVoltage,
     kCurrent,
     kElectricalPower, /* a measured electrical power only: it then stands for voltage and current */
+    kOutletHumidity,  /* a measured outlet humidity only */
+    kOutletDewpoint,  /* a measured outlet dew point only, without a measured outlet humidity */
     kDensity, /* the air-density model: GetAirRho's result */
     kCp,      /* the specific-heat model: GetAirCp's result */
     kInputCount
@@ -68,6 +70,8 @@ inline constexpr Input kInputs[] = {
     Measured(&domain::OperatingPoint::voltage, "the voltage"),
     Measured(&domain::OperatingPoint::current, "the current"),
     Measured(&domain::OperatingPoint::electricalPower, "the measured electrical power"),
+    Measured(&domain::OperatingPoint::outletHumidity, "the measured outlet humidity"),
+    Measured(&domain::OperatingPoint::outletDewpoint, "the measured outlet dew point"),
     {"density", "the density model (GetAirRho)", "kg/m\xC2\xB3", "kg/m\xC2\xB3", nullptr, 1.0},
     {"cp", "the cp model (GetAirCp)", "J/(kg\xC2\xB7K)", "J/(kg\xC2\xB7K)", nullptr, 1000.0},
 };
@@ -81,13 +85,16 @@ static_assert(kInputs[kAltitude].field == &domain::OperatingPoint::altitude &&
                   kInputs[kAirflow].field == &domain::OperatingPoint::airflow &&
                   kInputs[kVoltage].field == &domain::OperatingPoint::voltage &&
                   kInputs[kCurrent].field == &domain::OperatingPoint::current &&
-                  kInputs[kElectricalPower].field == &domain::OperatingPoint::electricalPower,
+                  kInputs[kElectricalPower].field == &domain::OperatingPoint::electricalPower &&
+                  kInputs[kOutletHumidity].field == &domain::OperatingPoint::outletHumidity &&
+                  kInputs[kOutletDewpoint].field == &domain::OperatingPoint::outletDewpoint,
               "each InputIndex names its quantity's row");
 
-/* Whether every measured quantity can be given an uncertainty. */
+/* Whether every measured quantity can be given an uncertainty (the weighed condensate, never rated with, aside). */
 constexpr bool EveryQuantityIsAnInput()
 {
     for (const domain::Quantity &q : domain::kQuantities) {
+        if (q.field == &domain::OperatingPoint::condensate) continue;
         if (base::IndexOfField(kInputs, q.field) == kInputCount) return false;
     }
     return true;
@@ -145,7 +152,7 @@ struct Output {
     double expanded = 0.0; /* U = k u_c */
 };
 
-inline constexpr std::size_t kMaxOutputs = 3;
+inline constexpr std::size_t kMaxOutputs = 6;
 
 /* One input's row of the budget. */
 struct Line {
@@ -218,10 +225,16 @@ struct Pair {
 };
 Pair ShiftedPair(std::size_t input, double value, double delta, bool relative);
 
-/* What a shifted input changes of a rating: its two powers, W (the COP follows from them). */
+/*
+ * What a shifted input changes of a rating: its powers, W (the COP follows
+ * from them); the latent power where the point rates it (moist_air.h), else
+ * 0, and the total cooling power heat + latent.
+ */
 struct Powers {
     double heat = 0.0;
     double electrical = 0.0;
+    double latent = 0.0;
+    double Total() const { return heat + latent; }
 };
 
 /*
@@ -239,7 +252,9 @@ Powers PowersWith(const Api &api, const domain::OperatingPoint &point, const dom
                   double densityAltitude, std::size_t input, double x);
 
 /*
- * The single point's evaluation: heat power and COP. For each given input,
+ * The single point's evaluation: heat power and COP, and where the point
+ * rates the latent heat its latent and total cooling power and the EER on
+ * the total, CalculateCOP(total, electrical). For each given input,
  * c = (Y(x+) - Y(x-)) / (x+ - x-), (x-, x+) = ShiftedPair(x, StepOf(x)).
  * Returns false and *why for a relative uncertainty of a zero value, or
  * for an uncertainty of a pressure that is not measured.

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "csv_reader.h"
+#include "moist_air.h"
 
 namespace tovrane::uncertainty {
 
@@ -20,6 +21,15 @@ void LogEvaluation::Totals::Add(const accounting::RatedRow &row, const Powers &s
     }
     lastHeat = shifted.heat;
     lastElectrical = shifted.electrical;
+    if (!domain::RatesLatent(*row.point)) return;
+    const double total = shifted.Total();
+    totalSum += total;
+    if (row.interval.integrated) {
+        latentJoules += accounting::Trapezoid(lastLatent, shifted.latent, row.interval.seconds);
+        totalJoules += accounting::Trapezoid(lastTotal, total, row.interval.seconds);
+    }
+    lastLatent = shifted.latent;
+    lastTotal = total;
 }
 
 LogEvaluation::LogEvaluation(const Api &api, const Settings &settings) : api_(api), settings_(settings)
@@ -29,7 +39,7 @@ LogEvaluation::LogEvaluation(const Api &api, const Settings &settings) : api_(ap
         if (!given.set) continue;
         shifts_.push_back({i, given.relative, 0.0, {}, {}});
         needsDensityAltitude_ = needsDensityAltitude_ || i == kHumidity || i == kDewpoint || i == kInlet;
-        shiftsOutlet_ = shiftsOutlet_ || i == kOutlet;
+        shiftsOutlet_ = shiftsOutlet_ || i == kOutlet || i == kOutletHumidity || i == kOutletDewpoint;
     }
 }
 
@@ -84,10 +94,26 @@ Budget LogEvaluation::Result(const accounting::SummaryFigures &nominal, domain::
                         nominal.run.electricalEnergyJoules / kJoulesPerKilowattHour};
         b.outputCount = 3;
     }
+    const bool latent = nominal.moisture.latent;
+    const std::size_t totalEer = b.outputCount;
+    if (latent) {
+        b.outputs[b.outputCount++] = {domain::kOverallTotalEerKey, domain::kOverallTotalEer, "",
+                                      nominal.overallTotalCop};
+        if (nominal.timed) {
+            b.outputs[b.outputCount++] = {"latent_energy_kwh", "latent energy", "kWh",
+                                          nominal.moisture.latentJoules / kJoulesPerKilowattHour};
+            b.outputs[b.outputCount++] = {"total_cooling_energy_kwh", "total cooling energy", "kWh",
+                                          nominal.moisture.totalJoules / kJoulesPerKilowattHour};
+        }
+    }
     b.budgetOutput = 0;
     const auto overallCop = [&](const Totals &t) {
         return accounting::OverallCop(cop, nominal.copFromEnergy, t.heatJoules, t.electricalJoules, t.heatSum,
                                t.electricalSum);
+    };
+    const auto overallTotalCop = [&](const Totals &t) {
+        return accounting::OverallCop(cop, nominal.copFromEnergy, t.totalJoules, t.electricalJoules, t.totalSum,
+                                      t.electricalSum);
     };
     for (const Shift &shift : shifts_) {
         Line line;
@@ -103,6 +129,14 @@ Budget LogEvaluation::Result(const accounting::SummaryFigures &nominal, domain::
             const Totals &up = shift.up, &down = shift.down;
             line.sensitivity[1] = ((up.heatJoules - down.heatJoules) / span) / kJoulesPerKilowattHour;
             line.sensitivity[2] = ((up.electricalJoules - down.electricalJoules) / span) / kJoulesPerKilowattHour;
+        }
+        if (latent) {
+            const Totals &up = shift.up, &down = shift.down;
+            line.sensitivity[totalEer] = (overallTotalCop(up) - overallTotalCop(down)) / span;
+            if (nominal.timed) {
+                line.sensitivity[totalEer + 1] = ((up.latentJoules - down.latentJoules) / span) / kJoulesPerKilowattHour;
+                line.sensitivity[totalEer + 2] = ((up.totalJoules - down.totalJoules) / span) / kJoulesPerKilowattHour;
+            }
         }
         b.lines.push_back(line);
     }

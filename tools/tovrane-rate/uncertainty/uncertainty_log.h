@@ -36,7 +36,9 @@ public:
 
     /*
      * The budget of the overall COP, and the uncertainty of the heat and
-     * electrical energy (kWh) when the log has a time column; nominal is
+     * electrical energy (kWh) when the log has a time column; where the rows
+     * rate the latent heat, of the overall EER on the total and of the
+     * latent and total cooling energy too; nominal is
      * the summary of the same run, cop the module's CalculateCOP.
      */
     Budget Result(const accounting::SummaryFigures &nominal, domain::CopFunction cop) const;
@@ -47,6 +49,9 @@ private:
         double heatSum = 0.0, electricalSum = 0.0;       /* W */
         double heatJoules = 0.0, electricalJoules = 0.0; /* over the integrated intervals */
         double lastHeat = 0.0, lastElectrical = 0.0;     /* W, on the row before */
+        /* The latent and total power's, where the rows rate the latent heat (else 0). */
+        double latentJoules = 0.0, totalJoules = 0.0, totalSum = 0.0;
+        double lastLatent = 0.0, lastTotal = 0.0;
         void Add(const accounting::RatedRow &row, const Powers &shifted);
     };
     struct Shift {
