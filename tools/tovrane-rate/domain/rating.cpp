@@ -38,18 +38,22 @@ constexpr double kPercent = 100.0;
 constexpr double kDryBelowPercent = 1.0; /* GetAirRho takes the air as dry below it */
 } // namespace
 
+double HumidityAt(double dewpoint, double temperature)
+{
+    return (SaturationPressure(dewpoint) * kPercent) / SaturationPressure(temperature);
+}
+
 double InletHumidity(const OperatingPoint &point)
 {
     if (!point.dewpointMeasured) return point.humidity;
-    return (SaturationPressure(point.dewpoint) * kPercent) / SaturationPressure(point.inlet);
+    return HumidityAt(point.dewpoint, point.inlet);
 }
 
 double DensityHumidity(const OperatingPoint &point)
 {
     const double inlet = InletHumidity(point);
     if (point.airflowAt == AirflowAt::kInlet || inlet < kDryBelowPercent) return inlet;
-    if (point.dewpointMeasured)
-        return (SaturationPressure(point.dewpoint) * kPercent) / SaturationPressure(point.outlet);
+    if (point.dewpointMeasured) return HumidityAt(point.dewpoint, point.outlet);
     return (inlet * SaturationPressure(point.inlet)) / SaturationPressure(point.outlet);
 }
 

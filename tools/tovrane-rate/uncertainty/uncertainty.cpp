@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <utility>
 
 #include "figures.h"
 #include "numbers.h"
@@ -172,7 +173,8 @@ double ValueOf(std::size_t input, const domain::OperatingPoint &point, const dom
 double StepOf(std::size_t input, double value, bool relative)
 {
     const Input &in = kInputs[input];
-    const double factor = in.stepRule == domain::StepRule::kLinear ? kLinearStepFactor : kStepFactor;
+    const bool linear = in.stepRule == domain::StepRule::kLinear || in.stepRule == domain::StepRule::kThroughHumidity;
+    const double factor = linear ? kLinearStepFactor : kStepFactor;
     if (relative) return factor;
     const double size = std::fabs(value);
     if (in.stepRule == domain::StepRule::kValue) return factor * (size > 0.0 ? size : in.stepScale);
@@ -192,6 +194,43 @@ Pair ShiftedPair(std::size_t input, double value, double delta, bool relative)
         pair.up = below;
     }
     return pair;
+}
+
+double HumiditySlope(const domain::OperatingPoint &point)
+{
+    const double temperature = domain::DensityTemperature(point);
+    const double below = point.dewpoint - kDewpointSlopeStep, above = point.dewpoint + kDewpointSlopeStep;
+    return (domain::HumidityAt(above, temperature) - domain::HumidityAt(below, temperature)) / (above - below);
+}
+
+Pair DewpointPair(const domain::OperatingPoint &point, double value, double delta, bool relative, double *slope)
+{
+    *slope = HumiditySlope(point);
+    const double shift = *slope * (relative ? value * delta : delta);
+    Pair pair = ShiftedPair(kHumidity, domain::DensityHumidity(point), std::fabs(shift), false);
+    if (shift < 0.0) std::swap(pair.down, pair.up);
+    return pair;
+}
+
+Powers PowersAtHumidity(const Api &api, const domain::OperatingPoint &point, const domain::Rating &nominal,
+                        double densityAltitude, double h)
+{
+    const double density = api.GetAirRho(densityAltitude, h, domain::DensityTemperature(point));
+    return {domain::HeatPower(api, point, domain::MassFlow(point, density), nominal.cp), nominal.electricalPower};
+}
+
+Ends PowersAtEnds(const Api &api, const domain::OperatingPoint &point, const domain::Rating &nominal,
+                  double densityAltitude, std::size_t input, double value, double delta, bool relative)
+{
+    if (input == kDewpoint) {
+        double slope = 0.0;
+        const Pair h = DewpointPair(point, value, delta, relative, &slope);
+        return {PowersAtHumidity(api, point, nominal, densityAltitude, h.up),
+                PowersAtHumidity(api, point, nominal, densityAltitude, h.down), (h.up - h.down) / slope};
+    }
+    const Pair x = ShiftedPair(input, value, delta, relative);
+    return {PowersWith(api, point, nominal, densityAltitude, input, x.up),
+            PowersWith(api, point, nominal, densityAltitude, input, x.down), x.up - x.down};
 }
 
 Powers PowersWith(const Api &api, const domain::OperatingPoint &point, const domain::Rating &nominal,
@@ -256,13 +295,12 @@ bool EvaluatePoint(const Api &api, const domain::OperatingPoint &point, const Se
         *why = ValueProblem(i, given.relative, line.value);
         if (!why->empty()) return false;
         line.standard = given.relative ? std::fabs(line.value) * given.amount : given.amount;
-        const Pair x = ShiftedPair(i, line.value, StepOf(i, line.value, false), false);
-        const Powers pUp = PowersWith(api, point, nominal, densityAltitude, i, x.up);
-        const Powers pDown = PowersWith(api, point, nominal, densityAltitude, i, x.down);
-        const double span = x.up - x.down;
-        line.sensitivity[0] = (pUp.heat - pDown.heat) / span;
+        const Ends ends =
+            PowersAtEnds(api, point, nominal, densityAltitude, i, line.value, StepOf(i, line.value, false), false);
+        const Powers &pUp = ends.up, &pDown = ends.down;
+        line.sensitivity[0] = (pUp.heat - pDown.heat) / ends.span;
         line.sensitivity[1] =
-            (api.CalculateCOP(pUp.heat, pUp.electrical) - api.CalculateCOP(pDown.heat, pDown.electrical)) / span;
+            (api.CalculateCOP(pUp.heat, pUp.electrical) - api.CalculateCOP(pDown.heat, pDown.electrical)) / ends.span;
         b.lines.push_back(line);
     }
     Combine(&b);

@@ -98,6 +98,13 @@ static_assert(EveryQuantityIsAnInput(), "a measured quantity without its row in 
 inline constexpr double kStepFactor = 0x1p-17;
 /* The factor for an input the outputs are linear in: long, yet well inside the unit's scale. */
 inline constexpr double kLinearStepFactor = 0x1p-7;
+/*
+ * The step, K, of the difference that gives a humidity's slope in its dew
+ * point: kStepFactor on 10 K, the scale the Magnus ratio curves over at any
+ * dew point (its logarithmic slope is 0.05 to 0.12 per K from 45 down to
+ * -50 degC).
+ */
+inline constexpr double kDewpointSlopeStep = kStepFactor * 10.0;
 
 /*
  * The step of input i's difference quotient at value, in the unit (a
@@ -105,8 +112,9 @@ inline constexpr double kLinearStepFactor = 0x1p-7;
  *   relative           factor
  *   StepRule::kValue   factor |value| (factor stepScale for a value of 0)
  *   otherwise          factor max(|value|, stepScale)
- * with factor kLinearStepFactor for StepRule::kLinear, else kStepFactor. A log
- * passes its first rated row's value: one step for every row, a bias.
+ * with factor kLinearStepFactor for StepRule::kLinear and kThroughHumidity,
+ * else kStepFactor. A log passes its first rated row's value: one step for
+ * every row, a bias.
  */
 double StepOf(std::size_t input, double value, bool relative);
 
@@ -218,6 +226,24 @@ struct Pair {
 };
 Pair ShiftedPair(std::size_t input, double value, double delta, bool relative);
 
+/*
+ * The slope, % per K, of the humidity the density is rated at in the
+ * point's dew point td, at the density's temperature t (DensityTemperature):
+ * the central difference of HumidityAt(td -+ kDewpointSlopeStep, t) over
+ * the span of the two dew points.
+ */
+double HumiditySlope(const domain::OperatingPoint &point);
+
+/*
+ * A dew point's difference, taken in the humidity h it gives the density
+ * (DensityHumidity), in which the outputs are linear, so that its step can
+ * be long whatever the Magnus ratio's curvature: with k = HumiditySlope, a
+ * shift of the dew point by d = delta (relative: value * delta) is one of h
+ * by k d, and the pair is ShiftedPair of the humidity h by |k d| (off the
+ * dry-air threshold), its ends swapped when k d < 0. *slope is k.
+ */
+Pair DewpointPair(const domain::OperatingPoint &point, double value, double delta, bool relative, double *slope);
+
 /* What a shifted input changes of a rating: its two powers, W (the COP follows from them). */
 struct Powers {
     double heat = 0.0;
@@ -238,9 +264,26 @@ struct Powers {
 Powers PowersWith(const Api &api, const domain::OperatingPoint &point, const domain::Rating &nominal,
                   double densityAltitude, std::size_t input, double x);
 
+/* The two powers with the density rated at the humidity h instead of the point's own: a dew point's shift. */
+Powers PowersAtHumidity(const Api &api, const domain::OperatingPoint &point, const domain::Rating &nominal,
+                        double densityAltitude, double h);
+
+/*
+ * The powers at the two ends of input i's difference by delta, and their
+ * span in the input's unit: PowersWith at ShiftedPair's ends, span up - down;
+ * for the dew point PowersAtHumidity at DewpointPair's, span the humidity's
+ * (up - down) / k.
+ */
+struct Ends {
+    Powers up, down;
+    double span = 0.0;
+};
+Ends PowersAtEnds(const Api &api, const domain::OperatingPoint &point, const domain::Rating &nominal,
+                  double densityAltitude, std::size_t input, double value, double delta, bool relative);
+
 /*
  * The single point's evaluation: heat power and COP. For each given input,
- * c = (Y(x+) - Y(x-)) / (x+ - x-), (x-, x+) = ShiftedPair(x, StepOf(x)).
+ * c = (Y(x+) - Y(x-)) / span, the ends and span PowersAtEnds(x, StepOf(x)).
  * Returns false and *why for a relative uncertainty of a zero value, or
  * for an uncertainty of a pressure that is not measured.
  */
