@@ -6,6 +6,8 @@ model column against an evaluation of the model here, the CIPM-2007 column
 against an evaluation of that equation here), and writes
 
   * the tables between the "accuracy:generated" markers in docs/accuracy.md,
+  * the humidity from a dew point against the ASHRAE Handbook's saturation
+    pressure (between the "accuracy:dewpoint" markers),
   * the data files that docs/tools/plots.gp turns into docs/images/*.png.
 
     docs/tools/make-accuracy.sh               # tables, data and plots
@@ -34,6 +36,8 @@ BEGIN = "<!-- accuracy:generated:begin (docs/tools/accuracy.py writes this block
 END = "<!-- accuracy:generated:end -->"
 THRESHOLD_BEGIN = "<!-- accuracy:threshold:begin (docs/tools/accuracy.py writes this block) -->"
 THRESHOLD_END = "<!-- accuracy:threshold:end -->"
+DEWPOINT_BEGIN = "<!-- accuracy:dewpoint:begin (docs/tools/accuracy.py writes this block) -->"
+DEWPOINT_END = "<!-- accuracy:dewpoint:end -->"
 
 # The dry-air threshold of GetAirRho, % relative humidity, and the grids
 # on which the band below it is measured (the table's range, and beyond it
@@ -47,6 +51,17 @@ BAND_ALTITUDES_M = [0.0, 1000.0, 2000.0, 3000.0]
 # at equal pressure the model lies this far from CIPM-2007, in percent.
 ENVELOPE_LOW_PCT = -0.10
 ENVELOPE_HIGH_PCT = -0.01
+
+# The grid on which the humidity from a dew point is measured: inlet
+# temperatures of the table's range, dew points from -50 degC up to the
+# inlet's, both in 0.5 K steps (0.01 degC, the triple point, in the place of
+# 0, where the reference switches from ice to water); the rows and columns
+# of its table.
+TRIPLE_POINT_C = 0.01
+DEW_INLETS_C = [t / 2.0 for t in range(-40, 81)]
+DEW_POINTS_C = [d / 2.0 if d else TRIPLE_POINT_C for d in range(-100, 81)]
+DEW_TABLE_POINTS_C = [-50.0, -40.0, -30.0, -20.0, -10.0, TRIPLE_POINT_C, 10.0, 20.0, 30.0, 40.0]
+DEW_TABLE_INLETS_C = [-20.0, -10.0, 0.0, 10.0, 20.0, 30.0, 40.0]
 
 # The example rating of Table 4.
 RATED_HEAT_POWER_W = 10000.0
@@ -83,6 +98,29 @@ def cipm2007_density(pressure, relative_humidity, temperature, x_co2=0.0004):
     return pressure * Ma / (Z * R * T) * (1.0 - xv * (1.0 - Mv / Ma))
 
 
+def hyland_wexler_water(temperature):
+    """Saturation pressure over liquid water, Pa: Hyland and Wexler (1983), as the ASHRAE Handbook
+    Fundamentals (ch. 1, eq. 6) states it for 0 to 200 degC; below 0 degC, supercooled water."""
+    T = temperature + 273.15
+    return math.exp(-5.8002206e3 / T + 1.3914993 - 4.8640239e-2 * T + 4.1764768e-5 * T * T
+                    - 1.4452093e-8 * T ** 3 + 6.5459673 * math.log(T))
+
+
+def hyland_wexler_ice(temperature):
+    """Saturation pressure over ice, Pa: Hyland and Wexler (1983), ASHRAE Handbook eq. 5, -100 to 0 degC."""
+    T = temperature + 273.15
+    return math.exp(-5.6745359e3 / T + 6.3925247 - 9.6778430e-3 * T + 6.2215701e-7 * T * T
+                    + 2.0747825e-9 * T ** 3 - 9.4840240e-13 * T ** 4 + 4.1635019 * math.log(T))
+
+
+def murphy_koop_water(temperature):
+    """Saturation pressure over supercooled water, Pa: Murphy and Koop, Q. J. R. Meteorol. Soc. 131
+    (2005) 1539, eq. 10, stated for 123 to 332 K."""
+    T = temperature + 273.15
+    return math.exp(54.842763 - 6763.22 / T - 4.210 * math.log(T) + 0.000367 * T
+                    + math.tanh(0.0415 * (T - 218.8)) * (53.878 - 1331.22 / T - 9.44523 * math.log(T) + 0.014025 * T))
+
+
 def deviation_pct(value, reference):
     return 100.0 * (value - reference) / reference
 
@@ -115,6 +153,18 @@ def check_data(points):
             problems.append(f"{where}: p_isa_Pa differs from the standard atmosphere")
         if abs(deviation_pct(cipm2007_density(p["p_model_Pa"], p["rh_pct"], p["t_C"]), p["rho_cipm2007"])) > 1e-5:
             problems.append(f"{where}: rho_cipm2007 differs from CIPM-2007 evaluated here")
+    # The saturation pressures: both Hyland-Wexler equations give the triple point's 611.657 Pa, and the
+    # Handbook's table values (from IAPWS-95) within 0.03 %.
+    for name, value in (("over water", hyland_wexler_water(TRIPLE_POINT_C)),
+                        ("over ice", hyland_wexler_ice(TRIPLE_POINT_C)),
+                        ("Murphy-Koop", murphy_koop_water(TRIPLE_POINT_C))):
+        if abs(value - 611.657) > 0.01:
+            problems.append(f"saturation pressure {name} at the triple point: {value:.4f} Pa, expected 611.657")
+    for t, table, function in ((-20.0, 103.24, hyland_wexler_ice), (-5.0, 401.74, hyland_wexler_ice),
+                               (5.0, 872.60, hyland_wexler_water), (25.0, 3169.7, hyland_wexler_water),
+                               (50.0, 12351.3, hyland_wexler_water)):
+        if abs(deviation_pct(function(t), table)) > 0.03:
+            problems.append(f"saturation pressure at {t:g} degC: {function(t):.2f} Pa, the Handbook's {table:g}")
     if problems:
         sys.exit("reference data inconsistent:\n  " + "\n  ".join(problems))
 
@@ -291,6 +341,93 @@ def threshold_block(temperatures, altitudes):
         "", THRESHOLD_END])
 
 
+def dewpoint_humidity_deviation_pct(dewpoint, inlet):
+    """tovrane-rate's humidity from a dew point, (E(td) * 100) / E(t) with the module's Magnus E in
+    binary64, against 100 p_ws(td) / p_ws(t) over water (Hyland-Wexler), in %."""
+    reference = 100.0 * hyland_wexler_water(dewpoint) / hyland_wexler_water(inlet)
+    return deviation_pct(tovrane_model.humidity_at(dewpoint, inlet), reference)
+
+
+def vapour_density_pct(vapour_pressure, inlet):
+    """What rating with the humidity from a dew point does to the density, against rating at the
+    vapour pressure vapour_pressure (Pa), in % (0 m; None where either humidity is below the
+    threshold)."""
+    magnus = tovrane_model.saturation_pressure(inlet) * tovrane_model.HUNDRED
+    return lambda dewpoint: None if min(tovrane_model.humidity_at(dewpoint, inlet),
+                                        100.0 * vapour_pressure(dewpoint) / magnus) < DRY_BELOW_PCT else deviation_pct(
+        model_density(0.0, tovrane_model.humidity_at(dewpoint, inlet), inlet),
+        model_density(0.0, 100.0 * vapour_pressure(dewpoint) / magnus, inlet))
+
+
+def dewpoint_block():
+    """The humidity that tovrane-rate works out from a dew point, against the ASHRAE Handbook's."""
+    grid = [(d, t) for t in DEW_INLETS_C for d in DEW_POINTS_C if d <= t]
+    humidity = {(d, t): dewpoint_humidity_deviation_pct(d, t) for d, t in grid}
+    over_water = [(v, d, t) for (d, t), v in humidity.items() if d >= TRIPLE_POINT_C]
+    low, high = min(over_water), max(over_water)
+
+    def frost(d, t):
+        """Points of humidity by which the tool's is above that of a dew point taken over ice."""
+        return tovrane_model.humidity_at(d, t) - 100.0 * hyland_wexler_ice(d) / hyland_wexler_water(t)
+    below = [(frost(d, t), d, t) for d, t in grid if d < TRIPLE_POINT_C]
+    frost_all = max(below)
+    frost_warm = max(x for x in below if x[2] >= 0.0)
+    density = [v for d, t in grid for v in [vapour_density_pct(hyland_wexler_water, t)(d)] if v is not None]
+    frost_density = [v for d, t in grid if d < TRIPLE_POINT_C
+                     for v in [vapour_density_pct(hyland_wexler_ice, t)(d)] if v is not None]
+
+    def lowest(d):
+        return min(v for (dd, t), v in humidity.items() if dd == d)
+
+    def supercooled(d):
+        return deviation_pct(hyland_wexler_water(d), murphy_koop_water(d))
+
+    def unsigned(value, digits):
+        return fmt(value, digits).replace("+", "")
+
+    rows = ["| td (°C) | " + " | ".join(f"{num(t)} °C" for t in DEW_TABLE_INLETS_C) + " |",
+            "|---:|" + "---:|" * len(DEW_TABLE_INLETS_C)]
+    for d in DEW_TABLE_POINTS_C:
+        rows.append(f"| {num(d)} | " + " | ".join(fmt(humidity[(d, t)]) if d <= t else "" for t in DEW_TABLE_INLETS_C)
+                    + " |")
+    return "\n".join([
+        DEWPOINT_BEGIN, "",
+        f"Measured on a grid of inlet temperatures {num(DEW_INLETS_C[0])} to {num(DEW_INLETS_C[-1])} °C and dew "
+        f"points {num(DEW_POINTS_C[0])} °C up to the inlet's, in 0.5 K steps ({len(grid)} points; "
+        f"{num(TRIPLE_POINT_C)} °C in the place of 0):",
+        "",
+        f"- for dew points of {num(TRIPLE_POINT_C)} °C and above, the humidity deviates by {fmt(low[0])} % to "
+        f"{fmt(high[0])} % of itself (most below at {num(low[1])} °C with an inlet of {num(low[2])} °C, most above "
+        f"at {num(high[1])} °C with {num(high[2])} °C);",
+        "- below, it grows as the dew point falls, down to "
+        + ", ".join(f"{fmt(lowest(d), 3 if lowest(d) > -1.0 else 2)} % at {num(d)} °C"
+                    for d in (-10.0, -20.0, -30.0, -40.0, -50.0))
+        + " (less with an inlet below 0 °C, none for saturated air);",
+        f"- the density rated with it differs from the density at the reference's vapour pressure by "
+        f"{fmt(min(density), 4)} % to {fmt(max(density), 4)} % (0 m).",
+        "",
+        "**Table 8. The humidity from a dew point**, 100·(h − h_ASHRAE)/h_ASHRAE in % at dew point td (rows) "
+        "and inlet temperature (columns).",
+        "",
+        *rows,
+        "",
+        "The water equation below 0 °C is an extrapolation to supercooled water. Against Murphy and Koop's "
+        "equation for it (2005, stated down to −150 °C) it gives more vapour by "
+        + ", ".join(f"{unsigned(supercooled(d), 2)} % at {num(d)} °C" for d in (-10.0, -20.0, -30.0, -40.0, -50.0))
+        + f": below −20 °C the two references differ by a part of the deviation that grows as the dew point "
+        f"falls ({100.0 * supercooled(-30.0) / -lowest(-30.0):.0f} % of it at −30 °C, "
+        f"{100.0 * supercooled(-50.0) / -lowest(-50.0):.0f} % at −50 °C).",
+        "",
+        f"A dew point below {num(TRIPLE_POINT_C)} °C taken as over ice (a frost point, as the ASHRAE formulas "
+        f"and psychrolib take it) means less vapour than the same figure over water: that humidity is "
+        f"{unsigned(frost_warm[0], 1)} points lower at the most for an inlet at or above 0 °C "
+        f"(td {num(frost_warm[1])} °C, inlet {num(frost_warm[2])} °C), and {unsigned(frost_all[0], 1)} points "
+        f"for saturated air at {num(frost_all[2])} °C. A frost point given as a dew point is therefore read "
+        f"as that much more humid, and the density comes out {fmt(min(frost_density), 4)} % to "
+        f"{fmt(max(frost_density), 4)} % off the density at the frost point's vapour pressure.",
+        "", DEWPOINT_END])
+
+
 def replace_block(page, begin, end, block):
     if begin not in page or end not in page:
         sys.exit(f"{PAGE_PATH}: markers {begin!r} ... {end!r} are missing")
@@ -347,6 +484,7 @@ def main():
     page = PAGE_PATH.read_text()
     updated = replace_block(page, BEGIN, END, markdown_block(points, temperatures, altitudes, humidities))
     updated = replace_block(updated, THRESHOLD_BEGIN, THRESHOLD_END, threshold_block(temperatures, altitudes))
+    updated = replace_block(updated, DEWPOINT_BEGIN, DEWPOINT_END, dewpoint_block())
     if args.check:
         if updated != page:
             sys.exit(f"{PAGE_PATH} is stale: run python3 docs/tools/accuracy.py and commit the result")

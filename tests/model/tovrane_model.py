@@ -193,13 +193,17 @@ def figures_from(point, density, cp_):
             "electrical_power": electrical, "cop": cop(heat, electrical)}
 
 
+def humidity_at(dewpoint, temperature, pow10=module_pow10):
+    """The humidity (%) of air at temperature (degC) whose dew point is dewpoint:
+    (E(td) * 100) / E(t) with the module's Magnus E."""
+    return ieee_div(saturation_pressure(dewpoint, pow10) * HUNDRED, saturation_pressure(temperature, pow10))
+
+
 def inlet_humidity(point, pow10=module_pow10):
-    """The inlet's relative humidity (%): the point's, or from a measured "dewpoint" (degC),
-    (E(td) * 100) / E(inlet) with the module's Magnus E."""
+    """The inlet's relative humidity (%): the point's, or from a measured "dewpoint" (degC)."""
     if "dewpoint" not in point:
         return point["humidity"]
-    return ieee_div(saturation_pressure(point["dewpoint"], pow10) * HUNDRED,
-                    saturation_pressure(point["inlet"], pow10))
+    return humidity_at(point["dewpoint"], point["inlet"], pow10)
 
 
 def density_humidity(point, pow10=module_pow10):
@@ -217,8 +221,7 @@ def density_humidity(point, pow10=module_pow10):
     if h < DRY_BELOW:
         return h
     if "dewpoint" in point:
-        return ieee_div(saturation_pressure(point["dewpoint"], pow10) * HUNDRED,
-                        saturation_pressure(point["outlet"], pow10))
+        return humidity_at(point["dewpoint"], point["outlet"], pow10)
     return ieee_div(h * saturation_pressure(point["inlet"], pow10), saturation_pressure(point["outlet"], pow10))
 
 
@@ -471,11 +474,13 @@ STEP_FACTOR = 2.0 ** -17
 LINEAR_STEP_FACTOR = 2.0 ** -7   # for an input the outputs are linear in
 STEP_ON_VALUE = {"voltage", "current", "electrical_power"}   # 1/U, 1/I, 1/P: the step on the value's scale
 LINEAR = {"humidity"}
+THROUGH_HUMIDITY = {"dewpoint"}  # a long step too, taken in the humidity it gives (dewpoint_pair)
+DEWPOINT_SLOPE_STEP = STEP_FACTOR * 10.0  # K, of the humidity's slope in the dew point
 
 
 def step_of(name, value, relative):
     """The tool's difference step (StepOf): a fraction when relative, else in the unit."""
-    factor = LINEAR_STEP_FACTOR if name in LINEAR else STEP_FACTOR
+    factor = LINEAR_STEP_FACTOR if name in LINEAR | THROUGH_HUMIDITY else STEP_FACTOR
     if relative:
         return factor
     if name in STEP_ON_VALUE:
@@ -503,6 +508,55 @@ def shifted_pair(name, value, delta, relative):
     return down, up
 
 
+def dewpoint_acts_at_inlet(point):
+    """Whether a dew point acts through the inlet's humidity (flow at the inlet, or the outlet's own
+    moisture measured) or only through the density's humidity at the outlet."""
+    return (point.get("airflow_at", "inlet") == "inlet" or "outlet_humidity" in point
+            or "outlet_dewpoint" in point)
+
+
+def humidity_slope(point):
+    """The tool's HumiditySlope: d(humidity the dew point acts through)/d(dew point), % per K, by
+    the central difference of humidity_at(td -+ DEWPOINT_SLOPE_STEP, t), t the inlet's temperature
+    or, where it acts only at the outlet, the outlet's."""
+    t = point["inlet"] if dewpoint_acts_at_inlet(point) else point["outlet"]
+    below, above = point["dewpoint"] - DEWPOINT_SLOPE_STEP, point["dewpoint"] + DEWPOINT_SLOPE_STEP
+    return (humidity_at(above, t) - humidity_at(below, t)) / (above - below)
+
+
+def dewpoint_pair(point, value, delta, relative):
+    """The tool's DewpointPair: a dew point's shift by delta (relative: value * delta) as one of the
+    humidity h it acts through by k * delta, k = humidity_slope; the pair that of the humidity h by
+    |k delta| (off the dry threshold), its ends swapped when k delta < 0. Returns (down, up, k)."""
+    k = humidity_slope(point)
+    shift = k * (value * delta if relative else delta)
+    h = inlet_humidity(point) if dewpoint_acts_at_inlet(point) else density_humidity(point)
+    down, up = shifted_pair("humidity", h, abs(shift), False)
+    if shift < 0.0:
+        down, up = up, down
+    return down, up, k
+
+
+def rate_at_humidity(point, h, nominal):
+    """The tool's PowersAtHumidity: at the inlet, the figures with the dew point replaced by the
+    humidity h; at the outlet, with the density rated at h."""
+    if dewpoint_acts_at_inlet(point):
+        at_humidity = {k: v for k, v in point.items() if k != "dewpoint"}
+        return rate_with(at_humidity, "humidity", h, nominal)
+    density = air_rho(density_altitude(point), h, density_temperature(point))
+    return figures_from(point, density, nominal["cp"])
+
+
+def differenced(point, name, value, delta, relative, nominal):
+    """The tool's PowersAtEnds: the figures at the two ends of input name's difference and
+    their span, (up, down, span): shifted_pair's ends, or for the dew point dewpoint_pair's."""
+    if name == "dewpoint":
+        down, up, k = dewpoint_pair(point, value, delta, relative)
+        return rate_at_humidity(point, up, nominal), rate_at_humidity(point, down, nominal), (up - down) / k
+    down, up = shifted_pair(name, value, delta, relative)
+    return rate_with(point, name, up, nominal), rate_with(point, name, down, nominal), up - down
+
+
 def rate_with(point, name, x, nominal=None):
     """The figures with input name set to x (nominal: the point's own figures)."""
     nominal = nominal or rate(point)
@@ -515,12 +569,11 @@ def rate_with(point, name, x, nominal=None):
 
 def point_sensitivity(point, name, outputs=("heat_power", "cop")):
     """The single point's coefficients dY/dx, by the tool's central difference:
-    (x-, x+) = shifted_pair(x, step_of(x)), c = (Y(x+) - Y(x-)) / (x+ - x-)."""
+    c = (Y(x+) - Y(x-)) / span, the ends and span differenced(x, step_of(x))."""
     nominal = rate(point)
     x = input_value(name, point, nominal)
-    down, up = shifted_pair(name, x, step_of(name, x, False), False)
-    f_up, f_down = rate_with(point, name, up, nominal), rate_with(point, name, down, nominal)
-    return [(f_up[y] - f_down[y]) / (up - down) for y in outputs]
+    f_up, f_down, span = differenced(point, name, x, step_of(name, x, False), False, nominal)
+    return [(f_up[y] - f_down[y]) / span for y in outputs]
 
 
 def combine(lines, correlation=0.0):
@@ -554,7 +607,7 @@ def overall_cop(rows, figures, from_energy, max_gap=600.0):
 
 def log_sensitivity(points, times, name, relative, from_energy, max_gap=600.0):
     """A log's coefficients under the systematic model: the whole run rated with input
-    name biased by +h and -h on every row (shifted_pair; h = step_of the first row's value),
+    name biased by +h and -h on every row (differenced; h = step_of the first row's value),
     then c = (Y(+h) - Y(-h)) / (2 h) for the overall COP, heat and electrical energy (kWh)."""
     h = step_of(name, input_value(name, points[0], rate(points[0])), relative)
     rows = [(t, line) for line, t in enumerate(times, start=2)]
@@ -563,8 +616,7 @@ def log_sensitivity(points, times, name, relative, from_energy, max_gap=600.0):
         figures = []
         for p in points:
             nominal = rate(p)
-            x = shifted_pair(name, input_value(name, p, nominal), h, relative)[end]
-            figures.append(rate_with(p, name, x, nominal))
+            figures.append(differenced(p, name, input_value(name, p, nominal), h, relative, nominal)[1 - end])
         return overall_cop(rows, figures, True, max_gap)[1], overall_cop(rows, figures, from_energy, max_gap)[0]
 
     (up, cop_up), (down, cop_down) = run(1), run(0)

@@ -267,6 +267,24 @@ class TotalPoint(harness.ToolTest):
         # Drier at the outlet, more water condensed: the latent rises as the outlet humidity falls.
         self.assertLess(lines["outlet_humidity"]["sensitivity"]["latent_power"], 0.0)
 
+    def test_an_inlet_dew_point_propagates_into_the_latent(self):
+        # A dew point's difference is taken in the humidity it gives; that humidity must reach the
+        # latent heat as well as the density. Checked against the tool's own figures a millikelvin
+        # either side, a difference that shares nothing with the coefficient's scheme.
+        args = [a for a in self.ARGS if a not in ("--humidity", "50")]
+        for airflow_at in ("inlet", "outlet"):
+            def rated(dewpoint, *more):
+                code, out, err = run("--json", *args, "--dewpoint", repr(dewpoint), "--airflow-at", airflow_at,
+                                     *more)
+                self.assertEqual(code, 0, err)
+                return json.loads(out)
+            line = rated(17.0, "--u-dewpoint", "0.2")["uncertainty"]["budget"][0]
+            up, down = rated(17.001)["rating"], rated(16.999)["rating"]
+            for name in ("cooling_power", "latent_power", "total_cooling_power"):
+                want = (up[name] - down[name]) / 0.002
+                got = line["sensitivity"][name]
+                self.assertTrue(math.isclose(got, want, rel_tol=1e-5), (airflow_at, name, got, want))
+
 
 class AgainstHylandWexler(harness.ToolTest):
     """The module's Magnus saturation pressure against ASHRAE's Hyland-Wexler one over water (psychrolib's),

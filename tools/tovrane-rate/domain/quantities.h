@@ -21,6 +21,12 @@ enum class StepRule {
     kScale,  /* on the larger of |value| and stepScale */
     kValue,  /* on |value|: the outputs curve on the scale of the value itself (1/U, 1/I in the COP) */
     kLinear, /* a long step: the outputs are linear in it, so only the rounding limits the step */
+    /*
+     * A dew point, which acts only through the humidity it gives: a long step
+     * too, taken in that humidity (the outputs are linear in it) by the
+     * humidity's slope in the dew point (uncertainty.h, DewpointPair).
+     */
+    kThroughHumidity,
 };
 
 struct Quantity {
@@ -69,7 +75,7 @@ inline constexpr Quantity kQuantities[] = {
      "electrical power from a power meter, used instead of voltage \xC3\x97 current",
      &OperatingPoint::electricalPower, true, "W", 1000.0, StepRule::kValue},
     {"dewpoint", "Dew point", "dew point", "\xC2\xB0" "C", "dew point of the inlet air, used instead of the humidity",
-     &OperatingPoint::dewpoint, true, "K", 100.0},
+     &OperatingPoint::dewpoint, true, "K", 100.0, StepRule::kThroughHumidity},
     /*
      * The outlet's moisture, measured, rates the latent heat of a cooling
      * run (moist_air.h) and, with the flow at the outlet, its density; a

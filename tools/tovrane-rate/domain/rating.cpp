@@ -38,10 +38,15 @@ constexpr double kPercent = 100.0;
 constexpr double kDryBelowPercent = 1.0; /* GetAirRho takes the air as dry below it */
 } // namespace
 
+double HumidityAt(double dewpoint, double temperature)
+{
+    return (SaturationPressure(dewpoint) * kPercent) / SaturationPressure(temperature);
+}
+
 double InletHumidity(const OperatingPoint &point)
 {
     if (!point.dewpointMeasured) return point.humidity;
-    return (SaturationPressure(point.dewpoint) * kPercent) / SaturationPressure(point.inlet);
+    return HumidityAt(point.dewpoint, point.inlet);
 }
 
 double DensityHumidity(const OperatingPoint &point)
@@ -50,11 +55,9 @@ double DensityHumidity(const OperatingPoint &point)
     if (point.airflowAt == AirflowAt::kInlet) return inlet;
     /* Measured there, the outlet's own: water condensed on the way has left the inlet's vapour pressure behind. */
     if (point.outletHumidityMeasured) return point.outletHumidity;
-    if (point.outletDewpointMeasured)
-        return (SaturationPressure(point.outletDewpoint) * kPercent) / SaturationPressure(point.outlet);
+    if (point.outletDewpointMeasured) return HumidityAt(point.outletDewpoint, point.outlet);
     if (inlet < kDryBelowPercent) return inlet;
-    if (point.dewpointMeasured)
-        return (SaturationPressure(point.dewpoint) * kPercent) / SaturationPressure(point.outlet);
+    if (point.dewpointMeasured) return HumidityAt(point.dewpoint, point.outlet);
     return (inlet * SaturationPressure(point.inlet)) / SaturationPressure(point.outlet);
 }
 

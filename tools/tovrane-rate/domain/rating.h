@@ -98,6 +98,8 @@ double SaturationPressure(double temperature);
  *                   (h * E(inlet)) / E(outlet)
  */
 double InletHumidity(const OperatingPoint &point);
+/* The humidity, %, of air at temperature whose dew point is dewpoint (degC): (E(dewpoint) * 100) / E(temperature). */
+double HumidityAt(double dewpoint, double temperature);
 double DensityHumidity(const OperatingPoint &point);
 double DensityTemperature(const OperatingPoint &point);
 

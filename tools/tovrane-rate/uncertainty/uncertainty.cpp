@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <utility>
 
 #include "figures.h"
 #include "moist_air.h"
@@ -182,7 +183,8 @@ double ValueOf(std::size_t input, const domain::OperatingPoint &point, const dom
 double StepOf(std::size_t input, double value, bool relative)
 {
     const Input &in = kInputs[input];
-    const double factor = in.stepRule == domain::StepRule::kLinear ? kLinearStepFactor : kStepFactor;
+    const bool linear = in.stepRule == domain::StepRule::kLinear || in.stepRule == domain::StepRule::kThroughHumidity;
+    const double factor = linear ? kLinearStepFactor : kStepFactor;
     if (relative) return factor;
     const double size = std::fabs(value);
     if (in.stepRule == domain::StepRule::kValue) return factor * (size > 0.0 ? size : in.stepScale);
@@ -202,6 +204,66 @@ Pair ShiftedPair(std::size_t input, double value, double delta, bool relative)
         pair.up = below;
     }
     return pair;
+}
+
+namespace {
+
+/*
+ * Whether a dew point acts through the inlet's humidity (the flow measured
+ * at the inlet, or the outlet's own moisture measured, so that the latent
+ * heat is the one other figure it reaches), or only through the density's
+ * humidity at the outlet.
+ */
+bool DewpointActsAtInlet(const domain::OperatingPoint &point)
+{
+    return point.airflowAt == domain::AirflowAt::kInlet || point.outletHumidityMeasured ||
+           point.outletDewpointMeasured;
+}
+
+} // namespace
+
+double HumiditySlope(const domain::OperatingPoint &point)
+{
+    const double temperature = DewpointActsAtInlet(point) ? point.inlet : point.outlet;
+    const double below = point.dewpoint - kDewpointSlopeStep, above = point.dewpoint + kDewpointSlopeStep;
+    return (domain::HumidityAt(above, temperature) - domain::HumidityAt(below, temperature)) / (above - below);
+}
+
+Pair DewpointPair(const domain::OperatingPoint &point, double value, double delta, bool relative, double *slope)
+{
+    *slope = HumiditySlope(point);
+    const double shift = *slope * (relative ? value * delta : delta);
+    const double humidity = DewpointActsAtInlet(point) ? domain::InletHumidity(point) : domain::DensityHumidity(point);
+    Pair pair = ShiftedPair(kHumidity, humidity, std::fabs(shift), false);
+    if (shift < 0.0) std::swap(pair.down, pair.up);
+    return pair;
+}
+
+Powers PowersAtHumidity(const Api &api, const domain::OperatingPoint &point, const domain::Rating &nominal,
+                        double densityAltitude, double h)
+{
+    if (DewpointActsAtInlet(point)) {
+        domain::OperatingPoint atHumidity = point;
+        atHumidity.dewpointMeasured = false;
+        return PowersWith(api, atHumidity, nominal, densityAltitude, kHumidity, h);
+    }
+    const double density = api.GetAirRho(densityAltitude, h, domain::DensityTemperature(point));
+    return {domain::HeatPower(api, point, domain::MassFlow(point, density), nominal.cp), nominal.electricalPower,
+            nominal.latentPower};
+}
+
+Ends PowersAtEnds(const Api &api, const domain::OperatingPoint &point, const domain::Rating &nominal,
+                  double densityAltitude, std::size_t input, double value, double delta, bool relative)
+{
+    if (input == kDewpoint) {
+        double slope = 0.0;
+        const Pair h = DewpointPair(point, value, delta, relative, &slope);
+        return {PowersAtHumidity(api, point, nominal, densityAltitude, h.up),
+                PowersAtHumidity(api, point, nominal, densityAltitude, h.down), (h.up - h.down) / slope};
+    }
+    const Pair x = ShiftedPair(input, value, delta, relative);
+    return {PowersWith(api, point, nominal, densityAltitude, input, x.up),
+            PowersWith(api, point, nominal, densityAltitude, input, x.down), x.up - x.down};
 }
 
 Powers PowersWith(const Api &api, const domain::OperatingPoint &point, const domain::Rating &nominal,
@@ -284,19 +346,18 @@ bool EvaluatePoint(const Api &api, const domain::OperatingPoint &point, const Se
         *why = ValueProblem(i, given.relative, line.value);
         if (!why->empty()) return false;
         line.standard = given.relative ? std::fabs(line.value) * given.amount : given.amount;
-        const Pair x = ShiftedPair(i, line.value, StepOf(i, line.value, false), false);
-        const Powers pUp = PowersWith(api, point, nominal, densityAltitude, i, x.up);
-        const Powers pDown = PowersWith(api, point, nominal, densityAltitude, i, x.down);
-        const double span = x.up - x.down;
-        line.sensitivity[0] = (pUp.heat - pDown.heat) / span;
+        const Ends ends =
+            PowersAtEnds(api, point, nominal, densityAltitude, i, line.value, StepOf(i, line.value, false), false);
+        const Powers &pUp = ends.up, &pDown = ends.down;
+        line.sensitivity[0] = (pUp.heat - pDown.heat) / ends.span;
         line.sensitivity[1] =
-            (api.CalculateCOP(pUp.heat, pUp.electrical) - api.CalculateCOP(pDown.heat, pDown.electrical)) / span;
+            (api.CalculateCOP(pUp.heat, pUp.electrical) - api.CalculateCOP(pDown.heat, pDown.electrical)) / ends.span;
         if (latent) {
-            line.sensitivity[2] = (pUp.latent - pDown.latent) / span;
-            line.sensitivity[3] = (pUp.Total() - pDown.Total()) / span;
+            line.sensitivity[2] = (pUp.latent - pDown.latent) / ends.span;
+            line.sensitivity[3] = (pUp.Total() - pDown.Total()) / ends.span;
             line.sensitivity[4] = (api.CalculateCOP(pUp.Total(), pUp.electrical) -
                                    api.CalculateCOP(pDown.Total(), pDown.electrical)) /
-                                  span;
+                                  ends.span;
         }
         b.lines.push_back(line);
     }

@@ -105,6 +105,13 @@ static_assert(EveryQuantityIsAnInput(), "a measured quantity without its row in 
 inline constexpr double kStepFactor = 0x1p-17;
 /* The factor for an input the outputs are linear in: long, yet well inside the unit's scale. */
 inline constexpr double kLinearStepFactor = 0x1p-7;
+/*
+ * The step, K, of the difference that gives a humidity's slope in its dew
+ * point: kStepFactor on 10 K, the scale the Magnus ratio curves over at any
+ * dew point (its logarithmic slope is 0.05 to 0.12 per K from 45 down to
+ * -50 degC).
+ */
+inline constexpr double kDewpointSlopeStep = kStepFactor * 10.0;
 
 /*
  * The step of input i's difference quotient at value, in the unit (a
@@ -112,8 +119,9 @@ inline constexpr double kLinearStepFactor = 0x1p-7;
  *   relative           factor
  *   StepRule::kValue   factor |value| (factor stepScale for a value of 0)
  *   otherwise          factor max(|value|, stepScale)
- * with factor kLinearStepFactor for StepRule::kLinear, else kStepFactor. A log
- * passes its first rated row's value: one step for every row, a bias.
+ * with factor kLinearStepFactor for StepRule::kLinear and kThroughHumidity,
+ * else kStepFactor. A log passes its first rated row's value: one step for
+ * every row, a bias.
  */
 double StepOf(std::size_t input, double value, bool relative);
 
@@ -226,6 +234,27 @@ struct Pair {
 Pair ShiftedPair(std::size_t input, double value, double delta, bool relative);
 
 /*
+ * The slope, % per K, of the humidity a dew point td acts through in td: the
+ * inlet's, at the inlet temperature t, where the flow is measured at the
+ * inlet or the outlet's own moisture is measured (then it reaches the
+ * density at the inlet and the latent heat); else the density's at the
+ * outlet, t the outlet temperature. The central difference of
+ * HumidityAt(td -+ kDewpointSlopeStep, t) over the span of the two dew points.
+ */
+double HumiditySlope(const domain::OperatingPoint &point);
+
+/*
+ * A dew point's difference, taken in that humidity h (InletHumidity or
+ * DensityHumidity), in which the outputs are linear or nearly so (the density;
+ * the latent heat through the humidity ratio), so that its step can be long
+ * whatever the Magnus ratio's curvature: with k = HumiditySlope, a shift of
+ * the dew point by d = delta (relative: value * delta) is one of h by k d,
+ * and the pair is ShiftedPair of the humidity h by |k d| (off the dry-air
+ * threshold), its ends swapped when k d < 0. *slope is k.
+ */
+Pair DewpointPair(const domain::OperatingPoint &point, double value, double delta, bool relative, double *slope);
+
+/*
  * What a shifted input changes of a rating: its powers, W (the COP follows
  * from them); the latent power where the point rates it (moist_air.h), else
  * 0, and the total cooling power heat + latent.
@@ -252,10 +281,32 @@ Powers PowersWith(const Api &api, const domain::OperatingPoint &point, const dom
                   double densityAltitude, std::size_t input, double x);
 
 /*
+ * A dew point's shift to the humidity h of DewpointPair: at the inlet, the
+ * powers with the dew point replaced by the humidity h (PowersWith of the
+ * humidity, the dew point taken as not measured); at the outlet, the heat
+ * power with the density rated at h.
+ */
+Powers PowersAtHumidity(const Api &api, const domain::OperatingPoint &point, const domain::Rating &nominal,
+                        double densityAltitude, double h);
+
+/*
+ * The powers at the two ends of input i's difference by delta, and their
+ * span in the input's unit: PowersWith at ShiftedPair's ends, span up - down;
+ * for the dew point PowersAtHumidity at DewpointPair's, span the humidity's
+ * (up - down) / k.
+ */
+struct Ends {
+    Powers up, down;
+    double span = 0.0;
+};
+Ends PowersAtEnds(const Api &api, const domain::OperatingPoint &point, const domain::Rating &nominal,
+                  double densityAltitude, std::size_t input, double value, double delta, bool relative);
+
+/*
  * The single point's evaluation: heat power and COP, and where the point
  * rates the latent heat its latent and total cooling power and the EER on
  * the total, CalculateCOP(total, electrical). For each given input,
- * c = (Y(x+) - Y(x-)) / (x+ - x-), (x-, x+) = ShiftedPair(x, StepOf(x)).
+ * c = (Y(x+) - Y(x-)) / span, the ends and span PowersAtEnds(x, StepOf(x)).
  * Returns false and *why for a relative uncertainty of a zero value, or
  * for an uncertainty of a pressure that is not measured.
  */

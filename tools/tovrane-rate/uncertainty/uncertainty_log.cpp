@@ -72,9 +72,10 @@ void LogEvaluation::Row(const accounting::RatedRow &row)
     for (Shift &shift : shifts_) {
         const double value = ValueOf(shift.input, point, *row.rating);
         if (first) shift.step = StepOf(shift.input, value, shift.relative);
-        const Pair x = ShiftedPair(shift.input, value, shift.step, shift.relative);
-        shift.up.Add(row, PowersWith(api_, point, *row.rating, densityAltitude, shift.input, x.up));
-        shift.down.Add(row, PowersWith(api_, point, *row.rating, densityAltitude, shift.input, x.down));
+        const Ends ends =
+            PowersAtEnds(api_, point, *row.rating, densityAltitude, shift.input, value, shift.step, shift.relative);
+        shift.up.Add(row, ends.up);
+        shift.down.Add(row, ends.down);
     }
 }
 

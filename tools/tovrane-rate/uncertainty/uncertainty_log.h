@@ -7,7 +7,8 @@
  * The sensitivity to one bias is exact for that model: the whole run is
  * rated again, in the same streaming pass, with the input shifted by +h
  * and by -h on every row (x +- h, or x (1 +- h) for a relative bias; a
- * humidity's pair moved whole off the dry-air threshold, ShiftedPair), and
+ * humidity's pair moved whole off the dry-air threshold, ShiftedPair; a dew
+ * point's bias one of the row's humidity by the row's slope, DewpointPair), and
  * its energies and row sums taken as the summary takes the run's (the
  * rows' own intervals and gap rule, the same trapezoids); then
  *   c = (Y(+h) - Y(-h)) / (2 h),
