@@ -885,7 +885,7 @@ OutputFile &OutputSet::Add(const std::string &option, const std::string &path, b
     return *outputs_.back();
 }
 
-bool OutputSet::Open(const FileIdentity &input, std::string *error, bool *refused)
+bool OutputSet::Open(const std::vector<FileIdentity> &inputs, std::string *error, bool *refused)
 {
     *refused = false;
     for (auto &output : outputs_) {
@@ -909,15 +909,17 @@ bool OutputSet::Open(const FileIdentity &input, std::string *error, bool *refuse
                 return false;
             }
         }
-        if (a.identity().SameAs(input) && (!a.mayReplaceInput() || a.direct())) {
-            *error =
-                base::OptionProblem{a.option(), a.path(), true, "is the input log: it would be overwritten"}.Message();
-            return false;
-        }
-        if (a.identity().SameAs(input) && !replacingInputRefused_.empty()) {
-            *error = base::OptionProblem{a.option(), a.path(), true, "is the input log, " + replacingInputRefused_}
-                         .Message();
-            return false;
+        for (const FileIdentity &input : inputs) {
+            if (a.identity().SameAs(input) && (!a.mayReplaceInput() || a.direct() || inputs.size() > 1)) {
+                *error = base::OptionProblem{a.option(), a.path(), true, "is the input log: it would be overwritten"}
+                             .Message();
+                return false;
+            }
+            if (a.identity().SameAs(input) && !replacingInputRefused_.empty()) {
+                *error = base::OptionProblem{a.option(), a.path(), true, "is the input log, " + replacingInputRefused_}
+                             .Message();
+                return false;
+            }
         }
     }
     *refused = false;

@@ -141,7 +141,12 @@ public:
      * through a temporary), then opens them all. On failure *refused tells
      * a bad request (exit status 2) from a file that cannot be written (1).
      */
-    bool Open(const FileIdentity &input, std::string *error, bool *refused);
+    bool Open(const FileIdentity &input, std::string *error, bool *refused)
+    {
+        return Open(std::vector<FileIdentity>{input}, error, refused);
+    }
+    /* The same, where every one of several logs is an input (of a series). */
+    bool Open(const std::vector<FileIdentity> &inputs, std::string *error, bool *refused);
 
     /*
      * Before Open: an output that may replace the input must not, since the
