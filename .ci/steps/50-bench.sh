@@ -9,6 +9,8 @@ cd "$(dirname "$0")/../.."
 source .ci/lib/common.sh
 # libc6-dbg names glibc's exp/pow cores in the callgrind profile.
 need_packages libbenchmark-dev valgrind libc6-dbg
+# bench/csv/series_jobs.sh: GNU time for the peak memory, bc for the ratios.
+need_packages time bc
 # bench/python: the extension against Debian's Python 3, numpy and pybind11.
 need_packages python3-dev python3-numpy python3-pybind11
 
@@ -30,6 +32,9 @@ smoke() {
 step "benchmark smoke run" smoke
 
 step "csv_bench smoke run" build/bench/bin/csv_bench --rows 2000 --repeats 1
+
+# A small series with one job and two: the results checked the same bytes.
+step "series_jobs smoke run" bash bench/csv/series_jobs.sh build/bench/bin 6 2000 1 2
 
 # The Python package's array loop against a C++ loop over the export (docs/python.md).
 python_bench() {

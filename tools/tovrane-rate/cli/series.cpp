@@ -105,8 +105,8 @@ public:
             Say(shown + ": not steady: " + notSteady + " (--require-steady)");
             outcome_.notSteady = true;
         }
-        if (outputs.notes().empty() && rated == nullptr && summary == nullptr && periods == nullptr && page == nullptr)
-            outcome_.outputs.reset();
+        /* Written and synced here, beside the other logs; only the renames wait for the calling thread. */
+        if (!outputs.Flush(&error)) return Refused(error);
         return std::move(outcome_);
     }
 

@@ -934,14 +934,22 @@ bool OutputSet::Open(const std::vector<FileIdentity> &inputs, std::string *error
     return true;
 }
 
-bool OutputSet::Commit(std::string *error)
+bool OutputSet::Flush(std::string *error)
 {
+    if (flushed_) return true;
     for (auto &output : outputs_) {
         if (!output->Flush(error)) {
             Discard();
             return false;
         }
     }
+    flushed_ = true;
+    return true;
+}
+
+bool OutputSet::Commit(std::string *error)
+{
+    if (!Flush(error)) return false;
     /* A signal now would leave some outputs new and the others old. */
     SignalsHeld held;
     if (!held.Held(error)) {

@@ -158,7 +158,14 @@ public:
     /* What Open did beside the outputs that a person should know, for the run's messages. */
     const std::vector<std::string> &notes() const { return notes_; }
 
-    /* Flushes every output, then publishes every output; false with *error. */
+    /*
+     * Phase 1 alone: flushes and syncs every output, and closes it; false
+     * with *error (every output discarded). A set of a series' log is
+     * flushed by the thread that wrote it, and committed by the one that
+     * renames.
+     */
+    bool Flush(std::string *error);
+    /* Flushes every output (unless Flush did), then publishes every output; false with *error. */
     bool Commit(std::string *error);
 
     void Discard();
@@ -170,6 +177,7 @@ private:
     std::vector<std::unique_ptr<OutputFile>> outputs_;
     std::string replacingInputRefused_;
     std::vector<std::string> notes_;
+    bool flushed_ = false;
 };
 
 /*
