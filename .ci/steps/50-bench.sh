@@ -45,6 +45,15 @@ python_bench() {
 }
 step "bench/python smoke run" python_bench
 
+# What a log's task costs on Dask beyond its rating (docs/python.md), on a few small logs.
+need_packages python3-distributed
+dask_bench() {
+  local python
+  python=$(sed -n 's/^Python3_EXECUTABLE:FILEPATH=//p' build/bench/CMakeCache.txt)
+  PYTHONPATH=build/bench/python "$python" bench/python/dask_tasks.py build/bench/bin --logs 8 --rows 200 --rounds 1
+}
+step "bench/python dask smoke run" dask_bench
+
 # The Release module against the RelWithDebInfo one of the quick start, and
 # against the hostile-flags build's (each built here where it is not yet):
 # GCC gives the same bits, NaN payloads included, whatever the optimisation

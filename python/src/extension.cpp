@@ -22,6 +22,9 @@
 
 #include "csv_reader.h"
 #include "log_job.h"
+#include "parallel.h"
+#include "results.h"
+#include "series_log.h"
 #include "numbers.h"
 #include "option_problem.h"
 #include "options.h"
@@ -399,12 +402,14 @@ const tovrane::plan::Option *OptionOfKeyword(const std::string &keyword)
  * the module's name, the help, an exit status) is a TypeError here: the
  * package has its own ways for those.
  */
-tovrane::plan::Plan PlanOfKeywords(const Keywords &keywords, const std::string &inputName)
+tovrane::plan::Plan PlanOfKeywords(const Keywords &keywords, const std::vector<std::string> &inputNames)
 {
+    const std::string &inputName = inputNames.front();
     tovrane::plan::Request request;
     request.given.assign(tovrane::plan::Table().size(), false);
-    /* A log in a file or in memory, never standard input: --window may read it twice. */
+    /* Logs in files or in memory, never standard input: --window may read one twice. */
     request.csv = inputName;
+    request.logs = inputNames;
     for (const auto &[keyword, value] : keywords) {
         const tovrane::plan::Option *option = OptionOfKeyword(keyword);
         if (option == nullptr) {
@@ -438,6 +443,8 @@ struct RatedLog {
     std::string inputName;
     std::string rated, periods, messages;
     bool periodsAsked = false;
+    /* False for a log of a series: its model and messages only, its rows not kept (the package rates it again). */
+    bool complete = true;
     const tovrane::accounting::LogFormat &format() const { return plan.settings.format; }
 };
 
@@ -453,7 +460,7 @@ std::shared_ptr<RatedLog> RateLog(const ModulePtr &module, std::FILE *in, const 
     auto result = std::make_shared<RatedLog>();
     result->module = module;
     result->inputName = inputName;
-    result->plan = PlanOfKeywords(keywords, inputName);
+    result->plan = PlanOfKeywords(keywords, {inputName});
     result->periodsAsked = result->plan.periodsWanted;
     MemoryOutput rated, periods, messages;
     tovrane::accounting::LogSinks sinks;
@@ -480,6 +487,96 @@ std::shared_ptr<RatedLog> RateLog(const ModulePtr &module, std::FILE *in, const 
     result->periods = periods.Take();
     result->messages = messages.Take();
     return result;
+}
+
+/* --- A series of logs --------------------------------------------------------- */
+
+/* A row of the results as Python holds it: (mode, uncertainty asked, steady asked, [value per column]). */
+py::tuple RowToPython(const tovrane::model::ResultRow &row)
+{
+    py::list values;
+    for (const tovrane::model::Value &v : row.values) {
+        switch (v.kind) {
+        case tovrane::model::Value::Kind::kAbsent: values.append(py::none()); break;
+        case tovrane::model::Value::Kind::kNumber:
+        case tovrane::model::Value::Kind::kTime: values.append(py::float_(v.number)); break;
+        case tovrane::model::Value::Kind::kCount: values.append(py::int_(v.count)); break;
+        case tovrane::model::Value::Kind::kText: values.append(py::str(v.text)); break;
+        }
+    }
+    return py::make_tuple(row.mode == tovrane::domain::Mode::kCooling ? "cooling" : "heating", row.uncertaintyAsked,
+                          row.steadyAsked, values);
+}
+
+tovrane::model::ResultRow RowFromPython(const py::handle &given)
+{
+    const py::tuple t = py::reinterpret_borrow<py::tuple>(given);
+    tovrane::model::ResultRow row;
+    row.mode = t[0].cast<std::string>() == "cooling" ? tovrane::domain::Mode::kCooling : tovrane::domain::Mode::kHeating;
+    row.uncertaintyAsked = t[1].cast<bool>();
+    row.steadyAsked = t[2].cast<bool>();
+    const py::list values = t[3].cast<py::list>();
+    if (values.size() != tovrane::model::kResultColumnCount) RaiseTypeError("a row of the results has a value per column");
+    for (std::size_t c = 0; c < tovrane::model::kResultColumnCount; ++c) {
+        const py::handle v = values[c];
+        const tovrane::model::Value::Kind kind = tovrane::model::kResultColumns[c].kind;
+        if (v.is_none()) row.values.push_back(tovrane::model::AbsentValue());
+        else if (kind == tovrane::model::Value::Kind::kNumber) row.values.push_back(tovrane::model::NumberValue(v.cast<double>()));
+        else if (kind == tovrane::model::Value::Kind::kCount) row.values.push_back(tovrane::model::CountValue(v.cast<std::uint64_t>()));
+        else row.values.push_back(tovrane::model::TextValue(v.cast<std::string>()));
+    }
+    return row;
+}
+
+/*
+ * Rates each of the files named (their bytes as the file system has them)
+ * as the tool rates a series of logs, jobs of them side by side with
+ * Python let go: the rows of the results, and each rated log's RatedLog
+ * (its model and messages; None for a refused one). An option the tool
+ * refuses raises RatingError before any log is read.
+ */
+py::tuple RatePaths(const ModulePtr &module, const std::vector<std::string> &paths, const Keywords &keywords,
+                    unsigned jobs)
+{
+    if (paths.empty()) return py::make_tuple(py::list(), py::list());
+    std::vector<std::string> names;
+    for (const std::string &path : paths) {
+        RefuseNullByte(path);
+        /* A file named '-' is shown as './-': '-' alone names standard input in the tool's messages and summary. */
+        names.push_back(path == "-" ? "./-" : Shown(path));
+    }
+    tovrane::plan::Plan series = PlanOfKeywords(keywords, names);
+    std::vector<std::shared_ptr<RatedLog>> logs;
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        auto log = std::make_shared<RatedLog>();
+        log->module = module;
+        log->plan = tovrane::plan::LogOfSeries(series, i);
+        log->inputName = names[i];
+        log->complete = false;
+        logs.push_back(std::move(log));
+    }
+    const tovrane::job::SeriesMade made{module->FilePath(), module->FilePath(), TOVRANE_PYTHON_VERSION};
+    std::vector<tovrane::model::ResultRow> rows(paths.size());
+    {
+        py::gil_scoped_release unlocked;
+        tovrane::job::InOrder<tovrane::job::SeriesLog>(
+            paths.size(), jobs,
+            /* Each opened by its bytes, named as Shown() shows them. */
+            [&](std::size_t i) {
+                return tovrane::job::RateSeriesLog(module->api(), logs[i]->plan, made, {}, false, paths[i]);
+            },
+            [&](std::size_t i, tovrane::job::SeriesLog outcome) {
+                rows[i] = std::move(outcome.row);
+                logs[i]->messages = std::move(outcome.messages);
+                logs[i]->run = std::move(outcome.run);
+            });
+    }
+    py::list pyRows, rated;
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        pyRows.append(RowToPython(rows[i]));
+        rated.append(logs[i]->run ? py::cast(logs[i]) : py::none());
+    }
+    return py::make_tuple(pyRows, rated);
 }
 
 ModulePtr Loaded(tovrane::Module module)
@@ -589,6 +686,7 @@ PYBIND11_MODULE(_tovrane, m)
                  return Columns(r.periods, r.inputName, periods, kEveryColumn);
              })
         .def_property_readonly("messages", [](const RatedLog &r) { return r.messages; })
+        .def_property_readonly("complete", [](const RatedLog &r) { return r.complete; })
         .def_property_readonly("rated_csv", [](const RatedLog &r) { return py::bytes(r.rated); })
         .def_property_readonly("periods_csv", [](const RatedLog &r) { return py::bytes(r.periods); });
 
@@ -612,6 +710,36 @@ PYBIND11_MODULE(_tovrane, m)
             return RateLog(module, in, path, options);
         },
         py::arg("module"), py::arg("path"), py::arg("options"));
+    m.def(
+        "rate_paths",
+        [](ModulePtr module, const std::vector<py::bytes> &paths, const Keywords &options, unsigned jobs) {
+            std::vector<std::string> files;
+            for (const py::bytes &path : paths) files.push_back(path);
+            return RatePaths(module, files, options, jobs == 0 ? tovrane::base::UsableProcessors() : jobs);
+        },
+        py::arg("module"), py::arg("paths"), py::arg("options"), py::arg("jobs"));
+    m.def(
+        "check_options",
+        [](const std::vector<py::bytes> &paths, const Keywords &options) {
+            std::vector<std::string> names;
+            for (const py::bytes &path : paths) names.push_back(Shown(path));
+            const tovrane::plan::Plan plan = PlanOfKeywords(options, names);
+            py::list modes;
+            for (const tovrane::domain::Mode mode : plan.modes)
+                modes.append(mode == tovrane::domain::Mode::kCooling ? "cooling" : "heating");
+            return modes;
+        },
+        py::arg("paths"), py::arg("options"));
+    m.def(
+        "results_csv",
+        [](const py::list &rows) {
+            std::vector<tovrane::model::ResultRow> table;
+            for (const py::handle &row : rows) table.push_back(RowFromPython(row));
+            MemoryOutput out;
+            tovrane::model::WriteResults(out.stream(), table);
+            return py::bytes(out.Take());
+        },
+        py::arg("rows"));
     m.def(
         "rate_bytes",
         [](ModulePtr module, const py::bytes &data, const py::bytes &name, const Keywords &options) {

@@ -22,7 +22,7 @@ from ._module_places import PLACES as _PLACES
 
 __all__ = [
     "air_density", "air_cp", "heat_power", "heat_power_difference", "electrical_power", "cop",
-    "rate_log", "RatedLog", "RatingError", "ModuleError", "load", "module_path", "__version__",
+    "rate_log", "rate_logs", "RatedLog", "RatingError", "ModuleError", "load", "module_path", "__version__",
 ]
 
 __version__: str = _tovrane.__version__
@@ -134,9 +134,12 @@ class RatedLog:
                once at its first row; summary["warnings"] counts the rows
     """
 
-    def __init__(self, rated: _tovrane.RatedLog, command_line: str) -> None:
+    def __init__(self, rated: _tovrane.RatedLog, command_line: str,
+                 again: Optional[Tuple[Any, Dict[str, Any]]] = None) -> None:
         self._rated = rated
         self._command_line = command_line
+        # A log of a series keeps its model, not its rows: (path, options) rate it again for them.
+        self._again = again
         self._rows: Any = None
         self._periods: Any = None
         self.summary: Dict[str, Any] = json.loads(rated.summary_json())
@@ -145,16 +148,29 @@ class RatedLog:
         self.skipped: List[str] = [m for m in messages if m.endswith("; row skipped")]
         self.warnings: List[str] = [m for m in messages if not m.endswith("; row skipped")]
 
+    def _whole(self) -> _tovrane.RatedLog:
+        """The rated log with its rows: a series' log rated again, the same figures bit for bit."""
+        if not self._rated.complete:
+            path, options = self._again
+            self._rated = rate_log(path, **options)._rated
+        return self._rated
+
+    def __copy__(self) -> "RatedLog":
+        return self  # nothing of it changes once rated
+
+    def __deepcopy__(self, memo: Dict[int, Any]) -> "RatedLog":
+        return self
+
     @property
     def rows(self) -> Any:
         if self._rows is None:
-            self._rows = _table(self._rated.rows())
+            self._rows = _table(self._whole().rows())
         return self._rows
 
     @property
     def periods(self) -> Any:
         if self._periods is None:
-            columns = self._rated.periods()
+            columns = self._whole().periods()
             if columns is None:
                 return None
             self._periods = _table(columns)
@@ -166,15 +182,16 @@ class RatedLog:
 
     def report_html(self) -> str:
         """The tool's --report page of this run: one self-contained HTML page, as a string."""
-        return self._rated.report_html(self._command_line)
+        return self._whole().report_html(self._command_line)
 
     def rated_csv(self) -> bytes:
         """The rated log as the tool writes it (--output FILE), bytes for bytes."""
-        return self._rated.rated_csv
+        return self._whole().rated_csv
 
     def periods_csv(self) -> Optional[bytes]:
         """The periods as the tool writes them (--periods FILE), or None when not asked for."""
-        return self._rated.periods_csv if self._rated.periods() is not None else None
+        whole = self._whole()
+        return whole.periods_csv if whole.periods() is not None else None
 
 
 def _option_text(value: Any) -> str:
@@ -221,25 +238,7 @@ def rate_log(source: Any, **options: Any) -> RatedLog:
     option the tool refuses raises RatingError with the tool's message;
     nothing is printed.
     """
-    keywords: List[Tuple[str, Optional[str]]] = []
-    for name, value in options.items():
-        # The keyword itself: the extension finds the tool's option it names.
-        if name == "periods":
-            if value is False or value is None:
-                continue
-            keywords.append(("periods", None))
-            if value is not True:
-                keywords.append(("period", _option_text(value)))
-        elif isinstance(value, dict):
-            # Once per quantity: tolerance={"inlet": 0.3, "airflow": "2%"}.
-            keywords += [(name, f"{quantity}={_option_text(v)}") for quantity, v in value.items()]
-        elif value is True:
-            keywords.append((name, None))
-        elif value is False or value is None:
-            continue
-        else:
-            keywords.append((name, _option_text(value)))
-
+    keywords = _keywords(options)
     module = _module()
     shown = ", ".join([_describe(source)] + [f"{k}={v!r}" for k, v in options.items()])
     command_line = f"tovrane.rate_log({shown})"
@@ -259,6 +258,84 @@ def rate_log(source: Any, **options: Any) -> RatedLog:
     else:
         raise TypeError(f"rate_log() takes a path, a file object or a DataFrame, not {type(source).__name__}")
     return RatedLog(rated, command_line)
+
+
+def _keywords(options: Dict[str, Any]) -> List[Tuple[str, Optional[str]]]:
+    """The keywords as the tool's options: (the keyword, its value as the command line gives it, or None)."""
+    keywords: List[Tuple[str, Optional[str]]] = []
+    for name, value in options.items():
+        # The keyword itself: the extension finds the tool's option it names.
+        if name == "periods":
+            if value is False or value is None:
+                continue
+            keywords.append(("periods", None))
+            if value is not True:
+                keywords.append(("period", _option_text(value)))
+        elif isinstance(value, dict):
+            # Once per quantity: tolerance={"inlet": 0.3, "airflow": "2%"}.
+            keywords += [(name, f"{quantity}={_option_text(v)}") for quantity, v in value.items()]
+        elif value is True:
+            keywords.append((name, None))
+        elif value is False or value is None:
+            continue
+        else:
+            keywords.append((name, _option_text(value)))
+    return keywords
+
+
+# --- A series of logs ------------------------------------------------------------
+
+def rate_logs(paths: Any, jobs: Optional[int] = None, **options: Any) -> Any:
+    """Rate a series of logs as ``tovrane-rate --csv LOG... --results FILE`` does.
+
+    paths     the logs' paths (str, bytes or path objects), in the order the
+              table is to have them
+    jobs      how many logs are rated side by side (default: the processors
+              this process may use); the table is the same for any
+    options   rate_log's keywords, the same for each log; mode={"C35.csv":
+              "cooling"} rates a log (as paths names it) in a mode of its own
+
+    Returns the results as a pandas DataFrame, equal to the tool's
+    --results table read with ``pandas.read_csv(FILE,
+    float_precision="round_trip")``: a row per log, the same columns (the
+    JSON summary's keys: input, status, message, rows, ..., warnings) and
+    the same numbers bit for bit. A log the tool refuses is a row whose
+    status is "refused" and whose message says why; it raises nothing.
+    results.attrs["rated"][i] is row i's RatedLog (None for a refused log):
+    its summary, warnings and messages at once, its rows, periods and page
+    when first asked for (the log rated again, to the same bits), so that
+    a fleet's rows are not all held at once. An option the tool refuses
+    raises RatingError before any log is read.
+    """
+    import pandas
+
+    paths = list(paths)
+    if jobs is not None and (not isinstance(jobs, numbers.Integral) or jobs < 1):
+        raise ValueError(f"rate_logs(): jobs is a whole number of logs from 1, not {jobs!r}")
+    keywords = _keywords(options)
+    rows, rated = _tovrane.rate_paths(_module(), [os.fsencode(p) for p in paths], keywords, int(jobs or 0))
+    results = _results_frame(rows)
+    shown = ", ".join(f"{k}={v!r}" for k, v in options.items())
+    logs = []
+    for path, log, row in zip(paths, rated, rows):
+        if log is None:
+            logs.append(None)
+            continue
+        own = dict(options, mode=row[0])  # the log's own mode, of the plain --mode or of mode={LOG: MODE}
+        logs.append(RatedLog(log, f"tovrane.rate_log({', '.join([_describe(path)] + ([shown] if shown else []))})",
+                             (path, own)))
+    results.attrs["rated"] = logs
+    assert isinstance(results, pandas.DataFrame)
+    return results
+
+
+def _results_frame(rows: List[Any]) -> Any:
+    """The rows of the results (the extension's), as the tool's --results table reads into pandas."""
+    import io
+
+    import pandas
+
+    return pandas.read_csv(io.BytesIO(_tovrane.results_csv(rows)), float_precision="round_trip")
 
 
 def _midnight_times(values: Any) -> Any:
