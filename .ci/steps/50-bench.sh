@@ -54,6 +54,14 @@ dask_bench() {
 }
 step "bench/python dask smoke run" dask_bench
 
+# A DataFrame against its log's path (docs/python.md), on a small log.
+frame_bench() {
+  local python
+  python=$(sed -n 's/^Python3_EXECUTABLE:FILEPATH=//p' build/bench/CMakeCache.txt)
+  PYTHONPATH=build/bench/python "$python" bench/python/frame_bench.py build/bench/bin --rows 5000 --rounds 1
+}
+step "bench/python frame smoke run" frame_bench
+
 # The Release module against the RelWithDebInfo one of the quick start, and
 # against the hostile-flags build's (each built here where it is not yet):
 # GCC gives the same bits, NaN payloads included, whatever the optimisation

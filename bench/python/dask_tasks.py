@@ -12,35 +12,22 @@ BIN_DIR holds csv_bench, which generates the log. Prints, for each round and
 as the median and range over the rounds, the rating per log, the Dask time
 per log and the overhead per task, in ms. Needs Debian's python3-distributed.
 """
-import argparse
-import os
 import statistics
-import subprocess
 import tempfile
 import time
 
+import generated_logs
 import tovrane
 import tovrane.dask
 
 
 def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("bin", help="the folder of csv_bench")
-    parser.add_argument("--logs", type=int, default=200)
-    parser.add_argument("--rows", type=int, default=2000)
-    parser.add_argument("--rounds", type=int, default=5)
-    args = parser.parse_args()
+    args = generated_logs.arguments(rows=2000, rounds=5, logs=200)
 
     from dask.distributed import Client, LocalCluster
 
     with tempfile.TemporaryDirectory() as work:
-        log = subprocess.run([os.path.join(args.bin, "csv_bench"), "--generate", str(args.rows)],
-                             capture_output=True, check=True).stdout
-        paths = []
-        for i in range(args.logs):
-            paths.append(os.path.join(work, f"system{i:04}.csv"))
-            with open(paths[-1], "wb") as f:
-                f.write(log)
+        paths = generated_logs.write(args.bin, args.rows, work, [f"system{i:04}.csv" for i in range(args.logs)])
         with LocalCluster(n_workers=1, threads_per_worker=1, processes=True, host="127.0.0.1",
                           dashboard_address=None) as cluster, Client(cluster) as client:
             tovrane.dask.rate_logs(paths[:4], client=client)  # the worker's import and module, once

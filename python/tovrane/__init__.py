@@ -246,7 +246,7 @@ def rate_log(source: Any, **options: Any) -> RatedLog:
         path = os.fsencode(source)  # the file system's bytes, whether or not they are UTF-8
         rated = _tovrane.rate_path(module, path, keywords)
     elif hasattr(source, "to_csv") and hasattr(source, "columns"):
-        rated = _tovrane.rate_bytes(module, _csv_of_frame(source), b"<DataFrame>", keywords)
+        rated = _rate_frame(module, source, keywords)
     elif hasattr(source, "read"):
         data = source.read()
         if isinstance(data, str):
@@ -350,7 +350,11 @@ def _midnight_times(values: Any) -> Any:
         return None
     array = numpy.asarray(values)
     missing = numpy.isnat(array)
-    if not numpy.all((array == array.astype("datetime64[D]")) | missing):
+    if array.dtype == numpy.dtype("datetime64[ns]"):
+        # A day's nanoseconds, checked on the integers: converting to days is the slow way.
+        if not numpy.all((array.view("i8") % 86_400_000_000_000 == 0) | missing):
+            return None
+    elif not numpy.all((array == array.astype("datetime64[D]")) | missing):
         return None
     times = numpy.datetime_as_string(array, unit="s").astype(object)
     times[missing] = ""
@@ -360,6 +364,51 @@ def _midnight_times(values: Any) -> Any:
 def _csv_of_frame(frame: Any) -> bytes:
     """A DataFrame as the log's CSV text, its index a column only when it has a name (a
     time column made the index); datetimes as times, also those pandas would write as dates."""
+    frame, named_index = _frame_as_logged(frame)
+    return frame.to_csv(index=named_index).encode("utf-8")
+
+
+# The dtypes of the columns the extension writes from their arrays, as pandas would write them
+# (naive datetime64[ns]: pandas' own datetimes without a zone).
+_NUMPY_KINDS = {("f", 8), ("i", 8), ("b", 1), ("M", 8)}
+
+
+def _rate_frame(module: _tovrane.Module, frame: Any, keywords: List[Tuple[str, Optional[str]]]) -> Any:
+    """A DataFrame rated as the log pandas' to_csv would write of it (_csv_of_frame), its
+    float64, int64 and bool columns handed over as numpy arrays and written by the
+    extension (pandas' own text for the others and the index): the same log, bytes for
+    bytes, without the cost of pandas writing every number."""
+    import numpy
+    import pandas
+
+    frame, named_index = _frame_as_logged(frame)
+    fast = []
+    for _, column in frame.items():
+        dtype = column.dtype
+        fast.append(isinstance(dtype, numpy.dtype) and ((dtype.kind, dtype.itemsize) in _NUMPY_KINDS
+                                                        and (dtype.kind != "M" or dtype == numpy.dtype("datetime64[ns]"))
+                                                        or dtype.kind == "O"))
+
+    def by_pandas() -> Any:
+        return _tovrane.rate_bytes(module, frame.to_csv(index=named_index).encode("utf-8"), b"<DataFrame>", keywords)
+
+    if isinstance(frame.columns, pandas.MultiIndex) or not any(fast):
+        return by_pandas()
+    header = frame.iloc[:0].to_csv(index=named_index).encode("utf-8")
+    others = [i for i, f in enumerate(fast) if not f]
+    rest = None
+    if others or named_index:
+        rest = frame.iloc[:, others].to_csv(index=named_index, header=False).encode("utf-8")
+    lead = frame.index.nlevels if named_index else 0
+    arrays = [numpy.asarray(column.to_numpy()) if f else None for f, (_, column) in zip(fast, frame.items())]
+    rated = _tovrane.rate_frame(module, header, rest, lead, arrays, len(frame), keywords)
+    # None: a text column the extension does not write as pandas would (a value that is no str, a
+    # carriage return): pandas writes the frame.
+    return by_pandas() if rated is None else rated
+
+
+def _frame_as_logged(frame: Any) -> Tuple[Any, bool]:
+    """The frame as its log is written (its midnights as times), and whether its index is a column."""
     import pandas
 
     named_index = any(name is not None for name in frame.index.names)
@@ -380,7 +429,7 @@ def _csv_of_frame(frame: Any) -> bytes:
         for i, t in times.items():
             frame.isetitem(i, t)
         frame.index = index
-    return frame.to_csv(index=named_index).encode("utf-8")
+    return frame, named_index
 
 
 def _describe(source: Any) -> str:
