@@ -5,6 +5,9 @@ import csv
 import io
 import os
 import re
+import signal
+import subprocess
+import time
 
 import harness
 
@@ -233,6 +236,45 @@ class Series(harness.ToolTest):
         log = self.ws.write("run.csv", log_text(7, 30))
         self.assert_refused("--csv", log, "--output-dir", self.ws.path("nowhere"), status=harness.FAILED,
                             texts=["(--output-dir): it is not a folder"])
+
+
+class SeriesSignals(harness.ToolTest):
+    @harness.posix
+    def test_a_signal_removes_every_logs_temporaries_and_keeps_the_old_outputs(self):
+        # Three logs read from FIFOs that stay open, each rated by a job of its own while the signal comes.
+        out_dir = self.ws.path("out")
+        os.mkdir(out_dir)
+        self.ws.write("out/L0.summary.json", "{}\n")
+        fifos = [self.ws.path(f"L{i}.csv") for i in range(3)]
+        for fifo in fifos:
+            os.mkfifo(fifo)
+        for sig in [signal.SIGINT, signal.SIGTERM]:
+            with self.subTest(signal=sig.name):
+                child = subprocess.Popen(harness.command("--csv", *fifos, "--jobs", "3", "--output-dir", out_dir,
+                                                         "--results", self.ws.path("results.csv")),
+                                         stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+                self.addCleanup(lambda c=child: c.poll() is None and c.kill())
+                writers = [open(fifo, "w") for fifo in fifos]  # each waits for its reader, a job
+                for w in writers:
+                    w.write(HEADER + "0,7,30,1850,400,9,40\n")
+                    w.flush()  # the log stays open: its job waits for more rows
+                deadline = time.monotonic() + 10
+                while len(os.listdir(out_dir)) < 13 and time.monotonic() < deadline:
+                    time.sleep(0.01)
+                self.assertEqual(len(os.listdir(out_dir)), 13, os.listdir(out_dir))  # 4 temporaries a log
+                child.send_signal(sig)
+                child.wait(10)
+                child.stderr.close()
+                for w in writers:
+                    try:
+                        w.close()
+                    except BrokenPipeError:
+                        pass
+                self.assertEqual(child.returncode, -sig)
+                self.assertEqual(os.listdir(out_dir), ["L0.summary.json"])
+                self.assertEqual(self.ws.read("out/L0.summary.json"), "{}\n")
+                self.assertNotIn("results.csv", self.ws.names())
+                self.assertEqual([n for n in self.ws.names() if ".tmp-" in n], [])
 
 
 if __name__ == "__main__":

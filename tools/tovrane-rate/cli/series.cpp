@@ -65,10 +65,8 @@ int RateSeries(const Module &module, const plan::Plan &plan, const char *toolVer
     /* Every input, which no output may be. */
     std::vector<output::FileIdentity> inputs;
     for (const std::string &log : plan.logs) {
-        std::FILE *in = base::OpenFile(log, "rb");
-        if (in == nullptr) continue; /* refused in its turn */
-        inputs.push_back(output::IdentityOfStream(in));
-        std::fclose(in);
+        const output::FileIdentity identity = output::IdentityOfPath(log);
+        if (identity.exists) inputs.push_back(identity); /* else refused in its turn */
     }
     /* The series' own outputs, checked and opened before the first log is read. */
     output::OutputSet outputs;

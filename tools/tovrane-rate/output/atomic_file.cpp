@@ -489,6 +489,22 @@ bool FileIdentity::SamePipeAs(const FileIdentity &other) const
     return pipe && other.pipe && device == other.device && inode == other.inode;
 }
 
+FileIdentity IdentityOfPath(const std::string &path)
+{
+#if defined(_WIN32)
+    const HANDLE handle = CreateFileW(WidePath(path).c_str(), FILE_READ_ATTRIBUTES,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                      FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return FileIdentity{};
+    const FileIdentity id = IdentityOfHandle(handle);
+    CloseHandle(handle);
+    return id;
+#else
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 ? IdentityOfStat(st) : FileIdentity{};
+#endif
+}
+
 FileIdentity IdentityOfStream(std::FILE *stream)
 {
     FileIdentity id;

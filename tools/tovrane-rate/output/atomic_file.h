@@ -60,6 +60,9 @@ struct FileIdentity {
 /* The identity of an open stream (the input log, standard input). */
 FileIdentity IdentityOfStream(std::FILE *stream);
 
+/* The identity of the file at path, links followed, without opening it (a FIFO would wait for its writer). */
+FileIdentity IdentityOfPath(const std::string &path);
+
 class OutputFile {
 public:
     /* option names the output in messages ("--summary"). */
