@@ -1,16 +1,14 @@
 #include "series.h"
 
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
-#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "atomic_file.h"
+#include "csv_writer.h"
 #include "messages.h"
-#include "csv_reader.h"
+#include "option_problem.h"
 #include "parallel.h"
 #include "platform_paths.h"
 #include "report.h"
