@@ -63,6 +63,8 @@ need_test_packages() {
   need_packages python3-mpmath
   # The Python package: built against Debian's Python 3, numpy and pybind11, tested with pytest.
   need_packages python3-numpy python3-pandas python3-pybind11 python3-pytest python3-dev python3-setuptools
+  # python3-distributed: tovrane.dask, tested on a local cluster of two worker processes.
+  need_packages python3-distributed
 }
 
 # need_i386 : enable the i386 architecture for multilib/wine32 packages.

@@ -299,7 +299,7 @@ contents() { dpkg-deb -c "$1" | awk '{print $6}' | sed 's|^\./|/|'; }
 has() { grep -qx -- "$2" <<<"$1"; }
 library_files=$(contents "$deb_library"); dev_files=$(contents "$deb_dev"); tool_files=$(contents "$deb_tool")
 python_deb_files=$(contents "$deb_python")
-for f in __init__.py _module_places.py _tovrane.pyi py.typed; do
+for f in __init__.py dask.py _module_places.py _tovrane.pyi py.typed; do
   has "$python_deb_files" "/usr/lib/python3/dist-packages/tovrane/$f" || fail "python3-tovrane lacks tovrane/$f"
 done
 if grep -v -e '^/usr/lib/python3/dist-packages/tovrane/' -e '^/usr/share/doc/python3-tovrane/' <<<"$python_deb_files" \

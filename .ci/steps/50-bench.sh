@@ -9,6 +9,8 @@ cd "$(dirname "$0")/../.."
 source .ci/lib/common.sh
 # libc6-dbg names glibc's exp/pow cores in the callgrind profile.
 need_packages libbenchmark-dev valgrind libc6-dbg
+# bench/csv/series_jobs.sh: GNU time for the peak memory, bc for the ratios.
+need_packages time bc
 # bench/python: the extension against Debian's Python 3, numpy and pybind11.
 need_packages python3-dev python3-numpy python3-pybind11
 
@@ -31,6 +33,9 @@ step "benchmark smoke run" smoke
 
 step "csv_bench smoke run" build/bench/bin/csv_bench --rows 2000 --repeats 1
 
+# A small series with one job and two: the results checked the same bytes.
+step "series_jobs smoke run" bash bench/csv/series_jobs.sh build/bench/bin 6 2000 1 2
+
 # The Python package's array loop against a C++ loop over the export (docs/python.md).
 python_bench() {
   local python
@@ -39,6 +44,23 @@ python_bench() {
     --elements 100000 --runs 2
 }
 step "bench/python smoke run" python_bench
+
+# What a log's task costs on Dask beyond its rating (docs/python.md), on a few small logs.
+need_packages python3-distributed
+dask_bench() {
+  local python
+  python=$(sed -n 's/^Python3_EXECUTABLE:FILEPATH=//p' build/bench/CMakeCache.txt)
+  PYTHONPATH=build/bench/python "$python" bench/python/dask_tasks.py build/bench/bin --logs 8 --rows 200 --rounds 1
+}
+step "bench/python dask smoke run" dask_bench
+
+# A DataFrame against its log's path (docs/python.md), on a small log.
+frame_bench() {
+  local python
+  python=$(sed -n 's/^Python3_EXECUTABLE:FILEPATH=//p' build/bench/CMakeCache.txt)
+  PYTHONPATH=build/bench/python "$python" bench/python/frame_bench.py build/bench/bin --rows 5000 --rounds 1
+}
+step "bench/python frame smoke run" frame_bench
 
 # The Release module against the RelWithDebInfo one of the quick start, and
 # against the hostile-flags build's (each built here where it is not yet):

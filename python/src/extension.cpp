@@ -7,6 +7,10 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -21,8 +25,12 @@
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
+#include "calendar.h"
 #include "csv_reader.h"
 #include "log_job.h"
+#include "parallel.h"
+#include "results.h"
+#include "series_log.h"
 #include "numbers.h"
 #include "option_problem.h"
 #include "options.h"
@@ -414,12 +422,14 @@ const tovrane::plan::Option *OptionOfKeyword(const std::string &keyword)
  * the module's name, the help, an exit status) is a TypeError here: the
  * package has its own ways for those.
  */
-tovrane::plan::Plan PlanOfKeywords(const Keywords &keywords, const std::string &inputName)
+tovrane::plan::Plan PlanOfKeywords(const Keywords &keywords, const std::vector<std::string> &inputNames)
 {
+    const std::string &inputName = inputNames.front();
     tovrane::plan::Request request;
     request.given.assign(tovrane::plan::Table().size(), false);
-    /* A log in a file or in memory, never standard input: --window may read it twice. */
+    /* Logs in files or in memory, never standard input: --window may read one twice. */
     request.csv = inputName;
+    request.logs = inputNames;
     for (const auto &[keyword, value] : keywords) {
         const tovrane::plan::Option *option = OptionOfKeyword(keyword);
         if (option == nullptr) {
@@ -453,6 +463,8 @@ struct RatedLog {
     std::string inputName;
     std::string rated, periods, messages;
     bool periodsAsked = false;
+    /* False for a log of a series: its model and messages only, its rows not kept (the package rates it again). */
+    bool complete = true;
     const tovrane::accounting::LogFormat &format() const { return plan.settings.format; }
 };
 
@@ -468,7 +480,7 @@ std::shared_ptr<RatedLog> RateLog(const ModulePtr &module, std::FILE *in, const 
     auto result = std::make_shared<RatedLog>();
     result->module = module;
     result->inputName = inputName;
-    result->plan = PlanOfKeywords(keywords, inputName);
+    result->plan = PlanOfKeywords(keywords, {inputName});
     result->periodsAsked = result->plan.periodsWanted;
     MemoryOutput rated, periods, messages;
     tovrane::accounting::LogSinks sinks;
@@ -495,6 +507,388 @@ std::shared_ptr<RatedLog> RateLog(const ModulePtr &module, std::FILE *in, const 
     result->periods = periods.Take();
     result->messages = messages.Take();
     return result;
+}
+
+/* --- A DataFrame's log --------------------------------------------------------- */
+
+/*
+ * A double as pandas' to_csv writes a float64 column (numpy's str, which is
+ * Python's repr): the shortest digits that read back to it, in fixed
+ * notation from 1e-4 up to below 1e16 with at least one digit after the
+ * point ("7.0"), else in exponent form ("1e-05", "1.5e+16"); NaN as an
+ * empty field (to_csv's na_rep). The frame's log so holds the bytes pandas
+ * would write, and its rows read back as they always have.
+ */
+void AppendAsPandasWrites(double value, std::string *out)
+{
+    if (value != value) return;
+    if (value == HUGE_VAL || value == -HUGE_VAL) {
+        *out += value < 0 ? "-inf" : "inf";
+        return;
+    }
+    char sci[32];
+    const char *end = std::to_chars(sci, sci + sizeof sci, value, std::chars_format::scientific).ptr;
+    const char *e = std::find(static_cast<const char *>(sci), end, 'e');
+    int exponent = 0;
+    std::from_chars(e + 1 + (e[1] == '+'), end, exponent); /* "e+05", "e-07": from_chars takes no '+' */
+    if (exponent < -4 || exponent >= 16) {
+        out->append(sci, static_cast<std::size_t>(end - sci));
+        return;
+    }
+    char text[48];
+    char *at = text;
+    const char *digit = sci;
+    if (*digit == '-') *at++ = *digit++;
+    char significant[20]; /* at most 17 digits */
+    std::size_t count = 0;
+    for (; digit < e; ++digit) {
+        if (*digit != '.') significant[count++] = *digit;
+    }
+    if (exponent < 0) {
+        *at++ = '0';
+        *at++ = '.';
+        for (int z = -exponent - 1; z > 0; --z) *at++ = '0';
+        std::memcpy(at, significant, count);
+        at += count;
+    } else if (const std::size_t whole = static_cast<std::size_t>(exponent) + 1; count <= whole) {
+        std::memcpy(at, significant, count);
+        at += count;
+        for (std::size_t z = count; z < whole; ++z) *at++ = '0';
+        *at++ = '.';
+        *at++ = '0';
+    } else {
+        std::memcpy(at, significant, whole);
+        at += whole;
+        *at++ = '.';
+        std::memcpy(at, significant + whole, count - whole);
+        at += count - whole;
+    }
+    out->append(text, static_cast<std::size_t>(at - text));
+}
+
+/* The fields of one record of what Python's csv module writes (',', '\n', '"' doubled): each as written. */
+class CsvRecords {
+public:
+    explicit CsvRecords(std::string_view text) : text_(text) {}
+    /* The next record's fields, as written (quotes and all); false at the end. */
+    bool Next(std::vector<std::string_view> *fields)
+    {
+        fields->clear();
+        if (at_ >= text_.size()) return false;
+        for (;;) {
+            const std::size_t start = at_;
+            bool quoted = false;
+            while (at_ < text_.size()) {
+                const char c = text_[at_];
+                if (c == '"') quoted = !quoted;
+                else if (!quoted && (c == ',' || c == '\n')) break;
+                ++at_;
+            }
+            fields->push_back(text_.substr(start, at_ - start));
+            if (at_ >= text_.size() || text_[at_++] == '\n') return true;
+        }
+    }
+
+private:
+    std::string_view text_;
+    std::size_t at_ = 0;
+};
+
+/* A column the extension writes itself, as pandas would: float64, int64, bool, naive datetime64[ns] or text. */
+struct FrameColumn {
+    char kind; /* 'f', 'i', 'b', 'M'; 'O': texts */
+    const void *data;
+    py::ssize_t stride; /* bytes */
+    int fraction = 0;   /* 'M': the digits of a second's fraction the column shows: 0, 3, 6 or 9 */
+    std::vector<std::string> texts; /* 'O': each field as the csv module writes it, quoted where it must be */
+};
+
+/* The text column does not fit the rule below: pandas writes the frame. */
+struct NotPlainText {};
+
+/*
+ * An object column of str (None or NaN where missing) as to_csv writes it:
+ * missing as empty, a text holding ',', '"' or a line feed quoted with its
+ * quotes doubled (the csv module's minimal quoting). A text with a carriage
+ * return or a NUL, or a value that is no str, is left to pandas.
+ */
+std::vector<std::string> PlainTexts(const py::array &array)
+{
+    std::vector<std::string> texts(static_cast<std::size_t>(array.shape(0)));
+    for (py::ssize_t r = 0; r < array.shape(0); ++r) {
+        PyObject *item = *reinterpret_cast<PyObject *const *>(static_cast<const char *>(array.data()) +
+                                                              r * array.strides(0));
+        if (item == Py_None || (PyFloat_Check(item) && std::isnan(PyFloat_AS_DOUBLE(item)))) continue;
+        if (!PyUnicode_CheckExact(item)) throw NotPlainText{};
+        py::ssize_t size = 0;
+        const char *utf8 = PyUnicode_AsUTF8AndSize(item, &size);
+        if (utf8 == nullptr) {
+            PyErr_Clear(); /* a lone surrogate: pandas' own error, on its own path */
+            throw NotPlainText{};
+        }
+        const std::string_view text(utf8, static_cast<std::size_t>(size));
+        if (text.find_first_of(std::string_view("\r\0", 2)) != std::string_view::npos) throw NotPlainText{};
+        std::string &field = texts[static_cast<std::size_t>(r)];
+        if (text.find_first_of(",\"\n") == std::string_view::npos) {
+            field = text;
+            continue;
+        }
+        field = "\"";
+        for (const char c : text) field += c == '"' ? std::string("\"\"") : std::string(1, c);
+        field += '"';
+    }
+    return texts;
+}
+
+constexpr std::int64_t kNotATime = INT64_MIN; /* NaT */
+constexpr std::int64_t kNanosecondsADay = 86400LL * 1000000000LL;
+
+/*
+ * The digits of a second's fraction pandas shows for a datetime64[ns]
+ * column: as many as its finest value needs (0, 3, 6 or 9), the same for
+ * every row.
+ */
+int FractionDigits(const FrameColumn &column, std::size_t rows)
+{
+    int digits = 0;
+    for (std::size_t r = 0; r < rows && digits < 9; ++r) {
+        std::int64_t ns;
+        std::memcpy(&ns, static_cast<const char *>(column.data) + static_cast<py::ssize_t>(r) * column.stride, sizeof ns);
+        if (ns == kNotATime) continue;
+        const std::int64_t fraction = ((ns % 1000000000) + 1000000000) % 1000000000;
+        if (fraction % 1000 != 0) digits = 9;
+        else if (fraction % 1000000 != 0) digits = std::max(digits, 6);
+        else if (fraction != 0) digits = std::max(digits, 3);
+    }
+    return digits;
+}
+
+/* A datetime64[ns] as pandas writes it: "2026-01-01 09:30:00" and the column's fraction digits; NaT empty. */
+void AppendTimeAsPandasWrites(std::int64_t ns, int fraction, std::string *out)
+{
+    if (ns == kNotATime) return;
+    std::int64_t days = ns / kNanosecondsADay, within = ns % kNanosecondsADay;
+    if (within < 0) {
+        within += kNanosecondsADay;
+        --days;
+    }
+    std::int64_t year = 0;
+    int month = 0, day = 0;
+    tovrane::log::CivilFromDays(days, &year, &month, &day);
+    const std::int64_t seconds = within / 1000000000, nanos = within % 1000000000;
+    /* Written digit by digit: printf's cost would be most of a frame's log. */
+    char text[48];
+    char *at = std::to_chars(text, text + 24, year).ptr;
+    const auto two = [&at](char separator, int value) {
+        *at++ = separator;
+        *at++ = static_cast<char>('0' + value / 10);
+        *at++ = static_cast<char>('0' + value % 10);
+    };
+    two('-', month);
+    two('-', day);
+    two(' ', static_cast<int>(seconds / 3600));
+    two(':', static_cast<int>(seconds / 60 % 60));
+    two(':', static_cast<int>(seconds % 60));
+    if (fraction > 0) {
+        *at++ = '.';
+        std::int64_t shown = nanos;
+        for (int d = fraction; d < 9; ++d) shown /= 10;
+        for (int d = fraction - 1; d >= 0; --d) {
+            at[d] = static_cast<char>('0' + shown % 10);
+            shown /= 10;
+        }
+        at += fraction;
+    }
+    out->append(text, static_cast<std::size_t>(at - text));
+}
+
+/* Rows from..to of a DataFrame's log (FrameLog), each record of rest's fields from its first given. */
+void FrameRows(std::string_view rest, bool withRest, std::size_t restLead,
+               const std::vector<std::optional<FrameColumn>> &columns, std::size_t from, std::size_t to,
+               std::string *log)
+{
+    log->reserve((to - from) * columns.size() * 12);
+    CsvRecords records(rest);
+    std::vector<std::string_view> fields;
+    for (std::size_t r = from; r < to; ++r) {
+        if (withRest && !records.Next(&fields)) throw std::runtime_error("the frame's text has fewer rows");
+        const std::size_t start = log->size();
+        std::size_t next = 0, written = 0;
+        const auto separate = [&] {
+            if (written++ > 0) *log += ',';
+        };
+        for (; next < restLead && next < fields.size(); ++next) {
+            separate();
+            *log += fields[next];
+        }
+        /* The csv module writes a record of one empty field as "\"\"", which beside other fields is empty. */
+        if (fields.size() == 1 && fields[0] == "\"\"") fields[0] = std::string_view();
+        for (const std::optional<FrameColumn> &column : columns) {
+            separate();
+            if (!column) {
+                if (next < fields.size()) *log += fields[next++];
+                continue;
+            }
+            const char *at = static_cast<const char *>(column->data) + static_cast<py::ssize_t>(r) * column->stride;
+            if (column->kind == 'f') {
+                double v;
+                std::memcpy(&v, at, sizeof v);
+                AppendAsPandasWrites(v, log);
+            } else if (column->kind == 'i') {
+                std::int64_t v;
+                std::memcpy(&v, at, sizeof v);
+                char digits[24];
+                log->append(digits, static_cast<std::size_t>(std::to_chars(digits, digits + sizeof digits, v).ptr - digits));
+            } else if (column->kind == 'O') {
+                *log += column->texts[r];
+            } else if (column->kind == 'M') {
+                std::int64_t v;
+                std::memcpy(&v, at, sizeof v);
+                AppendTimeAsPandasWrites(v, column->fraction, log);
+            } else {
+                *log += *reinterpret_cast<const bool *>(at) ? "True" : "False";
+            }
+        }
+        /* A record of one empty field, as the csv module writes it: not a blank line. */
+        if (written == 1 && log->size() == start) *log += "\"\"";
+        *log += '\n';
+    }
+}
+
+/* Where each record of text begins (the csv module's records: '\n' outside quotes ends one). */
+std::vector<std::size_t> RecordStarts(std::string_view text)
+{
+    std::vector<std::size_t> starts{0};
+    bool quoted = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '"') quoted = !quoted;
+        else if (text[i] == '\n' && !quoted) starts.push_back(i + 1);
+    }
+    return starts;
+}
+
+/*
+ * The log of a DataFrame, as pandas' to_csv would write it: the header as
+ * pandas wrote it, then each row, its float64, int64 and bool columns
+ * written here from their numpy arrays (columns[c], or for a column whose
+ * entry is empty the next field of the text pandas wrote for the others
+ * and the index, rest). Built without Python held, in stretches of rows
+ * side by side.
+ */
+std::string FrameLog(const std::string &header, const std::string *rest, std::size_t restLead,
+                     const std::vector<std::optional<FrameColumn>> &columns, std::size_t rows)
+{
+    constexpr std::size_t kRowsAStretch = 16384;
+    const std::string_view text = rest != nullptr ? std::string_view(*rest) : std::string_view();
+    const std::vector<std::size_t> starts = rest != nullptr ? RecordStarts(text) : std::vector<std::size_t>{};
+    if (rest != nullptr && starts.size() < rows + 1) throw std::runtime_error("the frame's text has fewer rows");
+    const std::size_t stretches = (rows + kRowsAStretch - 1) / kRowsAStretch;
+    std::vector<std::string> parts(stretches);
+    const auto stretch = [&](std::size_t i) {
+        const std::size_t from = i * kRowsAStretch, to = std::min(rows, from + kRowsAStretch);
+        const std::string_view own = rest != nullptr ? text.substr(starts[from], starts[to] - starts[from]) : text;
+        FrameRows(own, rest != nullptr, restLead, columns, from, to, &parts[i]);
+        return i;
+    };
+    tovrane::job::InOrder<std::size_t>(stretches, tovrane::base::UsableProcessors(), stretch,
+                                       [](std::size_t, std::size_t) {});
+    std::size_t size = header.size();
+    for (const std::string &part : parts) size += part.size();
+    std::string log;
+    log.reserve(size);
+    log += header;
+    for (const std::string &part : parts) log += part;
+    return log;
+}
+
+/* --- A series of logs --------------------------------------------------------- */
+
+/* A row of the results as Python holds it: (mode, uncertainty asked, steady asked, [value per column]). */
+py::tuple RowToPython(const tovrane::model::ResultRow &row)
+{
+    py::list values;
+    for (const tovrane::model::Value &v : row.values) {
+        switch (v.kind) {
+        case tovrane::model::Value::Kind::kAbsent: values.append(py::none()); break;
+        case tovrane::model::Value::Kind::kNumber:
+        case tovrane::model::Value::Kind::kTime: values.append(py::float_(v.number)); break;
+        case tovrane::model::Value::Kind::kCount: values.append(py::int_(v.count)); break;
+        case tovrane::model::Value::Kind::kText: values.append(py::str(v.text)); break;
+        }
+    }
+    return py::make_tuple(row.mode == tovrane::domain::Mode::kCooling ? "cooling" : "heating", row.uncertaintyAsked,
+                          row.steadyAsked, values);
+}
+
+tovrane::model::ResultRow RowFromPython(const py::handle &given)
+{
+    const py::tuple t = py::reinterpret_borrow<py::tuple>(given);
+    tovrane::model::ResultRow row;
+    row.mode = t[0].cast<std::string>() == "cooling" ? tovrane::domain::Mode::kCooling : tovrane::domain::Mode::kHeating;
+    row.uncertaintyAsked = t[1].cast<bool>();
+    row.steadyAsked = t[2].cast<bool>();
+    const py::list values = t[3].cast<py::list>();
+    if (values.size() != tovrane::model::kResultColumnCount) RaiseTypeError("a row of the results has a value per column");
+    for (std::size_t c = 0; c < tovrane::model::kResultColumnCount; ++c) {
+        const py::handle v = values[c];
+        const tovrane::model::Value::Kind kind = tovrane::model::kResultColumns[c].kind;
+        if (v.is_none()) row.values.push_back(tovrane::model::AbsentValue());
+        else if (kind == tovrane::model::Value::Kind::kNumber) row.values.push_back(tovrane::model::NumberValue(v.cast<double>()));
+        else if (kind == tovrane::model::Value::Kind::kCount) row.values.push_back(tovrane::model::CountValue(v.cast<std::uint64_t>()));
+        else row.values.push_back(tovrane::model::TextValue(v.cast<std::string>()));
+    }
+    return row;
+}
+
+/*
+ * Rates each of the files named (their bytes as the file system has them)
+ * as the tool rates a series of logs, jobs of them side by side with
+ * Python let go: the rows of the results, and each rated log's RatedLog
+ * (its model and messages; None for a refused one). An option the tool
+ * refuses raises RatingError before any log is read.
+ */
+py::tuple RatePaths(const ModulePtr &module, const std::vector<std::string> &paths, const Keywords &keywords,
+                    unsigned jobs)
+{
+    if (paths.empty()) return py::make_tuple(py::list(), py::list());
+    std::vector<std::string> names;
+    for (const std::string &path : paths) {
+        RefuseNullByte(path);
+        /* A file named '-' is shown as './-': '-' alone names standard input in the tool's messages and summary. */
+        names.push_back(path == "-" ? "./-" : Shown(path));
+    }
+    tovrane::plan::Plan series = PlanOfKeywords(keywords, names);
+    std::vector<std::shared_ptr<RatedLog>> logs;
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        auto log = std::make_shared<RatedLog>();
+        log->module = module;
+        log->plan = tovrane::plan::LogOfSeries(series, i);
+        log->inputName = names[i];
+        log->complete = false;
+        logs.push_back(std::move(log));
+    }
+    const tovrane::job::SeriesMade made{module->FilePath(), module->FilePath(), TOVRANE_PYTHON_VERSION};
+    std::vector<tovrane::model::ResultRow> rows(paths.size());
+    {
+        py::gil_scoped_release unlocked;
+        tovrane::job::InOrder<tovrane::job::SeriesLog>(
+            paths.size(), jobs,
+            /* Each opened by its bytes, named as Shown() shows them. */
+            [&](std::size_t i) {
+                return tovrane::job::RateSeriesLog(module->api(), logs[i]->plan, made, {}, false, paths[i]);
+            },
+            [&](std::size_t i, tovrane::job::SeriesLog outcome) {
+                rows[i] = std::move(outcome.row);
+                logs[i]->messages = std::move(outcome.messages);
+                logs[i]->run = std::move(outcome.run);
+            });
+    }
+    py::list pyRows, rated;
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        pyRows.append(RowToPython(rows[i]));
+        rated.append(logs[i]->run ? py::cast(logs[i]) : py::none());
+    }
+    return py::make_tuple(pyRows, rated);
 }
 
 ModulePtr Loaded(tovrane::Module module)
@@ -604,6 +998,7 @@ PYBIND11_MODULE(_tovrane, m)
                  return Columns(r.periods, r.inputName, periods, kEveryColumn);
              })
         .def_property_readonly("messages", [](const RatedLog &r) { return r.messages; })
+        .def_property_readonly("complete", [](const RatedLog &r) { return r.complete; })
         .def_property_readonly("rated_csv", [](const RatedLog &r) { return py::bytes(r.rated); })
         .def_property_readonly("periods_csv", [](const RatedLog &r) { return py::bytes(r.periods); });
 
@@ -627,6 +1022,88 @@ PYBIND11_MODULE(_tovrane, m)
             return RateLog(module, in, path, options);
         },
         py::arg("module"), py::arg("path"), py::arg("options"));
+    m.def(
+        "rate_paths",
+        [](ModulePtr module, const std::vector<py::bytes> &paths, const Keywords &options, unsigned jobs) {
+            std::vector<std::string> files;
+            for (const py::bytes &path : paths) files.push_back(path);
+            return RatePaths(module, files, options, jobs == 0 ? tovrane::base::UsableProcessors() : jobs);
+        },
+        py::arg("module"), py::arg("paths"), py::arg("options"), py::arg("jobs"));
+    m.def(
+        "check_options",
+        [](const std::vector<py::bytes> &paths, const Keywords &options) {
+            std::vector<std::string> names;
+            for (const py::bytes &path : paths) names.push_back(Shown(path));
+            const tovrane::plan::Plan plan = PlanOfKeywords(options, names);
+            py::list modes;
+            for (const tovrane::domain::Mode mode : plan.modes)
+                modes.append(mode == tovrane::domain::Mode::kCooling ? "cooling" : "heating");
+            return modes;
+        },
+        py::arg("paths"), py::arg("options"));
+    m.def(
+        "results_csv",
+        [](const py::list &rows) {
+            std::vector<tovrane::model::ResultRow> table;
+            for (const py::handle &row : rows) table.push_back(RowFromPython(row));
+            MemoryOutput out;
+            tovrane::model::WriteResults(out.stream(), table);
+            return py::bytes(out.Take());
+        },
+        py::arg("rows"));
+    m.def(
+        "rate_frame",
+        [](ModulePtr module, const py::bytes &header, const py::object &rest, std::size_t restLead,
+           const py::list &columns, std::size_t rows, const Keywords &options) {
+            /* The arrays stay alive in columns (held by the caller) while Python is let go. */
+            std::vector<std::optional<FrameColumn>> given;
+            for (const py::handle &column : columns) {
+                if (column.is_none()) {
+                    given.emplace_back();
+                    continue;
+                }
+                const py::array array = py::reinterpret_borrow<py::array>(column);
+                if (array.ndim() != 1 || static_cast<std::size_t>(array.shape(0)) != rows)
+                    RaiseTypeError("a frame's column is one array of its rows");
+                const char kind = array.dtype().kind();
+                if (kind == 'O') {
+                    FrameColumn texts{kind, nullptr, 0, 0, {}};
+                    try {
+                        texts.texts = PlainTexts(array);
+                    } catch (const NotPlainText &) {
+                        return py::object(py::none()); /* the package has pandas write the frame */
+                    }
+                    given.push_back(std::move(texts));
+                    continue;
+                }
+                const bool nanoseconds =
+                    kind == 'M' && py::str(array.dtype()).cast<std::string>() == "datetime64[ns]";
+                const bool known = (kind == 'f' && array.itemsize() == 8) || (kind == 'i' && array.itemsize() == 8) ||
+                                   (kind == 'b' && array.itemsize() == 1) || nanoseconds;
+                if (!known) {
+                    RaiseTypeError("a frame's column the extension writes is float64, int64, bool or "
+                                   "datetime64[ns]");
+                }
+                given.push_back(FrameColumn{kind, array.data(), array.strides(0), 0, {}});
+                if (kind == 'M') given.back()->fraction = FractionDigits(*given.back(), rows);
+            }
+            const std::string head = header;
+            std::optional<std::string> text;
+            if (!rest.is_none()) text = rest.cast<std::string>();
+            std::string log;
+            {
+                py::gil_scoped_release unlocked;
+                log = FrameLog(head, text ? &*text : nullptr, restLead, given, rows);
+            }
+            /* fmemopen takes no empty buffer: an empty log is read from an empty file. */
+            std::FILE *in = log.empty() ? std::tmpfile() : fmemopen(log.data(), log.size(), "rb");
+            if (in == nullptr) throw std::bad_alloc();
+            std::unique_ptr<std::FILE, int (*)(std::FILE *)> closer(in, std::fclose);
+            return py::cast(RateLog(module, in, "<DataFrame>", options));
+        },
+        py::arg("module"), py::arg("header"), py::arg("rest"), py::arg("rest_lead"), py::arg("columns"),
+        py::arg("rows"), py::arg("options"));
     m.def(
         "rate_bytes",
         [](ModulePtr module, const py::bytes &data, const py::bytes &name, const Keywords &options) {

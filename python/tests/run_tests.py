@@ -15,19 +15,28 @@ parser = argparse.ArgumentParser()
 for option in ("package", "rate", "module", "incomplete-module", "data-export-module", "marker-module",
                "examples"):
     parser.add_argument("--" + option, required=True)
-args, pytest_args = parser.parse_known_args()
 
-for needed in ("numpy", "pytest"):
-    try:
-        __import__(needed)
-    except ImportError:
-        print(f"skipped: {sys.executable} has no {needed} (Debian: python3-{needed})")
-        sys.exit(77)
 
-import pytest  # noqa: E402
+def main():
+    """Runs pytest; the module is imported again, without running, by the worker processes that the
+    Dask tests start (multiprocessing's spawn imports the main module of its parent)."""
+    args, pytest_args = parser.parse_known_args()
 
-for option, value in vars(args).items():
-    os.environ["TOVRANE_TEST_" + option.upper()] = os.path.abspath(value)
-sys.path.insert(0, os.path.abspath(args.package))
-sys.dont_write_bytecode = True  # nothing left in the source tree
-sys.exit(pytest.main(["-q", "-p", "no:cacheprovider", HERE] + pytest_args))
+    for needed in ("numpy", "pytest"):
+        try:
+            __import__(needed)
+        except ImportError:
+            print(f"skipped: {sys.executable} has no {needed} (Debian: python3-{needed})")
+            sys.exit(77)
+
+    import pytest
+
+    for option, value in vars(args).items():
+        os.environ["TOVRANE_TEST_" + option.upper()] = os.path.abspath(value)
+    sys.path.insert(0, os.path.abspath(args.package))
+    sys.dont_write_bytecode = True  # nothing left in the source tree
+    sys.exit(pytest.main(["-q", "-p", "no:cacheprovider", HERE] + pytest_args))
+
+
+if __name__ == "__main__":
+    main()

@@ -22,7 +22,7 @@ from ._module_places import PLACES as _PLACES
 
 __all__ = [
     "air_density", "air_cp", "heat_power", "heat_power_difference", "electrical_power", "cop",
-    "rate_log", "RatedLog", "RatingError", "ModuleError", "load", "module_path", "__version__",
+    "rate_log", "rate_logs", "RatedLog", "RatingError", "ModuleError", "load", "module_path", "__version__",
 ]
 
 __version__: str = _tovrane.__version__
@@ -138,9 +138,12 @@ class RatedLog:
                once at its first row; summary["warnings"] counts the rows
     """
 
-    def __init__(self, rated: _tovrane.RatedLog, command_line: str) -> None:
+    def __init__(self, rated: _tovrane.RatedLog, command_line: str,
+                 again: Optional[Tuple[Any, Dict[str, Any]]] = None) -> None:
         self._rated = rated
         self._command_line = command_line
+        # A log of a series keeps its model, not its rows: (path, options) rate it again for them.
+        self._again = again
         self._rows: Any = None
         self._periods: Any = None
         self.summary: Dict[str, Any] = json.loads(rated.summary_json())
@@ -149,16 +152,29 @@ class RatedLog:
         self.skipped: List[str] = [m for m in messages if m.endswith("; row skipped")]
         self.warnings: List[str] = [m for m in messages if not m.endswith("; row skipped")]
 
+    def _whole(self) -> _tovrane.RatedLog:
+        """The rated log with its rows: a series' log rated again, the same figures bit for bit."""
+        if not self._rated.complete:
+            path, options = self._again
+            self._rated = rate_log(path, **options)._rated
+        return self._rated
+
+    def __copy__(self) -> "RatedLog":
+        return self  # nothing of it changes once rated
+
+    def __deepcopy__(self, memo: Dict[int, Any]) -> "RatedLog":
+        return self
+
     @property
     def rows(self) -> Any:
         if self._rows is None:
-            self._rows = _table(self._rated.rows())
+            self._rows = _table(self._whole().rows())
         return self._rows
 
     @property
     def periods(self) -> Any:
         if self._periods is None:
-            columns = self._rated.periods()
+            columns = self._whole().periods()
             if columns is None:
                 return None
             self._periods = _table(columns)
@@ -170,15 +186,16 @@ class RatedLog:
 
     def report_html(self) -> str:
         """The tool's --report page of this run: one self-contained HTML page, as a string."""
-        return self._rated.report_html(self._command_line)
+        return self._whole().report_html(self._command_line)
 
     def rated_csv(self) -> bytes:
         """The rated log as the tool writes it (--output FILE), bytes for bytes."""
-        return self._rated.rated_csv
+        return self._whole().rated_csv
 
     def periods_csv(self) -> Optional[bytes]:
         """The periods as the tool writes them (--periods FILE), or None when not asked for."""
-        return self._rated.periods_csv if self._rated.periods() is not None else None
+        whole = self._whole()
+        return whole.periods_csv if whole.periods() is not None else None
 
 
 def _log_bytes(text: str) -> bytes:
@@ -233,6 +250,30 @@ def rate_log(source: Any, **options: Any) -> RatedLog:
     option the tool refuses raises RatingError with the tool's message;
     nothing is printed.
     """
+    keywords = _keywords(options)
+    module = _module()
+    shown = ", ".join([_describe(source)] + [f"{k}={v!r}" for k, v in options.items()])
+    command_line = f"tovrane.rate_log({shown})"
+    if isinstance(source, (str, bytes, os.PathLike)):
+        path = os.fsencode(source)  # the file system's bytes, whether or not they are UTF-8
+        rated = _tovrane.rate_path(module, path, keywords)
+    elif hasattr(source, "to_csv") and hasattr(source, "columns"):
+        rated = _rate_frame(module, source, keywords)
+    elif hasattr(source, "read"):
+        data = source.read()
+        if isinstance(data, str):
+            data = _log_bytes(data)  # a file opened with errors="surrogateescape" gives back its bytes
+        stream_name = getattr(source, "name", None)
+        # A file's name, in the file system's bytes as a path's; shown as the extension escapes them.
+        shown_name = os.fsencode(stream_name) if isinstance(stream_name, (str, bytes)) and stream_name else b"<stream>"
+        rated = _tovrane.rate_bytes(module, bytes(data), shown_name, keywords)
+    else:
+        raise TypeError(f"rate_log() takes a path, a file object or a DataFrame, not {type(source).__name__}")
+    return RatedLog(rated, command_line)
+
+
+def _keywords(options: Dict[str, Any]) -> List[Tuple[str, Optional[bytes]]]:
+    """The keywords as the tool's options: (the keyword, its value as the command line gives it, or None)."""
     # Each value as the log's bytes: a name rows gave back (column={"inlet": "Temp\udce9"}) is the header's.
     keywords: List[Tuple[str, Optional[bytes]]] = []
     for name, value in options.items():
@@ -252,26 +293,62 @@ def rate_log(source: Any, **options: Any) -> RatedLog:
             continue
         else:
             keywords.append((name, _log_bytes(_option_text(value))))
+    return keywords
 
-    module = _module()
-    shown = ", ".join([_describe(source)] + [f"{k}={v!r}" for k, v in options.items()])
-    command_line = f"tovrane.rate_log({shown})"
-    if isinstance(source, (str, bytes, os.PathLike)):
-        path = os.fsencode(source)  # the file system's bytes, whether or not they are UTF-8
-        rated = _tovrane.rate_path(module, path, keywords)
-    elif hasattr(source, "to_csv") and hasattr(source, "columns"):
-        rated = _tovrane.rate_bytes(module, _csv_of_frame(source), b"<DataFrame>", keywords)
-    elif hasattr(source, "read"):
-        data = source.read()
-        if isinstance(data, str):
-            data = _log_bytes(data)  # a file opened with errors="surrogateescape" gives back its bytes
-        stream_name = getattr(source, "name", None)
-        # A file's name, in the file system's bytes as a path's; shown as the extension escapes them.
-        shown_name = os.fsencode(stream_name) if isinstance(stream_name, (str, bytes)) and stream_name else b"<stream>"
-        rated = _tovrane.rate_bytes(module, bytes(data), shown_name, keywords)
-    else:
-        raise TypeError(f"rate_log() takes a path, a file object or a DataFrame, not {type(source).__name__}")
-    return RatedLog(rated, command_line)
+
+# --- A series of logs ------------------------------------------------------------
+
+def rate_logs(paths: Any, jobs: Optional[int] = None, **options: Any) -> Any:
+    """Rate a series of logs as ``tovrane-rate --csv LOG... --results FILE`` does.
+
+    paths     the logs' paths (str, bytes or path objects), in the order the
+              table is to have them
+    jobs      how many logs are rated side by side (default: the processors
+              this process may use); the table is the same for any
+    options   rate_log's keywords, the same for each log; mode={"C35.csv":
+              "cooling"} rates a log (as paths names it) in a mode of its own
+
+    Returns the results as a pandas DataFrame, equal to the tool's
+    --results table read with ``pandas.read_csv(FILE,
+    float_precision="round_trip")``: a row per log, the same columns (the
+    JSON summary's keys: input, status, message, rows, ..., warnings) and
+    the same numbers bit for bit. A log the tool refuses is a row whose
+    status is "refused" and whose message says why; it raises nothing.
+    results.attrs["rated"][i] is row i's RatedLog (None for a refused log):
+    its summary, warnings and messages at once, its rows, periods and page
+    when first asked for (the log rated again, to the same bits), so that
+    a fleet's rows are not all held at once. An option the tool refuses
+    raises RatingError before any log is read.
+    """
+    import pandas
+
+    paths = list(paths)
+    if jobs is not None and (not isinstance(jobs, numbers.Integral) or jobs < 1):
+        raise ValueError(f"rate_logs(): jobs is a whole number of logs from 1, not {jobs!r}")
+    keywords = _keywords(options)
+    rows, rated = _tovrane.rate_paths(_module(), [os.fsencode(p) for p in paths], keywords, int(jobs or 0))
+    results = _results_frame(rows)
+    shown = ", ".join(f"{k}={v!r}" for k, v in options.items())
+    logs = []
+    for path, log, row in zip(paths, rated, rows):
+        if log is None:
+            logs.append(None)
+            continue
+        own = dict(options, mode=row[0])  # the log's own mode, of the plain --mode or of mode={LOG: MODE}
+        logs.append(RatedLog(log, f"tovrane.rate_log({', '.join([_describe(path)] + ([shown] if shown else []))})",
+                             (path, own)))
+    results.attrs["rated"] = logs
+    assert isinstance(results, pandas.DataFrame)
+    return results
+
+
+def _results_frame(rows: List[Any]) -> Any:
+    """The rows of the results (the extension's), as the tool's --results table reads into pandas."""
+    import io
+
+    import pandas
+
+    return pandas.read_csv(io.BytesIO(_tovrane.results_csv(rows)), float_precision="round_trip")
 
 
 def _midnight_times(values: Any) -> Any:
@@ -286,7 +363,11 @@ def _midnight_times(values: Any) -> Any:
         return None
     array = numpy.asarray(values)
     missing = numpy.isnat(array)
-    if not numpy.all((array == array.astype("datetime64[D]")) | missing):
+    if array.dtype == numpy.dtype("datetime64[ns]"):
+        # A day's nanoseconds, checked on the integers: converting to days is the slow way.
+        if not numpy.all((array.view("i8") % 86_400_000_000_000 == 0) | missing):
+            return None
+    elif not numpy.all((array == array.astype("datetime64[D]")) | missing):
         return None
     times = numpy.datetime_as_string(array, unit="s").astype(object)
     times[missing] = ""
@@ -296,6 +377,51 @@ def _midnight_times(values: Any) -> Any:
 def _csv_of_frame(frame: Any) -> bytes:
     """A DataFrame as the log's CSV text, its index a column only when it has a name (a
     time column made the index); datetimes as times, also those pandas would write as dates."""
+    frame, named_index = _frame_as_logged(frame)
+    return _log_bytes(frame.to_csv(index=named_index))
+
+
+# The dtypes of the columns the extension writes from their arrays, as pandas would write them
+# (naive datetime64[ns]: pandas' own datetimes without a zone).
+_NUMPY_KINDS = {("f", 8), ("i", 8), ("b", 1), ("M", 8)}
+
+
+def _rate_frame(module: _tovrane.Module, frame: Any, keywords: List[Tuple[str, Optional[bytes]]]) -> Any:
+    """A DataFrame rated as the log pandas' to_csv would write of it (_csv_of_frame), its
+    float64, int64 and bool columns handed over as numpy arrays and written by the
+    extension (pandas' own text for the others and the index): the same log, bytes for
+    bytes, without the cost of pandas writing every number."""
+    import numpy
+    import pandas
+
+    frame, named_index = _frame_as_logged(frame)
+    fast = []
+    for _, column in frame.items():
+        dtype = column.dtype
+        fast.append(isinstance(dtype, numpy.dtype) and ((dtype.kind, dtype.itemsize) in _NUMPY_KINDS
+                                                        and (dtype.kind != "M" or dtype == numpy.dtype("datetime64[ns]"))
+                                                        or dtype.kind == "O"))
+
+    def by_pandas() -> Any:
+        return _tovrane.rate_bytes(module, _log_bytes(frame.to_csv(index=named_index)), b"<DataFrame>", keywords)
+
+    if isinstance(frame.columns, pandas.MultiIndex) or not any(fast):
+        return by_pandas()
+    header = _log_bytes(frame.iloc[:0].to_csv(index=named_index))
+    others = [i for i, f in enumerate(fast) if not f]
+    rest = None
+    if others or named_index:
+        rest = _log_bytes(frame.iloc[:, others].to_csv(index=named_index, header=False))
+    lead = frame.index.nlevels if named_index else 0
+    arrays = [numpy.asarray(column.to_numpy()) if f else None for f, (_, column) in zip(fast, frame.items())]
+    rated = _tovrane.rate_frame(module, header, rest, lead, arrays, len(frame), keywords)
+    # None: a text column the extension does not write as pandas would (a value that is no str, a
+    # carriage return): pandas writes the frame.
+    return by_pandas() if rated is None else rated
+
+
+def _frame_as_logged(frame: Any) -> Tuple[Any, bool]:
+    """The frame as its log is written (its midnights as times), and whether its index is a column."""
     import pandas
 
     named_index = any(name is not None for name in frame.index.names)
@@ -316,7 +442,7 @@ def _csv_of_frame(frame: Any) -> bytes:
         for i, t in times.items():
             frame.isetitem(i, t)
         frame.index = index
-    return _log_bytes(frame.to_csv(index=named_index))
+    return frame, named_index
 
 
 def _describe(source: Any) -> str:

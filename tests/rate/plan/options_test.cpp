@@ -37,7 +37,7 @@ const std::map<std::string, std::string> kSamples = {
     {"u-electrical_power", "0.5%"}, {"outlet_humidity", "90"}, {"outlet_dewpoint", "12"}, {"condensate", "3.5"},
     {"u-outlet_humidity", "2"}, {"u-outlet_dewpoint", "0.2"}, {"mode", "cooling"},     {"column", "inlet=T1"},  {"unit", "airflow=m3/s"},
     {"header-line", "3"},      {"separator", "tab"},      {"decimal", "comma"},      {"time-format", "%d/%m/%Y %H:%M"},
-    {"time-zone", "UTC"},
+    {"time-zone", "UTC"},      {"results", "r.csv"},      {"output-dir", "out"},     {"jobs", "4"},
 };
 
 // What a second value for the same quantity says, for the options given once per quantity.
@@ -47,6 +47,7 @@ const std::map<std::string, std::string> kRepeated = {
     {"set", "gives inlet a second set value (once per quantity)"},
     {"column", "gives inlet a second time (once per quantity)"},
     {"unit", "gives airflow a second time (once per quantity)"},
+    {"mode", "gives every log a second mode (plain once, and LOG=MODE once per log)"},
 };
 
 // What the option needs beside it for the command line to be accepted.

@@ -22,7 +22,7 @@ import harness
 HINT = harness.HINT
 HEADER = "time,inlet,outlet,airflow,voltage,current\n"
 # A value of each placeholder the help uses.
-SAMPLE = {"VALUE": "1", "PATH": "libx.so", "FILE": "out.txt", "TIME": "0",
+SAMPLE = {"VALUE": "1", "PATH": "libx.so", "FILE": "out.txt", "FILE...": "out.txt", "DIR": "out", "TIME": "0", "SECONDS": "60",
           "U": "0.1", "R": "0.5", "K": "2", "QUANTITY=TOL": "inlet=0.5", "QUANTITY=VALUE": "inlet=7",
           "DURATION": "60", "WHICH": "steady", "N": "2", "CHAR": ";", "MARK": "comma",
           "QUANTITY=HEADER": "inlet=T1", "QUANTITY=UNIT": "inlet=K",
@@ -40,7 +40,7 @@ def help_options():
     options = []
     lines = out.replace("\r\n", "\n").splitlines()
     for i, line in enumerate(lines):
-        m = re.match(r"^  (?:-\w, )?--([a-z][a-z_-]*)(?:, --[a-z][a-z-]*)?(?: ([A-Z=]+))?(?: +(.*))?$", line)
+        m = re.match(r"^  (?:-\w, )?--([a-z][a-z_-]*)(?:, --[a-z][a-z-]*)?(?: ([A-Z=.]+))?(?: +(.*))?$", line)
         if not m:
             continue
         text = m.group(3) if m.group(3) is not None else lines[i + 1].strip()
@@ -63,7 +63,7 @@ class HelpAndManualPage(unittest.TestCase):
             page = f.read()
         roff = lambda text: text.replace("-", "\\-")  # noqa: E731
         in_page = re.findall(r"^\.TP\n(?:\\fB\\-\w\\fR, )?\\fB\\-\\-([a-z_\\-]+)\\fR(?:, \\fB\\-\\-[a-z\\-]+\\fR)?"
-                             r"(?: \\fI([A-Z=]+)\\fR)?$", page, re.M)
+                             r"(?: \\fI([A-Z=.]+)\\fR)?$", page, re.M)
         in_page = [(name.replace("\\-", "-"), value or None) for name, value in in_page]
         in_help = [(name, value) for name, value, _ in help_options()]
         self.assertEqual(in_page, in_help)

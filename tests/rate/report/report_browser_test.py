@@ -177,6 +177,93 @@ class ExamplePage(unittest.TestCase):
             self.assertEqual(label["hits"], [], f"{label['plot']}: '{label['text']}' covers them")
 
 
+# Each run of a series' plot as the browser lays it out: its marker's centre and its error bar's extent in the
+# SVG's own units, its hover text and its link, beside the values the page gives it.
+SERIES = """
+<script>
+const svg = document.querySelector("figure svg");
+const out = {page: {width: document.documentElement.scrollWidth, view: window.innerWidth},
+             plot: {left: +svg.dataset.plotLeft, top: +svg.dataset.plotTop, width: +svg.dataset.plotWidth,
+                    height: +svg.dataset.plotHeight, xFrom: +svg.dataset.xFrom, xTo: +svg.dataset.xTo,
+                    yFrom: +svg.dataset.valueFrom, yTo: +svg.dataset.valueTo}, runs: [], names: [], links: []};
+for (const g of svg.querySelectorAll("g.run")) {
+  const mark = g.querySelector("circle, rect").getBBox();
+  const bar = g.querySelector("path.error-bar");
+  const a = g.closest("a");
+  out.runs.push({input: g.dataset.input, inlet: +g.dataset.inlet, cop: +g.dataset.cop, expanded: +g.dataset.expanded,
+                 x: mark.x + mark.width / 2, y: mark.y + mark.height / 2,
+                 bar: bar ? {top: bar.getBBox().y, height: bar.getBBox().height} : null,
+                 title: g.querySelector("title").textContent, href: a ? a.getAttribute("href") : null});
+}
+for (const t of svg.querySelectorAll("text.point-name")) out.names.push(t.textContent);
+for (const a of document.querySelectorAll("table.results a")) out.links.push(a.getAttribute("href"));
+const pre = document.createElement("pre");
+pre.id = "layout";
+pre.textContent = JSON.stringify(out);
+document.body.appendChild(pre);
+</script>
+"""
+
+
+class SeriesPage(ExamplePage):
+    """The page of a series of four rating points, three heating and one cooling, with uncertainties."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.ws = harness.Workspace()
+        os.mkdir(cls.ws.path("pages"))
+        cls.logs = []
+        for name, inlet, outlet, current in [("A7", 7, 30.1, 9.5), ("A2", 2, 24.3, 10.1), ("A-7", -7, 12.6, 11.4),
+                                             ("C35", 35, 22.4, 8.2)]:
+            rows = "".join(f"{i * 10},{inlet + 0.1 * (i % 2)},{outlet + 0.1 * (i % 3)},1850,400,{current},60\n"
+                           for i in range(6))
+            cls.logs.append(cls.ws.write(f"{name}.csv", "time,inlet,outlet,airflow,voltage,current,humidity\n" + rows))
+        cls.page = cls.ws.path("series.html")
+        code, _, err = run("--csv", *cls.logs, "--mode", f"{cls.logs[3]}=cooling", "--u-inlet", "0.1", "--u-outlet",
+                           "0.1", "--u-airflow", "2%", "--output-dir", cls.ws.path("pages"), "--report", cls.page,
+                           "--results", cls.ws.path("series.csv"))
+        assert code == 0, err
+
+    def test_screenshot_is_not_blank(self):
+        png = self.ws.path("shot.png")
+        headless_chromium.screenshot(CHROMIUM, self.page, png)
+        with open(png, "rb") as f:
+            width, height, rows = headless_chromium.decode_png(f.read())
+        pixels = [p for row in rows for p in row]
+        self.assertGreater(sum(1 for p in pixels if min(p) < 200) / len(pixels), 0.01, "the page rendered blank")
+        for name, colour in {"heating": (0xD5, 0x5E, 0x00), "cooling": (0x00, 0x72, 0xB2)}.items():
+            self.assertGreater(sum(1 for p in pixels if near(p, colour)), 40, f"no {name} point drawn")
+
+    def test_each_point_is_where_its_figures_put_it(self):
+        layout = self.measure(SERIES)
+        self.assertLessEqual(layout["page"]["width"], layout["page"]["view"], "the page scrolls sideways")
+        plot = layout["plot"]
+        self.assertEqual([r["input"] for r in layout["runs"]], self.logs)
+        for run_ in layout["runs"]:
+            x = plot["left"] + (run_["inlet"] - plot["xFrom"]) / (plot["xTo"] - plot["xFrom"]) * plot["width"]
+            y = plot["top"] + (plot["yTo"] - run_["cop"]) / (plot["yTo"] - plot["yFrom"]) * plot["height"]
+            self.assertAlmostEqual(run_["x"], x, delta=0.2, msg=run_["input"])
+            self.assertAlmostEqual(run_["y"], y, delta=0.2, msg=run_["input"])
+            # The bar spans cop - U .. cop + U.
+            per_unit = plot["height"] / (plot["yTo"] - plot["yFrom"])
+            self.assertAlmostEqual(run_["bar"]["height"], 2 * run_["expanded"] * per_unit, delta=0.3)
+            self.assertIn(run_["input"], run_["title"])
+            self.assertIn("EER" if run_["input"].endswith("C35.csv") else "COP", run_["title"])
+            page = os.path.join(os.path.dirname(self.page), run_["href"])
+            self.assertTrue(os.path.isfile(page), run_["href"])
+        self.assertEqual(sorted(layout["names"]), sorted(os.path.basename(log) for log in self.logs))
+        self.assertEqual(layout["links"], [r["href"] for r in layout["runs"]])
+
+    def test_printed_the_plots_fit_an_a4_page(self):
+        layout = self.measure(SERIES, width=A4_PRINTABLE_PX, height=1100, print_media=True)
+        self.assertLessEqual(layout["page"]["width"], A4_PRINTABLE_PX, "wider than an A4 page")
+
+    # What the run's page has and a series' has not.
+    test_plots_are_laid_out = None
+    test_labels_on_the_plots_are_clear_of_the_lines_and_each_other = None
+    test_dense_series_are_named_clear_of_the_lines = None
+
+
 if __name__ == "__main__":
     harness.read_arguments()
     CHROMIUM = headless_chromium.find()

@@ -460,8 +460,8 @@ private:
     {
         if (!settings_.skipBadRows) throw;
         ++skipped_;
-        if (sinks_.diagnostics == nullptr) return false;
-        base::WriteMessage(sinks_.diagnostics, std::string("tovrane-rate: ") + e.what() + "; row skipped\n");
+        if (!sinks_.diagnostics) return false;
+        sinks_.diagnostics.Say(std::string("tovrane-rate: ") + e.what() + "; row skipped\n");
         return false;
     }
 
@@ -499,8 +499,8 @@ private:
         const std::string_view text = log::Reader::Value(reader_.fields()[c], &scratch_);
         if (!times_.Parse(text, decimals_, time, &why)) FieldError(c, text, why);
         const std::string warning = times_.TakeWarning();
-        if (!warning.empty() && sinks_.diagnostics != nullptr) {
-            base::WriteMessage(sinks_.diagnostics, "tovrane-rate: " + FieldWhere(c) +
+        if (!warning.empty() && sinks_.diagnostics) {
+            sinks_.diagnostics.Say("tovrane-rate: " + FieldWhere(c) +
                                                          "warning: " + FieldText(c, text) + " " + warning + "\n");
         }
         if (!std::isfinite(*time)) FieldError(c, text, "is not a finite time");

@@ -144,7 +144,7 @@ struct LogSettings {
 struct LogSinks {
     std::FILE *rated = nullptr;       /* the rated log; nullptr: not written */
     std::FILE *periods = nullptr;     /* --periods: the periods as CSV */
-    std::FILE *diagnostics = nullptr; /* skipped rows and warnings; nullptr: only counted */
+    Diagnostics diagnostics;          /* skipped rows and warnings; none: only counted */
     /* More accountings of the same rated rows, and more receivers of the periods. */
     std::vector<RowObserver *> observers;
     /*

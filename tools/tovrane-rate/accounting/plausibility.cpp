@@ -138,8 +138,8 @@ bool PlausibilityFigures::Any() const
 
 void Plausibility::Warn(std::size_t line, const std::string &why) const
 {
-    if (diagnostics_ == nullptr) return;
-    base::WriteMessage(diagnostics_, "tovrane-rate: " + inputName_ + ":" + std::to_string(line) + ": warning: " + why +
+    if (!diagnostics_) return;
+    diagnostics_.Say("tovrane-rate: " + inputName_ + ":" + std::to_string(line) + ": warning: " + why +
                                    "; said once, the summary counts the rows\n");
 }
 

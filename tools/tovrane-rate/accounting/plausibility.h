@@ -72,7 +72,7 @@ struct PlausibilityFigures {
 class Plausibility final : public RowObserver {
 public:
     /* humidityColumn: the humidity is a column of the log (and rated with). */
-    Plausibility(std::string inputName, bool humidityColumn, std::FILE *diagnostics)
+    Plausibility(std::string inputName, bool humidityColumn, Diagnostics diagnostics)
         : inputName_(std::move(inputName)), humidityColumn_(humidityColumn), diagnostics_(diagnostics)
     {
     }
@@ -85,7 +85,7 @@ private:
 
     std::string inputName_;
     bool humidityColumn_;
-    std::FILE *diagnostics_;
+    Diagnostics diagnostics_;
     PlausibilityFigures figures_;
     std::uint64_t rows_ = 0;
     std::size_t firstRowLine_ = 0;

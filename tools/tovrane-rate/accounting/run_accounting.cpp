@@ -2,7 +2,15 @@
 
 #include <limits>
 
+#include "platform_paths.h"
+
 namespace tovrane::accounting {
+
+void Diagnostics::Say(const std::string &message) const
+{
+    if (stream_ != nullptr) base::WriteMessage(stream_, message);
+    if (text_ != nullptr) *text_ += message;
+}
 
 Interval GapRule::Next(double timeSeconds)
 {

@@ -12,12 +12,34 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <stdexcept>
+#include <string>
 
 #include "log_time.h"
 #include "rating.h"
 
 namespace tovrane::accounting {
+
+/*
+ * Where a log's messages (a skipped row, a warning) go: a stream, each
+ * message written and flushed whole (standard error), or text the caller
+ * keeps (one log of several, its messages shown together once it is
+ * done); or nowhere (they are only counted).
+ */
+class Diagnostics {
+public:
+    Diagnostics() = default;
+    Diagnostics(std::FILE *stream) : stream_(stream) {} /* nullptr: nowhere */
+    explicit Diagnostics(std::string *text) : text_(text) {}
+    explicit operator bool() const { return stream_ != nullptr || text_ != nullptr; }
+    /* One message, whole lines. */
+    void Say(const std::string &message) const;
+
+private:
+    std::FILE *stream_ = nullptr;
+    std::string *text_ = nullptr;
+};
 
 /* The interval from the previous rated row to this one. */
 struct Interval {

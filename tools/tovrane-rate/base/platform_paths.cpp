@@ -10,8 +10,11 @@
 #  include <io.h>
 #  include <shellapi.h>
 #else
+#  include <sched.h>
 #  include <sys/stat.h>
 #endif
+
+#include <thread>
 
 namespace tovrane::base {
 
@@ -168,5 +171,23 @@ void WriteMessage(std::FILE *stream, const std::string &text)
 }
 
 #endif
+
+unsigned UsableProcessors()
+{
+#if defined(__linux__)
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) return static_cast<unsigned>(CPU_COUNT(&set));
+#elif defined(_WIN32)
+    DWORD_PTR process = 0, system = 0;
+    if (GetProcessAffinityMask(GetCurrentProcess(), &process, &system) && process != 0) {
+        unsigned count = 0;
+        for (; process != 0; process &= process - 1) ++count;
+        return count;
+    }
+#endif
+    const unsigned reported = std::thread::hardware_concurrency();
+    return reported > 0 ? reported : 1;
+}
 
 } // namespace tovrane::base

@@ -48,5 +48,8 @@ void UseUtf8Console();
  */
 void WriteMessage(std::FILE *stream, const std::string &text);
 
+/* The processors this process may run on (its affinity where the system has one); at least 1. */
+unsigned UsableProcessors();
+
 } // namespace tovrane::base
 #endif

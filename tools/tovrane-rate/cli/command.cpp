@@ -17,23 +17,11 @@
 #include "point_job.h"
 #include "report.h"
 #include "run_model.h"
+#include "series.h"
 #include "steady_model.h"
 #include "tovrane_module.h"
 
 namespace tovrane::cli {
-
-/* The whole message, NUL bytes and all (printf's %s would stop at the first). */
-void Say(const std::string &message)
-{
-    base::WriteMessage(stderr, "tovrane-rate: " + message + "\n");
-}
-
-int BadInput(const std::string &message)
-{
-    Say(message);
-    base::WriteMessage(stderr, "Try 'tovrane-rate --help'.\n");
-    return kExitBadInput;
-}
 
 namespace {
 
@@ -45,15 +33,6 @@ int OutputFailed(const std::string &message)
 
 int FolderAsLog(const std::string &name) { return BadInput("cannot read " + name + ": it is a folder, not a log"); }
 
-/* The module file as the page names it: beside the program by its name, else its path. */
-std::string ModuleDescription(const Module &module, bool given)
-{
-    const std::string dir = ExecutableDirectory();
-    if (!given && !dir.empty() && module.path() == dir + kModuleFileName) {
-        return std::string(kModuleFileName) + " (beside tovrane-rate)";
-    }
-    return module.FilePath();
-}
 
 /* --csv: rate the log, write the rated log, its periods, its summary and its report. */
 int RateCsv(const Module &module, const plan::Plan &plan, const char *toolVersion)
@@ -194,7 +173,8 @@ int RunPlan(const plan::Plan &plan, const char *toolVersion)
                                              : module.Open(AsFilePath(plan.library), &error);
     if (plan.action == plan::Action::kVersion) return PrintVersion(module, loaded, error, toolVersion);
     if (!loaded) return BadInput(error);
-    if (plan.action == plan::Action::kLog) return RateCsv(module, plan, toolVersion);
+    if (plan.action == plan::Action::kLog)
+        return plan.series ? RateSeries(module, plan, toolVersion) : RateCsv(module, plan, toolVersion);
 
     job::PointResult point;
     if (!job::RatePoint(module.api(), plan, module.FilePath(), &point, &error)) return BadInput(error);

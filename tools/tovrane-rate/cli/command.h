@@ -11,27 +11,13 @@
 
 #include <string>
 
+#include "messages.h"
 #include "plan.h"
 
 namespace tovrane::cli {
 
-/*
- * Exit status: 0 rated, 1 output not written, 2 bad input (option, value, log or module),
- * 3 not steady (--require-steady and a failed check, or --window without a steady interval).
- */
-inline constexpr int kExitRated = 0;
-inline constexpr int kExitOutputFailed = 1;
-inline constexpr int kExitBadInput = 2;
-inline constexpr int kExitNotSteady = 3;
-
 /* Does what the plan says; toolVersion for --version and the report's page. Returns the exit status. */
 int RunPlan(const plan::Plan &plan, const char *toolVersion);
-
-/* "tovrane-rate: message" on standard error, NUL bytes and all. */
-void Say(const std::string &message);
-
-/* An error of the input: the message and the hint to --help; returns kExitBadInput. */
-int BadInput(const std::string &message);
 
 } // namespace tovrane::cli
 #endif

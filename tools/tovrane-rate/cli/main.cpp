@@ -5,8 +5,8 @@
  * arguments into a plan (plan.h) and hands it to RunPlan (command.h); the
  * process's own concerns stay here.
  *
- * Exit status: 0 rated, 1 output not written, 2 bad input (option, value,
- * log or module).
+ * Exit status: 0 rated, 1 output not written (or, of several logs, one
+ * refused), 2 bad input (option, value, log or module), 3 not steady.
  */
 #include <cerrno>
 #include <cstdio>

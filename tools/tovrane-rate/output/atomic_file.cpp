@@ -489,6 +489,22 @@ bool FileIdentity::SamePipeAs(const FileIdentity &other) const
     return pipe && other.pipe && device == other.device && inode == other.inode;
 }
 
+FileIdentity IdentityOfPath(const std::string &path)
+{
+#if defined(_WIN32)
+    const HANDLE handle = CreateFileW(WidePath(path).c_str(), FILE_READ_ATTRIBUTES,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                      FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return FileIdentity{};
+    const FileIdentity id = IdentityOfHandle(handle);
+    CloseHandle(handle);
+    return id;
+#else
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 ? IdentityOfStat(st) : FileIdentity{};
+#endif
+}
+
 FileIdentity IdentityOfStream(std::FILE *stream)
 {
     FileIdentity id;
@@ -885,7 +901,7 @@ OutputFile &OutputSet::Add(const std::string &option, const std::string &path, b
     return *outputs_.back();
 }
 
-bool OutputSet::Open(const FileIdentity &input, std::string *error, bool *refused)
+bool OutputSet::Open(const std::vector<FileIdentity> &inputs, std::string *error, bool *refused)
 {
     *refused = false;
     for (auto &output : outputs_) {
@@ -909,15 +925,17 @@ bool OutputSet::Open(const FileIdentity &input, std::string *error, bool *refuse
                 return false;
             }
         }
-        if (a.identity().SameAs(input) && (!a.mayReplaceInput() || a.direct())) {
-            *error =
-                base::OptionProblem{a.option(), a.path(), true, "is the input log: it would be overwritten"}.Message();
-            return false;
-        }
-        if (a.identity().SameAs(input) && !replacingInputRefused_.empty()) {
-            *error = base::OptionProblem{a.option(), a.path(), true, "is the input log, " + replacingInputRefused_}
-                         .Message();
-            return false;
+        for (const FileIdentity &input : inputs) {
+            if (a.identity().SameAs(input) && (!a.mayReplaceInput() || a.direct() || inputs.size() > 1)) {
+                *error = base::OptionProblem{a.option(), a.path(), true, "is the input log: it would be overwritten"}
+                             .Message();
+                return false;
+            }
+            if (a.identity().SameAs(input) && !replacingInputRefused_.empty()) {
+                *error = base::OptionProblem{a.option(), a.path(), true, "is the input log, " + replacingInputRefused_}
+                             .Message();
+                return false;
+            }
         }
     }
     *refused = false;
@@ -932,14 +950,22 @@ bool OutputSet::Open(const FileIdentity &input, std::string *error, bool *refuse
     return true;
 }
 
-bool OutputSet::Commit(std::string *error)
+bool OutputSet::Flush(std::string *error)
 {
+    if (flushed_) return true;
     for (auto &output : outputs_) {
         if (!output->Flush(error)) {
             Discard();
             return false;
         }
     }
+    flushed_ = true;
+    return true;
+}
+
+bool OutputSet::Commit(std::string *error)
+{
+    if (!Flush(error)) return false;
     /* A signal now would leave some outputs new and the others old. */
     SignalsHeld held;
     if (!held.Held(error)) {

@@ -60,6 +60,9 @@ struct FileIdentity {
 /* The identity of an open stream (the input log, standard input). */
 FileIdentity IdentityOfStream(std::FILE *stream);
 
+/* The identity of the file at path, links followed, without opening it (a FIFO would wait for its writer). */
+FileIdentity IdentityOfPath(const std::string &path);
+
 class OutputFile {
 public:
     /* option names the output in messages ("--summary"). */
@@ -141,7 +144,12 @@ public:
      * through a temporary), then opens them all. On failure *refused tells
      * a bad request (exit status 2) from a file that cannot be written (1).
      */
-    bool Open(const FileIdentity &input, std::string *error, bool *refused);
+    bool Open(const FileIdentity &input, std::string *error, bool *refused)
+    {
+        return Open(std::vector<FileIdentity>{input}, error, refused);
+    }
+    /* The same, where every one of several logs is an input (of a series). */
+    bool Open(const std::vector<FileIdentity> &inputs, std::string *error, bool *refused);
 
     /*
      * Before Open: an output that may replace the input must not, since the
@@ -153,7 +161,14 @@ public:
     /* What Open did beside the outputs that a person should know, for the run's messages. */
     const std::vector<std::string> &notes() const { return notes_; }
 
-    /* Flushes every output, then publishes every output; false with *error. */
+    /*
+     * Phase 1 alone: flushes and syncs every output, and closes it; false
+     * with *error (every output discarded). A set of a series' log is
+     * flushed by the thread that wrote it, and committed by the one that
+     * renames.
+     */
+    bool Flush(std::string *error);
+    /* Flushes every output (unless Flush did), then publishes every output; false with *error. */
     bool Commit(std::string *error);
 
     void Discard();
@@ -165,6 +180,7 @@ private:
     std::vector<std::unique_ptr<OutputFile>> outputs_;
     std::string replacingInputRefused_;
     std::vector<std::string> notes_;
+    bool flushed_ = false;
 };
 
 /*

@@ -5,6 +5,8 @@
 #include <csignal>
 #include <cstddef>
 #include <cstring>
+#include <mutex>
+#include <new>
 
 #if defined(_WIN32)
 #  include <cwchar>
@@ -13,6 +15,7 @@
 #  include "platform_paths.h" /* WidePath */
 #else
 #  include <fcntl.h>
+#  include <pthread.h>
 #  include <unistd.h>
 #endif
 
@@ -20,8 +23,14 @@ namespace tovrane::output {
 
 namespace {
 
-/* A handful of outputs per run; each name fits a path buffer of 4096 bytes. */
-constexpr int kSlots = 16;
+/*
+ * The temporaries of a run, as many as its logs side by side write (a
+ * handful each), in blocks of slots that are added as needed and never
+ * freed: the handler walks them without a lock, each block complete
+ * before it is linked in. A slot's name fits a path buffer of 4096 bytes.
+ * Taking and freeing slots (from any thread) is under a lock.
+ */
+constexpr int kBlockSlots = 16;
 constexpr std::size_t kPathRoom = 4096;
 
 struct Slot {
@@ -32,7 +41,13 @@ struct Slot {
     volatile std::sig_atomic_t used;
 };
 
-Slot g_slots[kSlots];
+struct Block {
+    Slot slots[kBlockSlots];
+    std::atomic<Block *> next{nullptr};
+};
+
+Block g_first;
+std::mutex g_lock; /* taking and freeing slots, installing the handlers */
 bool g_installed = false;
 
 const int kSignals[] = {
@@ -44,13 +59,15 @@ const int kSignals[] = {
 
 extern "C" void RemoveTemporariesAndDie(int signal)
 {
-    for (auto &slot : g_slots) {
-        if (slot.used) {
+    for (Block *block = &g_first; block != nullptr; block = block->next.load(std::memory_order_acquire)) {
+        for (auto &slot : block->slots) {
+            if (slot.used) {
 #if defined(_WIN32)
-            _wunlink(slot.widePath);
+                _wunlink(slot.widePath);
 #else
-            unlink(slot.path);
+                unlink(slot.path);
 #endif
+            }
         }
     }
     std::signal(signal, SIG_DFL);
@@ -141,28 +158,48 @@ int RegisterTemporary(const std::string &path, std::string *error)
         return -1;
     }
 #endif
+    const std::lock_guard<std::mutex> hold(g_lock);
     if (const int why = InstallHandlers()) {
         *error = std::string("cannot handle the signals that must remove it: ") + std::strerror(why);
         return -1;
     }
-    for (int i = 0; i < kSlots; ++i) {
-        if (g_slots[i].used) continue;
-        std::memcpy(g_slots[i].path, path.c_str(), path.size() + 1);
+    int index = 0;
+    for (Block *block = &g_first;; block = block->next.load(std::memory_order_acquire)) {
+        for (Slot &slot : block->slots) {
+            if (!slot.used) {
+                std::memcpy(slot.path, path.c_str(), path.size() + 1);
 #if defined(_WIN32)
-        std::wmemcpy(g_slots[i].widePath, wide.c_str(), wide.size() + 1);
+                std::wmemcpy(slot.widePath, wide.c_str(), wide.size() + 1);
 #endif
-        /* The name is complete before a handler can see the slot in use. */
-        std::atomic_signal_fence(std::memory_order_seq_cst);
-        g_slots[i].used = 1;
-        return i;
+                /* The name is complete before a handler can see the slot in use. */
+                std::atomic_signal_fence(std::memory_order_seq_cst);
+                std::atomic_thread_fence(std::memory_order_seq_cst);
+                slot.used = 1;
+                return index;
+            }
+            ++index;
+        }
+        if (block->next.load(std::memory_order_acquire) == nullptr) {
+            Block *added = new (std::nothrow) Block;
+            if (added == nullptr) {
+                *error = "more temporaries than can be held for removal on a signal";
+                return -1;
+            }
+            for (Slot &slot : added->slots) slot.used = 0;
+            block->next.store(added, std::memory_order_release);
+        }
     }
-    *error = "more temporaries than can be held for removal on a signal";
-    return -1;
 }
 
 void ForgetTemporary(int slot)
 {
-    if (slot >= 0 && slot < kSlots) g_slots[slot].used = 0;
+    if (slot < 0) return;
+    const std::lock_guard<std::mutex> hold(g_lock);
+    Block *block = &g_first;
+    for (int skip = slot / kBlockSlots; skip > 0 && block != nullptr; --skip) {
+        block = block->next.load(std::memory_order_acquire);
+    }
+    if (block != nullptr) block->slots[slot % kBlockSlots].used = 0;
     std::atomic_signal_fence(std::memory_order_seq_cst);
 }
 
@@ -177,8 +214,8 @@ SignalsHeld::SignalsHeld()
     sigset_t held;
     sigemptyset(&held);
     for (const int signal : kSignals) sigaddset(&held, signal);
-    held_ = sigprocmask(SIG_BLOCK, &held, &previous_) == 0;
-    if (!held_) holdError_ = errno;
+    holdError_ = pthread_sigmask(SIG_BLOCK, &held, &previous_);
+    held_ = holdError_ == 0;
 }
 
 SignalsHeld::~SignalsHeld()
@@ -199,8 +236,9 @@ bool SignalsHeld::Release(std::string *error)
 {
     if (!held_) return true;
     held_ = false;
-    if (sigprocmask(SIG_SETMASK, &previous_, nullptr) == 0) return true;
-    *error = std::string("cannot let SIGINT, SIGTERM and SIGHUP through again: ") + std::strerror(errno);
+    const int why = pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
+    if (why == 0) return true;
+    *error = std::string("cannot let SIGINT, SIGTERM and SIGHUP through again: ") + std::strerror(why);
     return false;
 }
 #endif

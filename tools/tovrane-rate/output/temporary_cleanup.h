@@ -29,16 +29,18 @@ namespace tovrane::output {
  */
 bool StartSafely(std::string *error);
 
-/* Registers path for removal on a signal; -1 with *error when it cannot be held. */
+/* Registers path for removal on a signal (from any thread); -1 with *error when it cannot be held. */
 int RegisterTemporary(const std::string &path, std::string *error);
 
 /* The temporary is gone or renamed into place: a signal leaves it alone. */
 void ForgetTemporary(int slot);
 
 /*
- * While one lives, SIGINT, SIGTERM and SIGHUP wait (POSIX; elsewhere it does
- * nothing): the renames of a set of outputs complete together, and a signal
- * that came meanwhile is acted on once it is released.
+ * While one lives, SIGINT, SIGTERM and SIGHUP wait in the thread that made
+ * it (POSIX; elsewhere it does nothing): the renames of a set of outputs
+ * complete together, and a signal that came meanwhile is acted on once it
+ * is released. The threads that rate a series' logs hold them for their
+ * whole life (parallel.h), so that only the thread that renames takes them.
  */
 class SignalsHeld {
 public:

@@ -96,7 +96,7 @@ std::string OptionHelp(const Option &option)
 /* The log mode's usage: --csv and the options that need it. */
 std::vector<std::string> LogUsageWords()
 {
-    std::vector<std::string> words = {"--csv FILE"};
+    std::vector<std::string> words = {Lead(*Find("csv"))};
     for (const Option &option : Table()) {
         if (option.needs == Needs::kLog || option.needs == Needs::kPeriods) words.push_back("[" + Lead(option) + "]");
     }
@@ -200,11 +200,20 @@ std::vector<Section> Sections()
           "  9350.202871452559,1495,6.2543163019749555",
           "  (summary on standard error; '\\' marks a line broken here only)"},
          true},
+        {"SERIES", "Several logs: ",
+         {"--csv A.csv B.csv ... (or with --results or --output-dir, one) rates each log alone with the same "
+          "options, up to --jobs at once, and writes the results table, one row per log in the order given "
+          "(standard output unless --results names a file), each log's outputs into --output-dir, and with "
+          "--report the series' page. A log that cannot be rated is a row of its own (status refused, and its "
+          "message on standard error) and stops no other. --output, --summary and --periods name one log's "
+          "file, so they are refused with several logs; --output-dir writes them for each (docs/csv.md)."}},
         {"EXIT STATUS", "Exit status: ",
          {"0 rated, 1 output not written, 2 bad input (option, value, log or module), 3 not steady: the check "
           "failed, or --steady-for found no steady interval, with --require-steady (every output written), or "
           "--window found no steady interval (nothing written). A log row that cannot be rated stops the run with "
-          "its file, line, column and text."}},
+          "its file, line, column and text. Of several logs: 0 every log rated, 1 a log refused or an output not "
+          "written, 2 an option refused before any log is read, 3 every log rated but one not steady with "
+          "--require-steady."}},
     };
 }
 

@@ -163,20 +163,27 @@ bool ReadSeparator(const Option &, std::string_view value, Request *request, std
     return true;
 }
 
-bool ReadHeaderLine(const Option &, std::string_view value, Request *request, std::string *why)
+/* A whole number from 1 to most; else *why is notOne. */
+bool ReadWhole(std::string_view value, double most, const char *notOne, std::size_t *whole, std::string *why)
 {
-    double line = 0.0;
+    double number = 0.0;
     const char *reason = nullptr;
-    if (!base::ParseNumber(value, false, &line, &reason)) {
+    if (!base::ParseNumber(value, false, &number, &reason)) {
         *why = reason;
         return false;
     }
-    if (!(line >= 1.0 && line <= 1e9 && line == std::floor(line))) {
-        *why = "is not a line number (1 for the first line)";
+    if (!(number >= 1.0 && number <= most && number == std::floor(number))) {
+        *why = notOne;
         return false;
     }
-    request->log.format.dialect.headerLine = static_cast<std::size_t>(line);
+    *whole = static_cast<std::size_t>(number);
     return true;
+}
+
+bool ReadHeaderLine(const Option &, std::string_view value, Request *request, std::string *why)
+{
+    return ReadWhole(value, 1e9, "is not a line number (1 for the first line)",
+                     &request->log.format.dialect.headerLine, why);
 }
 
 /* --time-format: a strptime-style form with a date and a time, of the specifiers ParseFormattedTime knows. */
@@ -269,6 +276,52 @@ bool ReadWindow(std::string_view value, accounting::steady::Window *window, std:
     return true;
 }
 
+/* --csv: one log, or another of several; the first is the request's csv. */
+bool ReadLog(const Option &option, std::string_view value, Request *request, std::string *why)
+{
+    if (!ReadName(option, value, request, why)) return false;
+    request->logs.emplace_back(value);
+    request->csv = request->logs.front();
+    return true;
+}
+
+/* --mode: MODE for every log, or LOG=MODE for one of them; each once. */
+bool ReadMode(const Option &, std::string_view value, Request *request, std::string *why)
+{
+    const std::string_view text = base::TrimBlanks(value);
+    const std::size_t equals = text.rfind('=');
+    const std::string log = equals == std::string_view::npos ? std::string() : std::string(text.substr(0, equals));
+    if (equals != std::string_view::npos && log.empty()) {
+        *why = "names no log before '='";
+        return false;
+    }
+    domain::Mode mode = domain::Mode::kHeating;
+    const std::string_view word = equals == std::string_view::npos ? text : text.substr(equals + 1);
+    if (!ReadChoice(word, {{"heating", domain::Mode::kHeating}, {"cooling", domain::Mode::kCooling}}, &mode, why)) {
+        if (!log.empty()) *why = "gives " + log + " '" + std::string(base::TrimBlanks(word)) + "', not 'heating' or 'cooling'";
+        return false;
+    }
+    for (const auto &given : request->logModes) {
+        if (given.first == log) {
+            *why = log.empty() ? "gives every log a second mode (plain once, and LOG=MODE once per log)"
+                               : "gives " + log + " a second mode (once per log)";
+            return false;
+        }
+    }
+    request->logModes.emplace_back(log, mode);
+    if (log.empty()) request->log.standIns.values.mode = mode;
+    return true;
+}
+
+/* --jobs: a whole number of logs at once, at least 1. */
+bool ReadJobs(const Option &, std::string_view value, Request *request, std::string *why)
+{
+    std::size_t jobs = 0;
+    if (!ReadWhole(value, 4096.0, "is not a whole number of logs from 1 to 4096", &jobs, why)) return false;
+    request->jobs = static_cast<unsigned>(jobs);
+    return true;
+}
+
 Option Flag(std::string name, char shortName, std::string help, Needs needs, bool *(*flag)(Request *))
 {
     return Option{std::move(name), shortName, "", std::move(help), needs, Group::kGeneral, nullptr, flag, kNoIndex,
@@ -320,16 +373,15 @@ std::vector<Option> MakeTable()
                    return ReadChoice(v, {{"inlet", domain::AirflowAt::kInlet}, {"outlet", domain::AirflowAt::kOutlet}},
                                      &r->log.standIns.values.airflowAt, why);
                }));
-    table.push_back(
-        Valued("mode", "MODE",
-               "'heating' rates the heat given to the air and the COP; 'cooling' the sensible "
-               "cooling power (inlet minus outlet) and the EER, cooling power / electrical power, "
-               "and with an outlet humidity or dew point the latent and total cooling power "
-               "(default heating)",
-               Needs::kNothing, Group::kGeneral, [](const Option &, std::string_view v, Request *r, std::string *why) {
-                   return ReadChoice(v, {{"heating", domain::Mode::kHeating}, {"cooling", domain::Mode::kCooling}},
-                                     &r->log.standIns.values.mode, why);
-               }));
+    Option mode = Valued("mode", "MODE",
+                         "'heating' rates the heat given to the air and the COP; 'cooling' the sensible "
+                         "cooling power (inlet minus outlet) and the EER, cooling power / electrical power, "
+                         "and with an outlet humidity or dew point the latent and total cooling power "
+                         "(default heating); of several logs, LOG=MODE rates the log LOG (as --csv names it) in "
+                         "MODE and the others in the plain --mode's (once per log)",
+                         Needs::kNothing, Group::kGeneral, ReadMode);
+    mode.perQuantity = true; /* once plain, and once per log */
+    table.push_back(mode);
     /* The places of the loader's own search, in its order. */
     std::string places;
     const std::vector<std::string> placeList = DefaultModulePlaces();
@@ -345,8 +397,13 @@ std::vector<Option> MakeTable()
                                     "or on LD_LIBRARY_PATH)";
 #endif
     table.push_back(Named("library", "PATH", libraryHelp, Needs::kNothing, &Request::library));
-    table.push_back(Named("csv", "FILE", "rate every row of the CSV log FILE ('-': standard input)",
-                          Needs::kNothing, &Request::csv));
+    Option csv = Named("csv", "FILE...",
+                       "rate every row of the CSV log FILE ('-': standard input); of several (a shell glob), each "
+                       "one alone with the same options, side by side (--jobs), into one table (--results)",
+                       Needs::kNothing, &Request::csv);
+    csv.read = ReadLog;
+    csv.several = true;
+    table.push_back(csv);
     table.push_back(Named("output", "FILE",
                           "write the rated log to FILE (default, or '-': standard output); written in full or not "
                           "at all",
@@ -394,6 +451,22 @@ std::vector<Option> MakeTable()
                           "also write FILE, one HTML page with the run's plots and its rating (self-contained, "
                           "opens offline)",
                           Needs::kLog, &Request::report));
+    table.push_back(Named("results", "FILE",
+                          "write one row per log to FILE as CSV, in the order given: its name, status, rows, "
+                          "energies, COP or EER, means and warnings (docs/csv.md; default with several logs, or "
+                          "'-': standard output)",
+                          Needs::kLog, &Request::results));
+    table.push_back(Named("output-dir", "DIR",
+                          "write each log's rated log, summary, periods and page to DIR as NAME.rated.csv, "
+                          "NAME.summary.json, NAME.periods.csv and NAME.report.html, NAME the log's file name "
+                          "without its extension; each log's written in full or not at all",
+                          Needs::kLog, &Request::outputDir));
+    Option jobs = Valued("jobs", "N",
+                         "rate up to N logs side by side (default: the processors the tool may use); every output "
+                         "is the same for any N",
+                         Needs::kLog, Group::kGeneral, ReadJobs);
+    jobs.use = Use::kProgram; /* how the logs are shared out, not how one is rated */
+    table.push_back(jobs);
     const auto oncePerQuantity = [](std::string name, std::string value, std::string help, Needs needs,
                                     ValueReader read) {
         Option option = Valued(std::move(name), std::move(value), std::move(help), needs, Group::kGeneral, read);
@@ -672,6 +745,16 @@ bool Parse(const std::vector<std::string> &args, Request *request, base::OptionP
             request->commandLine += " " + base::ShellWord("--" + name + "=" + ValueAsRead(*option, *value));
         }
         if (!ReadOption(*option, value, request, problem)) return false;
+        /* More values of an option that takes several: every argument up to the next option. */
+        while (option->several && i + 1 < args.size() && !IsOptionName(args[i + 1])) {
+            std::string why;
+            const std::string &more = args[++i];
+            if (!option->read(*option, more, request, &why)) {
+                *problem = {shown, more, true, why};
+                return false;
+            }
+            request->commandLine += " " + base::ShellWord(ValueAsRead(*option, more));
+        }
     }
     return true;
 }

@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "csv_rating.h"
@@ -29,8 +30,15 @@ struct Request {
     bool version = false;
     bool json = false;    /* a single point as JSON */
     std::string library;  /* empty: the default candidates */
-    std::string csv;      /* the log ('-': standard input); empty: a single point */
+    std::string csv;      /* the (first) log ('-': standard input); empty: a single point */
+    /* Every log --csv names, in the order given (csv is the first). */
+    std::vector<std::string> logs;
     std::string output, summary, periods, report; /* empty: not asked for */
+    /* A series of logs: the results table (empty: not named), the folder of each log's outputs, the jobs. */
+    std::string results, outputDir;
+    unsigned jobs = 0; /* 0: the processors the tool may use */
+    /* --mode LOG=MODE: a log of the series rated in its own mode, in the order given. */
+    std::vector<std::pair<std::string, domain::Mode>> logModes;
     /* The periods are asked for: --periods FILE, or the Python package's periods= (in memory). */
     bool periodsWanted = false;
     /* The single point, or a log's stand-ins (in their --unit), format, window, steady state and rules. */
@@ -91,6 +99,8 @@ struct Option {
     /* QUANTITY=VALUE: given once per quantity, so the option itself may repeat (its reader refuses a repeat). */
     bool perQuantity;
     Use use;
+    /* The value may be followed by more values (--csv A.csv B.csv): each is read as the option's value again. */
+    bool several = false;
 };
 
 /* Every option, in the order of the help. */

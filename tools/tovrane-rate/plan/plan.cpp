@@ -1,9 +1,13 @@
 #include "plan.h"
 
+#include <algorithm>
 #include <cmath>
 #include <tuple>
+#include <utility>
 
 #include "log_time.h"
+#include "numbers.h"
+#include "platform_paths.h"
 #include "quantities.h"
 #include "units.h"
 
@@ -24,7 +28,8 @@ bool Satisfied(const Option &option, const Request &request, std::string *why)
             *why = "needs '--csv FILE'";
             return false;
         }
-        if (option.needs == Needs::kPeriods && !request.periodsWanted) {
+        /* --output-dir writes each log's periods. */
+        if (option.needs == Needs::kPeriods && !request.periodsWanted && request.outputDir.empty()) {
             *why = "needs '--periods FILE'";
             return false;
         }
@@ -167,7 +172,124 @@ bool Convert(const Request &request, Plan *plan, base::OptionProblem *problem)
     return true;
 }
 
+/*
+ * A series' options: what is for one log alone refused with several, each
+ * --mode LOG=MODE for a log of the series, no two logs of one name in
+ * the output folder.
+ */
+bool CheckSeries(const Request &request, Plan *plan, base::OptionProblem *problem)
+{
+    const std::size_t count = plan->logs.size();
+    for (const auto &[log, mode] : request.logModes) {
+        if (!log.empty() && std::find(plan->logs.begin(), plan->logs.end(), log) == plan->logs.end()) {
+            *problem = {"--mode", log + "=" + (mode == domain::Mode::kCooling ? "cooling" : "heating"), true,
+                        "names no log that --csv gives"};
+            return false;
+        }
+    }
+    plan->modes.assign(count, plan->settings.standIns.values.mode);
+    for (std::size_t i = 0; i < count; ++i) {
+        for (const auto &[log, mode] : request.logModes) {
+            if (log == plan->logs[i]) plan->modes[i] = mode;
+        }
+    }
+    if (count > 1) {
+        for (const auto &[option, value] : {std::pair{"--output", &request.output},
+                                            std::pair{"--summary", &request.summary},
+                                            std::pair{"--periods", &request.periods}}) {
+            if (value->empty()) continue;
+            *problem = {option, *value, true,
+                        "is one file, for one log, not " + std::to_string(count) +
+                            ": write each log's outputs to a folder, '--output-dir DIR'"};
+            return false;
+        }
+        if (std::find(plan->logs.begin(), plan->logs.end(), "-") != plan->logs.end()) {
+            *problem = {"--csv", "-", true,
+                        "is standard input, which holds one log, not one of " + std::to_string(count) +
+                            ": save it to a file first"};
+            return false;
+        }
+    }
+    for (const auto &[option, value] : {std::pair{"--output", &request.output},
+                                        std::pair{"--summary", &request.summary},
+                                        std::pair{"--periods", &request.periods},
+                                        std::pair{"--report", &request.report}}) {
+        if (*value == "-" && plan->results == "-") {
+            *problem = {option, "-", true,
+                        "is standard output, which holds the results of the logs: give it a file, or the results "
+                        "one ('--results FILE')"};
+            return false;
+        }
+    }
+    if (plan->outputDir.empty()) return true;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (plan->logs[i] == "-") {
+            *problem = {"--output-dir", plan->outputDir, true,
+                        "names each log's outputs after its file, which standard input ('--csv -') has not: save "
+                        "it to a file first"};
+            return false;
+        }
+        for (std::size_t j = 0; j < i; ++j) {
+            if (OutputName(plan->logs[i]) == OutputName(plan->logs[j])) {
+                *problem = {"--output-dir", plan->outputDir, true,
+                            "would hold the outputs of two logs of one name, " + base::Escaped(plan->logs[j]) +
+                                " and " + base::Escaped(plan->logs[i]) + " (both " +
+                                base::Escaped(OutputName(plan->logs[i])) + "): rate them in two runs"};
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
 } // namespace
+
+std::string OutputName(const std::string &log)
+{
+    std::size_t start = log.find_last_of('/');
+#if defined(_WIN32)
+    const std::size_t back = log.find_last_of("\\:");
+    if (back != std::string::npos && (start == std::string::npos || back > start)) start = back;
+#endif
+    std::string name = start == std::string::npos ? log : log.substr(start + 1);
+    const std::size_t dot = name.rfind('.');
+    if (dot != std::string::npos && dot > 0) name.resize(dot);
+    return name;
+}
+
+Plan LogOfSeries(const Plan &series, std::size_t log)
+{
+    Plan plan = series;
+    plan.series = false;
+    plan.log = series.logs[log];
+    plan.logs = {plan.log};
+    plan.settings.standIns.values.mode = series.modes[log];
+    plan.modes = {series.modes[log]};
+    plan.results.clear();
+    plan.summary = plan.periods = plan.report = "";
+    plan.rated = "";
+    if (!series.outputDir.empty()) {
+        std::string folder = series.outputDir;
+        if (folder.back() != '/'
+#if defined(_WIN32)
+            && folder.back() != '\\'
+#endif
+        )
+            folder += '/';
+        const std::string name = folder + OutputName(plan.log);
+        plan.rated = name + ".rated.csv";
+        plan.summary = name + ".summary.json";
+        plan.periods = name + ".periods.csv";
+        plan.report = name + ".report.html";
+        plan.periodsWanted = true;
+    } else if (series.logs.size() == 1) {
+        /* One log with --results: its own outputs as the options name them (standard output is the results'). */
+        plan.rated = series.rated == "-" ? "" : series.rated;
+        plan.summary = series.summary;
+        plan.periods = series.periods;
+    }
+    return plan;
+}
 
 const std::vector<const char *> &RowDroppingOptions()
 {
@@ -187,6 +309,13 @@ bool Resolve(const Request &request, Plan *plan, base::OptionProblem *problem)
     plan->json = request.json;
     plan->library = request.library;
     plan->log = request.csv;
+    plan->logs = request.logs;
+    if (plan->logs.empty() && !request.csv.empty()) plan->logs = {request.csv};
+    plan->results = request.results;
+    plan->outputDir = request.outputDir;
+    plan->series = plan->logs.size() > 1 || !plan->results.empty() || !plan->outputDir.empty();
+    if (plan->series && plan->results.empty()) plan->results = "-";
+    plan->jobs = request.jobs != 0 ? request.jobs : base::UsableProcessors();
     if (!request.output.empty()) plan->rated = request.output;
     plan->summary = request.summary;
     plan->periods = request.periods;
@@ -210,6 +339,7 @@ bool Resolve(const Request &request, Plan *plan, base::OptionProblem *problem)
         }
     }
     if (!CheckSteady(request, problem) || !CheckWindow(request.log, problem)) return false;
+    if (plan->action == Action::kLog && !CheckSeries(request, plan, problem)) return false;
     for (const char *name : RowDroppingOptions()) {
         const Option *option = Find(name);
         if (request.given[static_cast<std::size_t>(option - table.data())]) {

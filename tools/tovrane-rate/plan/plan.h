@@ -28,7 +28,17 @@ struct Plan {
     Action action = Action::kPoint;
     bool json = false;    /* the point as JSON */
     std::string library;  /* the module file; empty: the default places */
-    std::string log;      /* the log ('-': standard input) */
+    std::string log;      /* the log ('-': standard input); of a series, the first */
+    /*
+     * A series: several logs, or --results or --output-dir with one. Each
+     * log is rated alone, as the one log of a plan would be, in its mode.
+     */
+    bool series = false;
+    std::vector<std::string> logs;  /* every log, in the order given */
+    std::vector<domain::Mode> modes; /* each log's (--mode LOG=MODE, else --mode's) */
+    std::string results;   /* the results table ('-': standard output); empty: none */
+    std::string outputDir; /* each log's outputs; empty: none */
+    unsigned jobs = 1;     /* logs rated side by side */
     /* A log's outputs: the rated log ('-': standard output), and the others where asked for (empty: not). */
     std::string rated = "-", summary, periods, report;
     bool periodsWanted = false; /* --periods, or the Python package's periods= */
@@ -43,6 +53,16 @@ struct Plan {
     uncertainty::Settings uncertainty;
     std::string commandLine;
 };
+
+/*
+ * The plan of one log of a series: the series' own, for that log alone,
+ * in its mode, its outputs in the output folder (NAME.rated.csv, ...;
+ * none without one).
+ */
+Plan LogOfSeries(const Plan &series, std::size_t log);
+
+/* The name a log's outputs take in the output folder: its file name without its extension. */
+std::string OutputName(const std::string &log);
 
 /* Decides the plan of a request; false and *problem for the first check that fails. */
 bool Resolve(const Request &request, Plan *plan, base::OptionProblem *problem);

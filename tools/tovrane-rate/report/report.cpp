@@ -5,6 +5,7 @@
 #include "numbers.h"
 #include "report_drawing.h"
 #include "report_plots.h"
+#include "series_page.h"
 
 namespace tovrane::report {
 
@@ -107,7 +108,94 @@ std::string Unbroken(const std::string &full)
     return out;
 }
 
+/* A series' table for people: a column per figure, the mode's words where the series holds one mode. */
+std::string ResultsHtml(const std::vector<model::ResultRow> &rows)
+{
+    bool heating = false, cooling = false, uncertainty = false, steady = false;
+    for (const model::ResultRow &row : rows) {
+        heating = heating || row.mode == domain::Mode::kHeating;
+        cooling = cooling || row.mode == domain::Mode::kCooling;
+        uncertainty = uncertainty || row.uncertaintyAsked;
+        steady = steady || row.steadyAsked;
+    }
+    const bool mixed = heating && cooling;
+    const char *energy = mixed ? "heat or cooling energy" : cooling ? "cooling energy" : "heat energy";
+    const char *cop = mixed ? "COP or EER" : cooling ? "EER" : "COP";
+    struct Column {
+        std::size_t index;
+        std::string label, unit;
+    };
+    std::vector<Column> columns = {{model::kResultRows, "rows", ""},
+                                   {model::kResultCovered, "covered", "s"},
+                                   {model::kResultCoverage, "coverage", ""},
+                                   {model::kResultEnergy, energy, "kWh"},
+                                   {model::kResultElectricalEnergy, "electrical energy", "kWh"},
+                                   {model::kResultCop, cop, "W/W"},
+                                   {model::kResultInletMean, "mean inlet", "\xC2\xB0" "C"},
+                                   {model::kResultOutletMean, "mean outlet", "\xC2\xB0" "C"},
+                                   {model::kResultHumidityMean, "mean humidity", "%"},
+                                   {model::kResultAirflowMean, "mean air flow", "m\xC2\xB3/h"}};
+    if (steady) columns.push_back({model::kResultSteady, "steady-state check", ""});
+    columns.push_back({model::kResultWarnings, "warnings", ""});
+    std::string out = "<section>\n<h2>Results</h2>\n<table class=\"results\">\n<thead><tr><th scope=\"col\">log</th>";
+    if (mixed) out += "<th scope=\"col\">mode</th>";
+    out += "<th scope=\"col\">status</th>";
+    for (const Column &c : columns) {
+        out += "<th scope=\"col\">" + EscapeHtml(c.label) + (c.unit.empty() ? "" : " (" + EscapeHtml(c.unit) + ")") +
+               (c.index == model::kResultCop && uncertainty ? " \xC2\xB1 U" : "") + "</th>";
+    }
+    out += "</tr></thead>\n<tbody>\n";
+    model::Model people; /* numbers for people, as every page shows them */
+    for (const model::ResultRow &row : rows) {
+        const std::string name = EscapeHtml(row.values[model::kResultInput].text);
+        out += "<tr><th scope=\"row\"><code>" +
+               (row.page.empty() ? name : "<a href=\"" + PageLink(row.page) + "\">" + name + "</a>") + "</code></th>";
+        if (mixed) out += Cell(row.mode == domain::Mode::kCooling ? "cooling" : "heating");
+        out += Cell(row.values[model::kResultStatus].text);
+        if (!row.Rated()) {
+            out += "<td class=\"message\" colspan=\"" + std::to_string(columns.size()) + "\">" +
+                   EscapeHtml(row.values[model::kResultMessage].text) + "</td></tr>\n";
+            continue;
+        }
+        for (const Column &c : columns) {
+            model::Value v = row.values[c.index];
+            if (c.index == model::kResultCop && row.values[model::kResultCopExpanded].kind == model::Value::Kind::kNumber)
+                v.expanded = row.values[model::kResultCopExpanded].number;
+            out += Cell(model::PersonText(people, v), "value");
+        }
+        out += "</tr>\n";
+    }
+    return out + "</tbody>\n</table>\n</section>\n";
+}
+
 } // namespace
+
+std::string SeriesPage(const std::vector<model::ResultRow> &rows, const model::Provenance &in)
+{
+    std::size_t rated = 0;
+    for (const model::ResultRow &row : rows) rated += row.Rated() ? 1 : 0;
+    const std::string headline = std::to_string(rated) + " of " + std::to_string(rows.size()) +
+                                 (rows.size() == 1 ? " log" : " logs") + " rated" +
+                                 (rated < rows.size() ? ", " + std::to_string(rows.size() - rated) + " refused" : "");
+    std::string page = "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
+                       "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
+                       "<meta name=\"generator\" content=\"tovrane-rate " + EscapeHtml(in.toolVersion) + "\">\n"
+                       "<title>Series " + EscapeHtml(in.input) + ": results and plot</title>\n<style>" +
+                       kStyle + "table.results td.message { color: #8a1c00; }\ntable.results th[scope=\"row\"] { white-space: nowrap; padding-right: 14px; }\n</style>\n</head>\n<body>\n";
+    page += "<header>\n<h1>Series " + EscapeHtml(in.input) + "</h1>\n<p>" + EscapeHtml(headline) + "</p>\n</header>\n";
+    page += "<main>\n<div class=\"plots\">\n" + RenderSeriesPlot(rows) + "</div>\n";
+    page += "<div class=\"tables\">\n" + ResultsHtml(rows) + "</div>\n";
+    page += "<section>\n<h2>How this page was made</h2>\n<table>\n";
+    page += "<tr><th scope=\"row\">module</th><td><code>" + Unbroken(in.moduleFile) + "</code></td></tr>\n";
+    page += "<tr><th scope=\"row\">tool</th><td>tovrane-rate " + EscapeHtml(in.toolVersion) + "</td></tr>\n";
+    page += "<tr><th scope=\"row\">command</th><td><code>" + Unbroken(in.commandLine) + "</code></td></tr>\n";
+    page += "</table>\n<p class=\"note\">Each point is a rated log: its overall figure over the rated rows "
+            "against the mean of its inlet temperatures, with its expanded uncertainty U as a bar where one was "
+            "asked for; hover over a point for its log. Numbers are rounded for reading (the results CSV has "
+            "them in full).</p>\n</section>\n";
+    page += "</main>\n</body>\n</html>\n";
+    return page;
+}
 
 std::string Page(const model::Model &m)
 {

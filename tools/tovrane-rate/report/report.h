@@ -11,13 +11,23 @@
 #define TOVRANE_RATE_REPORT_H
 
 #include <string>
+#include <vector>
 
+#include "results.h"
 #include "run_model.h"
 
 namespace tovrane::report {
 
 /* The page of a model that has its plots. */
 std::string Page(const model::Model &model);
+
+/*
+ * The page of a series: its results table (each log's name a link to its
+ * own page where it has one) and the plot of each log's COP or EER
+ * against its mean inlet temperature (series_page.h). made.input names
+ * the series.
+ */
+std::string SeriesPage(const std::vector<model::ResultRow> &rows, const model::Provenance &made);
 
 } // namespace tovrane::report
 #endif

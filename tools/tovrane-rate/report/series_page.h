@@ -1,0 +1,24 @@
+/*
+ * series_page.h - the plot of a series' page: each rated log's overall
+ * COP (EER in cooling) against its mean inlet temperature, its expanded
+ * uncertainty as an error bar, its name and figures on hover (an SVG
+ * title), the point a link to the log's own page where it has one.
+ */
+#ifndef TOVRANE_RATE_SERIES_PAGE_H
+#define TOVRANE_RATE_SERIES_PAGE_H
+
+#include <string>
+#include <vector>
+
+#include "results.h"
+
+namespace tovrane::report {
+
+/* The plot as a <figure>; "" when no log has both figures. */
+std::string RenderSeriesPlot(const std::vector<model::ResultRow> &rows);
+
+/* The page's link to a log's own page (its path relative to the series page, escaped for an attribute). */
+std::string PageLink(const std::string &page);
+
+} // namespace tovrane::report
+#endif
