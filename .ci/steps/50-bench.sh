@@ -16,7 +16,7 @@ need_packages python3-dev python3-numpy python3-pybind11
 
 build_bench() {
   configure bench
-  build bench tovrane_bench tovrane_callcount tovrane_compare_modules csv_bench _tovrane air_density_loop
+  build bench tovrane_bench tovrane_callcount tovrane_compare_modules csv_bench tovrane-rate _tovrane air_density_loop
 }
 step "build the benchmarks (Release)" build_bench
 

@@ -52,7 +52,10 @@ class Series(harness.ToolTest):
                  ("with uncertainties and tolerances",
                   ["--u-inlet", "0.1", "--u-outlet", "0.1", "--tolerance", "inlet=0.3"], "heat_energy_kwh",
                   "overall_cop"),
-                 ("cooling", ["--mode", "cooling"], "cooling_energy_kwh", "overall_eer")]
+                 ("cooling", ["--mode", "cooling"], "cooling_energy_kwh", "overall_eer"),
+                 # With the outlet's moisture (drier than the inlet's), the total cooling and its EER too.
+                 ("total cooling", ["--mode", "cooling", "--outlet_humidity", "5", "--u-inlet", "0.1"],
+                  "cooling_energy_kwh", "overall_eer")]
         for name, options, energy, cop in cases:
             with self.subTest(name):
                 results = self.ws.path("results.csv")
@@ -64,6 +67,9 @@ class Series(harness.ToolTest):
                             "electrical_energy_kwh", cop]
                 if "--u-inlet" in options:
                     expected.append(f"uncertainty.outputs.{cop}.expanded")
+                if "--outlet_humidity" in options:
+                    expected += ["total_cooling_energy_kwh", "overall_total_eer",
+                                 "uncertainty.outputs.overall_total_eer.expanded"]
                 expected += ["spread.inlet.mean", "spread.outlet.mean", "spread.humidity.mean",
                              "spread.airflow.mean"]
                 if "--tolerance" in options:

@@ -185,7 +185,7 @@ const svg = document.querySelector("figure svg");
 const out = {page: {width: document.documentElement.scrollWidth, view: window.innerWidth},
              plot: {left: +svg.dataset.plotLeft, top: +svg.dataset.plotTop, width: +svg.dataset.plotWidth,
                     height: +svg.dataset.plotHeight, xFrom: +svg.dataset.xFrom, xTo: +svg.dataset.xTo,
-                    yFrom: +svg.dataset.valueFrom, yTo: +svg.dataset.valueTo}, runs: [], names: [], links: []};
+                    yFrom: +svg.dataset.valueFrom, yTo: +svg.dataset.valueTo}, runs: [], names: [], links: [], headings: []};
 for (const g of svg.querySelectorAll("g.run")) {
   const mark = g.querySelector("circle, rect").getBBox();
   const bar = g.querySelector("path.error-bar");
@@ -197,6 +197,7 @@ for (const g of svg.querySelectorAll("g.run")) {
 }
 for (const t of svg.querySelectorAll("text.point-name")) out.names.push(t.textContent);
 for (const a of document.querySelectorAll("table.results a")) out.links.push(a.getAttribute("href"));
+for (const th of document.querySelectorAll("table.results th[scope=col]")) out.headings.push(th.textContent);
 const pre = document.createElement("pre");
 pre.id = "layout";
 pre.textContent = JSON.stringify(out);
@@ -215,9 +216,12 @@ class SeriesPage(ExamplePage):
         cls.logs = []
         for name, inlet, outlet, current in [("A7", 7, 30.1, 9.5), ("A2", 2, 24.3, 10.1), ("A-7", -7, 12.6, 11.4),
                                              ("C35", 35, 22.4, 8.2)]:
-            rows = "".join(f"{i * 10},{inlet + 0.1 * (i % 2)},{outlet + 0.1 * (i % 3)},1850,400,{current},60\n"
-                           for i in range(6))
-            cls.logs.append(cls.ws.write(f"{name}.csv", "time,inlet,outlet,airflow,voltage,current,humidity\n" + rows))
+            # The cooling run with its outlet's moisture: the table gains its total and the EER on it.
+            moist = name.startswith("C")
+            rows = "".join(f"{i * 10},{inlet + 0.1 * (i % 2)},{outlet + 0.1 * (i % 3)},1850,400,{current},60"
+                           + (",40\n" if moist else "\n") for i in range(6))
+            header = "time,inlet,outlet,airflow,voltage,current,humidity" + (",outlet_humidity\n" if moist else "\n")
+            cls.logs.append(cls.ws.write(f"{name}.csv", header + rows))
         cls.page = cls.ws.path("series.html")
         code, _, err = run("--csv", *cls.logs, "--mode", f"{cls.logs[3]}=cooling", "--u-inlet", "0.1", "--u-outlet",
                            "0.1", "--u-airflow", "2%", "--output-dir", cls.ws.path("pages"), "--report", cls.page,
@@ -253,6 +257,7 @@ class SeriesPage(ExamplePage):
             self.assertTrue(os.path.isfile(page), run_["href"])
         self.assertEqual(sorted(layout["names"]), sorted(os.path.basename(log) for log in self.logs))
         self.assertEqual(layout["links"], [r["href"] for r in layout["runs"]])
+        self.assertIn("EER on the total (W/W) \u00b1 U", layout["headings"])
 
     def test_printed_the_plots_fit_an_a4_page(self):
         layout = self.measure(SERIES, width=A4_PRINTABLE_PX, height=1100, print_media=True)

@@ -48,8 +48,10 @@ ResultRow RatedRow(const Model &m, domain::Mode mode, bool uncertaintyAsked, boo
         case kResultStatus: cell = TextValue("rated"); continue;
         case kResultMessage: continue;
         case kResultWarnings: cell = CountValue(warnings); continue;
-        case kResultCopExpanded: {
-            const Value *cop = ValueAt(m, kResultColumns[kResultCop].Key(mode));
+        case kResultCopExpanded:
+        case kResultTotalEerExpanded: {
+            const std::size_t of = c == kResultCopExpanded ? kResultCop : kResultTotalEer;
+            const Value *cop = ValueAt(m, kResultColumns[of].Key(mode));
             if (cop != nullptr && cop->expanded) cell = NumberValue(*cop->expanded);
             continue;
         }
@@ -76,19 +78,22 @@ ResultRow RefusedRow(const std::string &input, const std::string &message, domai
 
 std::vector<ResultHeading> ResultHeadings(const std::vector<ResultRow> &rows)
 {
-    bool heating = false, cooling = false, uncertainty = false, steady = false;
+    bool heating = false, cooling = false, uncertainty = false, steady = false, total = false;
     for (const ResultRow &row : rows) {
         heating = heating || row.mode == domain::Mode::kHeating;
         cooling = cooling || row.mode == domain::Mode::kCooling;
         uncertainty = uncertainty || row.uncertaintyAsked;
         steady = steady || row.steadyAsked;
+        total = total || row.values[kResultTotalEer].kind != Value::Kind::kAbsent;
     }
     if (!heating && !cooling) heating = true; /* no logs: a heating series' header */
     std::vector<ResultHeading> headings;
     for (std::size_t c = 0; c < kResultColumnCount; ++c) {
         const ResultColumn &column = kResultColumns[c];
         if ((column.when == ResultColumn::When::kUncertainty && !uncertainty) ||
-            (column.when == ResultColumn::When::kSteady && !steady))
+            (column.when == ResultColumn::When::kSteady && !steady) ||
+            (column.when == ResultColumn::When::kTotal && !total) ||
+            (column.when == ResultColumn::When::kTotalUncertainty && !(total && uncertainty)))
             continue;
         if (!column.ByMode()) {
             headings.push_back({c, domain::Mode::kHeating, column.key.heating});

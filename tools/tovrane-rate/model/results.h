@@ -32,8 +32,12 @@ namespace tovrane::model {
 struct ResultColumn {
     domain::Said key;
     Value::Kind kind;
-    /* Only for a series whose logs asked for it: an uncertainty, a steady-state check. */
-    enum class When { kAlways, kUncertainty, kSteady } when;
+    /*
+     * Only for a series whose logs asked for it: an uncertainty, a steady-state
+     * check; the total cooling where a cooling log rated it (its outlet's
+     * moisture measured), and its uncertainty then.
+     */
+    enum class When { kAlways, kUncertainty, kSteady, kTotal, kTotalUncertainty } when;
     const char *Key(domain::Mode mode) const { return key.In(mode); }
     bool ByMode() const { return std::string(key.heating) != key.cooling; }
 };
@@ -50,6 +54,10 @@ inline constexpr ResultColumn kResultColumns[] = {
     {{"overall_cop", "overall_eer"}, Value::Kind::kNumber, ResultColumn::When::kAlways},
     {{"uncertainty.outputs.overall_cop.expanded", "uncertainty.outputs.overall_eer.expanded"}, Value::Kind::kNumber,
      ResultColumn::When::kUncertainty},
+    {{"total_cooling_energy_kwh", "total_cooling_energy_kwh"}, Value::Kind::kNumber, ResultColumn::When::kTotal},
+    {{"overall_total_eer", "overall_total_eer"}, Value::Kind::kNumber, ResultColumn::When::kTotal},
+    {{"uncertainty.outputs.overall_total_eer.expanded", "uncertainty.outputs.overall_total_eer.expanded"},
+     Value::Kind::kNumber, ResultColumn::When::kTotalUncertainty},
     {{"spread.inlet.mean", "spread.inlet.mean"}, Value::Kind::kNumber, ResultColumn::When::kAlways},
     {{"spread.outlet.mean", "spread.outlet.mean"}, Value::Kind::kNumber, ResultColumn::When::kAlways},
     {{"spread.humidity.mean", "spread.humidity.mean"}, Value::Kind::kNumber, ResultColumn::When::kAlways},
@@ -71,6 +79,9 @@ enum ResultColumnIndex : std::size_t {
     kResultElectricalEnergy,
     kResultCop,
     kResultCopExpanded,
+    kResultTotalEnergy,
+    kResultTotalEer,
+    kResultTotalEerExpanded,
     kResultInletMean,
     kResultOutletMean,
     kResultHumidityMean,
@@ -86,6 +97,7 @@ constexpr bool SameText(const char *a, const char *b)
 static_assert(SameText(kResultColumns[kResultRows].key.heating, "rows") &&
                   SameText(kResultColumns[kResultEnergy].key.cooling, "cooling_energy_kwh") &&
                   SameText(kResultColumns[kResultCop].key.heating, "overall_cop") &&
+                  SameText(kResultColumns[kResultTotalEer].key.cooling, "overall_total_eer") &&
                   SameText(kResultColumns[kResultInletMean].key.heating, "spread.inlet.mean") &&
                   SameText(kResultColumns[kResultAirflowMean].key.heating, "spread.airflow.mean") &&
                   SameText(kResultColumns[kResultWarnings].key.heating, "warnings") &&

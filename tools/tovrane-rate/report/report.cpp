@@ -111,16 +111,20 @@ std::string Unbroken(const std::string &full)
 /* A series' table for people: a column per figure, the mode's words where the series holds one mode. */
 std::string ResultsHtml(const std::vector<model::ResultRow> &rows)
 {
-    bool heating = false, cooling = false, uncertainty = false, steady = false;
+    bool heating = false, cooling = false, uncertainty = false, steady = false, total = false;
     for (const model::ResultRow &row : rows) {
         heating = heating || row.mode == domain::Mode::kHeating;
         cooling = cooling || row.mode == domain::Mode::kCooling;
         uncertainty = uncertainty || row.uncertaintyAsked;
         steady = steady || row.steadyAsked;
+        total = total || row.values[model::kResultTotalEer].kind != model::Value::Kind::kAbsent;
     }
     const bool mixed = heating && cooling;
     const char *energy = mixed ? "heat or cooling energy" : cooling ? "cooling energy" : "heat energy";
-    const char *cop = mixed ? "COP or EER" : cooling ? "EER" : "COP";
+    /* Beside a total, the EER named as the sensible one, as the summary names it. */
+    const char *cop = mixed ? (total ? "COP or EER on the sensible" : "COP or EER")
+                      : cooling ? (total ? "EER on the sensible" : "EER")
+                                : "COP";
     struct Column {
         std::size_t index;
         std::string label, unit;
@@ -130,11 +134,15 @@ std::string ResultsHtml(const std::vector<model::ResultRow> &rows)
                                    {model::kResultCoverage, "coverage", ""},
                                    {model::kResultEnergy, energy, "kWh"},
                                    {model::kResultElectricalEnergy, "electrical energy", "kWh"},
-                                   {model::kResultCop, cop, "W/W"},
-                                   {model::kResultInletMean, "mean inlet", "\xC2\xB0" "C"},
+                                   {model::kResultCop, cop, "W/W"}};
+    if (total) {
+        columns.push_back({model::kResultTotalEnergy, "total cooling energy", "kWh"});
+        columns.push_back({model::kResultTotalEer, "EER on the total", "W/W"});
+    }
+    columns.insert(columns.end(), {{model::kResultInletMean, "mean inlet", "\xC2\xB0" "C"},
                                    {model::kResultOutletMean, "mean outlet", "\xC2\xB0" "C"},
                                    {model::kResultHumidityMean, "mean humidity", "%"},
-                                   {model::kResultAirflowMean, "mean air flow", "m\xC2\xB3/h"}};
+                                   {model::kResultAirflowMean, "mean air flow", "m\xC2\xB3/h"}});
     if (steady) columns.push_back({model::kResultSteady, "steady-state check", ""});
     columns.push_back({model::kResultWarnings, "warnings", ""});
     std::string out = "<section>\n<h2>Results</h2>\n<table class=\"results\">\n<thead><tr><th scope=\"col\">log</th>";
@@ -142,7 +150,8 @@ std::string ResultsHtml(const std::vector<model::ResultRow> &rows)
     out += "<th scope=\"col\">status</th>";
     for (const Column &c : columns) {
         out += "<th scope=\"col\">" + EscapeHtml(c.label) + (c.unit.empty() ? "" : " (" + EscapeHtml(c.unit) + ")") +
-               (c.index == model::kResultCop && uncertainty ? " \xC2\xB1 U" : "") + "</th>";
+               ((c.index == model::kResultCop || c.index == model::kResultTotalEer) && uncertainty ? " \xC2\xB1 U" : "") +
+               "</th>";
     }
     out += "</tr></thead>\n<tbody>\n";
     model::Model people; /* numbers for people, as every page shows them */
@@ -159,8 +168,11 @@ std::string ResultsHtml(const std::vector<model::ResultRow> &rows)
         }
         for (const Column &c : columns) {
             model::Value v = row.values[c.index];
-            if (c.index == model::kResultCop && row.values[model::kResultCopExpanded].kind == model::Value::Kind::kNumber)
-                v.expanded = row.values[model::kResultCopExpanded].number;
+            const std::size_t u = c.index == model::kResultCop        ? model::kResultCopExpanded
+                                  : c.index == model::kResultTotalEer ? model::kResultTotalEerExpanded
+                                                                      : model::kResultColumnCount;
+            if (u < model::kResultColumnCount && row.values[u].kind == model::Value::Kind::kNumber)
+                v.expanded = row.values[u].number;
             out += Cell(model::PersonText(people, v), "value");
         }
         out += "</tr>\n";
