@@ -6,6 +6,7 @@
 #
 #   Tovrane-<version>-win32/          (win64 for the x64 build)
 #     bin/Tovrane.dll  bin/tovrane-rate.exe
+#     bin/zoneinfo/                   the compiled zones --time-zone reads
 #     include/tovrane.h  include/tovrane_module.h (the run-time loader)
 #     lib/libTovrane.dll.a            MinGW import library (-lTovrane)
 #     lib/libTovrane.a                the same, found by -lTovrane -static
@@ -51,6 +52,11 @@ install(FILES ${PROJECT_SOURCE_DIR}/LICENSE
 if(TARGET tovrane-rate)
   install(TARGETS tovrane-rate
     RUNTIME DESTINATION bin COMPONENT windows_package)
+  # The zones --time-zone reads, beside the tool (tools/tovrane-rate/CMakeLists.txt).
+  if(TOVRANE_ZONEINFO_BUNDLED)
+    install(DIRECTORY ${TOVRANE_ZONEINFO_BUNDLED}
+      DESTINATION bin COMPONENT windows_package)
+  endif()
 endif()
 
 # The package's README, with this build's version and platform.

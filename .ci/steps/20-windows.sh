@@ -14,6 +14,8 @@ need_i386
 # compared with, and the 32-bit Linux build among those platforms.
 need_packages g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix wine wine32:i386 wine64 llvm \
   clang lld libmpfr-dev g++-multilib
+# tzdata: the compiled zones the Windows tool ships beside itself (tools/tovrane-rate/CMakeLists.txt).
+need_packages tzdata
 
 # The base prefix the presets' pools of prefixes are copied from
 # (cmake/wine-pool.sh; each preset's tests start and stop their pool), with
@@ -46,9 +48,19 @@ want = {"bin/Tovrane.dll", "bin/tovrane-rate.exe", "include/tovrane.h", "include
         "lib/cmake/Tovrane/TovraneConfig.cmake", "lib/cmake/Tovrane/TovraneConfigVersion.cmake",
         "lib/cmake/Tovrane/TovraneTargets.cmake", "lib/cmake/Tovrane/TovraneTargets-relwithdebinfo.cmake",
         "LICENSE", "README.md"}
+# The zones --time-zone reads, beside the tool: the database's files without right/ and posix/.
+zones = {n for n in names if n.startswith("bin/zoneinfo/")}
+for needed in ("bin/zoneinfo/tzdata.zi", "bin/zoneinfo/Europe/Berlin", "bin/zoneinfo/Australia/Lord_Howe"):
+    if needed not in zones:
+        sys.exit("%s: no %s" % (sys.argv[1], needed))
+odd = sorted(n for n in zones if n.startswith(("bin/zoneinfo/right/", "bin/zoneinfo/posix/"))
+             or n == "bin/zoneinfo/localtime")
+if odd:
+    sys.exit("%s: zones it should not ship: %s" % (sys.argv[1], odd[:5]))
+names -= zones
 if names != want:
     sys.exit("%s: missing %s, extra %s" % (sys.argv[1], sorted(want - names), sorted(names - want)))
-print(sys.argv[1], "holds", ", ".join(sorted(names)))
+print(sys.argv[1], "holds", ", ".join(sorted(names)), "and", len(zones), "files of zoneinfo")
 EOF
   local unpacked=build/$preset/package-check
   rm -rf "$unpacked" && mkdir -p "$unpacked"
@@ -59,6 +71,19 @@ EOF
     --objdump "$triplet-objdump" --nm "$triplet-nm" --windres "$triplet-windres" \
     --msvc-import-library "${top[0]}/lib/msvc/Tovrane.lib" --readme "${top[0]}/README.md"
   sh tests/windows/package_consumers.sh "$preset" "${top[0]}" "build/$preset/package-consumers"
+  # The unpacked tool finds its zones beside itself: a log across a change of
+  # clocks rates to the Linux tool's bytes.
+  build default tovrane-rate
+  local log=tests/fixtures/logs/dst-end.csv kind
+  for kind in linux windows; do
+    local tool=(build/default/bin/tovrane-rate)
+    [[ $kind == windows ]] && tool=(cmake/wine-run.sh "${top[0]}/bin/tovrane-rate.exe")
+    env -u TZDIR "${tool[@]}" --csv "$log" --time-zone Europe/Berlin --period 1800 --output "$unpacked/$kind.rated.csv" \
+      --periods "$unpacked/$kind.periods.csv" 2>/dev/null
+  done
+  cmp "$unpacked/linux.rated.csv" "$unpacked/windows.rated.csv"
+  cmp "$unpacked/linux.periods.csv" "$unpacked/windows.periods.csv"
+  echo "the unpacked $preset tool rates $log in Europe/Berlin to the Linux tool's bytes"
 }
 
 build_windows() {

@@ -44,8 +44,19 @@ class Version(unittest.TestCase):
     def test_version_names_the_library_option(self):
         code, out, err = text_run("--library", harness.fixture("incomplete_module"), "--version")
         self.assertEqual(code, 2)
-        self.assertEqual(out, f"tovrane-rate {header_version()}\nmodule: none loadable\n")
+        self.assertEqual(out.splitlines()[:2], [f"tovrane-rate {header_version()}", "module: none loadable"])
+        self.assertTrue(out.splitlines()[2].startswith("time zones: "), out)
         self.assertIn("missing export GetAirRho", err)
+
+    def test_version_names_the_zone_database_and_its_version(self):
+        ws = harness.Workspace()
+        ws.write("zones/tzdata.zi", "# version 2031c\n# Rule ...\n")
+        ws.write("other/Europe/Berlin", "")
+        for folder, said in [("zones", "(version 2031c)"), ("other", "(version not known)")]:
+            with self.subTest(folder=folder):
+                code, out, err = text_run("--version", env=dict(os.environ, TZDIR=ws.path(folder)))
+                self.assertEqual(code, 0, err)
+                self.assertEqual(out.splitlines()[2], f"time zones: {ws.path(folder)} {said}")
 
 
 def c_maths_library():

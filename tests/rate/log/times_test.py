@@ -19,7 +19,12 @@ ROW = ",7,29.5,1850,400,9.5\n"
 
 
 def zone_database():
-    return not harness.WINDOWS and os.path.exists("/usr/share/zoneinfo/Europe/Berlin")
+    """Whether the tool has Europe/Berlin: the system's database, or the Windows tool's zoneinfo beside it (both
+    the build machine's, which the tests read as the host's)."""
+    if not os.path.exists("/usr/share/zoneinfo/Europe/Berlin"):
+        return False
+    return not harness.WINDOWS or os.path.exists(os.path.join(os.path.dirname(harness.RATE), "zoneinfo",
+                                                              "Europe", "Berlin"))
 
 
 def berlin_by_the_logs_order(local):
@@ -296,8 +301,7 @@ class Zones(PeriodStarts):
         code, _, err = run("--csv", "-", "--time-zone", "Mars/Olympus", stdin=HEAD)
         self.assertEqual(code, 2)
         self.assertIn("option '--time-zone': value 'Mars/Olympus'", err)
-        self.assertIn(("the Windows build has no time zone database" if harness.WINDOWS
-                       else "is not a zone of the system's time zone database"), err)
+        self.assertIn("is not a zone of the time zone database", err)
         code, _, err = run("--csv", "-", "--time-zone", "../etc/passwd", stdin=HEAD)
         self.assertEqual(code, 2)
         self.assertIn("is not a zone name such as Europe/Berlin", err)

@@ -12,6 +12,7 @@
 #else
 #  include <sched.h>
 #  include <sys/stat.h>
+#  include <unistd.h>
 #endif
 
 #include <thread>
@@ -55,6 +56,24 @@ int RemoveFile(const std::string &path)
 {
     const std::wstring widePath = WidePath(path);
     return !widePath.empty() && DeleteFileW(widePath.c_str()) ? 0 : -1;
+}
+
+std::string ProgramFolder()
+{
+    std::wstring name(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD n = GetModuleFileNameW(nullptr, name.data(), static_cast<DWORD>(name.size()));
+        if (n == 0) return "";
+        if (n < name.size()) {
+            name.resize(n);
+            break;
+        }
+        if (name.size() >= 32768) return ""; /* beyond the longest path Windows has */
+        name.resize(name.size() * 2);
+    }
+    const std::size_t slash = name.find_last_of(L"\\/");
+    if (slash == std::wstring::npos) return "";
+    return Utf8Path(name.data(), slash);
 }
 
 namespace {
@@ -161,6 +180,20 @@ bool IsFolder(const std::string &path)
 }
 
 int RemoveFile(const std::string &path) { return std::remove(path.c_str()); }
+
+std::string ProgramFolder()
+{
+#if defined(__linux__)
+    char name[4096];
+    const ssize_t n = readlink("/proc/self/exe", name, sizeof name);
+    if (n <= 0 || static_cast<std::size_t>(n) == sizeof name) return "";
+    const std::string path(name, static_cast<std::size_t>(n));
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? "" : path.substr(0, slash);
+#else
+    return "";
+#endif
+}
 
 void UseUtf8Console() {}
 

@@ -48,6 +48,12 @@ void UseUtf8Console();
  */
 void WriteMessage(std::FILE *stream, const std::string &text);
 
+/*
+ * The folder of the running program, UTF-8, without a trailing separator;
+ * "" where it cannot be told. On Windows from the module's own file name.
+ */
+std::string ProgramFolder();
+
 /* The processors this process may run on (its affinity where the system has one); at least 1. */
 unsigned UsableProcessors();
 

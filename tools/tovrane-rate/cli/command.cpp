@@ -19,6 +19,7 @@
 #include "run_model.h"
 #include "series.h"
 #include "steady_model.h"
+#include "time_zone.h"
 #include "tovrane_module.h"
 
 namespace tovrane::cli {
@@ -141,12 +142,16 @@ int RateCsv(const Module &module, const plan::Plan &plan, const char *toolVersio
     return 0;
 }
 
-/* --version: this program's version and the module file the options select
+/* --version: this program's version, the module file the options select and the zones' database
  * (standard output is checked on the way out, as for every command). */
 int PrintVersion(const tovrane::Module &module, bool loaded, const std::string &error, const char *toolVersion)
 {
     std::printf("tovrane-rate %s\n", toolVersion);
     std::printf("module: %s\n", loaded ? module.FilePath().c_str() : "none loadable");
+    const std::string zones = log::ZoneDatabaseFolder();
+    const std::string zonesVersion = log::ZoneDatabaseVersion(zones);
+    std::printf("time zones: %s (%s)\n", zones.c_str(),
+                zonesVersion.empty() ? "version not known" : ("version " + zonesVersion).c_str());
     if (!loaded) {
         std::fflush(stdout); /* the two lines first, then why; a write error is reported on exit */
         Say(error);

@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <utility>
 
 #include "calendar.h"
+#include "platform_paths.h"
 
 namespace tovrane::log {
 
@@ -174,6 +176,51 @@ const char *ParseRule(const std::string &text, TimeZone::Rule *rule)
 
 } // namespace
 
+namespace {
+
+/* Where the database is not there, what reads a log's times without it. */
+std::string WithoutTheDatabase()
+{
+#if defined(_WIN32)
+    return " (the zoneinfo folder beside tovrane-rate.exe, or TZDIR; or give the log's times with their UTC offset, "
+           "e.g. 2026-03-14T09:30:00+01:00, or --time-zone UTC)";
+#else
+    return "";
+#endif
+}
+
+} // namespace
+
+std::string ZoneDatabaseFolder()
+{
+    const char *dir = std::getenv("TZDIR");
+    if (dir != nullptr && *dir != '\0') return dir;
+#if defined(_WIN32)
+    /* The Windows package ships the compiled zone files of the machine it was built on beside the tool. */
+    return base::ProgramFolder() + "\\zoneinfo";
+#else
+    return "/usr/share/zoneinfo";
+#endif
+}
+
+std::string ZoneDatabaseVersion(const std::string &folder)
+{
+    /* tzdata.zi, the database's text form zic reads, opens with "# version 2025b". */
+    std::FILE *f = base::OpenFile(folder + "/tzdata.zi", "rb");
+    if (f == nullptr) return "";
+    char line[64] = {};
+    const bool read = std::fgets(line, sizeof line, f) != nullptr;
+    std::fclose(f);
+    const char *prefix = "# version ";
+    if (!read || std::strncmp(line, prefix, std::strlen(prefix)) != 0) return "";
+    std::string version(line + std::strlen(prefix));
+    while (!version.empty() && (version.back() == '\n' || version.back() == '\r')) version.pop_back();
+    for (const char c : version) {
+        if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '-')) return "";
+    }
+    return version;
+}
+
 std::shared_ptr<const TimeZone> TimeZone::Load(const std::string &name, std::string *why)
 {
     if (!PlainZoneName(name)) {
@@ -186,18 +233,13 @@ std::shared_ptr<const TimeZone> TimeZone::Load(const std::string &name, std::str
         utc->name_ = name;
         return utc;
     }
-#if defined(_WIN32)
-    /* The reading below stays compiled, so that both builds keep it whole. */
-    *why = "cannot be read: the Windows build has no time zone database (give the log's times with their UTC "
-           "offset, e.g. 2026-03-14T09:30:00+01:00, or --time-zone UTC)";
-    return nullptr;
-#endif
-    const char *dir = std::getenv("TZDIR");
-    const std::string folder = dir != nullptr && *dir != '\0' ? dir : "/usr/share/zoneinfo";
+    const std::string folder = ZoneDatabaseFolder();
     const std::string path = folder + "/" + name;
-    std::FILE *f = std::fopen(path.c_str(), "rb");
+    std::FILE *f = base::OpenFile(path, "rb");
     if (f == nullptr) {
-        *why = "is not a zone of the system's time zone database (" + path + ")";
+        *why = (base::IsFolder(folder) ? "is not a zone of the time zone database (" + path + ")"
+                                       : "cannot be read: there is no time zone database at " + folder) +
+               WithoutTheDatabase();
         return nullptr;
     }
     std::vector<unsigned char> data;

@@ -1,10 +1,11 @@
 /*
- * time_zone.h - a zone of the system's time zone database (--time-zone
+ * time_zone.h - a zone of the time zone database (--time-zone
  * Europe/Berlin): the UTC offset at an instant, and the instants a local
  * time may be. Read from the compiled zone files (TZif, as zic writes them
  * under /usr/share/zoneinfo, or $TZDIR): the transitions they list, then
- * the POSIX rule of their footer for the years after. The Windows build has
- * no such database and refuses any zone but UTC (times there need an offset).
+ * the POSIX rule of their footer for the years after. The Windows build
+ * reads the zone files its package ships in the zoneinfo folder beside the
+ * tool (TZDIR names another on either).
  */
 #ifndef TOVRANE_RATE_TIME_ZONE_H
 #define TOVRANE_RATE_TIME_ZONE_H
@@ -17,9 +18,15 @@
 
 namespace tovrane::log {
 
+/* The folder the zones are read from: $TZDIR, else /usr/share/zoneinfo (Windows: zoneinfo beside the tool). */
+std::string ZoneDatabaseFolder();
+
+/* The database's version in folder ("2025b", from its tzdata.zi), or "" where it does not say. */
+std::string ZoneDatabaseVersion(const std::string &folder);
+
 class TimeZone {
 public:
-    /* The zone named name, or nullptr and *why ("is not a zone of /usr/share/zoneinfo"). */
+    /* The zone named name, or nullptr and *why ("is not a zone of the time zone database (PATH)"). */
     static std::shared_ptr<const TimeZone> Load(const std::string &name, std::string *why);
 
     /*

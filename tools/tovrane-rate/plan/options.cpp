@@ -508,9 +508,10 @@ std::vector<Option> MakeTable()
                            "may follow) %p %b %z, e.g. '%m/%d/%Y %I:%M:%S %p'",
                            Needs::kLog, Group::kGeneral, ReadTimeFormat));
     table.push_back(Valued("time-zone", "ZONE",
-                           "times without an offset (and --from, --to) are in ZONE of the system's zone database, "
-                           "e.g. Europe/Berlin: a repeated hour in the log's order, a skipped one refused (default: "
-                           "UTC; not in the Windows build)",
+                           "times without an offset (and --from, --to) are in ZONE of the zone database (the "
+                           "system's, or the zoneinfo folder beside the Windows tool; $TZDIR names another; "
+                           "--version says which), e.g. Europe/Berlin: a repeated hour in the log's order, a "
+                           "skipped one refused (default: UTC)",
                            Needs::kLog, Group::kGeneral, ReadTimeZone));
     table.push_back(Flag("skip-bad-rows", '\0',
                          "report a row that cannot be rated on standard error and go on (default: stop at it)",
