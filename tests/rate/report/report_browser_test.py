@@ -252,7 +252,8 @@ class SeriesPage(ExamplePage):
             per_unit = plot["height"] / (plot["yTo"] - plot["yFrom"])
             self.assertAlmostEqual(run_["bar"]["height"], 2 * run_["expanded"] * per_unit, delta=0.3)
             self.assertIn(run_["input"], run_["title"])
-            self.assertIn("EER" if run_["input"].endswith("C35.csv") else "COP", run_["title"])
+            # Beside the EER on the total in the table, the plot's is named the one on the sensible.
+            self.assertIn("EER on the sensible" if run_["input"].endswith("C35.csv") else "COP", run_["title"])
             page = os.path.join(os.path.dirname(self.page), run_["href"])
             self.assertTrue(os.path.isfile(page), run_["href"])
         self.assertEqual(sorted(layout["names"]), sorted(os.path.basename(log) for log in self.logs))

@@ -33,13 +33,19 @@ std::string Mark(const Point &p, double x, double y)
            kHeatingColour + "\" stroke-width=\"2\"/>";
 }
 
+/*
+ * The plot's EER: the one on the sensible cooling, named so where a log of
+ * the series rates its total too (the table shows the EER on the total).
+ */
+std::string EerName(bool total) { return total ? "EER on the sensible" : "EER"; }
+
 /* What a person reads on hover: the log, its figure with its U, at its mean inlet temperature. */
-std::string Hover(const Point &p)
+std::string Hover(const Point &p, bool total)
 {
     const bool cooling = p.row->mode == domain::Mode::kCooling;
     const std::string figure = std::isfinite(p.expanded) ? base::WithExpanded(p.cop, p.expanded)
                                                          : base::ForPerson(p.cop);
-    return p.row->values[model::kResultInput].text + ": " + (cooling ? "EER " : "COP ") + figure +
+    return p.row->values[model::kResultInput].text + ": " + (cooling ? EerName(total) + " " : "COP ") + figure +
            " W/W at a mean inlet temperature of " + base::ForPerson(p.inlet) + " \xC2\xB0" "C";
 }
 
@@ -50,8 +56,9 @@ std::string PageLink(const std::string &page) { return EscapeHtml(page, 4 * kLon
 std::string RenderSeriesPlot(const std::vector<model::ResultRow> &rows)
 {
     std::vector<Point> points;
-    bool heating = false, cooling = false, bars = false;
+    bool heating = false, cooling = false, bars = false, total = false;
     for (const model::ResultRow &row : rows) {
+        total = total || row.values[model::kResultTotalEer].kind == model::Value::Kind::kNumber;
         const model::Value &inlet = row.values[model::kResultInletMean];
         const model::Value &cop = row.values[model::kResultCop];
         if (!row.Rated() || inlet.kind != model::Value::Kind::kNumber || cop.kind != model::Value::Kind::kNumber ||
@@ -78,7 +85,9 @@ std::string RenderSeriesPlot(const std::vector<model::ResultRow> &rows)
     const double right = kLeft + kPlotColumns, bottom = kTop + kSeriesPlotHeight;
     const auto X = [&](double v) { return kLeft + (v - xs.from) / (xs.to - xs.from) * kPlotColumns; };
     const auto Y = [&](double v) { return kTop + (ys.to - v) / (ys.to - ys.from) * kSeriesPlotHeight; };
-    const std::string figure = heating && cooling ? "COP (heating) and EER (cooling)" : cooling ? "EER" : "COP";
+    const std::string figure = heating && cooling ? "COP (heating) and " + EerName(total) + " (cooling)"
+                               : cooling          ? EerName(total)
+                                                  : "COP";
     std::string svg = "<svg viewBox=\"0 0 " + std::to_string(kWidth) + " " + std::to_string(kSeriesHeight) +
                       "\" width=\"" + std::to_string(kWidth) + "\" height=\"" + std::to_string(kSeriesHeight) +
                       "\" role=\"img\" aria-labelledby=\"series-title series-desc\"" +
@@ -122,7 +131,7 @@ std::string RenderSeriesPlot(const std::vector<model::ResultRow> &rows)
     if (cooling) {
         legend.push_back({"<rect x=\"8\" y=\"-4\" width=\"8\" height=\"8\" fill=\"" + std::string(kCoolingColour) +
                               "\"/>",
-                          "cooling: EER"});
+                          "cooling: " + EerName(total)});
     }
     if (bars) legend.push_back({LineSample(Attr("stroke", "#333") + Attr("stroke-width", "1.5")), "\xC2\xB1 U"});
     svg += Legend(legend);
@@ -152,7 +161,7 @@ std::string RenderSeriesPlot(const std::vector<model::ResultRow> &rows)
         std::string mark = "<g class=\"run\"" + Attr("data-input", EscapeHtml(p.row->values[model::kResultInput].text)) +
                            Attr("data-inlet", base::Shortest(p.inlet)) + Attr("data-cop", base::Shortest(p.cop)) +
                            (std::isfinite(p.expanded) ? Attr("data-expanded", base::Shortest(p.expanded)) : "") +
-                           "><title>" + EscapeHtml(Hover(p), 4 * kLongestText) + "</title>";
+                           "><title>" + EscapeHtml(Hover(p, total), 4 * kLongestText) + "</title>";
         if (std::isfinite(p.expanded)) {
             const double top = Y(p.cop + p.expanded), low = Y(p.cop - p.expanded);
             mark += "<path class=\"error-bar\" d=\"M" + Pixels(x) + " " + Pixels(top) + "V" + Pixels(low) + "M" +
