@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "numbers.h"
+#include "page_model.h"
 #include "report_drawing.h"
 #include "report_plots.h"
 #include "series_page.h"
@@ -66,7 +67,7 @@ std::string SectionHtml(const model::Model &m, const model::Section &section)
     std::string rows;
     for (const model::Line &line : section.lines) {
         if (!model::ShownToPeople(line) || line.key == "input" || line.key == "module") continue;
-        const std::string unit = model::UnitShown(line) ? " " + line.unit : "";
+        const std::string unit = model::UnitShown(line) ? " " + model::PersonUnit(m, line) : "";
         rows += "<tr><th scope=\"row\">" + EscapeHtml(line.label) + "</th>" +
                 Cell(model::PersonText(m, line.value) + unit, "value") + "</tr>\n";
     }
@@ -217,8 +218,8 @@ std::string Page(const model::Model &m)
                        "<meta name=\"generator\" content=\"tovrane-rate " + EscapeHtml(in.toolVersion) + "\">\n"
                        "<title>Run " + EscapeHtml(in.input) + ": rating and plots</title>\n<style>" +
                        kStyle + "</style>\n</head>\n<body>\n";
-    page += "<header>\n<h1>Run " + EscapeHtml(in.input) + "</h1>\n<p>" + EscapeHtml(m.headline) + "</p>\n</header>\n";
-    page += "<main class=\"layout\">\n<div class=\"plots\">\n" + (m.plots ? RenderPlots(*m.plots) : "") + "</div>\n";
+    page += "<header>\n<h1>Run " + EscapeHtml(in.input) + "</h1>\n<p>" + EscapeHtml(model::Headline(m)) + "</p>\n</header>\n";
+    page += "<main class=\"layout\">\n<div class=\"plots\">\n" + (m.plots ? RenderPlots(*m.plots, m.display) : "") + "</div>\n";
     page += "<aside class=\"rating\">\n";
     for (const model::Section &section : m.sections) page += SectionHtml(m, section);
     page += "<section>\n<h2>How this page was made</h2>\n<table>\n";
