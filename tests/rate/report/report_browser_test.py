@@ -270,6 +270,45 @@ class SeriesPage(ExamplePage):
     test_dense_series_are_named_clear_of_the_lines = None
 
 
+class UsUnitsPage(unittest.TestCase):
+    """A cooling run's page in US units (--display-units us), as the browser lays it out: its plots and
+    their text, the labels clear of the lines, and the rating beside them in its units."""
+
+    measure = ExamplePage.measure
+
+    @classmethod
+    def setUpClass(cls):
+        cls.ws = harness.Workspace()
+        cls.page = cls.ws.path("cooling.report.html")
+        code, _, err = run("--csv", harness.fixture_log("cooling-moist.csv"), "--mode", "cooling",
+                           "--display-units", "us", "--u-inlet", "0.1", "--output", os.devnull, "--report", cls.page)
+        assert code == 0, err
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.ws.cleanup()
+
+    def test_the_plots_and_their_units_are_laid_out(self):
+        layout = self.measure()
+        self.assertLessEqual(layout["page"]["width"], layout["page"]["view"], "the page scrolls sideways")
+        for plot in layout["plots"]:
+            self.assertGreater(plot["width"], 500, plot["id"])
+            self.assertTrue(plot["lines"], plot["id"])
+            for line in plot["lines"]:
+                self.assertGreater(line["width"], 100, f"{plot['id']} {line['series']}")
+            self.assertTrue(all(length > 0 for length in plot["texts"]), f"{plot['id']}: text without width")
+        dom = headless_chromium.dump_dom(CHROMIUM, self.page)
+        for shown in ("temperature, \u00b0F", "air flow, cfm", "EER, Btu/(W\u00b7h)", "overall EER on the total",
+                      " Btu/h</td>", " Btu</td>", "\u00b0F</td>"):
+            self.assertIn(shown, dom)
+
+    def test_labels_on_the_plots_are_clear_of_the_lines_and_each_other(self):
+        labels = self.measure(LABELS)
+        self.assertEqual([label["text"] for label in labels if label["plot"] == "plot-cop"], ["overall 9.36"])
+        for label in labels:
+            self.assertEqual(label["hits"], [], f"{label['plot']}: '{label['text']}' covers them")
+
+
 if __name__ == "__main__":
     harness.read_arguments()
     CHROMIUM = headless_chromium.find()
