@@ -307,6 +307,9 @@ class DisplayUnits(harness.ToolTest):
         self.assertEqual(row[:3], ["\u00b0F", harness.for_person(in_us("temperature", check["reference"])[0]), "set"])
         self.assertEqual(row[-2:], [harness.for_person(in_us("difference", check["tolerance"])[0]), "pass"])
         self.assertEqual(harness.for_person(in_us("difference", check["tolerance"])[0]), "0.9")
+        # The budget's working figures stay in SI, and its heading says so where the others are not.
+        self.assertIn("\nUncertainty budget of the overall EER (in SI units)\n", us["text"])
+        self.assertIn("\nUncertainty budget of the overall EER\n", si["text"])
 
     def test_a_shown_figure_table_of_a_small_cooling_log(self):
         """What a person reads, SI beside US: the figures as shown, their units named."""
@@ -374,6 +377,8 @@ class DisplayUnits(harness.ToolTest):
             self.assertEqual(line(si_text, label), f"{si_shown} {unit}{k}", label)
             us_value, us_u, us_unit = in_us(measure, float(value), u)
             self.assertEqual(line(us_text, label), f"{shown(us_value, us_u)} {us_unit or unit}{k}", label)
+        self.assertIn("\nUncertainty budget of the EER (standard uncertainties in SI units; ", us_text)
+        self.assertIn("\nUncertainty budget of the EER (standard uncertainties; ", si_text)
         # A heating point's COP stays W/W; its heat power is in Btu/h.
         _, heating, _ = run("--display-units", "us")
         self.assertRegex(heating, r"\nCOP +3\.358 W/W\n")

@@ -496,6 +496,7 @@ class DisplayUnits(SeriesChecks):
         # The headline and the rating beside the plots name the units.
         self.assertRegex(page, r"<p>900 rows rated, 0 s to 8990 s; overall EER [\d.]+ Btu/\(W\u00b7h\)</p>")
         self.assertRegex(page, r'<th scope="row">mean cooling power</th><td class="value">\d+ Btu/h</td>')
+        self.assertIn("the JSON summary has them in full, in SI units", page)
 
 
 class Uncertainty(ReportRun):

@@ -227,6 +227,7 @@ void AddUncertainty(Model *m, const uncertainty::Budget *budget)
     /* In a log the inputs' values vary by row: no value column. */
     const std::vector<Row> rows = BudgetRows(b, !b.systematic);
     Table table{"Uncertainty budget of the " + std::string(b.outputs[b.budgetOutput].label), rows.front(), {}};
+    table.inToolUnits = true;
     for (std::size_t i = 1; i < rows.size(); ++i) {
         std::vector<Line> cells;
         for (const std::string &cell : rows[i]) cells.push_back({"", "", TextValue(cell), ""});
@@ -498,6 +499,21 @@ bool UnitShown(const Line &line)
            (kind == Value::Kind::kNumber || kind == Value::Kind::kCount || kind == Value::Kind::kTime);
 }
 
+namespace {
+
+/* What a budget's heading adds where the display's units are not the tool's: its working figures are. */
+const char *InToolUnits(const Model &m)
+{
+    return m.display == domain::DisplayUnits::kSi ? "" : " (in SI units)";
+}
+
+} // namespace
+
+std::string TableTitle(const Model &m, const Table &table)
+{
+    return table.title + (table.inToolUnits ? InToolUnits(m) : "");
+}
+
 bool ShownToPeople(const Line &line)
 {
     return !line.label.empty() && (line.value.kind != Value::Kind::kAbsent || !line.value.forPerson.empty());
@@ -524,7 +540,7 @@ std::string PointText(const Model &m)
                  (line.note.empty() ? "" : " (" + line.note + ")") + "\n";
         }
     }
-    if (m.budget) t += PointBudgetText(*m.budget);
+    if (m.budget) t += PointBudgetText(*m.budget, m.display != domain::DisplayUnits::kSi);
     return t;
 }
 
@@ -552,7 +568,7 @@ std::string Text(const Model &m)
             for (std::string &cell : row) cell = base::Escaped(cell);
             rows.push_back(row);
         }
-        t += table.title + "\n" + TextTable(rows, "  ");
+        t += TableTitle(m, table) + "\n" + TextTable(rows, "  ");
     }
     return t;
 }

@@ -135,6 +135,7 @@ struct Table {
     std::vector<std::string> header;
     std::vector<std::vector<Line>> rows;
     bool forPeople = true; /* false: in the JSON only (a spread over no rows) */
+    bool inToolUnits = false; /* its cells are text in the tool's units whatever the display (a budget) */
 };
 
 /* A tolerance about its reference (steady.h), drawn on the plot of its series over the rated window. */
@@ -211,6 +212,9 @@ std::string PersonUnit(const Model &model, const Line &line);
 
 /* A table's row as a person reads it: its cells under the header. */
 std::vector<std::string> PersonRow(const Model &model, const Table &table, const std::vector<Line> &cells);
+
+/* A table's title as a person reads it: one in the tool's units says so in other display units. */
+std::string TableTitle(const Model &model, const Table &table);
 
 /* Whether a person sees the line at all (an absent value without words, or a line without a label, for programs only, is left out). */
 bool ShownToPeople(const Line &line);

@@ -77,7 +77,7 @@ std::string SectionHtml(const model::Model &m, const model::Section &section)
 
 std::string TableHtml(const model::Model &m, const model::Table &table)
 {
-    std::string out = "<section>\n<h2>" + EscapeHtml(table.title) + "</h2>\n<table>\n<thead><tr>";
+    std::string out = "<section>\n<h2>" + EscapeHtml(model::TableTitle(m, table)) + "</h2>\n<table>\n<thead><tr>";
     for (const auto &h : table.header) out += "<th scope=\"col\">" + EscapeHtml(h) + "</th>";
     out += "</tr></thead>\n<tbody>\n";
     for (const auto &cells : table.rows) {
@@ -227,10 +227,12 @@ std::string Page(const model::Model &m)
     page += "<tr><th scope=\"row\">module</th><td><code>" + Unbroken(in.moduleFile) + "</code></td></tr>\n";
     page += "<tr><th scope=\"row\">tool</th><td>tovrane-rate " + EscapeHtml(in.toolVersion) + "</td></tr>\n";
     page += "<tr><th scope=\"row\">command</th><td><code>" + Unbroken(in.commandLine) + "</code></td></tr>\n";
-    page +=
-        "</table>\n<p class=\"note\">Each pixel column of a plot spans the smallest to the largest value of "
-        "the rows that fall in it, so a single-row spike still shows. Numbers beside the plots are "
-        "rounded for reading (the JSON summary has them in full); tick labels are rounded further.</p>\n</section>\n";
+    /* In other display units, the JSON's numbers are not the page's: it says in which. */
+    const std::string inFull = m.display == domain::DisplayUnits::kSi ? "in full" : "in full, in SI units";
+    page += "</table>\n<p class=\"note\">Each pixel column of a plot spans the smallest to the largest value of "
+            "the rows that fall in it, so a single-row spike still shows. Numbers beside the plots are "
+            "rounded for reading (the JSON summary has them " +
+            inFull + "); tick labels are rounded further.</p>\n</section>\n";
     page += "</aside>\n</main>\n";
     std::string tables;
     for (const model::Table &table : m.tables) {
