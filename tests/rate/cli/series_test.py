@@ -147,6 +147,26 @@ class Series(harness.ToolTest):
         _, rows = results_of(out)
         self.assertEqual([r["status"] for r in rows], ["rated", "rated", "refused", "rated"])
 
+    def test_display_units_reach_each_logs_page_and_leave_the_results_as_they_are(self):
+        logs = [self.ws.write("runs/C27.csv", log_text(27, 14.5)), self.ws.write("runs/C30.csv", log_text(30, 16))]
+        outputs = {}
+        for units in ("si", "us"):
+            out_dir = os.path.join(self.ws.dir, units)
+            os.mkdir(out_dir)
+            code, out, err = harness.run("--csv", *logs, "--mode", "cooling", "--output-dir", out_dir,
+                                         "--display-units", units)
+            self.assertEqual(code, 0, err)
+            outputs[units] = out, {name: self.ws.read(os.path.join(units, name)) for name in os.listdir(out_dir)}
+        (si_results, si), (us_results, us) = outputs["si"], outputs["us"]
+        self.assertEqual(us_results, si_results)
+        self.assertEqual(sorted(us), sorted(si))
+        for name in ("C27", "C30"):
+            self.assertEqual(us[f"{name}.rated.csv"], si[f"{name}.rated.csv"])
+            self.assertEqual(us[f"{name}.periods.csv"], si[f"{name}.periods.csv"])
+            self.assertIn('"display_units": "us"', us[f"{name}.summary.json"])
+            self.assertRegex(us[f"{name}.report.html"], r"; overall EER [\d.]+ Btu/\(W\u00b7h\)</p>")
+            self.assertRegex(si[f"{name}.report.html"], r"; overall EER [\d.]+ W/W</p>")
+
     def test_any_number_of_jobs_gives_the_same_bytes(self):
         logs = [self.ws.write(f"runs/L{i:02}.csv", log_text(7 - i, 30 - i, rows=20 + 7 * i)) for i in range(9)]
         logs.insert(4, self.ws.write("runs/broken.csv", HEADER + "0,7,30,1850,400,9,40\n10,7,warm,1850,400,9,40\n"))
