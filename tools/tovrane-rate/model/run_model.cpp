@@ -441,8 +441,8 @@ domain::Displayed Shown(const Model &m, const Value &v, const std::string &unit)
     return domain::ForDisplay(m.display, v.measure, v.number, v.expanded ? *v.expanded : NAN, unit.c_str());
 }
 
-/* Whether the display shows a number other than in the tool's unit. */
-bool Converted(const Model &m, const Value &v)
+/* Whether the display shows a number in other units than the tool's. */
+bool InOtherUnits(const Model &m, const Value &v)
 {
     return m.display != domain::DisplayUnits::kSi && v.measure != domain::Measure::kNone;
 }
@@ -455,7 +455,7 @@ std::string PersonText(const Model &m, const Value &v)
     switch (v.kind) {
     case Value::Kind::kAbsent: return "";
     case Value::Kind::kNumber: {
-        if (v.asGiven && !Converted(m, v)) return base::Shortest(v.number);
+        if (v.asGiven && !InOtherUnits(m, v)) return base::Shortest(v.number);
         const domain::Displayed shown = Shown(m, v, "");
         return v.expanded ? base::WithExpanded(shown.value, shown.expanded) : base::ForPerson(shown.value);
     }
@@ -470,7 +470,7 @@ std::string PersonText(const Model &m, const Value &v)
 
 std::string PersonUnit(const Model &m, const Line &line)
 {
-    if (line.value.kind != Value::Kind::kNumber || !Converted(m, line.value)) return line.unit;
+    if (line.value.kind != Value::Kind::kNumber || !InOtherUnits(m, line.value)) return line.unit;
     return Shown(m, line.value, line.unit).unit;
 }
 
@@ -499,19 +499,11 @@ bool UnitShown(const Line &line)
            (kind == Value::Kind::kNumber || kind == Value::Kind::kCount || kind == Value::Kind::kTime);
 }
 
-namespace {
-
-/* What a budget's heading adds where the display's units are not the tool's: its working figures are. */
-const char *InToolUnits(const Model &m)
-{
-    return m.display == domain::DisplayUnits::kSi ? "" : " (in SI units)";
-}
-
-} // namespace
-
 std::string TableTitle(const Model &m, const Table &table)
 {
-    return table.title + (table.inToolUnits ? InToolUnits(m) : "");
+    /* Where the display's units are not the tool's, a table of working figures in the tool's says so. */
+    const bool named = table.inToolUnits && m.display != domain::DisplayUnits::kSi;
+    return table.title + (named ? " (in SI units)" : "");
 }
 
 bool ShownToPeople(const Line &line)

@@ -111,10 +111,16 @@ struct ValueAxis {
     {
         return domain::ForDisplay(display, measure, value, NAN, "").value * factor;
     }
-    /* The pixel row of a value in the axis' unit (a tick's). */
+    /* The pixel row of a value in the axis' unit. */
     double YOfShown(double shown) const { return kTop + (scale.to - shown) / (scale.to - scale.from) * kPlotHeight; }
     /* The pixel row of a value of the series. */
     double Y(double value) const { return YOfShown(Shown(value)); }
+    /* The pixel row of a tick: in the tool's units as the series' value it stands for, as it always was. */
+    double YOfTick(double tick) const
+    {
+        const bool converted = display != domain::DisplayUnits::kSi && measure != domain::Measure::kNone;
+        return converted ? YOfShown(tick) : Y(tick / factor);
+    }
 };
 
 std::string StyleAttrs(const Style &s, const char *width)
@@ -363,7 +369,7 @@ void GridAndTicks(const Frame &f, const ValueAxis &axis, Layers *l)
 {
     const double right = kLeft + kPlotColumns, bottom = kTop + kPlotHeight;
     for (const auto &t : axis.scale.ticks) {
-        const double y = axis.YOfShown(t.value);
+        const double y = axis.YOfTick(t.value);
         l->grid += HLine(kLeft, right, y, Attr("stroke", t.value == 0.0 ? "#666" : "#d8d8d8"), "grid");
         l->labels += Text(kLeft - 6, y + 4, "end", t.label);
     }
