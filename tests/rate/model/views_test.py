@@ -381,8 +381,8 @@ class DisplayUnits(harness.ToolTest):
         self.assertIn("\nUncertainty budget of the EER (standard uncertainties; ", si_text)
         # A heating point's COP stays W/W; its heat power is in Btu/h.
         _, heating, _ = run("--display-units", "us")
-        self.assertRegex(heating, r"\nCOP +3\.358 W/W\n")
-        self.assertRegex(heating, r"\nHeat power +17130 Btu/h\n")
+        self.assertEqual(line(heating, "COP"), "3.358 W/W")
+        self.assertEqual(line(heating, "Heat power"), "17130 Btu/h")
 
 
 if __name__ == "__main__":
