@@ -209,6 +209,9 @@ document.body.appendChild(pre);
 class SeriesPage(ExamplePage):
     """The page of a series of four rating points, three heating and one cooling, with uncertainties."""
 
+    OPTIONS = ()
+    TOTAL_HEADING = "EER on the total (W/W) \u00b1 U"
+
     @classmethod
     def setUpClass(cls):
         cls.ws = harness.Workspace()
@@ -225,7 +228,7 @@ class SeriesPage(ExamplePage):
         cls.page = cls.ws.path("series.html")
         code, _, err = run("--csv", *cls.logs, "--mode", f"{cls.logs[3]}=cooling", "--u-inlet", "0.1", "--u-outlet",
                            "0.1", "--u-airflow", "2%", "--output-dir", cls.ws.path("pages"), "--report", cls.page,
-                           "--results", cls.ws.path("series.csv"))
+                           "--results", cls.ws.path("series.csv"), *cls.OPTIONS)
         assert code == 0, err
 
     def test_screenshot_is_not_blank(self):
@@ -258,7 +261,7 @@ class SeriesPage(ExamplePage):
             self.assertTrue(os.path.isfile(page), run_["href"])
         self.assertEqual(sorted(layout["names"]), sorted(os.path.basename(log) for log in self.logs))
         self.assertEqual(layout["links"], [r["href"] for r in layout["runs"]])
-        self.assertIn("EER on the total (W/W) \u00b1 U", layout["headings"])
+        self.assertIn(self.TOTAL_HEADING, layout["headings"])
 
     def test_printed_the_plots_fit_an_a4_page(self):
         layout = self.measure(SERIES, width=A4_PRINTABLE_PX, height=1100, print_media=True)
@@ -268,6 +271,14 @@ class SeriesPage(ExamplePage):
     test_plots_are_laid_out = None
     test_labels_on_the_plots_are_clear_of_the_lines_and_each_other = None
     test_dense_series_are_named_clear_of_the_lines = None
+
+
+class UsSeriesPage(SeriesPage):
+    """The same series' page in US units: the points placed on axes in degF (and W/W, a heating COP beside
+    a cooling EER), the cooling log's EER on the total in Btu/(W.h)."""
+
+    OPTIONS = ("--display-units", "us")
+    TOTAL_HEADING = "EER on the total (Btu/(W\u00b7h)) \u00b1 U"
 
 
 class UsUnitsPage(unittest.TestCase):
