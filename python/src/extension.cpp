@@ -441,6 +441,11 @@ tovrane::plan::Plan PlanOfKeywords(const Keywords &keywords, const std::vector<s
             request.periodsWanted = true;
             continue;
         }
+        if (option->use == tovrane::plan::Use::kDisplay) {
+            RaiseTypeError("rate_log() does not take " + keyword +
+                           ": the figures are rated in the tool's units; give it to summary_text() or report_html(), "
+                           "which show them to a person");
+        }
         if (option->use != tovrane::plan::Use::kRating || option->needs == tovrane::plan::Needs::kSinglePoint) {
             RaiseTypeError("rate_log() does not take the tool's option --" + option->name);
         }
@@ -453,6 +458,20 @@ tovrane::plan::Plan PlanOfKeywords(const Keywords &keywords, const std::vector<s
     tovrane::base::OptionProblem problem;
     if (!tovrane::plan::Resolve(request, &plan, &problem)) RaiseRatingError(problem.Message(), inputName);
     return plan;
+}
+
+/* The run's model as a person is shown it in units ("si", "us"), read as the tool's --display-units reads them. */
+tovrane::model::Model ShownIn(const tovrane::model::Model &model, const std::string &units)
+{
+    tovrane::plan::Request request;
+    tovrane::base::OptionProblem problem;
+    if (!tovrane::plan::ReadOption(*tovrane::plan::Find("display-units"), units, &request, &problem)) {
+        PyErr_SetString(PyExc_ValueError, ("display_units: " + problem.Message()).c_str());
+        throw py::error_already_set();
+    }
+    tovrane::model::Model shown = model;
+    tovrane::model::ShowIn(&shown, request.displayUnits);
+    return shown;
 }
 
 /* What a rated log leaves: its plan, the job (for its model) and the texts of its outputs. */
@@ -977,15 +996,20 @@ PYBIND11_MODULE(_tovrane, m)
 
     py::class_<RatedLog, std::shared_ptr<RatedLog>>(m, "RatedLog")
         .def("summary_json", [](const RatedLog &r) { return tovrane::model::Json(r.run->model()); })
-        .def("summary_text", [](const RatedLog &r) { return tovrane::model::Text(r.run->model()); })
+        .def(
+            "summary_text",
+            [](const RatedLog &r, const std::string &units) {
+                return tovrane::model::Text(ShownIn(r.run->model(), units));
+            },
+            py::arg("display_units"))
         .def(
             "report_html",
-            [](const RatedLog &r, const std::string &commandLine) {
-                tovrane::model::Model page = r.run->model();
+            [](const RatedLog &r, const std::string &commandLine, const std::string &units) {
+                tovrane::model::Model page = ShownIn(r.run->model(), units);
                 page.made.commandLine = commandLine;
                 return tovrane::report::Page(page);
             },
-            py::arg("command_line"))
+            py::arg("command_line"), py::arg("display_units"))
         .def("rows",
              [](const RatedLog &r) { return Columns(r.rated, r.inputName, r.format(), r.run->figuresRated()); })
         .def("periods",

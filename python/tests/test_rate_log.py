@@ -148,6 +148,35 @@ def test_every_output_equals_the_tools(tovrane, tool, logs, log, options):
     assert "tovrane.rate_log(" in rated.report_html()
 
 
+@pytest.mark.parametrize("units", ["si", "us"])
+def test_the_text_and_the_page_are_in_the_display_units_the_tool_shows(tovrane, tool, logs, units):
+    """summary_text(display_units=) and report_html(display_units=) are --display-units' text and page;
+    the summary stays in the tool's units, as the tool's JSON does (which names the units shown)."""
+    options = ["--mode", "cooling", "--u-inlet", "0.1", "--tolerance", "inlet=0.5"]
+    rated = tovrane.rate_log(logs["moist"], mode="cooling", u_inlet=0.1, tolerance={"inlet": 0.5})
+    expected = tool.run(logs["moist"], *options, "--display-units", units)
+    assert expected.status == 0, expected.stderr
+    summary = json.loads(expected.summary)
+    assert summary.pop("display_units", "si") == units
+    assert rated.summary == summary
+    command_row = re.compile(r'<tr><th scope="row">command</th>.*</tr>\n')
+    page = rated.report_html(display_units=units)
+    assert command_row.sub("", page) == command_row.sub("", expected.page)
+    text = subprocess.run([tool.path, "--library", tool.module, "--csv", logs["moist"], *options,
+                           "--display-units", units, "--output", os.devnull], capture_output=True, check=True)
+    assert rated.summary_text(display_units=units) == text.stderr.decode("utf-8")
+    # The default is the tool's.
+    assert (rated.summary_text() == rated.summary_text(display_units=units)) == (units == "si")
+
+
+def test_display_units_is_a_keyword_of_the_texts_not_of_rate_log(tovrane, logs):
+    with pytest.raises(TypeError, match=r"give it to summary_text\(\) or report_html\(\)"):
+        tovrane.rate_log(logs["moist"], mode="cooling", display_units="us")
+    rated = tovrane.rate_log(logs["moist"], mode="cooling")
+    with pytest.raises(ValueError, match="option '--display-units': value 'imperial' is not 'si' or 'us'"):
+        rated.summary_text(display_units="imperial")
+
+
 def test_the_example_summary_equals_the_tools_summary_to_standard_output(tovrane, examples):
     """As docs/python.md says: the figures of `tovrane-rate --summary -`."""
     done = subprocess.run([given("RATE"), "--csv", "bench-run.csv", "--altitude", "420", "--summary", "-",

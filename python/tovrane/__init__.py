@@ -180,13 +180,16 @@ class RatedLog:
             self._periods = _table(columns)
         return self._periods
 
-    def summary_text(self) -> str:
-        """The summary as the tool writes it for a person (on standard error without --summary)."""
-        return self._rated.summary_text()
+    def summary_text(self, display_units: str = "si") -> str:
+        """The summary as the tool writes it for a person (on standard error without --summary); display_units
+        "us" shows it as --display-units us does (degF, cfm, Btu/h, Btu or kBtu, a cooling run's EER in
+        Btu/(W h)). rows, summary and periods stay in the tool's units."""
+        return self._rated.summary_text(display_units)
 
-    def report_html(self) -> str:
-        """The tool's --report page of this run: one self-contained HTML page, as a string."""
-        return self._whole().report_html(self._command_line)
+    def report_html(self, display_units: str = "si") -> str:
+        """The tool's --report page of this run: one self-contained HTML page, as a string; display_units
+        as for summary_text()."""
+        return self._whole().report_html(self._command_line, display_units)
 
     def rated_csv(self) -> bytes:
         """The rated log as the tool writes it (--output FILE), bytes for bytes."""

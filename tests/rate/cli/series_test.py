@@ -2,6 +2,7 @@
 --output-dir, a refused log among rated ones, the exit statuses, the options that cannot apply to several
 logs, and the same bytes for any --jobs."""
 import csv
+import fractions
 import io
 import os
 import re
@@ -146,6 +147,74 @@ class Series(harness.ToolTest):
                     self.assertEqual(a.read(), b.read(), f"{name}.{kind}")
         _, rows = results_of(out)
         self.assertEqual([r["status"] for r in rows], ["rated", "rated", "refused", "rated"])
+
+    def test_display_units_reach_each_page_and_leave_the_results_as_they_are(self):
+        heating, cooling = self.ws.write("runs/A7.csv", log_text(7, 30)), self.ws.write("runs/C27.csv", log_text(27, 14.5))
+        command_row = re.compile(r'<tr><th scope="row">command</th>.*</tr>\n')
+        outputs = {}
+        for units in ("none", "si", "us"):
+            out_dir = os.path.join(self.ws.dir, units)
+            os.mkdir(out_dir)
+            code, out, err = harness.run("--csv", heating, cooling, "--mode", f"{cooling}=cooling", "--u-inlet", "0.1",
+                                         "--output-dir", out_dir, "--report", os.path.join(out_dir, "series.html"),
+                                         *(() if units == "none" else ("--display-units", units)))
+            self.assertEqual(code, 0, err)
+            outputs[units] = out, {name: command_row.sub("", self.ws.read(os.path.join(units, name)))
+                                   .replace(f"{units}/", "DIR/").replace(f"{units}{os.sep}", "DIR/")
+                                   for name in os.listdir(out_dir)}
+        (results, plain), (_, si), (us_results, us) = outputs["none"], outputs["si"], outputs["us"]
+        self.assertEqual(si, plain)
+        self.assertEqual(us_results, results)
+        self.assertEqual(sorted(us), sorted(plain))
+        for name in ("A7", "C27"):
+            self.assertEqual(us[f"{name}.rated.csv"], plain[f"{name}.rated.csv"])
+            self.assertEqual(us[f"{name}.periods.csv"], plain[f"{name}.periods.csv"])
+            self.assertIn('"display_units": "us"', us[f"{name}.summary.json"])
+        for pages, unit in [(us, r"Btu/\(W\u00b7h\)"), (plain, "W/W")]:
+            headline = re.search(r"<p>(.*)</p>", pages["C27.report.html"]).group(1)
+            self.assertRegex(headline, r"; overall EER [\d.]+ \u00b1 [\d.]+ " + unit + r" \(k = 2\)$")
+        # The series' page: the mean inlet temperature in degF, exactly converted; a heating COP beside a
+        # cooling EER keeps the axis in W/W, and each point's hover and table cell names its own figure's unit.
+        _, rows = results_of(results)
+        page = us["series.html"]
+        self.assertIn('data-display-units="us"', page)
+        self.assertIn(">mean inlet temperature (\u00b0F)<", page)
+        self.assertIn(">COP (heating) and EER (cooling) (W/W)<", page)
+        self.assertIn('<th scope="col">mean inlet (\u00b0F)</th>', page)
+        self.assertIn('<th scope="col">COP or EER \u00b1 U</th>', page)
+        btu = fractions.Fraction("1055.05585262")
+        for row in rows:
+            inlet = float(fractions.Fraction(row["spread.inlet.mean"]) * 9 / 5 + 32)
+            figure = row.get("overall_eer") or row["overall_cop"]
+            shown = re.search(r'<g class="run" data-input="[^"]*' + re.escape(os.path.basename(row["input"])) +
+                              r'" data-inlet="([^"]+)" data-cop="([^"]+)"', page)
+            self.assertAlmostEqual(float(shown.group(1)), inlet, delta=1e-12 * abs(inlet))
+            self.assertEqual(float(shown.group(2)), float(figure))  # the mixed axis: W/W
+            # Its hover: the cooling log's EER in Btu/(W.h), with its U, the heating log's COP in W/W.
+            cooled = row is rows[1]
+            expanded = row.get("uncertainty.outputs.overall_eer.expanded") or row[
+                "uncertainty.outputs.overall_cop.expanded"]
+            to_us = (lambda x: float(fractions.Fraction(x) * 3600 / btu)) if cooled else float
+            word, unit = ("EER", "Btu/(W\u00b7h)") if cooled else ("COP", "W/W")
+            hover = (f"{os.path.basename(row['input'])}: {word} {harness.with_expanded(to_us(figure), to_us(expanded))} "
+                     f"{unit} at a mean inlet temperature of {harness.for_person(inlet)} \u00b0F</title>")
+            self.assertIn(hover, page)
+        self.assertRegex(page, r'<td class="value">[\d.]+ \u00b1 [\d.]+ W/W</td>')
+        self.assertRegex(page, r'<td class="value">[\d.]+ \u00b1 [\d.]+ Btu/\(W\u00b7h\)</td>')
+
+    def test_a_cooling_series_page_has_its_eer_in_btu_per_watt_hour(self):
+        logs = [self.ws.write("runs/C27.csv", log_text(27, 14.5)), self.ws.write("runs/C35.csv", log_text(35, 22))]
+        page = self.ws.path("series.html")
+        code, out, err = harness.run("--csv", *logs, "--mode", "cooling", "--report", page, "--display-units", "us")
+        self.assertEqual(code, 0, err)
+        _, rows = results_of(out)
+        page = self.ws.read("series.html")
+        self.assertIn(">EER (Btu/(W\u00b7h))<", page)
+        self.assertIn('<th scope="col">EER (Btu/(W\u00b7h))</th>', page)
+        btu = fractions.Fraction("1055.05585262")
+        for row, cop in zip(rows, re.findall(r'data-cop="([^"]+)"', page)):
+            eer = float(fractions.Fraction(row["overall_eer"]) * 3600 / btu)
+            self.assertAlmostEqual(float(cop), eer, delta=1e-12 * eer)
 
     def test_any_number_of_jobs_gives_the_same_bytes(self):
         logs = [self.ws.write(f"runs/L{i:02}.csv", log_text(7 - i, 30 - i, rows=20 + 7 * i)) for i in range(9)]

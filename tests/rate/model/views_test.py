@@ -4,7 +4,9 @@ summary, the JSON summary and the page's rating show the same lines, each
 JSON member a program reads with its line for a person, rounded as the
 text rounds it (harness.for_person, harness.with_expanded).
 """
+import fractions
 import html
+import json
 import re
 
 import harness
@@ -181,6 +183,206 @@ class TextSummary(harness.ToolTest):
         self.assertIn("rated 0 rows", err)
         self.assertIn("none", err)
         self.assertNotIn("nan", err)
+
+
+# The US units a person may be shown (docs/csv.md, Units for people), each conversion exact from the factors'
+# exact decimals (1 Btu = 1055.05585262 J, 1 ft = 0.3048 m), not from the tool's constants.
+BTU = fractions.Fraction("1055.05585262")
+CFM = fractions.Fraction("0.3048") ** 3 * 60  # m3/h in one cfm
+TO_US = {"temperature": lambda x: x * 9 / 5 + 32, "difference": lambda x: x * 9 / 5, "airflow": lambda x: x / CFM,
+         "power": lambda x: x * 3600 / BTU, "energy": lambda x: x * 3600000 / BTU, "eer": lambda x: x * 3600 / BTU}
+US_UNIT = {"temperature": "\u00b0F", "difference": "\u00b0F", "airflow": "cfm", "power": "Btu/h", "energy": "Btu",
+           "eer": "Btu/(W\u00b7h)"}
+
+
+def in_us(measure, x, u=None):
+    """(value, U, unit) of x (and its U) as a person reads them in US units: U as a difference of values, an
+    energy in kBtu from 10000 Btu in magnitude; a measure of None is shown as it is."""
+    if measure is None:
+        return x, u, None
+    value = float(TO_US[measure](fractions.Fraction(x)))
+    shown_u = None if u is None else float(TO_US["difference" if measure == "temperature" else measure](
+        fractions.Fraction(u)))
+    if measure == "energy" and abs(value) >= 10000:
+        return value / 1000, None if shown_u is None else shown_u / 1000, "kBtu"
+    return value, shown_u, US_UNIT[measure]
+
+
+def shown(x, u=None):
+    return harness.for_person(x) if u is None else harness.with_expanded(x, u)
+
+
+def summary_line(text, label):
+    """The value and unit of the text summary's line of label."""
+    line = next(line for line in text.splitlines() if line.startswith("  " + label + " ") and
+                line[2:29].rstrip() == label)
+    return line[30:]
+
+
+def table_row(text, first, table="Spread over the rated rows"):
+    """The cells of the row of the text's table whose first cell is first."""
+    rows = text.split("\n" + table + "\n")[1].splitlines()
+    row = next(line for line in rows if re.match("  " + re.escape(first) + "  ", line))
+    return re.split(r"  +", row.strip())[1:]
+
+
+class DisplayUnits(harness.ToolTest):
+    """--display-units: what a person reads, in SI or US units; what a program reads, always in SI."""
+
+    LOG = harness.fixture_log("cooling-moist.csv")
+    OPTIONS = ("--mode", "cooling", "--u-inlet", "0.1", "--u-outlet", "0.1", "--u-airflow", "2%",
+               "--tolerance", "inlet=0.5", "--set", "inlet=27")
+
+    def outputs(self, log, *options):
+        """The rated log, the periods, the JSON summary, the text summary and the page (without its command
+        line) of a run with options."""
+        files = {name: self.ws.path(name) for name in ("rated.csv", "periods.csv", "summary.json", "run.html")}
+        code, _, err = run("--csv", log, "--output", files["rated.csv"], "--periods", files["periods.csv"],
+                           "--period", "60", "--summary", files["summary.json"], "--report", files["run.html"],
+                           *options)
+        self.assertEqual(code, 0, err)
+        code, _, text = run("--csv", log, "--output", self.ws.discard(), *options)
+        self.assertEqual(code, 0, text)
+        page = re.sub(r'<tr><th scope="row">command</th>.*</tr>\n', "", self.ws.read("run.html"))
+        return {"rated": self.ws.read("rated.csv"), "periods": self.ws.read("periods.csv"),
+                "summary": self.ws.read("summary.json"), "text": text, "page": page}
+
+    def test_si_is_every_output_as_it_is_without_the_option_and_us_changes_only_what_people_read(self):
+        plain = self.outputs(self.LOG, *self.OPTIONS)
+        self.assertEqual(self.outputs(self.LOG, *self.OPTIONS, "--display-units", "si"), plain)
+        us = self.outputs(self.LOG, *self.OPTIONS, "--display-units", "us")
+        self.assertEqual(us["rated"], plain["rated"])
+        self.assertEqual(us["periods"], plain["periods"])
+        # The JSON has the same members and numbers, and names the units shown after the module.
+        summary = json.loads(us["summary"])
+        self.assertEqual(list(summary).index("display_units"), list(summary).index("module") + 1)
+        self.assertEqual(summary.pop("display_units"), "us")
+        self.assertEqual(summary, json.loads(plain["summary"]))
+        self.assertNotIn("display_units", plain["summary"])
+        self.assertNotEqual(us["text"], plain["text"])
+        self.assertNotEqual(us["page"], plain["page"])
+
+    def test_each_figure_a_person_reads_is_the_jsons_converted_and_rounded(self):
+        si = self.outputs(self.LOG, *self.OPTIONS)
+        us = self.outputs(self.LOG, *self.OPTIONS, "--display-units", "us")
+        summary = json.loads(si["summary"])
+        outputs = summary["uncertainty"]["outputs"]
+        # (label, JSON member, what it measures, its unit in SI, with its U)
+        lines = [
+            ("sensible cooling energy", "cooling_energy_kwh", "energy", "kWh", True),
+            ("latent energy", "latent_energy_kwh", "energy", "kWh", True),
+            ("total cooling energy", "total_cooling_energy_kwh", "energy", "kWh", True),
+            ("cooling delivered", "cooling_energy_positive_kwh", "energy", "kWh", False),
+            ("electrical energy", "electrical_energy_kwh", None, "kWh", True),
+            ("overall EER on the sensible", "overall_eer", "eer", "W/W", True),
+            ("overall EER on the total", "overall_total_eer", "eer", "W/W", True),
+            ("mean cooling power", "mean.cooling_power", "power", "W", False),
+            ("mean total cooling power", "mean.total_cooling_power", "power", "W", False),
+            ("mean electrical power", "mean.electrical_power", None, "W", False),
+            ("mean EER", "mean.eer", "eer", "W/W", False),
+            ("mean air density", "mean.density", None, "kg/m\u00b3", False),
+            ("condensate (air side)", "moisture.condensate_kg_per_h", None, "kg/h", False),
+        ]
+        for label, key, measure, unit, with_u in lines:
+            node = summary
+            for part in key.split("."):
+                node = node[part]
+            u = outputs[key]["expanded"] if with_u else None
+            self.assertEqual(summary_line(si["text"], label), shown(node, u) + " " + unit, label)
+            value, shown_u, us_unit = in_us(measure, node, u)
+            self.assertEqual(summary_line(us["text"], label), shown(value, shown_u) + " " + (us_unit or unit), label)
+        # The spread: values of a measure, and the standard deviation as a difference of them.
+        for word, name, measure in [("inlet", "inlet", "temperature"), ("outlet", "outlet", "temperature"),
+                                    ("air flow", "airflow", "airflow"), ("cooling power", "cooling_power", "power"),
+                                    ("EER", "eer", "eer"), ("current", "current", None)]:
+            spread = summary["spread"][name]
+            row = table_row(us["text"], word)
+            expected = [in_us(measure, spread[k])[0] for k in ("min", "max", "mean")]
+            expected.append(in_us("difference" if measure == "temperature" else measure, spread["stddev"])[0])
+            self.assertEqual(row[1:], [harness.for_person(v) for v in expected], word)
+            self.assertEqual(row[0], US_UNIT[measure] if measure else table_row(si["text"], word)[0], word)
+        # The steady state's table: the reference and mean as temperatures, the tolerance as a difference.
+        check = summary["steady"]["check"]["inlet"]
+        row = table_row(us["text"], "inlet", "Steady state of the rated window")
+        self.assertEqual(row[:3], ["\u00b0F", harness.for_person(in_us("temperature", check["reference"])[0]), "set"])
+        self.assertEqual(row[-2:], [harness.for_person(in_us("difference", check["tolerance"])[0]), "pass"])
+        self.assertEqual(harness.for_person(in_us("difference", check["tolerance"])[0]), "0.9")
+        # The budget's working figures stay in SI, and its heading says so where the others are not.
+        self.assertIn("\nUncertainty budget of the overall EER (in SI units)\n", us["text"])
+        self.assertIn("\nUncertainty budget of the overall EER\n", si["text"])
+
+    def test_a_shown_figure_table_of_a_small_cooling_log(self):
+        """What a person reads, SI beside US: the figures as shown, their units named."""
+        si = self.outputs(self.LOG, *self.OPTIONS)["text"]
+        us = self.outputs(self.LOG, *self.OPTIONS, "--display-units", "us")["text"]
+        for label, in_si, in_us_units in [
+            ("sensible cooling energy", "0.334 \u00b1 0.015 kWh", "1138 \u00b1 52 Btu"),
+            ("total cooling energy", "0.515 \u00b1 0.029 kWh", "1760 \u00b1 100 Btu"),
+            ("electrical energy", "0.12167 \u00b1 0 kWh", "0.12167 \u00b1 0 kWh"),
+            ("overall EER on the sensible", "2.74 \u00b1 0.13 W/W", "9.36 \u00b1 0.43 Btu/(W\u00b7h)"),
+            ("overall EER on the total", "4.23 \u00b1 0.24 W/W", "14.44 \u00b1 0.82 Btu/(W\u00b7h)"),
+            ("mean cooling power", "6699.9 W", "22861 Btu/h"),
+            ("mean electrical power", "2430 W", "2430 W"),
+            ("humidity ratio in", "12.328 g/kg", "12.328 g/kg"),
+        ]:
+            self.assertEqual((summary_line(si, label), summary_line(us, label)), (in_si, in_us_units), label)
+        self.assertEqual(table_row(us, "inlet")[:2], ["\u00b0F", "80.6"])
+        self.assertEqual(table_row(us, "air flow")[:2], ["cfm", "1000.6"])
+
+    def test_an_energy_of_ten_thousand_btu_or_more_is_shown_in_kbtu(self):
+        # Two hours at about 6.9 kW of cooling: 13.8 kWh, 47000 Btu; the heat added to the air stays below.
+        log = self.ws.write("long.csv", "time,inlet,outlet,airflow,voltage,current\n"
+                                        "0,27,14.5,1700,400,6.1\n3600,27,14.5,1700,400,6.1\n"
+                                        "7200,27,14.5,1700,400,6.1\n7260,27,27.4,1700,400,1\n")
+        outputs = self.outputs(log, "--mode", "cooling", "--max-gap", "0", "--display-units", "us")
+        summary = json.loads(outputs["summary"])
+        for label, key in [("cooling energy", "cooling_energy_kwh"), ("heat added to the air", "heat_added_kwh")]:
+            value, _, unit = in_us("energy", summary[key])
+            self.assertEqual(summary_line(outputs["text"], label), harness.for_person(value) + " " + unit, label)
+        self.assertTrue(summary_line(outputs["text"], "cooling energy").endswith(" kBtu"))
+        self.assertTrue(summary_line(outputs["text"], "heat added to the air").endswith(" Btu"))
+
+    def test_a_single_point_in_us_units_with_its_uncertainty(self):
+        point = ("--inlet", "27", "--outlet", "14.5", "--airflow", "1700", "--voltage", "400", "--current", "6.1",
+                 "--mode", "cooling", "--humidity", "55", "--outlet_humidity", "90", "--u-inlet", "0.1",
+                 "--u-airflow", "2%")
+        code, si_json, err = run(*point, "--json")
+        self.assertEqual(code, 0, err)
+        code, us_json, err = run(*point, "--json", "--display-units", "us")
+        self.assertEqual(code, 0, err)
+        rated = json.loads(si_json)
+        us_point = json.loads(us_json)
+        self.assertEqual(us_point.pop("display_units"), "us")
+        self.assertEqual(us_point, rated)
+        expanded = {o: v["expanded"] for o, v in rated["uncertainty"]["outputs"].items()}
+        _, us_text, _ = run(*point, "--display-units", "us")
+        _, si_text, _ = run(*point)
+
+        def line(text, label):
+            return next(l for l in text.splitlines() if l.startswith(label + " "))[21:]
+
+        for label, value, u, measure, unit in [
+            ("Inlet temperature", "27", None, "temperature", "\u00b0C"),
+            ("Outlet temperature", "14.5", None, "temperature", "\u00b0C"),
+            ("Air flow", "1700", None, "airflow", "m\u00b3/h"),
+            ("Cooling power", rated["rating"]["cooling_power"], expanded["cooling_power"], "power", "W"),
+            ("Latent power", rated["rating"]["latent_power"], expanded["latent_power"], "power", "W"),
+            ("Electrical power", rated["rating"]["electrical_power"], None, None, "W"),
+            ("EER on the sensible", rated["rating"]["eer"], expanded["eer"], "eer", "W/W"),
+            ("EER on the total", rated["rating"]["total_eer"], expanded["total_eer"], "eer", "W/W"),
+        ]:
+            k = " (k = 2)" if u is not None else ""
+            # A given value (text) is shown as given in SI, and rounded once converted.
+            si_shown = value if isinstance(value, str) else shown(value, u)
+            self.assertEqual(line(si_text, label), f"{si_shown} {unit}{k}", label)
+            us_value, us_u, us_unit = in_us(measure, float(value), u)
+            self.assertEqual(line(us_text, label), f"{shown(us_value, us_u)} {us_unit or unit}{k}", label)
+        self.assertIn("\nUncertainty budget of the EER (standard uncertainties in SI units; ", us_text)
+        self.assertIn("\nUncertainty budget of the EER (standard uncertainties; ", si_text)
+        # A heating point's COP stays W/W; its heat power is in Btu/h.
+        _, heating, _ = run("--display-units", "us")
+        self.assertEqual(line(heating, "COP"), "3.358 W/W")
+        self.assertEqual(line(heating, "Heat power"), "17130 Btu/h")
 
 
 if __name__ == "__main__":

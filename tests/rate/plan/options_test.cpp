@@ -35,7 +35,8 @@ const std::map<std::string, std::string> kSamples = {
     {"set", "inlet=7"},        {"steady-for", "30min"},   {"window", "steady"},
     {"electrical_power", "3800"}, {"dewpoint", "5"},  {"airflow-at", "outlet"}, {"u-dewpoint", "0.2"},
     {"u-electrical_power", "0.5%"}, {"outlet_humidity", "90"}, {"outlet_dewpoint", "12"}, {"condensate", "3.5"},
-    {"u-outlet_humidity", "2"}, {"u-outlet_dewpoint", "0.2"}, {"mode", "cooling"},     {"column", "inlet=T1"},  {"unit", "airflow=m3/s"},
+    {"u-outlet_humidity", "2"}, {"u-outlet_dewpoint", "0.2"}, {"mode", "cooling"},     {"display-units", "us"},
+    {"column", "inlet=T1"},    {"unit", "airflow=m3/s"},
     {"header-line", "3"},      {"separator", "tab"},      {"decimal", "comma"},      {"time-format", "%d/%m/%Y %H:%M"},
     {"time-zone", "UTC"},      {"results", "r.csv"},      {"output-dir", "out"},     {"jobs", "4"},
 };

@@ -209,6 +209,9 @@ document.body.appendChild(pre);
 class SeriesPage(ExamplePage):
     """The page of a series of four rating points, three heating and one cooling, with uncertainties."""
 
+    OPTIONS = ()
+    TOTAL_HEADING = "EER on the total (W/W) \u00b1 U"
+
     @classmethod
     def setUpClass(cls):
         cls.ws = harness.Workspace()
@@ -225,7 +228,7 @@ class SeriesPage(ExamplePage):
         cls.page = cls.ws.path("series.html")
         code, _, err = run("--csv", *cls.logs, "--mode", f"{cls.logs[3]}=cooling", "--u-inlet", "0.1", "--u-outlet",
                            "0.1", "--u-airflow", "2%", "--output-dir", cls.ws.path("pages"), "--report", cls.page,
-                           "--results", cls.ws.path("series.csv"))
+                           "--results", cls.ws.path("series.csv"), *cls.OPTIONS)
         assert code == 0, err
 
     def test_screenshot_is_not_blank(self):
@@ -258,7 +261,7 @@ class SeriesPage(ExamplePage):
             self.assertTrue(os.path.isfile(page), run_["href"])
         self.assertEqual(sorted(layout["names"]), sorted(os.path.basename(log) for log in self.logs))
         self.assertEqual(layout["links"], [r["href"] for r in layout["runs"]])
-        self.assertIn("EER on the total (W/W) \u00b1 U", layout["headings"])
+        self.assertIn(self.TOTAL_HEADING, layout["headings"])
 
     def test_printed_the_plots_fit_an_a4_page(self):
         layout = self.measure(SERIES, width=A4_PRINTABLE_PX, height=1100, print_media=True)
@@ -268,6 +271,53 @@ class SeriesPage(ExamplePage):
     test_plots_are_laid_out = None
     test_labels_on_the_plots_are_clear_of_the_lines_and_each_other = None
     test_dense_series_are_named_clear_of_the_lines = None
+
+
+class UsSeriesPage(SeriesPage):
+    """The same series' page in US units: the points placed on axes in degF (and W/W, a heating COP beside
+    a cooling EER), the cooling log's EER on the total in Btu/(W.h)."""
+
+    OPTIONS = ("--display-units", "us")
+    TOTAL_HEADING = "EER on the total (Btu/(W\u00b7h)) \u00b1 U"
+
+
+class UsUnitsPage(unittest.TestCase):
+    """A cooling run's page in US units (--display-units us), as the browser lays it out: its plots and
+    their text, the labels clear of the lines, and the rating beside them in its units."""
+
+    measure = ExamplePage.measure
+
+    @classmethod
+    def setUpClass(cls):
+        cls.ws = harness.Workspace()
+        cls.page = cls.ws.path("cooling.report.html")
+        code, _, err = run("--csv", harness.fixture_log("cooling-moist.csv"), "--mode", "cooling",
+                           "--display-units", "us", "--u-inlet", "0.1", "--output", os.devnull, "--report", cls.page)
+        assert code == 0, err
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.ws.cleanup()
+
+    def test_the_plots_and_their_units_are_laid_out(self):
+        layout = self.measure()
+        self.assertLessEqual(layout["page"]["width"], layout["page"]["view"], "the page scrolls sideways")
+        for plot in layout["plots"]:
+            self.assertGreater(plot["width"], 500, plot["id"])
+            self.assertTrue(plot["lines"], plot["id"])
+            for line in plot["lines"]:
+                self.assertGreater(line["width"], 100, f"{plot['id']} {line['series']}")
+            self.assertTrue(all(length > 0 for length in plot["texts"]), f"{plot['id']}: text without width")
+        dom = headless_chromium.dump_dom(CHROMIUM, self.page)
+        for shown in ("temperature, \u00b0F", "air flow, cfm", "EER, Btu/(W\u00b7h)", "overall EER on the total",
+                      " Btu/h</td>", " Btu</td>", "\u00b0F</td>"):
+            self.assertIn(shown, dom)
+
+    def test_labels_on_the_plots_are_clear_of_the_lines_and_each_other(self):
+        labels = self.measure(LABELS)
+        self.assertEqual([label["text"] for label in labels if label["plot"] == "plot-cop"], ["overall 9.36"])
+        for label in labels:
+            self.assertEqual(label["hits"], [], f"{label['plot']}: '{label['text']}' covers them")
 
 
 if __name__ == "__main__":

@@ -8,6 +8,7 @@ columns by the middle of each bin; per column the first, smallest, largest
 and last value of each series.
 """
 import csv
+import fractions
 import html
 import html.parser
 import math
@@ -262,14 +263,17 @@ class WellFormed(ReportRun):
 
 
 class SeriesChecks(ReportRun):
-    def assert_series(self, page, rows, times, gaps_before=()):
-        """Every series of every plot against the rows; gaps_before: rows whose interval is a gap."""
-        for plot_id, names in PLOT_SERIES.items():
+    def assert_series(self, page, rows, times, gaps_before=(), plots=None, columns=None, shown=None):
+        """Every series of every plot against the rows; gaps_before: rows whose interval is a gap. plots and
+        columns: the plots' series and each series' column (PLOT_SERIES, SERIES); shown: {series: the value
+        drawn of a row's value}, for the series a display's units convert."""
+        for plot_id, names in (plots or PLOT_SERIES).items():
             svg = plot_svg(page, plot_id)
             g = Geometry(svg)
             paths = {p.get("data-series"): p.get("d") for p in svg.iter("path") if p.get("class") == "series"}
             for name in names:
-                values = [float(r[SERIES[name]]) for r in rows]
+                convert = (shown or {}).get(name, float)
+                values = [convert(r[(columns or SERIES)[name]]) for r in rows]
                 expected, width, bins = expected_columns(times, values, g.width)
                 self.assertEqual(g.bin_seconds, width)
                 self.assertEqual(g.time_to, times[0] + bins * width)
@@ -450,6 +454,49 @@ class RunMarks(SeriesChecks):
         # Without --periods, no steps.
         page, _ = self.rate("log.csv", seconds_log(6000))
         self.assertNotIn("period-cop", page)
+
+
+class DisplayUnits(SeriesChecks):
+    """--display-units us: the temperatures, the air flow and a cooling run's EER drawn in US units, each
+    plotted point the rated log's value converted by the exact factors (1 ft = 0.3048 m, 1 Btu =
+    1055.05585262 J); the powers, heat and electrical on one axis, as in SI."""
+
+    def test_each_point_is_plotted_in_us_units(self):
+        btu, cfm = fractions.Fraction("1055.05585262"), fractions.Fraction("0.3048") ** 3 * 60
+        fahrenheit = lambda text: float(fractions.Fraction(text) * 9 / 5 + 32)  # noqa: E731
+        log = "time,inlet,outlet,airflow,voltage,current\n" + "".join(
+            f"{10 * i},{26 + (i % 7) / 10},{14 + (i % 11) / 4},{1690 + i % 23},400,{6 + (i % 5) / 10}\n"
+            for i in range(900))
+        page, rows = self.rate("log.csv", log, "--mode", "cooling", "--display-units", "us",
+                               "--tolerance", "inlet=0.5")
+        times = [float(r["time"]) for r in rows]
+        self.assert_series(
+            page, rows, times,
+            plots={"plot-power": ["cooling power", "electrical power"], "plot-cop": ["EER"],
+                   "plot-temperatures": ["inlet", "outlet"], "plot-airflow": ["air flow"]},
+            columns={"cooling power": "cooling_power", "electrical power": "electrical_power", "EER": "eer",
+                     "inlet": "inlet", "outlet": "outlet", "air flow": "airflow"},
+            shown={"inlet": fahrenheit, "outlet": fahrenheit,
+                   "air flow": lambda text: float(fractions.Fraction(text) / cfm),
+                   "EER": lambda text: float(fractions.Fraction(text) * 3600 / btu)})
+        for plot_id, axis, converted in [("plot-power", "power, kW", False), ("plot-cop", "EER, Btu/(W\u00b7h)", True),
+                                         ("plot-temperatures", "temperature, \u00b0F", True),
+                                         ("plot-airflow", "air flow, cfm", True)]:
+            svg = plot_svg(page, plot_id)
+            self.assertEqual(svg.get("data-display-units"), "us" if converted else None, plot_id)
+            self.assertIn(axis, [t.text for t in svg.iter("{http://www.w3.org/2000/svg}text")] +
+                          [t.text for t in svg.iter("text")], plot_id)
+        # The inlet's tolerance band, 0.5 K about its reference (the mean), is 0.9 degF about it.
+        svg = plot_svg(page, "plot-temperatures")
+        g = Geometry(svg)
+        band = next(r for r in svg.iter("rect") if r.get("class") == "tolerance-band")
+        mean = fahrenheit(repr(self.ws.json("summary.json")["steady"]["check"]["inlet"]["reference"]))
+        self.assertAlmostEqual(float(band.get("y")), g.y(mean + 0.9), delta=HALF_TENTH)
+        self.assertAlmostEqual(float(band.get("y")) + float(band.get("height")), g.y(mean - 0.9), delta=0.1 + 1e-9)
+        # The headline and the rating beside the plots name the units.
+        self.assertRegex(page, r"<p>900 rows rated, 0 s to 8990 s; overall EER [\d.]+ Btu/\(W\u00b7h\)</p>")
+        self.assertRegex(page, r'<th scope="row">mean cooling power</th><td class="value">\d+ Btu/h</td>')
+        self.assertIn("the JSON summary has them in full, in SI units", page)
 
 
 class Uncertainty(ReportRun):

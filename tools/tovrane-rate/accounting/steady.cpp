@@ -227,6 +227,12 @@ const char *SubjectUnit(std::size_t subject)
                                             : domain::kFigures[subject - domain::kQuantityCount].personUnit;
 }
 
+domain::Measure SubjectMeasure(std::size_t subject, domain::Mode mode)
+{
+    return subject < domain::kQuantityCount ? domain::QuantityMeasure(subject)
+                                            : domain::FigureMeasure(subject - domain::kQuantityCount, mode);
+}
+
 namespace {
 /* A measured electrical power is the figure of the same name: the figure is the one subject, measured or not. */
 bool Subject(std::size_t s) { return s != domain::kElectricalPowerQuantity; }

@@ -24,6 +24,7 @@
 #include <string_view>
 #include <vector>
 
+#include "display_units.h"
 #include "figures.h"
 #include "quantities.h"
 #include "run_accounting.h"
@@ -37,6 +38,8 @@ const char *SubjectName(std::size_t subject, domain::Mode mode = domain::Mode::k
 /* Its words and unit for people ("air flow", "cooling power"; W/W for the COP). */
 const char *SubjectLabel(std::size_t subject, domain::Mode mode = domain::Mode::kHeating);
 const char *SubjectUnit(std::size_t subject);
+/* What a subject measures, for a person's display units (display_units.h). */
+domain::Measure SubjectMeasure(std::size_t subject, domain::Mode mode);
 /* The subject named name, or kSubjectCount. */
 std::size_t FindSubject(std::string_view name);
 /* "altitude, humidity, ...": every name, for a message. */

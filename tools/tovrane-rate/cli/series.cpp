@@ -117,7 +117,8 @@ int RateSeries(const Module &module, const plan::Plan &plan, const char *toolVer
     }
     if (page != nullptr) {
         const std::string series = std::to_string(plan.logs.size()) + (plan.logs.size() == 1 ? " log" : " logs");
-        page->Write(report::SeriesPage(rows, {series, made.moduleShown, toolVersion, plan.commandLine}));
+        page->Write(report::SeriesPage(rows, {series, made.moduleShown, toolVersion, plan.commandLine},
+                                       plan.displayUnits));
     }
     if (!outputs.Commit(&error)) {
         Say(error);

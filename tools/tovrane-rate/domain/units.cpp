@@ -22,8 +22,7 @@ constexpr Unit kUnits[] = {
     {kCubicPerHour, "m\xC2\xB3/h|m3/h|m^3/h", {}, 0},
     {kCubicPerHour, "m\xC2\xB3/s|m3/s|m^3/s", {{Op::kMultiply, 3600.0}}, 1},
     {kCubicPerHour, "l/s", {{Op::kMultiply, 3600.0}, {Op::kDivide, 1000.0}}, 2},
-    /* 1 ft = 0.3048 m exactly: 1 cfm = 0.3048^3 x 60 m3/h = 1.69901079552 m3/h (the nearest binary64). */
-    {kCubicPerHour, "cfm", {{Op::kMultiply, 1.69901079552}}, 1},
+    {kCubicPerHour, "cfm", {{Op::kMultiply, kCubicMetresPerHourPerCfm}}, 1},
     {"%", "%|%RH", {}, 0},
     {"%", "fraction", {{Op::kMultiply, 100.0}}, 1},
     {"hPa", "hPa|mbar", {}, 0},

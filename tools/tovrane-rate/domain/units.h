@@ -28,6 +28,9 @@ struct Unit {
     int stepCount;
 };
 
+/* m\u00b3/h per cfm: 1 ft = 0.3048 m exactly, 0.3048^3 x 60 = 1.69901079552 exactly in decimal (the nearest binary64). */
+inline constexpr double kCubicMetresPerHourPerCfm = 1.69901079552;
+
 /* The tool's unit of the time column. */
 inline constexpr const char *kTimeUnit = "s";
 

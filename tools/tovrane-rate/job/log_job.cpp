@@ -68,6 +68,7 @@ bool LogJob::Run(std::FILE *in, const std::string &inputName, const std::string 
         model::AddSteady(&model_, steady_);
     }
     model_.made = made_;
+    model::ShowIn(&model_, plan_.displayUnits);
     if (withPlots_) model::AddPlots(&model_, plots_, summary, criteria.Any() ? &steady_ : nullptr);
     return true;
 }

@@ -36,6 +36,7 @@ bool RatePoint(const Api &api, const plan::Plan &plan, const std::string &module
         }
     }
     result->model = model::PointModel(run);
+    model::ShowIn(&result->model, plan.displayUnits);
     return true;
 }
 

@@ -52,14 +52,22 @@ void AddPlots(Model *m, const accounting::PlotFeed &feed, const accounting::Summ
     if (what.rowsOutsideWindow > 0) {
         headline += " (" + std::to_string(what.rowsOutsideWindow) + " more outside the window, shaded)";
     }
-    const Line *cop = Find(*m, domain::Say(what.mode, domain::Word::kOverallCopKey));
-    if (summary.rows > 0 && cop != nullptr) {
-        headline += std::string("; ") + domain::Say(what.mode, domain::Word::kOverallCop) + " " +
-                    PersonText(*m, cop->value) + (UnitShown(*cop) ? " " + cop->unit : "");
-        if (cop->value.expanded && m->budget) headline += " (k = " + base::ForPerson(m->budget->coverageFactor) + ")";
-    }
     m->headline = headline;
     m->plots = std::move(plots);
+}
+
+std::string Headline(const Model &m)
+{
+    std::string headline = m.headline;
+    const domain::Mode mode = m.plots ? m.plots->mode : domain::Mode::kHeating;
+    const Line *cop = Find(m, domain::Say(mode, domain::Word::kOverallCopKey));
+    const Line *rows = Find(m, "rows");
+    if (rows != nullptr && rows->value.count > 0 && cop != nullptr) {
+        headline += std::string("; ") + domain::Say(mode, domain::Word::kOverallCop) + " " +
+                    PersonText(m, cop->value) + (UnitShown(*cop) ? " " + PersonUnit(m, *cop) : "");
+        if (cop->value.expanded && m.budget) headline += " (k = " + base::ForPerson(m.budget->coverageFactor) + ")";
+    }
+    return headline;
 }
 
 } // namespace tovrane::model

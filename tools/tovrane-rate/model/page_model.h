@@ -18,6 +18,9 @@ namespace tovrane::model {
 void AddPlots(Model *model, const accounting::PlotFeed &feed, const accounting::SummaryFigures &summary,
               const SteadyOutcome *steady);
 
+/* The headline under the page's title: the run, and its overall COP as the model's display shows it. */
+std::string Headline(const Model &model);
+
 } // namespace tovrane::model
 
 #endif

@@ -24,15 +24,20 @@ double RatedValue(const PointRun &r, std::size_t q)
     return p.*kQuantities[q].field;
 }
 
-/* A value given as it stands; one worked out (modelled, derived, converted by --unit) rounded for a person. */
-std::string ForPersonOf(const PointRun &r, std::size_t q, double value)
+/*
+ * A value given as it stands; one worked out (modelled, derived, converted
+ * by --unit, or shown in other display units) rounded for a person.
+ */
+Value QuantityValue(const PointRun &r, std::size_t q, double value)
 {
     const bool given = r.sources.of[q].origin == domain::Origin::kOption ||
                        r.sources.of[q].origin == domain::Origin::kDefault;
-    const bool worked = !base::ForPerson(value).empty() && (r.converted[q] || !given ||
+    const bool worked = r.converted[q] || !given ||
                         (q == domain::kAltitudeQuantity && r.sources.Measured(domain::kPressureQuantity)) ||
-                        (q == domain::kHumidityQuantity && r.sources.Measured(domain::kDewpointQuantity)));
-    return worked ? base::ForPerson(value) : base::Shortest(value);
+                        (q == domain::kHumidityQuantity && r.sources.Measured(domain::kDewpointQuantity));
+    Value v = Measured(NumberValue(value), domain::QuantityMeasure(q));
+    v.asGiven = !worked;
+    return v;
 }
 
 Section PointSection(const PointRun &r)
@@ -55,7 +60,7 @@ Section PointSection(const PointRun &r)
         const bool rated = r.sources.of[q].used || q == domain::kAltitudeQuantity || q == domain::kHumidityQuantity ||
                            q == domain::kPressureQuantity;
         s.lines.push_back({rated ? std::string("point.") + kQuantities[q].name : "", kQuantities[q].label,
-                           NumberValue(value, ForPersonOf(r, q, value)), kQuantities[q].unit, note});
+                           QuantityValue(r, q, value), kQuantities[q].unit, note});
     }
     const domain::OperatingPoint &p = r.point;
     s.lines.push_back({"pressure_from", "", TextValue(p.pressureMeasured ? "measurement" : "altitude"), ""});
@@ -105,14 +110,14 @@ Section RatingSection(const PointRun &r)
         if (!domain::FigureRated(f, latent)) continue;
         const domain::Figure &figure = domain::kFigures[f];
         const std::string name = domain::FigureName(f, mode);
-        Value v = NumberValue(r.rating.*figure.field);
+        Value v = Measured(NumberValue(r.rating.*figure.field), domain::FigureMeasure(f, mode));
         v.expanded = expanded(name.c_str());
         const std::string label = latent && f == domain::kCopFigure ? std::string(domain::kSensibleEerLabel)
                                                                      : Capitalised(domain::FigureLabel(f, mode));
         s.lines.push_back({"rating." + name, label, v, figure.personUnit, v.expanded ? k : ""});
     }
     if (latent) {
-        Value v = NumberValue(r.totalEer);
+        Value v = Measured(NumberValue(r.totalEer), domain::FigureMeasure(domain::kCopFigure, mode));
         v.expanded = expanded(domain::kTotalEerName);
         s.lines.push_back({std::string("rating.") + domain::kTotalEerName, domain::kTotalEerLabel, v,
                            domain::kFigures[domain::kCopFigure].personUnit, v.expanded ? k : ""});

@@ -100,28 +100,31 @@ Section EnergySection(const accounting::SummaryFigures &s, const uncertainty::Bu
     const accounting::RunFigures &r = s.run;
     const auto named = [&](domain::Word word) { return std::string(domain::Say(s.what.mode, word)); };
     /* An energy, with its U where the budget has one (the budget names its outputs as the summary does). */
-    const auto kwh = [&](double joules, const std::string &name) {
+    const auto kwh = [&](double joules, const std::string &name, domain::Measure measure) {
         if (!s.timed) return AbsentValue();
-        Value v = NumberValue(joules / domain::kJoulesPerKilowattHour);
+        Value v = Measured(NumberValue(joules / domain::kJoulesPerKilowattHour), measure);
         v.expanded = Expanded(budget, name.c_str());
         return v;
     };
+    constexpr domain::Measure kHeat = domain::Measure::kHeatEnergy, kElectrical = domain::Measure::kNone;
     using domain::Word;
     Section energy{"Energy (trapezoidal rule, covered time)",
                    {{named(Word::kHeatEnergyKey), named(Word::kHeatEnergy),
-                     kwh(r.heatEnergyJoules, named(Word::kHeatEnergyKey)), "kWh"},
-                    {named(Word::kHeatDeliveredKey), named(Word::kHeatDelivered), kwh(r.heatPositiveJoules, ""), "kWh"},
-                    {named(Word::kHeatDrawnKey), named(Word::kHeatDrawn), kwh(r.heatNegativeJoules, ""), "kWh"},
+                     kwh(r.heatEnergyJoules, named(Word::kHeatEnergyKey), kHeat), "kWh"},
+                    {named(Word::kHeatDeliveredKey), named(Word::kHeatDelivered), kwh(r.heatPositiveJoules, "", kHeat),
+                     "kWh"},
+                    {named(Word::kHeatDrawnKey), named(Word::kHeatDrawn), kwh(r.heatNegativeJoules, "", kHeat), "kWh"},
                     {"electrical_energy_kwh", "electrical energy",
-                     kwh(r.electricalEnergyJoules, "electrical_energy_kwh"), "kWh"}}};
+                     kwh(r.electricalEnergyJoules, "electrical_energy_kwh", kElectrical), "kWh"}}};
     /* With the latent heat rated, the cooling energy is the sensible part of the total. */
     if (s.moisture.latent) {
         const accounting::MoistureFigures &m = s.moisture;
         energy.lines[0].label = "sensible cooling energy";
         energy.lines.insert(energy.lines.begin() + 1,
-                            {{"latent_energy_kwh", "latent energy", kwh(m.latentJoules, "latent_energy_kwh"), "kWh"},
+                            {{"latent_energy_kwh", "latent energy", kwh(m.latentJoules, "latent_energy_kwh", kHeat),
+                              "kWh"},
                              {"total_cooling_energy_kwh", "total cooling energy",
-                              kwh(m.totalJoules, "total_cooling_energy_kwh"), "kWh"}});
+                              kwh(m.totalJoules, "total_cooling_energy_kwh", kHeat), "kWh"}});
     }
     return energy;
 }
@@ -130,7 +133,8 @@ Section CopSection(const accounting::SummaryFigures &s, const uncertainty::Budge
 {
     const auto named = [&](domain::Word word) { return std::string(domain::Say(s.what.mode, word)); };
     using domain::Word;
-    Value cop = NumberValue(s.overallCop, s.rows == 0 ? "none (no rows)" : "");
+    const domain::Measure measure = domain::FigureMeasure(domain::kCopFigure, s.what.mode);
+    Value cop = Measured(NumberValue(s.overallCop, s.rows == 0 ? "none (no rows)" : ""), measure);
     cop.expanded = Expanded(budget, named(Word::kOverallCopKey).c_str());
     Section section{named(Word::kOverallCopTitle),
                     {{named(Word::kOverallCopKey), named(Word::kOverallCop), cop,
@@ -142,7 +146,7 @@ Section CopSection(const accounting::SummaryFigures &s, const uncertainty::Budge
     /* Beside the EER on the sensible cooling, the one on the total, from the same energies or sums. */
     if (s.moisture.latent) {
         section.lines[0].label = domain::kOverallSensibleEer;
-        Value total = NumberValue(s.overallTotalCop, s.rows == 0 ? "none (no rows)" : "");
+        Value total = Measured(NumberValue(s.overallTotalCop, s.rows == 0 ? "none (no rows)" : ""), measure);
         total.expanded = Expanded(budget, domain::kOverallTotalEerKey);
         section.lines.insert(section.lines.begin() + 1, Line{domain::kOverallTotalEerKey, domain::kOverallTotalEer,
                                                              total, domain::kFigures[domain::kCopFigure].personUnit});
@@ -223,6 +227,7 @@ void AddUncertainty(Model *m, const uncertainty::Budget *budget)
     /* In a log the inputs' values vary by row: no value column. */
     const std::vector<Row> rows = BudgetRows(b, !b.systematic);
     Table table{"Uncertainty budget of the " + std::string(b.outputs[b.budgetOutput].label), rows.front(), {}};
+    table.inToolUnits = true;
     for (std::size_t i = 1; i < rows.size(); ++i) {
         std::vector<Line> cells;
         for (const std::string &cell : rows[i]) cells.push_back({"", "", TextValue(cell), ""});
@@ -256,7 +261,8 @@ Section MeansSection(const accounting::SummaryFigures &s)
         if (!domain::FigureRated(i, s.moisture.latent)) continue;
         means.lines.push_back({std::string("mean.") + domain::FigureName(i, s.what.mode),
                                std::string("mean ") + domain::FigureLabel(i, s.what.mode),
-                               s.rows > 0 ? NumberValue(s.spread.figure[i].mean) : AbsentValue(),
+                               Measured(s.rows > 0 ? NumberValue(s.spread.figure[i].mean) : AbsentValue(),
+                                        domain::FigureMeasure(i, s.what.mode)),
                                domain::kFigures[i].personUnit});
     }
     return means;
@@ -304,27 +310,31 @@ Table SpreadTable(const accounting::SummaryFigures &s)
 {
     Table table{"Spread over the rated rows", {"quantity", "unit", "min", "max", "mean", "std. dev."}, {}};
     table.forPeople = s.rows > 0;
-    const auto row = [&](const char *name, const char *word, const char *unit, const accounting::SpreadOf &v) {
+    const auto row = [&](const char *name, const char *word, const char *unit, const accounting::SpreadOf &v,
+                         domain::Measure measure) {
         const std::string key = std::string("spread.") + name + ".";
+        const auto number = [&](double value) { return Measured(NumberValue(value), measure); };
         table.rows.push_back({{"", "", TextValue(word), ""},
-                              {"", "", TextValue(unit), ""},
-                              {key + "min", "", NumberValue(v.min), ""},
-                              {key + "max", "", NumberValue(v.max), ""},
-                              {key + "mean", "", NumberValue(v.mean), ""},
-                              /* A sample deviation needs two rows. */
-                              {key + "stddev", "", NumberValue(v.stddev, s.rows < 2 ? "none" : ""), ""}});
+                              {"", "", Measured(TextValue(unit), measure), ""},
+                              {key + "min", "", number(v.min), ""},
+                              {key + "max", "", number(v.max), ""},
+                              {key + "mean", "", number(v.mean), ""},
+                              /* A sample deviation needs two rows; it is a difference of values. */
+                              {key + "stddev", "",
+                               Measured(NumberValue(v.stddev, s.rows < 2 ? "none" : ""), domain::DifferenceOf(measure)),
+                               ""}});
     };
     for (std::size_t q = 0; q < domain::kQuantityCount; ++q) {
         /* A measured electrical power is its figure's row too: shown once, there. */
         if (s.spread.used[q] && q != domain::kElectricalPowerQuantity) {
             row(domain::kQuantities[q].name, domain::kQuantities[q].word, domain::kQuantities[q].unit,
-                s.spread.quantity[q]);
+                s.spread.quantity[q], domain::QuantityMeasure(q));
         }
     }
     for (std::size_t i = 0; i < domain::kFigureCount; ++i) {
         if (!domain::FigureRated(i, s.moisture.latent)) continue;
         row(domain::FigureName(i, s.what.mode), domain::FigureLabel(i, s.what.mode), domain::kFigures[i].personUnit,
-            s.spread.figure[i]);
+            s.spread.figure[i], domain::FigureMeasure(i, s.what.mode));
     }
     return table;
 }
@@ -411,18 +421,57 @@ Model BuildModel(const accounting::SummaryFigures &s, const std::string &input, 
     return m;
 }
 
+void ShowIn(Model *m, domain::DisplayUnits units)
+{
+    m->display = units;
+    if (m->sections.empty()) return;
+    std::vector<Line> &lines = m->sections.front().lines;
+    lines.erase(std::remove_if(lines.begin(), lines.end(), [](const Line &l) { return l.key == "display_units"; }),
+                lines.end());
+    if (units == domain::DisplayUnits::kSi) return;
+    /* For programs only: with what was rated, which units a person was shown. */
+    lines.push_back({"display_units", "", TextValue(domain::DisplayUnitsName(units)), ""});
+}
+
+namespace {
+
+/* A number of a measure as the model's display shows it: the value, its U (NaN for none) and its unit. */
+domain::Displayed Shown(const Model &m, const Value &v, const std::string &unit)
+{
+    return domain::ForDisplay(m.display, v.measure, v.number, v.expanded ? *v.expanded : NAN, unit.c_str());
+}
+
+/* Whether the display shows a number in other units than the tool's. */
+bool InOtherUnits(const Model &m, const Value &v)
+{
+    return m.display != domain::DisplayUnits::kSi && v.measure != domain::Measure::kNone;
+}
+
+} // namespace
+
 std::string PersonText(const Model &m, const Value &v)
 {
     if (!v.forPerson.empty()) return v.forPerson;
     switch (v.kind) {
     case Value::Kind::kAbsent: return "";
-    case Value::Kind::kNumber:
-        return v.expanded ? base::WithExpanded(v.number, *v.expanded) : base::ForPerson(v.number);
+    case Value::Kind::kNumber: {
+        if (v.asGiven && !InOtherUnits(m, v)) return base::Shortest(v.number);
+        const domain::Displayed shown = Shown(m, v, "");
+        return v.expanded ? base::WithExpanded(shown.value, shown.expanded) : base::ForPerson(shown.value);
+    }
     case Value::Kind::kCount: return std::to_string(v.count);
-    case Value::Kind::kText: return v.text;
+    case Value::Kind::kText: return v.measure == domain::Measure::kNone
+                                        ? v.text
+                                        : domain::DisplayUnit(m.display, v.measure, v.text.c_str());
     case Value::Kind::kTime: return log::TimeText(m.scale, v.number);
     }
     return "";
+}
+
+std::string PersonUnit(const Model &m, const Line &line)
+{
+    if (line.value.kind != Value::Kind::kNumber || !InOtherUnits(m, line.value)) return line.unit;
+    return Shown(m, line.value, line.unit).unit;
 }
 
 std::vector<std::string> PersonRow(const Model &m, const Table &table, const std::vector<Line> &cells)
@@ -450,6 +499,13 @@ bool UnitShown(const Line &line)
            (kind == Value::Kind::kNumber || kind == Value::Kind::kCount || kind == Value::Kind::kTime);
 }
 
+std::string TableTitle(const Model &m, const Table &table)
+{
+    /* Where the display's units are not the tool's, a table of working figures in the tool's says so. */
+    const bool named = table.inToolUnits && m.display != domain::DisplayUnits::kSi;
+    return table.title + (named ? " (in SI units)" : "");
+}
+
 bool ShownToPeople(const Line &line)
 {
     return !line.label.empty() && (line.value.kind != Value::Kind::kAbsent || !line.value.forPerson.empty());
@@ -472,11 +528,11 @@ std::string PointText(const Model &m)
             std::string label = line.label;
             if (label.size() < kLabelWidth) label.resize(kLabelWidth, ' ');
             const bool unit = !line.unit.empty() && line.value.kind == Value::Kind::kNumber;
-            t += label + " " + base::Escaped(PersonText(m, line.value)) + (unit ? " " + line.unit : "") +
+            t += label + " " + base::Escaped(PersonText(m, line.value)) + (unit ? " " + PersonUnit(m, line) : "") +
                  (line.note.empty() ? "" : " (" + line.note + ")") + "\n";
         }
     }
-    if (m.budget) t += PointBudgetText(*m.budget);
+    if (m.budget) t += PointBudgetText(*m.budget, m.display != domain::DisplayUnits::kSi);
     return t;
 }
 
@@ -491,7 +547,7 @@ std::string Text(const Model &m)
         std::string lines;
         for (const Line &line : section.lines) {
             if (!ShownToPeople(line)) continue;
-            const std::string unit = UnitShown(line) ? " " + line.unit : "";
+            const std::string unit = UnitShown(line) ? " " + PersonUnit(m, line) : "";
             lines += TextLine(line, base::Escaped(PersonText(m, line.value)) + unit);
         }
         if (!lines.empty()) t += section.title + "\n" + lines;
@@ -504,7 +560,7 @@ std::string Text(const Model &m)
             for (std::string &cell : row) cell = base::Escaped(cell);
             rows.push_back(row);
         }
-        t += table.title + "\n" + TextTable(rows, "  ");
+        t += TableTitle(m, table) + "\n" + TextTable(rows, "  ");
     }
     return t;
 }

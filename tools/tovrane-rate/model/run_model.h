@@ -23,6 +23,7 @@
 #include <utility>
 #include <vector>
 
+#include "display_units.h"
 #include "plot_columns.h"
 #include "summary.h"
 #include "uncertainty.h"
@@ -46,6 +47,14 @@ struct Value {
     std::string forPerson;
     /* kNumber: its expanded uncertainty U, shown as "value \u00b1 U" (U may be NaN: "inf \u00b1 nan"). */
     std::optional<double> expanded;
+    /*
+     * What a kNumber measures, where a person may read it in other units
+     * (display_units.h): converted as it is shown, with its U. A kText of a
+     * measure is a unit (a table's unit column), shown as the display's.
+     */
+    domain::Measure measure = domain::Measure::kNone;
+    /* kNumber: a value given to a single point, shown in full as given while it is shown in the tool's unit. */
+    bool asGiven = false;
 };
 
 /* The values of each kind, for the builders of a model's sections. */
@@ -56,6 +65,13 @@ inline Value NumberValue(double number, std::string forPerson = "")
     v.number = number;
     v.forPerson = std::move(forPerson);
     return v;
+}
+
+/* value, of what measure measures. */
+inline Value Measured(Value value, domain::Measure measure)
+{
+    value.measure = measure;
+    return value;
 }
 
 inline Value CountValue(std::uint64_t count)
@@ -119,6 +135,7 @@ struct Table {
     std::vector<std::string> header;
     std::vector<std::vector<Line>> rows;
     bool forPeople = true; /* false: in the JSON only (a spread over no rows) */
+    bool inToolUnits = false; /* its cells are text in the tool's units whatever the display (a budget) */
 };
 
 /* A tolerance about its reference (steady.h), drawn on the plot of its series over the rated window. */
@@ -159,9 +176,11 @@ struct Model {
     /* The budget written as the JSON's "uncertainty" (its lines and tables here are the people's view of it). */
     std::optional<uncertainty::Budget> budget;
     /* For the page: its one line under the title, the plots (a log's, when a page is asked for) and how it was made. */
-    std::string headline;
+    std::string headline; /* the run; page_model.h's Headline adds its overall COP */
     std::optional<Plots> plots;
     Provenance made;
+    /* The units a person reads the figures in (the views convert; the JSON keeps the tool's). */
+    domain::DisplayUnits display = domain::DisplayUnits::kSi;
 };
 
 /*
@@ -172,17 +191,30 @@ struct Model {
 Model BuildModel(const accounting::SummaryFigures &summary, const std::string &input, bool uncertaintyAsked = false,
                  const uncertainty::Budget *budget = nullptr);
 
+/*
+ * Shows the model's figures to people in units: the text, the single
+ * point and the page convert as they show them. The JSON records US units
+ * ("display_units": "us"); in SI it is what it was without them.
+ */
+void ShowIn(Model *model, domain::DisplayUnits units);
+
 /* The line (of a section) at key, or nullptr. */
 const Line *Find(const Model &model, const std::string &key);
 
 /* Whether a line's unit follows its value for a person (a number, a count or a time's zone; not words). */
 bool UnitShown(const Line &line);
 
-/* A value as a person reads it (numbers.h's rule; times on the log's own clock). */
+/* A value as a person reads it (numbers.h's rule, in the model's display units; times on the log's own clock). */
 std::string PersonText(const Model &model, const Value &value);
+
+/* The unit a person reads beside a line's value: its own, or the display's for its measure. */
+std::string PersonUnit(const Model &model, const Line &line);
 
 /* A table's row as a person reads it: its cells under the header. */
 std::vector<std::string> PersonRow(const Model &model, const Table &table, const std::vector<Line> &cells);
+
+/* A table's title as a person reads it: one in the tool's units says so in other display units. */
+std::string TableTitle(const Model &model, const Table &table);
 
 /* Whether a person sees the line at all (an absent value without words, or a line without a label, for programs only, is left out). */
 bool ShownToPeople(const Line &line);

@@ -25,15 +25,20 @@ std::vector<Line> CheckRow(const Verdict &v, bool timed, domain::Mode mode, cons
 {
     const std::string name = accounting::steady::SubjectName(v.subject, mode);
     const std::string key = "steady.check." + name + ".";
-    const auto checked = [](bool is, double number) { return is ? NumberValue(number) : AbsentValue(); };
+    /* The reference and the mean are values of the subject; the deviations and tolerances differences of them. */
+    const domain::Measure measure = accounting::steady::SubjectMeasure(v.subject, mode);
+    const domain::Measure difference = domain::DifferenceOf(measure);
+    const auto checked = [&](bool is, double number) {
+        return is ? Measured(NumberValue(number), difference) : AbsentValue();
+    };
     std::vector<Line> cells = {Cell("", TextValue(accounting::steady::SubjectLabel(v.subject, mode))),
-            Cell("", TextValue(accounting::steady::SubjectUnit(v.subject))),
-            Cell(key + "reference", NumberValue(v.reference)),
+            Cell("", Measured(TextValue(accounting::steady::SubjectUnit(v.subject)), measure)),
+            Cell(key + "reference", Measured(NumberValue(v.reference), measure)),
             Cell(key + "reference_from", TextValue(v.referenceIsSet ? "set" : "mean")),
-            Cell(key + "mean", NumberValue(v.mean)),
+            Cell(key + "mean", Measured(NumberValue(v.mean), measure)),
             Cell(key + "mean_deviation", checked(v.meanChecked, v.meanDeviation)),
             Cell(key + "mean_tolerance", checked(v.meanChecked, v.meanTolerance)),
-            Cell(key + "largest_deviation", v.haveWorst ? NumberValue(v.largestDeviation) : AbsentValue()),
+            Cell(key + "largest_deviation", checked(v.haveWorst, v.largestDeviation)),
             Cell(key + "largest_deviation_s", v.haveWorst && timed ? TimeValue(v.worstTime) : AbsentValue()),
             Cell(key + "largest_deviation_line", v.haveWorst ? CountValue(v.worstLine) : AbsentValue()),
             Cell(key + "tolerance", checked(v.readingChecked, v.readingTolerance)),

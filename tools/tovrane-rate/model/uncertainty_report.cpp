@@ -115,11 +115,12 @@ std::vector<Row> BudgetRows(const uncertainty::Budget &b, bool withValue)
     return rows;
 }
 
-std::string PointBudgetText(const uncertainty::Budget &b)
+std::string PointBudgetText(const uncertainty::Budget &b, bool inSiNamed)
 {
     const std::string heading = "\nUncertainty budget of the " + std::string(b.outputs[b.budgetOutput].label);
     if (!NoBudget(b).empty()) return heading + ": " + NoBudget(b) + "\n";
-    return heading + " (standard uncertainties; largest contribution first)\n" + TextTable(BudgetRows(b, true), "  ");
+    return heading + " (standard uncertainties" + (inSiNamed ? " in SI units" : "") +
+           "; largest contribution first)\n" + TextTable(BudgetRows(b, true), "  ");
 }
 
 void WriteBudget(base::json::Writer &w, const uncertainty::Budget &b)

@@ -29,8 +29,12 @@ std::vector<Row> BudgetRows(const uncertainty::Budget &budget, bool withValue);
 /* Rows of cells as lines of text, each column as wide as its widest cell (in characters), after indent. */
 std::string TextTable(const std::vector<Row> &rows, const std::string &indent);
 
-/* The budget table (and its heading) printed beneath a single point's figures. */
-std::string PointBudgetText(const uncertainty::Budget &budget);
+/*
+ * The budget table (and its heading) printed beneath a single point's
+ * figures; inSiNamed: the heading says its figures are in SI units (where
+ * the point's are shown in others).
+ */
+std::string PointBudgetText(const uncertainty::Budget &budget, bool inSiNamed = false);
 
 /* Why the budget's output has no budget (it is not finite: "none (the overall COP is inf)"), or "". */
 std::string NoBudget(const uncertainty::Budget &budget);

@@ -467,6 +467,19 @@ std::vector<Option> MakeTable()
                          Needs::kLog, Group::kGeneral, ReadJobs);
     jobs.use = Use::kProgram; /* how the logs are shared out, not how one is rated */
     table.push_back(jobs);
+    Option display = Valued(
+        "display-units", "UNITS",
+        "the units the text summary, the single point and the page show figures in: 'si', the tool's, or 'us': "
+        "temperatures in \xC2\xB0" "F, air flows in cfm, heat powers in Btu/h, heat energies in Btu (kBtu from " +
+            base::Shortest(domain::kKiloBtuFrom) +
+            " Btu), a cooling run's EER in Btu/(W\xC2\xB7h); the rated log, the periods and the JSON stay in the "
+        "tool's units (default si)",
+        Needs::kNothing, Group::kGeneral, [](const Option &, std::string_view v, Request *r, std::string *why) {
+            return ReadChoice(v, {{"si", domain::DisplayUnits::kSi}, {"us", domain::DisplayUnits::kUs}},
+                              &r->displayUnits, why);
+        });
+    display.use = Use::kDisplay;
+    table.push_back(display);
     const auto oncePerQuantity = [](std::string name, std::string value, std::string help, Needs needs,
                                     ValueReader read) {
         Option option = Valued(std::move(name), std::move(value), std::move(help), needs, Group::kGeneral, read);

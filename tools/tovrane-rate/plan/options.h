@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "csv_rating.h"
+#include "display_units.h"
 #include "option_problem.h"
 #include "uncertainty.h"
 
@@ -29,6 +30,7 @@ struct Request {
     bool help = false;    /* -h, --help: the help, and nothing else */
     bool version = false;
     bool json = false;    /* a single point as JSON */
+    domain::DisplayUnits displayUnits = domain::DisplayUnits::kSi; /* of the text, the single point and the page */
     std::string library;  /* empty: the default candidates */
     std::string csv;      /* the (first) log ('-': standard input); empty: a single point */
     /* Every log --csv names, in the order given (csv is the first). */
@@ -75,10 +77,11 @@ enum class Group { kGeneral, kSteady, kUncertainty };
 /*
  * What an option sets: how a point or a log is rated (what a caller that
  * is not the command line, the Python package, may give too), the name of
- * a file or of the module, or what the program itself does (its help,
- * version, output form and exit status).
+ * a file or of the module, what the program itself does (its help,
+ * version, output form and exit status), or the units a person is shown
+ * (the Python package takes them where it shows a text or a page).
  */
-enum class Use { kRating, kFile, kProgram };
+enum class Use { kRating, kFile, kProgram, kDisplay };
 
 struct Option;
 

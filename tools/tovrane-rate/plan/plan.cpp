@@ -307,6 +307,7 @@ bool Resolve(const Request &request, Plan *plan, base::OptionProblem *problem)
     }
     plan->action = request.version ? Action::kVersion : request.logMode() ? Action::kLog : Action::kPoint;
     plan->json = request.json;
+    plan->displayUnits = request.displayUnits;
     plan->library = request.library;
     plan->log = request.csv;
     plan->logs = request.logs;

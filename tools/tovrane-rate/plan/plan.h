@@ -27,6 +27,7 @@ enum class Action { kHelp, kVersion, kPoint, kLog };
 struct Plan {
     Action action = Action::kPoint;
     bool json = false;    /* the point as JSON */
+    domain::DisplayUnits displayUnits = domain::DisplayUnits::kSi; /* what a person reads the figures in */
     std::string library;  /* the module file; empty: the default places */
     std::string log;      /* the log ('-': standard input); of a series, the first */
     /*

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "numbers.h"
+#include "page_model.h"
 #include "report_drawing.h"
 #include "report_plots.h"
 #include "series_page.h"
@@ -66,7 +67,7 @@ std::string SectionHtml(const model::Model &m, const model::Section &section)
     std::string rows;
     for (const model::Line &line : section.lines) {
         if (!model::ShownToPeople(line) || line.key == "input" || line.key == "module") continue;
-        const std::string unit = model::UnitShown(line) ? " " + line.unit : "";
+        const std::string unit = model::UnitShown(line) ? " " + model::PersonUnit(m, line) : "";
         rows += "<tr><th scope=\"row\">" + EscapeHtml(line.label) + "</th>" +
                 Cell(model::PersonText(m, line.value) + unit, "value") + "</tr>\n";
     }
@@ -76,7 +77,7 @@ std::string SectionHtml(const model::Model &m, const model::Section &section)
 
 std::string TableHtml(const model::Model &m, const model::Table &table)
 {
-    std::string out = "<section>\n<h2>" + EscapeHtml(table.title) + "</h2>\n<table>\n<thead><tr>";
+    std::string out = "<section>\n<h2>" + EscapeHtml(model::TableTitle(m, table)) + "</h2>\n<table>\n<thead><tr>";
     for (const auto &h : table.header) out += "<th scope=\"col\">" + EscapeHtml(h) + "</th>";
     out += "</tr></thead>\n<tbody>\n";
     for (const auto &cells : table.rows) {
@@ -108,8 +109,14 @@ std::string Unbroken(const std::string &full)
     return out;
 }
 
-/* A series' table for people: a column per figure, the mode's words where the series holds one mode. */
-std::string ResultsHtml(const std::vector<model::ResultRow> &rows)
+/*
+ * A series' table for people: a column per figure, the mode's words where
+ * the series holds one mode, the figures in display's units. A column's
+ * unit is in its heading where every log's figure is shown in one, else
+ * beside each figure (a heating COP beside a cooling EER in Btu/(W.h), an
+ * energy in Btu beside one in kBtu).
+ */
+std::string ResultsHtml(const std::vector<model::ResultRow> &rows, domain::DisplayUnits display)
 {
     bool heating = false, cooling = false, uncertainty = false, steady = false, total = false;
     for (const model::ResultRow &row : rows) {
@@ -125,36 +132,65 @@ std::string ResultsHtml(const std::vector<model::ResultRow> &rows)
     const char *cop = mixed ? (total ? "COP or EER on the sensible" : "COP or EER")
                       : cooling ? (total ? "EER on the sensible" : "EER")
                                 : "COP";
+    using domain::Measure;
     struct Column {
         std::size_t index;
         std::string label, unit;
+        Measure measure = Measure::kNone; /* the COP's is its row's mode's */
     };
     std::vector<Column> columns = {{model::kResultRows, "rows", ""},
                                    {model::kResultCovered, "covered", "s"},
                                    {model::kResultCoverage, "coverage", ""},
-                                   {model::kResultEnergy, energy, "kWh"},
+                                   {model::kResultEnergy, energy, "kWh", Measure::kHeatEnergy},
                                    {model::kResultElectricalEnergy, "electrical energy", "kWh"},
                                    {model::kResultCop, cop, "W/W"}};
     if (total) {
-        columns.push_back({model::kResultTotalEnergy, "total cooling energy", "kWh"});
-        columns.push_back({model::kResultTotalEer, "EER on the total", "W/W"});
+        columns.push_back({model::kResultTotalEnergy, "total cooling energy", "kWh", Measure::kHeatEnergy});
+        columns.push_back({model::kResultTotalEer, "EER on the total", "W/W", Measure::kEer});
     }
-    columns.insert(columns.end(), {{model::kResultInletMean, "mean inlet", "\xC2\xB0" "C"},
-                                   {model::kResultOutletMean, "mean outlet", "\xC2\xB0" "C"},
+    columns.insert(columns.end(), {{model::kResultInletMean, "mean inlet", "\xC2\xB0" "C", Measure::kTemperature},
+                                   {model::kResultOutletMean, "mean outlet", "\xC2\xB0" "C", Measure::kTemperature},
                                    {model::kResultHumidityMean, "mean humidity", "%"},
-                                   {model::kResultAirflowMean, "mean air flow", "m\xC2\xB3/h"}});
+                                   {model::kResultAirflowMean, "mean air flow", "m\xC2\xB3/h", Measure::kAirflow}});
     if (steady) columns.push_back({model::kResultSteady, "steady-state check", ""});
     columns.push_back({model::kResultWarnings, "warnings", ""});
+    model::Model people; /* numbers for people, as every page shows them */
+    people.display = display;
+    /* A row's figure of a column, with its U, as the model's line that a person reads. */
+    const auto figure = [&](const model::ResultRow &row, const Column &c) {
+        model::Value v = row.values[c.index];
+        const std::size_t u = c.index == model::kResultCop        ? model::kResultCopExpanded
+                              : c.index == model::kResultTotalEer ? model::kResultTotalEerExpanded
+                                                                  : model::kResultColumnCount;
+        if (u < model::kResultColumnCount && row.values[u].kind == model::Value::Kind::kNumber)
+            v.expanded = row.values[u].number;
+        v.measure = c.index == model::kResultCop ? domain::FigureMeasure(domain::kCopFigure, row.mode) : c.measure;
+        return model::Line{"", "", v, c.unit};
+    };
+    /* Where the rows' figures of a column are shown in more than one unit, each names its own. */
+    std::vector<bool> unitInCells(columns.size(), false);
+    for (std::size_t k = 0; k < columns.size(); ++k) {
+        std::string first;
+        for (const model::ResultRow &row : rows) {
+            const model::Line line = figure(row, columns[k]);
+            if (!row.Rated() || line.value.kind != model::Value::Kind::kNumber) continue;
+            const std::string unit = model::PersonUnit(people, line);
+            if (first.empty()) first = unit;
+            unitInCells[k] = unitInCells[k] || unit != first;
+        }
+        if (!unitInCells[k] && !first.empty()) columns[k].unit = first;
+    }
     std::string out = "<section>\n<h2>Results</h2>\n<table class=\"results\">\n<thead><tr><th scope=\"col\">log</th>";
     if (mixed) out += "<th scope=\"col\">mode</th>";
     out += "<th scope=\"col\">status</th>";
-    for (const Column &c : columns) {
-        out += "<th scope=\"col\">" + EscapeHtml(c.label) + (c.unit.empty() ? "" : " (" + EscapeHtml(c.unit) + ")") +
+    for (std::size_t k = 0; k < columns.size(); ++k) {
+        const Column &c = columns[k];
+        const bool unit = !c.unit.empty() && !unitInCells[k];
+        out += "<th scope=\"col\">" + EscapeHtml(c.label) + (unit ? " (" + EscapeHtml(c.unit) + ")" : "") +
                ((c.index == model::kResultCop || c.index == model::kResultTotalEer) && uncertainty ? " \xC2\xB1 U" : "") +
                "</th>";
     }
     out += "</tr></thead>\n<tbody>\n";
-    model::Model people; /* numbers for people, as every page shows them */
     for (const model::ResultRow &row : rows) {
         const std::string name = EscapeHtml(row.values[model::kResultInput].text);
         out += "<tr><th scope=\"row\"><code>" +
@@ -166,14 +202,11 @@ std::string ResultsHtml(const std::vector<model::ResultRow> &rows)
                    EscapeHtml(row.values[model::kResultMessage].text) + "</td></tr>\n";
             continue;
         }
-        for (const Column &c : columns) {
-            model::Value v = row.values[c.index];
-            const std::size_t u = c.index == model::kResultCop        ? model::kResultCopExpanded
-                                  : c.index == model::kResultTotalEer ? model::kResultTotalEerExpanded
-                                                                      : model::kResultColumnCount;
-            if (u < model::kResultColumnCount && row.values[u].kind == model::Value::Kind::kNumber)
-                v.expanded = row.values[u].number;
-            out += Cell(model::PersonText(people, v), "value");
+        for (std::size_t k = 0; k < columns.size(); ++k) {
+            const model::Line line = figure(row, columns[k]);
+            const bool unit = unitInCells[k] && line.value.kind == model::Value::Kind::kNumber;
+            out += Cell(model::PersonText(people, line.value) + (unit ? " " + model::PersonUnit(people, line) : ""),
+                        "value");
         }
         out += "</tr>\n";
     }
@@ -182,7 +215,8 @@ std::string ResultsHtml(const std::vector<model::ResultRow> &rows)
 
 } // namespace
 
-std::string SeriesPage(const std::vector<model::ResultRow> &rows, const model::Provenance &in)
+std::string SeriesPage(const std::vector<model::ResultRow> &rows, const model::Provenance &in,
+                       domain::DisplayUnits display)
 {
     std::size_t rated = 0;
     for (const model::ResultRow &row : rows) rated += row.Rated() ? 1 : 0;
@@ -195,8 +229,8 @@ std::string SeriesPage(const std::vector<model::ResultRow> &rows, const model::P
                        "<title>Series " + EscapeHtml(in.input) + ": results and plot</title>\n<style>" +
                        kStyle + "table.results td.message { color: #8a1c00; }\ntable.results th[scope=\"row\"] { white-space: nowrap; padding-right: 14px; }\n</style>\n</head>\n<body>\n";
     page += "<header>\n<h1>Series " + EscapeHtml(in.input) + "</h1>\n<p>" + EscapeHtml(headline) + "</p>\n</header>\n";
-    page += "<main>\n<div class=\"plots\">\n" + RenderSeriesPlot(rows) + "</div>\n";
-    page += "<div class=\"tables\">\n" + ResultsHtml(rows) + "</div>\n";
+    page += "<main>\n<div class=\"plots\">\n" + RenderSeriesPlot(rows, display) + "</div>\n";
+    page += "<div class=\"tables\">\n" + ResultsHtml(rows, display) + "</div>\n";
     page += "<section>\n<h2>How this page was made</h2>\n<table>\n";
     page += "<tr><th scope=\"row\">module</th><td><code>" + Unbroken(in.moduleFile) + "</code></td></tr>\n";
     page += "<tr><th scope=\"row\">tool</th><td>tovrane-rate " + EscapeHtml(in.toolVersion) + "</td></tr>\n";
@@ -204,7 +238,8 @@ std::string SeriesPage(const std::vector<model::ResultRow> &rows, const model::P
     page += "</table>\n<p class=\"note\">Each point is a rated log: its overall figure over the rated rows "
             "against the mean of its inlet temperatures, with its expanded uncertainty U as a bar where one was "
             "asked for; hover over a point for its log. Numbers are rounded for reading (the results CSV has "
-            "them in full).</p>\n</section>\n";
+            "them in full" +
+            std::string(display == domain::DisplayUnits::kSi ? "" : ", in SI units") + ").</p>\n</section>\n";
     page += "</main>\n</body>\n</html>\n";
     return page;
 }
@@ -217,8 +252,8 @@ std::string Page(const model::Model &m)
                        "<meta name=\"generator\" content=\"tovrane-rate " + EscapeHtml(in.toolVersion) + "\">\n"
                        "<title>Run " + EscapeHtml(in.input) + ": rating and plots</title>\n<style>" +
                        kStyle + "</style>\n</head>\n<body>\n";
-    page += "<header>\n<h1>Run " + EscapeHtml(in.input) + "</h1>\n<p>" + EscapeHtml(m.headline) + "</p>\n</header>\n";
-    page += "<main class=\"layout\">\n<div class=\"plots\">\n" + (m.plots ? RenderPlots(*m.plots) : "") + "</div>\n";
+    page += "<header>\n<h1>Run " + EscapeHtml(in.input) + "</h1>\n<p>" + EscapeHtml(model::Headline(m)) + "</p>\n</header>\n";
+    page += "<main class=\"layout\">\n<div class=\"plots\">\n" + (m.plots ? RenderPlots(*m.plots, m.display) : "") + "</div>\n";
     page += "<aside class=\"rating\">\n";
     for (const model::Section &section : m.sections) page += SectionHtml(m, section);
     page += "<section>\n<h2>How this page was made</h2>\n<table>\n";
@@ -226,10 +261,12 @@ std::string Page(const model::Model &m)
     page += "<tr><th scope=\"row\">module</th><td><code>" + Unbroken(in.moduleFile) + "</code></td></tr>\n";
     page += "<tr><th scope=\"row\">tool</th><td>tovrane-rate " + EscapeHtml(in.toolVersion) + "</td></tr>\n";
     page += "<tr><th scope=\"row\">command</th><td><code>" + Unbroken(in.commandLine) + "</code></td></tr>\n";
-    page +=
-        "</table>\n<p class=\"note\">Each pixel column of a plot spans the smallest to the largest value of "
-        "the rows that fall in it, so a single-row spike still shows. Numbers beside the plots are "
-        "rounded for reading (the JSON summary has them in full); tick labels are rounded further.</p>\n</section>\n";
+    /* In other display units, the JSON's numbers are not the page's: it says in which. */
+    const std::string inFull = m.display == domain::DisplayUnits::kSi ? "in full" : "in full, in SI units";
+    page += "</table>\n<p class=\"note\">Each pixel column of a plot spans the smallest to the largest value of "
+            "the rows that fall in it, so a single-row spike still shows. Numbers beside the plots are "
+            "rounded for reading (the JSON summary has them " +
+            inFull + "); tick labels are rounded further.</p>\n</section>\n";
     page += "</aside>\n</main>\n";
     std::string tables;
     for (const model::Table &table : m.tables) {

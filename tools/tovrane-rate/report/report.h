@@ -24,10 +24,11 @@ std::string Page(const model::Model &model);
 /*
  * The page of a series: its results table (each log's name a link to its
  * own page where it has one) and the plot of each log's COP or EER
- * against its mean inlet temperature (series_page.h). made.input names
- * the series.
+ * against its mean inlet temperature (series_page.h), their figures in
+ * display's units. made.input names the series.
  */
-std::string SeriesPage(const std::vector<model::ResultRow> &rows, const model::Provenance &made);
+std::string SeriesPage(const std::vector<model::ResultRow> &rows, const model::Provenance &made,
+                       domain::DisplayUnits display = domain::DisplayUnits::kSi);
 
 } // namespace tovrane::report
 #endif

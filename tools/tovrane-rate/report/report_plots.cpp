@@ -60,6 +60,8 @@ struct PlotSpec {
     bool includeZero;
     Overlay overlay;
     bool kilowatts;        /* W shown as kW from 1000 W on */
+    /* What the series measure, for the display's units: none for the powers, heat and electrical on one axis. */
+    domain::Measure measure = domain::Measure::kNone;
 };
 
 /* The four plots, their words as mode says them (figures.h). */
@@ -73,17 +75,18 @@ std::vector<PlotSpec> Plots(domain::Mode mode)
          {{kHeat, heat, "#D55E00", "", kCircle}, {kElectrical, "electrical power", "#0072B2", "7 3", kSquare}},
          true, Overlay::kDefrost, true},
         {"cop", domain::Say(mode, domain::Word::kCopInFull), cop, "", {{kCop, cop, "#009E73", "", kCircle}}, true,
-         Overlay::kCopLevels, false},
+         Overlay::kCopLevels, false, domain::FigureMeasure(domain::kCopFigure, mode)},
         {"temperatures", "Air temperatures", "temperature", "\xC2\xB0" "C",
          {{kInlet, "inlet", "#0072B2", "", kCircle}, {kOutlet, "outlet", "#D55E00", "7 3", kSquare}}, false,
-         Overlay::kNone, false},
+         Overlay::kNone, false, domain::Measure::kTemperature},
         {"airflow", "Air flow", "air flow", "m\xC2\xB3/h", {{kAirflow, "air flow", "#000000", "", kCircle}}, false,
-         Overlay::kNone, false},
+         Overlay::kNone, false, domain::Measure::kAirflow},
     };
 }
 
 struct Frame {
     const model::Plots &in;
+    domain::DisplayUnits display;
     const ColumnBinner &binner;
     std::vector<Column> columns;
     double timeFrom = 0.0, timeTo = 1.0; /* s */
@@ -99,11 +102,24 @@ struct Frame {
 
 struct ValueAxis {
     Scale scale;
-    double factor = 1.0; /* series unit -> axis unit */
+    double factor = 1.0; /* series unit -> axis unit, after the display's conversion */
     std::string unit;
-    double Y(double value) const
+    domain::DisplayUnits display = domain::DisplayUnits::kSi;
+    domain::Measure measure = domain::Measure::kNone;
+    /* A value of the series in the axis' unit: as the display shows it (display_units.h), then scaled. */
+    double Shown(double value) const
     {
-        return kTop + (scale.to - value * factor) / (scale.to - scale.from) * kPlotHeight;
+        return domain::ForDisplay(display, measure, value, NAN, "").value * factor;
+    }
+    /* The pixel row of a value in the axis' unit. */
+    double YOfShown(double shown) const { return kTop + (scale.to - shown) / (scale.to - scale.from) * kPlotHeight; }
+    /* The pixel row of a value of the series. */
+    double Y(double value) const { return YOfShown(Shown(value)); }
+    /* The pixel row of a tick: in the tool's units as the series' value it stands for, as it always was. */
+    double YOfTick(double tick) const
+    {
+        const bool converted = display != domain::DisplayUnits::kSi && measure != domain::Measure::kNone;
+        return converted ? YOfShown(tick) : Y(tick / factor);
     }
 };
 
@@ -157,7 +173,11 @@ ValueAxis MakeValueAxis(const Frame &f, const PlotSpec &spec)
         }
     }
     ValueAxis axis;
-    axis.unit = spec.unit;
+    axis.display = f.display;
+    axis.measure = spec.measure;
+    axis.unit = domain::DisplayUnit(f.display, spec.measure, spec.unit);
+    lo = axis.Shown(lo);
+    hi = axis.Shown(hi);
     if (spec.kilowatts && std::max(std::fabs(lo), std::fabs(hi)) >= kWattsPerKilowatt && lo <= hi) {
         axis.factor = 1.0 / kWattsPerKilowatt;
         axis.unit = "kW";
@@ -277,7 +297,7 @@ std::vector<Span> DefrostSpans(const Frame &f)
     return spans;
 }
 
-std::string Range(const ColumnBinner &b, Series s, double factor, const std::string &unit, int decimals)
+std::string Range(const ColumnBinner &b, Series s, const ValueAxis &axis, int decimals)
 {
     double lo = INFINITY, hi = -INFINITY;
     for (const auto &c : b.Columns(1)) {
@@ -285,8 +305,8 @@ std::string Range(const ColumnBinner &b, Series s, double factor, const std::str
         lo = c.series[s].min;
         hi = c.series[s].max;
     }
-    const std::string u = unit.empty() ? "" : " " + unit;
-    return "from " + Rounded(lo * factor, decimals) + u + " to " + Rounded(hi * factor, decimals) + u;
+    const std::string u = axis.unit.empty() ? "" : " " + axis.unit;
+    return "from " + Rounded(axis.Shown(lo), decimals) + u + " to " + Rounded(axis.Shown(hi), decimals) + u;
 }
 
 /* The layers of one plot, drawn in this order, and its legend. */
@@ -349,7 +369,7 @@ void GridAndTicks(const Frame &f, const ValueAxis &axis, Layers *l)
 {
     const double right = kLeft + kPlotColumns, bottom = kTop + kPlotHeight;
     for (const auto &t : axis.scale.ticks) {
-        const double y = axis.Y(t.value / axis.factor);
+        const double y = axis.YOfTick(t.value);
         l->grid += HLine(kLeft, right, y, Attr("stroke", t.value == 0.0 ? "#666" : "#d8d8d8"), "grid");
         l->labels += Text(kLeft - 6, y + 4, "end", t.label);
     }
@@ -475,7 +495,7 @@ void ReferenceLines(const Frame &f, const PlotSpec &spec, const ValueAxis &axis,
         }
     }
     if (withOverall) {
-        const std::string text = "overall " + Rounded(f.in.overallCop, 2);
+        const std::string text = "overall " + Rounded(axis.Shown(f.in.overallCop), 2);
         const LabelPlace place = PlaceLabel(text, OverallLabelPlaces(overallY), area, &l->drawn);
         overall += Text(place.x, place.y, place.anchor, text, "halo");
     }
@@ -491,7 +511,7 @@ std::string Description(const Frame &f, const PlotSpec &spec, const ValueAxis &a
                                                                    : std::string("time")) +
                        ". ";
     for (const auto &style : spec.styles) {
-        desc += std::string(style.name) + " " + Range(f.binner, style.series, axis.factor, axis.unit, 2) + "; ";
+        desc += std::string(style.name) + " " + Range(f.binner, style.series, axis, 2) + "; ";
         if (f.binner.nonFinite(style.series) > 0) {
             desc += std::to_string(f.binner.nonFinite(style.series)) + " rows not finite, not plotted; ";
         }
@@ -506,7 +526,7 @@ std::string Description(const Frame &f, const PlotSpec &spec, const ValueAxis &a
         for (const auto &style : spec.styles) {
             if (style.series != band.series) continue;
             desc += std::string(" The ") + style.name + " tolerance drawn as a band from " +
-                    Rounded(band.low * axis.factor, 2) + " to " + Rounded(band.high * axis.factor, 2) + " " +
+                    Rounded(axis.Shown(band.low), 2) + " to " + Rounded(axis.Shown(band.high), 2) + " " +
                     axis.unit + ".";
         }
     }
@@ -531,6 +551,10 @@ std::string SvgOpening(const Frame &f, const ValueAxis &axis, const std::string 
            Attr("data-time-to", base::Shortest(f.timeTo)) + Attr("data-value-from", base::Shortest(axis.scale.from)) +
            Attr("data-value-to", base::Shortest(axis.scale.to)) +
            Attr("data-value-scale", base::Shortest(axis.factor)) +
+           /* In other display units, a value is the display's conversion of the series' before the scale. */
+           (axis.measure != domain::Measure::kNone && axis.display != domain::DisplayUnits::kSi
+                ? Attr("data-display-units", domain::DisplayUnitsName(axis.display))
+                : std::string()) +
            Attr("data-bin-seconds", base::Shortest(f.binner.binSeconds())) + ">\n";
 }
 
@@ -624,10 +648,10 @@ std::string RenderPlot(const Frame &f, const PlotSpec &spec, int number)
 
 } // namespace
 
-std::string RenderPlots(const model::Plots &inputs)
+std::string RenderPlots(const model::Plots &inputs, domain::DisplayUnits display)
 {
     const ColumnBinner &plots = inputs.columns;
-    Frame f{inputs, plots, plots.Columns(kPlotColumns), 0.0, 1.0, {}, false};
+    Frame f{inputs, display, plots, plots.Columns(kPlotColumns), 0.0, 1.0, {}, false};
     if (plots.rows() > 0) {
         f.timeFrom = plots.firstTime();
         f.timeTo = plots.firstTime() + static_cast<double>(plots.binsUsed()) * plots.binSeconds();

@@ -16,7 +16,8 @@ constexpr int kSeriesHeight = kTop + kSeriesPlotHeight + kBottom;
 
 struct Point {
     const model::ResultRow *row;
-    double inlet, cop, expanded; /* expanded: NaN without an error bar */
+    double inlet, cop, expanded; /* in the axes' units; expanded: NaN without an error bar */
+    std::string hover;           /* the log, its figure with its U, at its mean inlet temperature */
 };
 
 /* A heating point: a circle; a cooling one: a square (told apart in grey too). */
@@ -39,21 +40,25 @@ std::string Mark(const Point &p, double x, double y)
  */
 std::string EerName(bool total) { return total ? "EER on the sensible" : "EER"; }
 
-/* What a person reads on hover: the log, its figure with its U, at its mean inlet temperature. */
-std::string Hover(const Point &p, bool total)
+/* What a person reads on hover: the log, its figure with its U, at its mean inlet temperature, in display's units. */
+std::string Hover(const model::ResultRow &row, double inlet, double cop, double expanded, bool total,
+                  domain::DisplayUnits display)
 {
-    const bool cooling = p.row->mode == domain::Mode::kCooling;
-    const std::string figure = std::isfinite(p.expanded) ? base::WithExpanded(p.cop, p.expanded)
-                                                         : base::ForPerson(p.cop);
-    return p.row->values[model::kResultInput].text + ": " + (cooling ? EerName(total) + " " : "COP ") + figure +
-           " W/W at a mean inlet temperature of " + base::ForPerson(p.inlet) + " \xC2\xB0" "C";
+    const bool cooling = row.mode == domain::Mode::kCooling;
+    const domain::Displayed t = domain::ForDisplay(display, domain::Measure::kTemperature, inlet, NAN, "\xC2\xB0" "C");
+    const domain::Displayed f =
+        domain::ForDisplay(display, domain::FigureMeasure(domain::kCopFigure, row.mode), cop, expanded, "W/W");
+    const std::string figure = std::isfinite(f.expanded) ? base::WithExpanded(f.value, f.expanded)
+                                                         : base::ForPerson(f.value);
+    return row.values[model::kResultInput].text + ": " + (cooling ? EerName(total) + " " : "COP ") + figure + " " +
+           f.unit + " at a mean inlet temperature of " + base::ForPerson(t.value) + " " + t.unit;
 }
 
 } // namespace
 
 std::string PageLink(const std::string &page) { return EscapeHtml(page, 4 * kLongestText); }
 
-std::string RenderSeriesPlot(const std::vector<model::ResultRow> &rows)
+std::string RenderSeriesPlot(const std::vector<model::ResultRow> &rows, domain::DisplayUnits display)
 {
     std::vector<Point> points;
     bool heating = false, cooling = false, bars = false, total = false;
@@ -66,10 +71,21 @@ std::string RenderSeriesPlot(const std::vector<model::ResultRow> &rows)
             continue;
         const model::Value &u = row.values[model::kResultCopExpanded];
         const double expanded = u.kind == model::Value::Kind::kNumber && std::isfinite(u.number) ? u.number : NAN;
-        points.push_back({&row, inlet.number, cop.number, expanded});
+        points.push_back({&row, inlet.number, cop.number, expanded, ""});
         heating = heating || row.mode == domain::Mode::kHeating;
         cooling = cooling || row.mode == domain::Mode::kCooling;
         bars = bars || std::isfinite(expanded);
+    }
+    /* The axes in display's units: one for every point's figure, a cooling series' EER, else W/W. */
+    const domain::Measure figureMeasure = cooling && !heating ? domain::Measure::kEer : domain::Measure::kNone;
+    const char *figureUnit = domain::DisplayUnit(display, figureMeasure, "W/W");
+    const char *inletUnit = domain::DisplayUnit(display, domain::Measure::kTemperature, "\xC2\xB0" "C");
+    for (Point &p : points) {
+        p.hover = Hover(*p.row, p.inlet, p.cop, p.expanded, total, display);
+        p.inlet = domain::ForDisplay(display, domain::Measure::kTemperature, p.inlet, NAN, "").value;
+        const domain::Displayed y = domain::ForDisplay(display, figureMeasure, p.cop, p.expanded, "");
+        p.cop = y.value;
+        p.expanded = y.expanded;
     }
     if (points.empty()) return "";
     double xLo = INFINITY, xHi = -INFINITY, yLo = INFINITY, yHi = -INFINITY;
@@ -96,6 +112,9 @@ std::string RenderSeriesPlot(const std::vector<model::ResultRow> &rows)
                       Attr("data-plot-height", std::to_string(kSeriesPlotHeight)) +
                       Attr("data-x-from", base::Shortest(xs.from)) + Attr("data-x-to", base::Shortest(xs.to)) +
                       Attr("data-value-from", base::Shortest(ys.from)) + Attr("data-value-to", base::Shortest(ys.to)) +
+                      (display == domain::DisplayUnits::kSi
+                           ? std::string()
+                           : Attr("data-display-units", domain::DisplayUnitsName(display))) +
                       ">\n";
     svg += "<title id=\"series-title\">" + EscapeHtml(figure) + " against the mean inlet temperature</title>\n";
     svg += "<desc id=\"series-desc\">" +
@@ -118,10 +137,10 @@ std::string RenderSeriesPlot(const std::vector<model::ResultRow> &rows)
                "\" y2=\"" + Pixels(bottom) + "\" stroke=\"#ececec\"/>\n";
         svg += Text(x, bottom + 15, "middle", t.label);
     }
-    svg += Text(kLeft + kPlotColumns / 2.0, bottom + 34, "middle", "mean inlet temperature (\xC2\xB0" "C)",
+    svg += Text(kLeft + kPlotColumns / 2.0, bottom + 34, "middle", std::string("mean inlet temperature (") + inletUnit + ")",
                 "axis-name");
     svg += "<text class=\"axis-name\" text-anchor=\"middle\" transform=\"translate(14 " +
-           Pixels(kTop + kSeriesPlotHeight / 2.0) + ") rotate(-90)\">" + EscapeHtml(figure + " (W/W)") + "</text>\n";
+           Pixels(kTop + kSeriesPlotHeight / 2.0) + ") rotate(-90)\">" + EscapeHtml(figure + " (" + figureUnit + ")") + "</text>\n";
     std::vector<LegendEntry> legend;
     if (heating) {
         legend.push_back({"<circle cx=\"12\" cy=\"0\" r=\"4.5\" fill=\"#fff\" stroke=\"" + std::string(kHeatingColour) +
@@ -161,7 +180,7 @@ std::string RenderSeriesPlot(const std::vector<model::ResultRow> &rows)
         std::string mark = "<g class=\"run\"" + Attr("data-input", EscapeHtml(p.row->values[model::kResultInput].text)) +
                            Attr("data-inlet", base::Shortest(p.inlet)) + Attr("data-cop", base::Shortest(p.cop)) +
                            (std::isfinite(p.expanded) ? Attr("data-expanded", base::Shortest(p.expanded)) : "") +
-                           "><title>" + EscapeHtml(Hover(p, total), 4 * kLongestText) + "</title>";
+                           "><title>" + EscapeHtml(p.hover, 4 * kLongestText) + "</title>";
         if (std::isfinite(p.expanded)) {
             const double top = Y(p.cop + p.expanded), low = Y(p.cop - p.expanded);
             mark += "<path class=\"error-bar\" d=\"M" + Pixels(x) + " " + Pixels(top) + "V" + Pixels(low) + "M" +

@@ -14,8 +14,16 @@
 
 namespace tovrane::report {
 
-/* The plot as a <figure>; "" when no log has both figures. */
-std::string RenderSeriesPlot(const std::vector<model::ResultRow> &rows);
+/*
+ * The plot as a <figure>; "" when no log has both figures. The mean inlet
+ * temperature in display's units, and the EER of a series of cooling logs
+ * alone (a heating COP beside it keeps the axis in W/W); each point's
+ * hover in its own figure's units. The SVG's data-x-*, data-value-* and
+ * each point's data-inlet, data-cop and data-expanded are in the axes'
+ * units (data-display-units names units other than SI).
+ */
+std::string RenderSeriesPlot(const std::vector<model::ResultRow> &rows,
+                             domain::DisplayUnits display = domain::DisplayUnits::kSi);
 
 /* The page's link to a log's own page (its path relative to the series page, escaped for an attribute). */
 std::string PageLink(const std::string &page);
