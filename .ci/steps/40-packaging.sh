@@ -86,10 +86,13 @@ fi
 pass "relocatable: no absolute source, build or install path in the CMake and pkg-config files"
 
 banner "the installed tovrane-rate, run from the moved prefix"
+# --version's last line: the system's zone database, and its version as its tzdata.zi gives it.
+zones_version=$(sed -n '1s/^# version //p' /usr/share/zoneinfo/tzdata.zi 2>/dev/null || true)
+zones_line="time zones: /usr/share/zoneinfo (version ${zones_version:-not known})"
 rate=$prefix/bin/tovrane-rate
-env -u LD_LIBRARY_PATH "$rate" --version >"$work/version.txt"
-printf 'tovrane-rate %s\nmodule: %s\n' "$version" "$prefix/lib/libTovrane.so.1" | diff - "$work/version.txt" \
-  || fail "tovrane-rate --version from the installed tree"
+env -u LD_LIBRARY_PATH TZDIR= "$rate" --version >"$work/version.txt"
+printf 'tovrane-rate %s\nmodule: %s\n%s\n' "$version" "$prefix/lib/libTovrane.so.1" "$zones_line" \
+  | diff - "$work/version.txt" || fail "tovrane-rate --version from the installed tree"
 point=(--altitude 420 --humidity 35 --inlet 7 --outlet 29.5 --airflow 1850 --voltage 400 --current 9.5)
 env -u LD_LIBRARY_PATH "$rate" "${point[@]}" >"$work/point.txt"
 [[ $(head -1 "$work/point.txt") == "Tovrane rating (module $prefix/"*"libTovrane.so.1)" ]] || fail "rated with another module: $(head -1 "$work/point.txt")"
@@ -390,8 +393,8 @@ env -u LD_LIBRARY_PATH mono "$work/rating.exe" >"$work/csharp.txt"   # rating.ex
 diff $snippets/expected-output.txt "$work/csharp.txt" || fail "C# against libtovrane1 alone"
 pass "libtovrane1 alone: Python and C# find libTovrane.so.1 on the system search path"
 "${as_root[@]}" dpkg -i "$deb_dev" "$deb_tool" >/dev/null
-printf 'tovrane-rate %s\nmodule: %s\n' "$version" "/usr/lib/$multiarch/libTovrane.so.1" \
-  | diff - <(env -u LD_LIBRARY_PATH tovrane-rate --version) || fail "installed /usr/bin/tovrane-rate --version"
+printf 'tovrane-rate %s\nmodule: %s\n%s\n' "$version" "/usr/lib/$multiarch/libTovrane.so.1" "$zones_line" \
+  | diff - <(env -u LD_LIBRARY_PATH TZDIR= tovrane-rate --version) || fail "installed /usr/bin/tovrane-rate --version"
 rate_log /usr/bin/tovrane-rate "$work/rated-deb"
 if ! cmp "$work/rated-build.csv" "$work/rated-deb.csv" || ! cmp "$work/rated-build.json" "$work/rated-deb.json"; then
   fail "/usr/bin/tovrane-rate rates the example log otherwise than the build's"
