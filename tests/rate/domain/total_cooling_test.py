@@ -13,6 +13,7 @@ model's, recomputed from the row's printed density and mass flow.
 """
 import json
 import math
+import re
 
 import harness
 from harness import parse_output, run, to_float
@@ -217,6 +218,33 @@ class MoistureChecks(harness.ToolTest):
         self.assertTrue(close(model.moisture(point, {})["humidity_ratio_inlet"], m["humidity_ratio_inlet"]))
         self.assertEqual(m["humidity_ratio_removed"], m["humidity_ratio_inlet"] - m["humidity_ratio_outlet"])
         self.assertNotIn("latent_energy_kwh", done.summary)
+
+    def test_the_sensors_check_allows_for_their_given_uncertainty(self):
+        # The second row 3 % RH off at the outlet (0.77 g/kg): beyond 0.5 g/kg, within the expanded
+        # uncertainty of the difference from 2 % RH sensors (k = 2: 1.05 g/kg), and beyond it again with
+        # k = 1 (0.53 g/kg, then the larger limit) or sensors of 0.5 % RH (0.26 g/kg, so 0.5 g/kg holds).
+        e_in, e_out = model.saturation_pressure(7.0), model.saturation_pressure(29.5)
+        agree = 60.0 * e_in / e_out
+        log = self.ws.write("log.csv", "inlet,outlet,humidity,outlet_humidity,airflow,voltage,current\n"
+                            f"7,29.5,60,{agree!r},1850,400,6\n7,29.5,60,{agree + 3.0!r},1850,400,6\n")
+        pressure = model.modelled_pressure(model.DEFAULTS["altitude"])  # hPa
+        w_slope = lambda pw: 0.621945 * pressure / (pressure - pw) ** 2  # noqa: E731
+        c_in = w_slope(0.6 * e_in) * e_in / 100.0
+        c_out = w_slope((agree + 3.0) / 100.0 * e_out) * e_out / 100.0
+        cases = [([], False, 0.5),
+                 (["--u-humidity", "2", "--u-outlet-humidity", "2"], True, 2 * math.hypot(2 * c_in, 2 * c_out) * 1e3),
+                 (["--u-humidity", "2", "--u-outlet-humidity", "2", "--coverage-factor", "1"], False,
+                  math.hypot(2 * c_in, 2 * c_out) * 1e3),
+                 (["--u-humidity", "0.5", "--u-outlet-humidity", "0.5"], False, 0.5)]
+        for options, within, limit in cases:
+            with self.subTest(options=options):
+                done = self.run_with_summary("--csv", log, "--output", self.ws.discard(), *options)
+                warned = done.summary.get("warnings", {}).get("humidity_sensors")
+                self.assertEqual(warned, None if within else {"rows": 1, "first_line": 3}, done.err)
+                if not within:
+                    said = re.search(r"differ by more than ([0-9.]+) g/kg", done.err)
+                    self.assertIsNotNone(said, done.err)
+                    self.assertTrue(math.isclose(float(said.group(1)), limit, rel_tol=1e-3), (said.group(1), limit))
 
     def test_a_run_without_the_outlets_moisture_keeps_its_columns_and_summary(self):
         for options in ([], ["--mode", "cooling"]):

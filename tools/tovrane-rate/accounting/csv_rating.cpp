@@ -259,7 +259,7 @@ public:
         observers_.push_back(&summary_);
         plausibility_ = std::make_unique<Plausibility>(
             reader.name(), layout_.column[domain::kHumidityQuantity] >= 0 && !point_.dewpointMeasured,
-            sinks.diagnostics);
+            sinks.diagnostics, settings.moistureDoubt);
         observers_.push_back(plausibility_.get());
         std::vector<PeriodSink *> periodSinks = sinks.periodSinks;
         if (sinks.periods != nullptr) {

@@ -23,6 +23,7 @@
 #include "csv_writer.h"
 #include "option_problem.h"
 #include "periods.h"
+#include "plausibility.h"
 #include "quantities.h"
 #include "rating.h"
 #include "run_accounting.h"
@@ -138,6 +139,7 @@ struct LogSettings {
     double maxGapSeconds = 600.0;  /* 0: every interval is integrated */
     double periodSeconds = 3600.0; /* --period */
     bool skipBadRows = false;      /* a row that cannot be rated is reported and skipped, not fatal */
+    MoistureDoubt moistureDoubt;   /* the check of a heating run's two humidity sensors */
 };
 
 /* Where a rated log goes, and what else sees its rows. */

@@ -37,7 +37,54 @@ std::string TemperatureDoubt(const char *what, const char *quantity, double valu
 
 } // namespace
 
-bool Fails(std::size_t check, const domain::OperatingPoint &point, const domain::Rating &rating)
+namespace {
+
+/* u of a given uncertainty of value, in value's unit (0 when not given). */
+double Standard(const MoistureDoubt::Given &given, double value)
+{
+    if (!given.set) return 0.0;
+    return given.relative ? given.amount * std::fabs(value) : given.amount;
+}
+
+/* dW/dp_w at p_w in air at p (both hPa), kg/kg per hPa. */
+double RatioSlope(double vapourPressure, double pressure)
+{
+    const double dry = pressure - vapourPressure;
+    return (domain::kVapourToDryAir * pressure) / (dry * dry);
+}
+
+/* dp_w/dtd of a dew point td, hPa per K: the saturation pressure's central difference. */
+double DewpointSlope(double dewpoint)
+{
+    const double step = 0.01; /* K */
+    return (domain::SaturationPressure(dewpoint + step) - domain::SaturationPressure(dewpoint - step)) / (2.0 * step);
+}
+
+} // namespace
+
+double HumidityRatioAgreement(const domain::OperatingPoint &point, const MoistureDoubt &doubt)
+{
+    const double pressure = domain::AirPressure(point);
+    double inlet = 0.0, outlet = 0.0; /* c u at each end, kg/kg */
+    const double slopeIn = RatioSlope(domain::InletVapourPressure(point), pressure);
+    if (point.dewpointMeasured) {
+        inlet = slopeIn * DewpointSlope(point.dewpoint) * Standard(doubt.dewpoint, point.dewpoint);
+    } else {
+        inlet = slopeIn * (domain::SaturationPressure(point.inlet) / 100.0) * Standard(doubt.humidity, point.humidity);
+    }
+    const double slopeOut = RatioSlope(domain::OutletVapourPressure(point), pressure);
+    if (point.outletHumidityMeasured) {
+        outlet = slopeOut * (domain::SaturationPressure(point.outlet) / 100.0) *
+                 Standard(doubt.outletHumidity, point.outletHumidity);
+    } else if (point.outletDewpointMeasured) {
+        outlet = slopeOut * DewpointSlope(point.outletDewpoint) * Standard(doubt.outletDewpoint, point.outletDewpoint);
+    }
+    const double expanded = doubt.coverageFactor * std::sqrt(inlet * inlet + outlet * outlet);
+    return expanded > kHumidityRatioAgreement ? expanded : kHumidityRatioAgreement;
+}
+
+bool Fails(std::size_t check, const domain::OperatingPoint &point, const domain::Rating &rating,
+           const MoistureDoubt &doubt)
 {
     switch (check) {
     case kImplausibleTemperature:
@@ -51,7 +98,8 @@ bool Fails(std::size_t check, const domain::OperatingPoint &point, const domain:
         return domain::RatesLatent(point) && rating.humidityRatioOutlet > rating.humidityRatioInlet;
     case kImplausibleHumiditySensors:
         return domain::OutletMoistureMeasured(point) && point.mode == domain::Mode::kHeating &&
-               !(std::fabs(rating.humidityRatioInlet - rating.humidityRatioOutlet) <= kHumidityRatioAgreement);
+               !(std::fabs(rating.humidityRatioInlet - rating.humidityRatioOutlet) <=
+                 HumidityRatioAgreement(point, doubt));
     default: return rating.cop > kHighestCop;
     }
 }
@@ -79,9 +127,10 @@ std::string CheckLabel(std::size_t check, domain::Mode mode)
     }
 }
 
-std::string Implausible(std::size_t check, const domain::OperatingPoint &point, const domain::Rating &rating, bool log)
+std::string Implausible(std::size_t check, const domain::OperatingPoint &point, const domain::Rating &rating, bool log,
+                        const MoistureDoubt &doubt)
 {
-    if (!Fails(check, point, rating)) return "";
+    if (!Fails(check, point, rating, doubt)) return "";
     switch (check) {
     case kImplausibleTemperature: {
         std::string why = TemperatureDoubt("inlet temperature", "inlet", point.inlet, log);
@@ -115,11 +164,14 @@ std::string Implausible(std::size_t check, const domain::OperatingPoint &point, 
         return "the outlet air's humidity ratio " + base::ForPerson(rating.humidityRatioOutlet * 1000.0) +
                " g/kg is above the inlet's " + base::ForPerson(rating.humidityRatioInlet * 1000.0) +
                " g/kg: water added to the air, rated as a negative latent power (sensors swapped?)";
-    case kImplausibleHumiditySensors:
+    case kImplausibleHumiditySensors: {
+        const double agreement = HumidityRatioAgreement(point, doubt);
         return "the humidity ratios at the inlet (" + base::ForPerson(rating.humidityRatioInlet * 1000.0) +
                " g/kg) and the outlet (" + base::ForPerson(rating.humidityRatioOutlet * 1000.0) +
-               " g/kg) differ by more than " + base::ForPerson(kHumidityRatioAgreement * 1000.0) +
-               " g/kg, though heating neither adds nor removes water (a sensor off?)";
+               " g/kg) differ by more than " + base::ForPerson(agreement * 1000.0) + " g/kg" +
+               (agreement > kHumidityRatioAgreement ? " (the expanded uncertainty of their difference)" : "") +
+               ", though heating neither adds nor removes water (a sensor off?)";
+    }
     default: {
         const char *cop = domain::FigureLabel(domain::kCopFigure, point.mode);
         return std::string("the ") + cop + " " + base::ForPerson(rating.cop) + " is above 20" +
@@ -148,11 +200,13 @@ void Plausibility::Row(const RatedRow &row)
     if (rows_++ == 0) firstRowLine_ = row.line;
     for (std::size_t check = 0; check < kPlausibilityCheckCount; ++check) {
         if (check == kImplausibleHumidity && !humidityColumn_) continue;
-        if (!Fails(check, *row.point, *row.rating)) continue;
+        if (!Fails(check, *row.point, *row.rating, doubt_)) continue;
         if (figures_.rows[check]++ == 0) {
             figures_.firstLine[check] = row.line;
             /* The humidity is implausible only in every row: said at the end, if so. */
-            if (check != kImplausibleHumidity) Warn(row.line, Implausible(check, *row.point, *row.rating, true));
+            if (check != kImplausibleHumidity) {
+                Warn(row.line, Implausible(check, *row.point, *row.rating, true, doubt_));
+            }
         }
     }
 }

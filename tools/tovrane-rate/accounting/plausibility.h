@@ -13,8 +13,11 @@
  *   outlet wetter     cooling with the outlet's moisture measured: a humidity
  *                     ratio at the outlet above the inlet's (rated: a negative latent power)
  *   humidity sensors  heating with the outlet's moisture measured: the two
- *                     humidity ratios apart by more than 0.5 g/kg, where
- *                     nothing condenses or evaporates and they should agree
+ *                     humidity ratios apart by more than 0.5 g/kg, or by
+ *                     more than their difference's expanded uncertainty where
+ *                     the sensors' uncertainties are given and that is larger
+ *                     (HumidityRatioAgreement), where nothing condenses or
+ *                     evaporates and they should agree
  */
 #ifndef TOVRANE_RATE_PLAUSIBILITY_H
 #define TOVRANE_RATE_PLAUSIBILITY_H
@@ -51,8 +54,35 @@ enum PlausibilityCheck : std::size_t {
 const char *CheckKey(std::size_t check);
 std::string CheckLabel(std::size_t check, domain::Mode mode);
 
+/*
+ * The uncertainties given of the moisture measured at each end (standard
+ * ones, as --u-NAME takes them; a relative one a fraction of its value) and
+ * the coverage factor k, for the check of a heating run's two sensors.
+ */
+struct MoistureDoubt {
+    struct Given {
+        bool set = false;
+        bool relative = false;
+        double amount = 0.0;
+    };
+    Given humidity, dewpoint, outletHumidity, outletDewpoint;
+    double coverageFactor = 2.0;
+};
+
+/*
+ * kg/kg: how far apart point's two humidity ratios may be, the larger of
+ * kHumidityRatioAgreement and U = k sqrt((c_in u_in)^2 + (c_out u_out)^2),
+ * the expanded uncertainty of W_in - W_out from the uncertainties given of
+ * what is measured at each end (a humidity, or a dew point), c its slope
+ * dW/dx = 0.621945 p / (p - p_w)^2 * dp_w/dx (dp_w/dx of a dew point a
+ * central difference of the saturation pressure over 0.02 K). A threshold,
+ * not a rated figure.
+ */
+double HumidityRatioAgreement(const domain::OperatingPoint &point, const MoistureDoubt &doubt);
+
 /* Whether one rated point fails check: the test alone, cheap on every row. */
-bool Fails(std::size_t check, const domain::OperatingPoint &point, const domain::Rating &rating);
+bool Fails(std::size_t check, const domain::OperatingPoint &point, const domain::Rating &rating,
+           const MoistureDoubt &doubt = {});
 
 /*
  * Why one rated point fails check (for a person), or "" when it passes.
@@ -60,7 +90,8 @@ bool Fails(std::size_t check, const domain::OperatingPoint &point, const domain:
  * a log warns of it only when every row fails it. In a log the reason names
  * the --unit that would read the column otherwise.
  */
-std::string Implausible(std::size_t check, const domain::OperatingPoint &point, const domain::Rating &rating, bool log);
+std::string Implausible(std::size_t check, const domain::OperatingPoint &point, const domain::Rating &rating, bool log,
+                        const MoistureDoubt &doubt = {});
 
 struct PlausibilityFigures {
     std::uint64_t rows[kPlausibilityCheckCount] = {};      /* rows that fail each check */
@@ -72,8 +103,9 @@ struct PlausibilityFigures {
 class Plausibility final : public RowObserver {
 public:
     /* humidityColumn: the humidity is a column of the log (and rated with). */
-    Plausibility(std::string inputName, bool humidityColumn, Diagnostics diagnostics)
-        : inputName_(std::move(inputName)), humidityColumn_(humidityColumn), diagnostics_(diagnostics)
+    Plausibility(std::string inputName, bool humidityColumn, Diagnostics diagnostics, MoistureDoubt doubt)
+        : inputName_(std::move(inputName)), humidityColumn_(humidityColumn), diagnostics_(diagnostics),
+          doubt_(doubt)
     {
     }
     void Row(const RatedRow &row) override;
@@ -86,6 +118,7 @@ private:
     std::string inputName_;
     bool humidityColumn_;
     Diagnostics diagnostics_;
+    MoistureDoubt doubt_;
     PlausibilityFigures figures_;
     std::uint64_t rows_ = 0;
     std::size_t firstRowLine_ = 0;

@@ -16,7 +16,8 @@ bool RatePoint(const Api &api, const plan::Plan &plan, const std::string &module
     run.rating = domain::Rate(api, run.point);
     run.totalEer = api.CalculateCOP(run.rating.totalCoolingPower, run.rating.electricalPower);
     for (std::size_t check = 0; check < accounting::kPlausibilityCheckCount; ++check) {
-        const std::string warning = accounting::Implausible(check, run.point, run.rating, false);
+        const std::string warning =
+            accounting::Implausible(check, run.point, run.rating, false, plan.settings.moistureDoubt);
         if (!warning.empty()) result->warnings.push_back(warning);
     }
     run.uncertaintyAsked = plan.uncertainty.Any();

@@ -324,6 +324,14 @@ bool Resolve(const Request &request, Plan *plan, base::OptionProblem *problem)
     plan->report = request.report;
     plan->settings = request.log;
     plan->uncertainty = request.uncertainty;
+    /* The humidity sensors' check of a heating run allows for the uncertainties given of them. */
+    const auto doubt = [&](std::size_t input) {
+        const uncertainty::Given &g = request.uncertainty.u[input];
+        return accounting::MoistureDoubt::Given{g.set, g.relative, g.amount};
+    };
+    plan->settings.moistureDoubt = {doubt(uncertainty::kHumidity), doubt(uncertainty::kDewpoint),
+                                    doubt(uncertainty::kOutletHumidity), doubt(uncertainty::kOutletDewpoint),
+                                    request.uncertainty.coverageFactor};
     if (!Convert(request, plan, problem)) return false;
     /* A single point's sources: its options, else the defaults; a log's are decided as its header is bound. */
     domain::QuantityFlags given{};
