@@ -422,7 +422,8 @@ const tovrane::plan::Option *OptionOfKeyword(const std::string &keyword)
  * the module's name, the help, an exit status) is a TypeError here: the
  * package has its own ways for those.
  */
-tovrane::plan::Plan PlanOfKeywords(const Keywords &keywords, const std::vector<std::string> &inputNames)
+tovrane::plan::Plan PlanOfKeywords(const Keywords &keywords, const std::vector<std::string> &inputNames,
+                                   const std::string &function)
 {
     const std::string &inputName = inputNames.front();
     tovrane::plan::Request request;
@@ -433,7 +434,7 @@ tovrane::plan::Plan PlanOfKeywords(const Keywords &keywords, const std::vector<s
     for (const auto &[keyword, value] : keywords) {
         const tovrane::plan::Option *option = OptionOfKeyword(keyword);
         if (option == nullptr) {
-            RaiseTypeError("rate_log() got an unexpected keyword argument '" + keyword +
+            RaiseTypeError(function + " got an unexpected keyword argument '" + keyword +
                            "' (tovrane-rate has no such option, with '_' for '-')");
         }
         if (option->name == "periods") {
@@ -442,12 +443,12 @@ tovrane::plan::Plan PlanOfKeywords(const Keywords &keywords, const std::vector<s
             continue;
         }
         if (option->use == tovrane::plan::Use::kDisplay) {
-            RaiseTypeError("rate_log() does not take " + keyword +
+            RaiseTypeError(function + " does not take " + keyword +
                            ": the figures are rated in the tool's units; give it to summary_text() or report_html(), "
                            "which show them to a person");
         }
         if (option->use != tovrane::plan::Use::kRating || option->needs == tovrane::plan::Needs::kSinglePoint) {
-            RaiseTypeError("rate_log() does not take the tool's option --" + option->name);
+            RaiseTypeError(function + " does not take the tool's option --" + option->name);
         }
         tovrane::base::OptionProblem problem;
         if (!tovrane::plan::ReadOption(*option, value, &request, &problem)) {
@@ -499,7 +500,7 @@ std::shared_ptr<RatedLog> RateLog(const ModulePtr &module, std::FILE *in, const 
     auto result = std::make_shared<RatedLog>();
     result->module = module;
     result->inputName = inputName;
-    result->plan = PlanOfKeywords(keywords, {inputName});
+    result->plan = PlanOfKeywords(keywords, {inputName}, "rate_log()");
     result->periodsAsked = result->plan.periodsWanted;
     MemoryOutput rated, periods, messages;
     tovrane::accounting::LogSinks sinks;
@@ -876,7 +877,7 @@ py::tuple RatePaths(const ModulePtr &module, const std::vector<std::string> &pat
         /* A file named '-' is shown as './-': '-' alone names standard input in the tool's messages and summary. */
         names.push_back(path == "-" ? "./-" : Shown(path));
     }
-    tovrane::plan::Plan series = PlanOfKeywords(keywords, names);
+    tovrane::plan::Plan series = PlanOfKeywords(keywords, names, "rate_logs()");
     std::vector<std::shared_ptr<RatedLog>> logs;
     for (std::size_t i = 0; i < paths.size(); ++i) {
         auto log = std::make_shared<RatedLog>();
@@ -1059,7 +1060,7 @@ PYBIND11_MODULE(_tovrane, m)
         [](const std::vector<py::bytes> &paths, const Keywords &options) {
             std::vector<std::string> names;
             for (const py::bytes &path : paths) names.push_back(Shown(path));
-            const tovrane::plan::Plan plan = PlanOfKeywords(options, names);
+            const tovrane::plan::Plan plan = PlanOfKeywords(options, names, "rate_logs()");
             py::list modes;
             for (const tovrane::domain::Mode mode : plan.modes)
                 modes.append(mode == tovrane::domain::Mode::kCooling ? "cooling" : "heating");

@@ -105,6 +105,12 @@ def test_an_option_the_tool_refuses_raises_before_any_log(tovrane, series):
         tovrane.rate_logs(series, mode={"elsewhere.csv": "cooling"})
     with pytest.raises(ValueError, match="jobs"):
         tovrane.rate_logs(series, jobs=0)
+    # One path is not a list of them (a str would be rated character by character).
+    with pytest.raises(TypeError, match=r"takes a list of paths, not one path"):
+        tovrane.rate_logs(series[0])
+    # A refused keyword names the function it was given to.
+    with pytest.raises(TypeError, match=r"^rate_logs\(\) does not take display_units"):
+        tovrane.rate_logs(series, display_units="us")
 
 
 def test_dask_rates_each_log_as_a_task_to_the_same_table(tovrane, series):

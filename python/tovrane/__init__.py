@@ -325,6 +325,8 @@ def rate_logs(paths: Any, jobs: Optional[int] = None, **options: Any) -> Any:
     """
     import pandas
 
+    if isinstance(paths, (str, bytes, os.PathLike)):
+        raise TypeError("rate_logs() takes a list of paths, not one path: rate_logs([path]), or rate_log(path)")
     paths = list(paths)
     if jobs is not None and (not isinstance(jobs, numbers.Integral) or jobs < 1):
         raise ValueError(f"rate_logs(): jobs is a whole number of logs from 1, not {jobs!r}")

@@ -42,6 +42,8 @@ def rate_logs(paths: Any, client: Any = None, **options: Any) -> Any:
     from dask.distributed import default_client
 
     client = client if client is not None else default_client()
+    if isinstance(paths, (str, bytes, os.PathLike)):
+        raise TypeError("tovrane.dask.rate_logs() takes a list of paths, not one path: rate_logs([path])")
     paths = list(paths)
     keywords = tovrane._keywords(options)
     encoded = [os.fsencode(p) for p in paths]

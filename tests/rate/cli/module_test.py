@@ -52,7 +52,8 @@ class Version(unittest.TestCase):
         ws = harness.Workspace()
         ws.write("zones/tzdata.zi", "# version 2031c\n# Rule ...\n")
         ws.write("other/Europe/Berlin", "")
-        for folder, said in [("zones", "(version 2031c)"), ("other", "(version not known)")]:
+        for folder, said in [("zones", "(version 2031c)"), ("other", "(version not known)"),
+                             ("nowhere", "(no database there)")]:
             with self.subTest(folder=folder):
                 code, out, err = text_run("--version", env=dict(os.environ, TZDIR=ws.path(folder)))
                 self.assertEqual(code, 0, err)

@@ -284,8 +284,15 @@ class Series(harness.ToolTest):
                 (["--csv", a, b, "--output-dir", self.ws.dir],
                  f"option '--output-dir': value '{self.ws.dir}' would hold the outputs of two logs of one name, {a} "
                  f"and {b} (both run): rate them in two runs"),
+                (["--csv", a, self.ws.write("c/RUN.csv", log_text(2, 26)), "--output-dir", self.ws.dir],
+                 f"option '--output-dir': value '{self.ws.dir}' would hold the outputs of two logs of one name, {a} "
+                 f"and {self.ws.path('c/RUN.csv')} (run and RUN, one name where case is not told apart): rate them "
+                 "in two runs"),
                 (["--csv", a, c, "--mode", "d.csv=cooling"],
                  "option '--mode': value 'd.csv=cooling' names no log that --csv gives"),
+                (["--inlet", "35", "--mode", "d.csv=cooling"],
+                 "option '--mode': value 'd.csv=cooling' names a log, and a single point has none: give --mode "
+                 "cooling, or the log with --csv"),
                 (["--csv", a, "--mode", "cooling", "--mode", "heating"],
                  "option '--mode': value 'heating' gives every log a second mode (plain once, and LOG=MODE once "
                  "per log)"),
@@ -296,7 +303,7 @@ class Series(harness.ToolTest):
                  "a file, or the results one ('--results FILE')")]:
             with self.subTest(args=args):
                 self.assert_option_error(args, message)
-        self.assertEqual(sorted(os.listdir(self.ws.dir)), ["a", "b", "c.csv"])
+        self.assertEqual(sorted(os.listdir(self.ws.dir)), ["a", "b", "c", "c.csv"])
 
     def test_one_log_with_results(self):
         log = self.ws.write("run.csv", log_text(7, 30))
@@ -306,6 +313,36 @@ class Series(harness.ToolTest):
         _, rows = results_of(out)
         self.assertEqual(len(rows), 1)
         self.assertEqual(self.ws.read("rated.csv"), harness.rated(log_text(7, 30)))
+
+    def test_one_logs_own_mode_and_rated_log(self):
+        log = self.ws.write("run.csv", log_text(35, 22))
+        # --mode LOG=MODE of the one log, without --results: its mode all the same.
+        code, out, err = harness.run("--csv", log, "--mode", f"{log}=cooling")
+        self.assertEqual(code, 0, err)
+        self.assertIn("cooling_power", out.splitlines()[0])
+        # With --results FILE, standard output is free for the rated log --output - asks for.
+        code, out, err = harness.run("--csv", log, "--results", self.ws.path("r.csv"), "--output", "-")
+        self.assertEqual(code, 0, err)
+        self.assertEqual(out, harness.rated(log_text(35, 22)))
+
+    def test_the_page_links_only_pages_this_run_wrote(self):
+        logs = self.logs()
+        out_dir = self.ws.path("out")
+        os.mkdir(out_dir)
+        self.ws.write("out/bad.report.html", "an older run's page\n")  # of the log refused now
+        page = self.ws.path("series.html")
+        code, _, err = harness.run("--csv", *logs, "--output-dir", out_dir, "--report", page)
+        self.assertEqual(code, harness.FAILED, err)
+        links = re.findall(r'<a href="([^"]+)"', self.ws.read("series.html"))
+        self.assertEqual(sorted(set(links)), sorted(f"out/{n}.report.html" for n in ("A7", "A2", "A-7")))
+
+    def test_a_log_without_times_in_an_output_dir_is_refused_saying_why(self):
+        timeless = self.ws.write("runs/untimed.csv", "inlet,outlet,airflow,voltage,current\n7,30,1850,400,9\n")
+        os.mkdir(self.ws.path("out"))
+        code, out, err = harness.run("--csv", timeless, self.logs()[0], "--output-dir", self.ws.path("out"))
+        self.assertEqual(code, harness.FAILED, err)
+        self.assertIn(f"{timeless}:1: the header has no time column, which each log's periods in --output-dir "
+                      "need (rate a log without times with --results alone, or on its own)", err)
 
     def test_a_missing_output_dir_is_said_before_any_log_is_read(self):
         log = self.ws.write("run.csv", log_text(7, 30))

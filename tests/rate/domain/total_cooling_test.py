@@ -246,6 +246,23 @@ class MoistureChecks(harness.ToolTest):
                     self.assertIsNotNone(said, done.err)
                     self.assertTrue(math.isclose(float(said.group(1)), limit, rel_tol=1e-3), (said.group(1), limit))
 
+    def test_the_outlets_moisture_without_the_inlets_is_no_figure(self):
+        # Cooling would rate a latent heat on the default humidity: refused, for a log and a point.
+        needs = ("which rates the latent heat from both ends, and the inlet's moisture is not measured (its "
+                 "humidity is the default): give the inlet's humidity or dew point")
+        log = self.ws.write("cool.csv", "inlet,outlet,outlet_humidity,airflow,voltage,current\n27,14,90,1700,400,6\n")
+        for args in (["--csv", log, "--mode", "cooling"],
+                     ["--mode", "cooling", "--inlet", "27", "--outlet", "14", "--outlet_humidity", "92"]):
+            with self.subTest(args=args):
+                code, _, err = run(*args)
+                self.assertEqual(code, 2, err)
+                self.assertIn(needs, err)
+        # Heating: no check of two sensors where the inlet has none.
+        log = self.ws.write("heat.csv", "inlet,outlet,outlet_humidity,airflow,voltage,current\n"
+                            "7,29.5,17.6,1850,400,6\n")
+        done = self.run_with_summary("--csv", log, "--output", self.ws.discard())
+        self.assertNotIn("humidity_sensors", done.summary.get("warnings", {}))
+
     def test_a_run_without_the_outlets_moisture_keeps_its_columns_and_summary(self):
         for options in ([], ["--mode", "cooling"]):
             with self.subTest(options=options):

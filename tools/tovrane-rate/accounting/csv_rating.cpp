@@ -243,6 +243,10 @@ public:
     {
         for (const std::string &name : headerText_.names) names_.emplace_back(log::Shown(name));
         layout_.sources.MarkMeasured(&point_);
+        if (domain::RatesLatent(point_) && !domain::InletMoistureMeasured(point_)) {
+            throw log::InputError(reader.Where(headerText_.line) + "the outlet's moisture is measured in a cooling "
+                                  "run, " + domain::kLatentNeedsInlet);
+        }
         latent_ = domain::RatesLatent(point_);
         for (std::size_t f = 0; f < domain::kFigureCount; ++f) {
             if (domain::FigureRated(f, latent_)) figures_.push_back(f);
@@ -254,7 +258,7 @@ public:
         const bool finding = settings.steady.Finding();
         if (layout_.time < 0 && (windowed || finding || sinks.periods != nullptr)) {
             throw log::InputError(reader.Where(reader.line()) + "the header has no time column, which " +
-                             (windowed ? "--from and --to need" : finding ? "--steady-for needs" : "--periods needs"));
+                             (windowed ? "--from and --to need" : finding ? "--steady-for needs" : sinks.periodsNeededBy));
         }
         observers_.push_back(&summary_);
         plausibility_ = std::make_unique<Plausibility>(

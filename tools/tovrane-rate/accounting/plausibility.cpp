@@ -97,7 +97,8 @@ bool Fails(std::size_t check, const domain::OperatingPoint &point, const domain:
     case kImplausibleOutletWetter:
         return domain::RatesLatent(point) && rating.humidityRatioOutlet > rating.humidityRatioInlet;
     case kImplausibleHumiditySensors:
-        return domain::OutletMoistureMeasured(point) && point.mode == domain::Mode::kHeating &&
+        return domain::OutletMoistureMeasured(point) && domain::InletMoistureMeasured(point) &&
+               point.mode == domain::Mode::kHeating &&
                !(std::fabs(rating.humidityRatioInlet - rating.humidityRatioOutlet) <=
                  HumidityRatioAgreement(point, doubt));
     default: return rating.cop > kHighestCop;

@@ -12,7 +12,7 @@
  *   COP               above 20 (a negative one is a defrost or a cooling row: no warning)
  *   outlet wetter     cooling with the outlet's moisture measured: a humidity
  *                     ratio at the outlet above the inlet's (rated: a negative latent power)
- *   humidity sensors  heating with the outlet's moisture measured: the two
+ *   humidity sensors  heating with the moisture measured at both ends: the two
  *                     humidity ratios apart by more than 0.5 g/kg, or by
  *                     more than their difference's expanded uncertainty where
  *                     the sensors' uncertainties are given and that is larger

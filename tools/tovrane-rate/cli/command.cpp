@@ -150,8 +150,10 @@ int PrintVersion(const tovrane::Module &module, bool loaded, const std::string &
     std::printf("module: %s\n", loaded ? module.FilePath().c_str() : "none loadable");
     const std::string zones = log::ZoneDatabaseFolder();
     const std::string zonesVersion = log::ZoneDatabaseVersion(zones);
-    std::printf("time zones: %s (%s)\n", zones.c_str(),
-                zonesVersion.empty() ? "version not known" : ("version " + zonesVersion).c_str());
+    const std::string said = !base::IsFolder(zones)   ? "no database there"
+                             : zonesVersion.empty() ? "version not known"
+                                                    : "version " + zonesVersion;
+    std::printf("time zones: %s (%s)\n", zones.c_str(), said.c_str());
     if (!loaded) {
         std::fflush(stdout); /* the two lines first, then why; a write error is reported on exit */
         Say(error);

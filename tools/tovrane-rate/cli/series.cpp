@@ -100,7 +100,8 @@ int RateSeries(const Module &module, const plan::Plan &plan, const char *toolVer
             }
             if (!outcome.messages.empty()) base::WriteMessage(stderr, outcome.messages);
             messagesLost = messagesLost || std::ferror(stderr);
-            if (committed && page != nullptr && !plans[i].report.empty())
+            /* A link only to a page this run wrote: a refused log has none (an older one may be there). */
+            if (committed && outcome.row.Rated() && page != nullptr && !plans[i].report.empty())
                 outcome.row.page = RelativeLink(plan.report, plans[i].report);
             anyRefused = anyRefused || !outcome.row.Rated();
             anyNotSteady = anyNotSteady || outcome.notSteady;

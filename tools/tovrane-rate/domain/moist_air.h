@@ -48,6 +48,23 @@ inline bool OutletMoistureMeasured(const OperatingPoint &point)
     return point.outletHumidityMeasured || point.outletDewpointMeasured;
 }
 
+/* Whether the inlet's moisture is measured: a humidity or a dew point, not the default humidity. */
+inline bool InletMoistureMeasured(const OperatingPoint &point)
+{
+    return point.humidityMeasured || point.dewpointMeasured;
+}
+
+/*
+ * A cooling run with the outlet's moisture measured rates its latent heat
+ * from both ends, so it is refused where the inlet's is the default (a
+ * figure would stand on an assumed humidity): the refusal's words after
+ * what names the outlet's moisture ("option '--outlet_humidity': value '92'
+ * is measured in a cooling run, which ...").
+ */
+inline constexpr const char *kLatentNeedsInlet =
+    "which rates the latent heat from both ends, and the inlet's moisture is not measured (its humidity is the "
+    "default): give the inlet's humidity or dew point (a humidity or dewpoint column, or --humidity or --dewpoint)";
+
 /* Whether a point rates the latent heat: a cooling run with the outlet's moisture measured. */
 inline bool RatesLatent(const OperatingPoint &point)
 {

@@ -25,6 +25,7 @@ enum class Mode { kHeating, kCooling };
 struct OperatingPoint {
     double altitude = 0.0;        /* m above sea level */
     double humidity = 50.0;       /* % relative humidity of the inlet air */
+    bool humidityMeasured = false; /* a column or an option: not the default the density may stand on */
     double inlet = 20.0;          /* degC, air entering the condenser */
     double outlet = 35.0;         /* degC, air leaving it */
     double airflow = 1000.0;      /* m^3/h, volumetric flow at the inlet */

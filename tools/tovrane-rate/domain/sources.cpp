@@ -4,6 +4,7 @@ namespace tovrane::domain {
 
 void Sources::MarkMeasured(OperatingPoint *point) const
 {
+    point->humidityMeasured = Measured(kHumidityQuantity);
     point->pressureMeasured = Measured(kPressureQuantity);
     point->electricalPowerMeasured = Measured(kElectricalPowerQuantity);
     point->dewpointMeasured = Measured(kDewpointQuantity);

@@ -63,6 +63,10 @@ public:
         accounting::LogSinks sinks;
         if (rated != nullptr) sinks.rated = rated->stream();
         if (periods != nullptr) sinks.periods = periods->stream();
+        if (inFolder) {
+            sinks.periodsNeededBy = "each log's periods in --output-dir need (rate a log without times with "
+                                    "--results alone, or on its own)";
+        }
         sinks.diagnostics = accounting::Diagnostics(&outcome_.messages);
         model::Provenance provenance{path, made_.moduleShown, made_.toolVersion, plan_.commandLine};
         outcome_.run = std::make_unique<LogJob>(api_, plan_, provenance, withPage_ || page != nullptr);

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "log_time.h"
+#include "moist_air.h"
 #include "numbers.h"
 #include "platform_paths.h"
 #include "quantities.h"
@@ -193,6 +194,8 @@ bool CheckSeries(const Request &request, Plan *plan, base::OptionProblem *proble
             if (log == plan->logs[i]) plan->modes[i] = mode;
         }
     }
+    /* One log rated as one (no --results): its --mode LOG=MODE is its mode. */
+    if (count == 1) plan->settings.standIns.values.mode = plan->point.mode = plan->modes[0];
     if (count > 1) {
         for (const auto &[option, value] : {std::pair{"--output", &request.output},
                                             std::pair{"--summary", &request.summary},
@@ -230,11 +233,22 @@ bool CheckSeries(const Request &request, Plan *plan, base::OptionProblem *proble
             return false;
         }
         for (std::size_t j = 0; j < i; ++j) {
-            if (OutputName(plan->logs[i]) == OutputName(plan->logs[j])) {
+            /* Names that differ only in case name one file on Windows' file systems (and on others'). */
+            const auto folded = [](std::string name) {
+                for (char &c : name) {
+                    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+                }
+                return name;
+            };
+            const std::string a = OutputName(plan->logs[j]), b = OutputName(plan->logs[i]);
+            if (folded(a) == folded(b)) {
                 *problem = {"--output-dir", plan->outputDir, true,
                             "would hold the outputs of two logs of one name, " + base::Escaped(plan->logs[j]) +
-                                " and " + base::Escaped(plan->logs[i]) + " (both " +
-                                base::Escaped(OutputName(plan->logs[i])) + "): rate them in two runs"};
+                                " and " + base::Escaped(plan->logs[i]) + " (" +
+                                (a == b ? "both " + base::Escaped(b)
+                                        : base::Escaped(a) + " and " + base::Escaped(b) +
+                                              ", one name where case is not told apart") +
+                                "): rate them in two runs"};
                 return false;
             }
         }
@@ -283,8 +297,11 @@ Plan LogOfSeries(const Plan &series, std::size_t log)
         plan.report = name + ".report.html";
         plan.periodsWanted = true;
     } else if (series.logs.size() == 1) {
-        /* One log with --results: its own outputs as the options name them (standard output is the results'). */
-        plan.rated = series.rated == "-" ? "" : series.rated;
+        /*
+         * One log with --results: its own outputs as the options name them; its rated log on standard
+         * output only where --output - says so (the results may not be there: CheckSeries).
+         */
+        plan.rated = series.rated == "-" && !series.ratedGiven ? "" : series.rated;
         plan.summary = series.summary;
         plan.periods = series.periods;
     }
@@ -318,6 +335,7 @@ bool Resolve(const Request &request, Plan *plan, base::OptionProblem *problem)
     if (plan->series && plan->results.empty()) plan->results = "-";
     plan->jobs = request.jobs != 0 ? request.jobs : base::UsableProcessors();
     if (!request.output.empty()) plan->rated = request.output;
+    plan->ratedGiven = !request.output.empty();
     plan->summary = request.summary;
     plan->periods = request.periods;
     plan->periodsWanted = request.periodsWanted;
@@ -339,6 +357,14 @@ bool Resolve(const Request &request, Plan *plan, base::OptionProblem *problem)
     plan->sources = domain::ResolveSources({}, given);
     plan->sources.MarkMeasured(&plan->settings.standIns.values);
     plan->point = plan->settings.standIns.values;
+    if (plan->action == Action::kPoint && domain::RatesLatent(plan->point) &&
+        !domain::InletMoistureMeasured(plan->point)) {
+        const bool humidity = plan->point.outletHumidityMeasured;
+        const double value = humidity ? plan->point.outletHumidity : plan->point.outletDewpoint;
+        *problem = {humidity ? "--outlet_humidity" : "--outlet_dewpoint", base::Shortest(value), true,
+                    std::string("is measured in a cooling run, ") + domain::kLatentNeedsInlet};
+        return false;
+    }
     const std::vector<Option> &table = Table();
     for (std::size_t i = 0; i < table.size(); ++i) {
         std::string why;
@@ -349,6 +375,15 @@ bool Resolve(const Request &request, Plan *plan, base::OptionProblem *problem)
     }
     if (!CheckSteady(request, problem) || !CheckWindow(request.log, problem)) return false;
     if (plan->action == Action::kLog && !CheckSeries(request, plan, problem)) return false;
+    for (const auto &[log, mode] : request.logModes) {
+        if (plan->action == Action::kPoint && !log.empty()) {
+            *problem = {"--mode", log + "=" + (mode == domain::Mode::kCooling ? "cooling" : "heating"), true,
+                        "names a log, and a single point has none: give --mode " +
+                            std::string(mode == domain::Mode::kCooling ? "cooling" : "heating") +
+                            ", or the log with --csv"};
+            return false;
+        }
+    }
     for (const char *name : RowDroppingOptions()) {
         const Option *option = Find(name);
         if (request.given[static_cast<std::size_t>(option - table.data())]) {

@@ -42,6 +42,7 @@ struct Plan {
     unsigned jobs = 1;     /* logs rated side by side */
     /* A log's outputs: the rated log ('-': standard output), and the others where asked for (empty: not). */
     std::string rated = "-", summary, periods, report;
+    bool ratedGiven = false; /* --output given, '-' too: a series of one log writes it only then */
     bool periodsWanted = false; /* --periods, or the Python package's periods= */
     /* The first option given that leaves rows of the log out (RowDroppingOptions), or nullptr. */
     const char *leavesRowsOut = nullptr;
