@@ -336,13 +336,18 @@ class Series(harness.ToolTest):
         links = re.findall(r'<a href="([^"]+)"', self.ws.read("series.html"))
         self.assertEqual(sorted(set(links)), sorted(f"out/{n}.report.html" for n in ("A7", "A2", "A-7")))
 
-    def test_a_log_without_times_in_an_output_dir_is_refused_saying_why(self):
+    def test_a_log_without_times_in_an_output_dir_is_rated_without_periods(self):
         timeless = self.ws.write("runs/untimed.csv", "inlet,outlet,airflow,voltage,current\n7,30,1850,400,9\n")
         os.mkdir(self.ws.path("out"))
         code, out, err = harness.run("--csv", timeless, self.logs()[0], "--output-dir", self.ws.path("out"))
-        self.assertEqual(code, harness.FAILED, err)
-        self.assertIn(f"{timeless}:1: the header has no time column, which each log's periods in --output-dir "
-                      "need (rate a log without times with --results alone, or on its own)", err)
+        self.assertEqual(code, 0, err)
+        self.assertEqual([r["status"] for r in results_of(out)[1]], ["rated", "rated"])
+        out_dir = self.ws.path("out")
+        self.assertIn(f"tovrane-rate: {timeless}: no {os.path.join(out_dir, 'untimed.periods.csv')}: the log has "
+                      "no time column", err)
+        self.assertEqual(sorted(os.listdir(out_dir)),
+                         sorted([f"untimed.{k}" for k in ("rated.csv", "summary.json", "report.html")] +
+                                [f"A7.{k}" for k in ("rated.csv", "summary.json", "periods.csv", "report.html")]))
 
     def test_a_missing_output_dir_is_said_before_any_log_is_read(self):
         log = self.ws.write("run.csv", log_text(7, 30))

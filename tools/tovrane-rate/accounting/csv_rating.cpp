@@ -256,9 +256,11 @@ public:
             times_.SetPlainUnit(layout_.unitShown[kTimeSlot]);
         const bool windowed = window_.bounded();
         const bool finding = settings.steady.Finding();
-        if (layout_.time < 0 && (windowed || finding || sinks.periods != nullptr)) {
+        const bool periodsLeftOut = layout_.time < 0 && sinks.periods != nullptr && sinks.periodsLeftOut != nullptr;
+        if (periodsLeftOut) *sinks.periodsLeftOut = true;
+        if (layout_.time < 0 && (windowed || finding || (sinks.periods != nullptr && !periodsLeftOut))) {
             throw log::InputError(reader.Where(reader.line()) + "the header has no time column, which " +
-                             (windowed ? "--from and --to need" : finding ? "--steady-for needs" : sinks.periodsNeededBy));
+                             (windowed ? "--from and --to need" : finding ? "--steady-for needs" : "--periods needs"));
         }
         observers_.push_back(&summary_);
         plausibility_ = std::make_unique<Plausibility>(
@@ -266,7 +268,7 @@ public:
             sinks.diagnostics, settings.moistureDoubt);
         observers_.push_back(plausibility_.get());
         std::vector<PeriodSink *> periodSinks = sinks.periodSinks;
-        if (sinks.periods != nullptr) {
+        if (sinks.periods != nullptr && !periodsLeftOut) {
             periodsCsv_ = std::make_unique<PeriodCsvWriter>(sinks.periods, reader.separator(), reader.lineEnd(),
                                                             DecimalCommaOut(settings.format, reader.separator()),
                                                             settings.standIns.values.mode,

@@ -146,8 +146,12 @@ struct LogSettings {
 struct LogSinks {
     std::FILE *rated = nullptr;       /* the rated log; nullptr: not written */
     std::FILE *periods = nullptr;     /* --periods: the periods as CSV */
-    /* What asked for the periods, as a log without a time column is refused for it. */
-    std::string periodsNeededBy = "--periods needs";
+    /*
+     * Not null: a log without a time column is rated all the same, its
+     * periods left out (nothing written to periods) and *periodsLeftOut set;
+     * null: such a log is refused for the periods asked for.
+     */
+    bool *periodsLeftOut = nullptr;
     Diagnostics diagnostics;          /* skipped rows and warnings; none: only counted */
     /* More accountings of the same rated rows, and more receivers of the periods. */
     std::vector<RowObserver *> observers;

@@ -63,10 +63,9 @@ public:
         accounting::LogSinks sinks;
         if (rated != nullptr) sinks.rated = rated->stream();
         if (periods != nullptr) sinks.periods = periods->stream();
-        if (inFolder) {
-            sinks.periodsNeededBy = "each log's periods in --output-dir need (rate a log without times with "
-                                    "--results alone, or on its own)";
-        }
+        /* In a folder, a log without times is rated all the same, the periods of its set left out. */
+        bool periodsLeftOut = false;
+        if (inFolder) sinks.periodsLeftOut = &periodsLeftOut;
         sinks.diagnostics = accounting::Diagnostics(&outcome_.messages);
         model::Provenance provenance{path, made_.moduleShown, made_.toolVersion, plan_.commandLine};
         outcome_.run = std::make_unique<LogJob>(api_, plan_, provenance, withPage_ || page != nullptr);
@@ -84,6 +83,10 @@ public:
             return Refused("cannot write " + base::Escaped(plan_.rated) + ": " + e.what());
         }
         if (!found) return Refused(run.NoSteadyInterval());
+        if (periodsLeftOut && periods != nullptr) {
+            outputs.Drop(periods);
+            Say(shown + ": no " + base::Escaped(plan_.periods) + ": the log has no time column");
+        }
         if (summary != nullptr) summary->Write(model::Json(run.model())); /* checked by the flush */
         if (page != nullptr) page->Write(report::Page(run.model()));
         const accounting::steady::Criteria &criteria = plan_.settings.steady;

@@ -1045,6 +1045,15 @@ void OutputSet::Discard()
     for (auto &output : outputs_) output->Discard();
 }
 
+void OutputSet::Drop(OutputFile *output)
+{
+    const auto at = std::find_if(outputs_.begin(), outputs_.end(),
+                                 [&](const std::unique_ptr<OutputFile> &o) { return o.get() == output; });
+    if (at == outputs_.end()) return;
+    (*at)->Discard();
+    outputs_.erase(at);
+}
+
 void UseBinaryStandardStreams()
 {
 #if defined(_WIN32)

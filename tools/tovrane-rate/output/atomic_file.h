@@ -172,6 +172,8 @@ public:
     bool Commit(std::string *error);
 
     void Discard();
+    /* Before Flush: leaves out one output of the set (its temporary removed), as if never added. */
+    void Drop(OutputFile *output);
 
 private:
     /* One sync per folder of the renamed outputs, after the renames; false with *error (if given). */
