@@ -162,6 +162,8 @@ def test_the_text_and_the_page_are_in_the_display_units_the_tool_shows(tovrane, 
     command_row = re.compile(r'<tr><th scope="row">command</th>.*</tr>\n')
     page = rated.report_html(display_units=units)
     assert command_row.sub("", page) == command_row.sub("", expected.page)
+    # Its command row names the units it is shown in, as the tool's names --display-units.
+    assert ("report_html(display_units=&#39;us&#39;)" in command_row.search(page).group(0)) == (units == "us")
     text = subprocess.run([tool.path, "--library", tool.module, "--csv", logs["moist"], *options,
                            "--display-units", units, "--output", os.devnull], capture_output=True, check=True)
     assert rated.summary_text(display_units=units) == text.stderr.decode("utf-8")

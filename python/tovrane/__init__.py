@@ -189,7 +189,11 @@ class RatedLog:
     def report_html(self, display_units: str = "si") -> str:
         """The tool's --report page of this run: one self-contained HTML page, as a string; display_units
         as for summary_text()."""
-        return self._whole().report_html(self._command_line, display_units)
+        # The page names the call that made it, the units it is shown in too.
+        made_by = self._command_line
+        if display_units != "si":
+            made_by += f".report_html(display_units={display_units!r})"
+        return self._whole().report_html(made_by, display_units)
 
     def rated_csv(self) -> bytes:
         """The rated log as the tool writes it (--output FILE), bytes for bytes."""
