@@ -314,6 +314,7 @@ public:
         RunDescription what = Describe(layout_, settings_);
         what.skippedRows = skipped_;
         what.rowsOutsideWindow = outside_;
+        what.blankLines = reader_.blankLines();
         what.noTimeReason = layout_.noTimeReason;
         if (!reader_.lineEnded()) what.unendedLastLine = reader_.line();
         if (window_.resolved()) {

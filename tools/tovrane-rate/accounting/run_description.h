@@ -46,6 +46,8 @@ struct RunDescription {
     bool skipBadRows = false;
     std::uint64_t skippedRows = 0;
     std::uint64_t rowsOutsideWindow = 0;
+    /* Blank lines after the header, rows of separators only among them. */
+    std::uint64_t blankLines = 0;
     /* A log without a time column: why, and what would map one. */
     std::string noTimeReason;
     /* The line of the log's last record when it had no line end (a log still being written?); 0: it had one. */

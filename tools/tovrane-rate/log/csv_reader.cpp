@@ -221,6 +221,7 @@ bool Reader::ReadHeader()
     ReadPreamble();
     if (!separatorGiven_) DetectDialect();
     if (!Next()) return false;
+    blankLines_ = 0; /* those before the header are the preamble's */
     return true;
 }
 
@@ -230,6 +231,7 @@ bool Reader::Next()
         switch (ScanRecord()) {
         case Scan::kRecord: return true;
         case Scan::kEnd: return false;
+        case Scan::kBlank: break;
         case Scan::kNeedMore: Refill(); break;
         }
     }
@@ -253,6 +255,7 @@ Reader::Scan Reader::ScanRecord()
         if (p == e) {
             if (!eof_) return Scan::kNeedMore;
             pos_ = end_;
+            blankLines_ += line - line_;
             line_ = line;
             return Scan::kEnd;
         }
@@ -344,9 +347,21 @@ Reader::Scan Reader::ScanRecord()
         ++line;
     }
     if (static_cast<std::size_t>(p - (base + pos_)) > kMaxRecordBytes) TooLong();
-    lineEnded_ = p > recordStart + record_.size();
+    const bool ended = p > recordStart + record_.size();
     pos_ = static_cast<std::size_t>(p - base);
+    blankLines_ += recordLine - line_;
     line_ = line;
+    /*
+     * A row of separators only (";;;;;", as a spreadsheet writes the empty
+     * rows below its data) holds nothing: a blank line, once there is a
+     * header to tell it from.
+     */
+    if (sawRecord_ && record_.size() + 1 == fields_.size() &&
+        record_.find_first_not_of(sep) == std::string_view::npos) {
+        ++blankLines_;
+        return Scan::kBlank;
+    }
+    lineEnded_ = ended;
     recordLine_ = recordLine;
     sawRecord_ = true;
     return Scan::kRecord;

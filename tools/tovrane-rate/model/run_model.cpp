@@ -70,6 +70,7 @@ Section RunSection(const accounting::SummaryFigures &s, const std::string &input
           ""},
          {"rows_outside_window", "rows outside the window", CountValue(w.rowsOutsideWindow), ""},
          {"skipped_rows", "rows skipped", CountValue(w.skippedRows), ""},
+         {"blank_lines", "blank lines", CountValue(w.blankLines), ""},
          {"unended_last_line", "last line",
           w.unendedLastLine == 0
               ? AbsentValue()
