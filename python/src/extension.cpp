@@ -264,14 +264,15 @@ private:
  * by the tool's CSV reader: the numbers first, then the text of the
  * columns that turned out not to be numbers. A log read with another
  * layout (--header-line, --units-row, --separator, --decimal) is written
- * in it, so its rated text is read back in that layout: the preamble and
- * the units row are not rows.
+ * in it, so its rated text is read back in that layout: the preamble, the
+ * units row and the carriedLines lines after them (--data-line) are not
+ * rows.
  */
 class CsvColumns {
 public:
     CsvColumns(const std::string &text, std::string name, const tovrane::accounting::LogFormat &format,
-               std::size_t toolColumns)
-        : text_(text), name_(std::move(name)), format_(format), toolColumns_(toolColumns)
+               std::size_t toolColumns, std::size_t carriedLines)
+        : text_(text), name_(std::move(name)), format_(format), toolColumns_(toolColumns), carriedLines_(carriedLines)
     {
     }
 
@@ -285,7 +286,7 @@ public:
         for (const auto &field : first.reader.fields()) {
             names.emplace_back(tovrane::log::Reader::Value(field, &scratch));
         }
-        first.SkipUnitsRow();
+        first.SkipToRows();
         const char separator = first.reader.separator();
         const bool decimalComma = tovrane::accounting::DecimalCommaOut(format_, separator);
         const tovrane::base::Decimals logDecimals = tovrane::accounting::LogDecimals(format_, separator);
@@ -312,7 +313,7 @@ public:
         if (std::find(numeric.begin(), numeric.end(), false) != numeric.end()) {
             Pass second(*this);
             second.reader.ReadHeader();
-            second.SkipUnitsRow();
+            second.SkipToRows();
             while (second.reader.Next()) {
                 const auto &fields = second.reader.fields();
                 for (std::size_t c = 0; c < names.size(); ++c) {
@@ -340,13 +341,16 @@ private:
     struct Pass {
         explicit Pass(const CsvColumns &of)
             : in(fmemopen(const_cast<char *>(of.text_.data()), of.text_.size(), "rb")),
-              reader(Checked(in), of.name_, of.format_.dialect), unitsRow(of.format_.unitsRow)
+              reader(Checked(in), of.name_, of.format_.dialect), unitsRow(of.format_.unitsRow),
+              carriedLines(of.carriedLines_)
         {
         }
-        /* After the header: the units row is no row. */
-        void SkipUnitsRow()
+        /* After the header: the units row and the lines carried before the first row (--data-line) are no rows. */
+        void SkipToRows()
         {
             if (unitsRow) reader.Next();
+            std::string carried;
+            reader.TakeLinesBefore(reader.nextLine() + carriedLines, &carried);
         }
         ~Pass() { std::fclose(in); }
         static std::FILE *Checked(std::FILE *f)
@@ -357,22 +361,24 @@ private:
         std::FILE *in;
         tovrane::log::Reader reader;
         bool unitsRow;
+        std::size_t carriedLines;
     };
 
     const std::string &text_;
     std::string name_;
     const tovrane::accounting::LogFormat &format_;
     std::size_t toolColumns_;
+    std::size_t carriedLines_;
 };
 
 /* toolColumns of the periods: every column is one the tool wrote. */
 constexpr std::size_t kEveryColumn = static_cast<std::size_t>(-1);
 
 py::list Columns(const std::string &text, const std::string &name, const tovrane::accounting::LogFormat &format,
-                 std::size_t toolColumns)
+                 std::size_t toolColumns, std::size_t carriedLines = 0)
 {
     if (text.empty()) return py::list();
-    return CsvColumns(text, name, format, toolColumns).Read();
+    return CsvColumns(text, name, format, toolColumns, carriedLines).Read();
 }
 
 /* --- The tool's options, given as keywords ------------------------------------- */
@@ -1012,7 +1018,7 @@ PYBIND11_MODULE(_tovrane, m)
             },
             py::arg("command_line"), py::arg("display_units"))
         .def("rows",
-             [](const RatedLog &r) { return Columns(r.rated, r.inputName, r.format(), r.run->figuresRated()); })
+             [](const RatedLog &r) { return Columns(r.rated, r.inputName, r.format(), r.run->figuresRated(), r.run->carriedLines()); })
         .def("periods",
              [](const RatedLog &r) -> py::object {
                  if (!r.periodsAsked) return py::none();

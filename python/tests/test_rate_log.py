@@ -522,6 +522,21 @@ def test_a_log_read_in_another_layout_gives_its_rows_not_its_preamble(tovrane, t
     assert [float(v) for v in r.periods["mean_inlet"]] == [280.15 - 273.15, 281.15 - 273.15]
 
 
+def test_a_loggers_header_block_gives_its_rows_not_its_processing_line(tovrane, tool, tmp_path):
+    # --data-line: the lines after the units row are carried, not rows, even where the rated log has fewer
+    # lines before them than the log (the blank line after the header is left out).
+    log = tmp_path / "logger.csv"
+    log.write_text("time,T_in,outlet,airflow,voltage,current\n\ns,Deg C,degC,l/min,V,A\n,Avg,Avg,Avg,Smp,Smp\n"
+                   "0,7,29.5,30000,400,9.5\n60,7.5,30,30000,400,9.5\n")
+    expected = tool.run(str(log), "--units-row", "--data-line", "5", "--column", "inlet=T_in")
+    assert expected.status == 0, expected.stderr
+    r = tovrane.rate_log(str(log), units_row=True, data_line=5, column={"inlet": "T_in"})
+    assert r.rated_csv() == expected.rated
+    assert r.summary == json.loads(expected.summary)
+    assert [float(v) for v in r.rows["T_in"]] == [7, 7.5]
+    assert [float(v) for v in r.rows["airflow"]] == [30000, 30000]
+
+
 @pytest.mark.parametrize("separator", [".", "-", "_"])
 def test_rows_of_a_log_whose_separator_a_figure_holds_are_its_figures(tovrane, tmp_path, separator):
     # The tool quotes its own fields that hold the separator; the rows read them back whole.

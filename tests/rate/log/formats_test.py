@@ -53,6 +53,8 @@ class Converted(harness.ToolTest):
         ("degF by option", "outlet", lambda c: c * 9 / 5 + 32, lambda f: (f - 32) * 5 / 9, "outlet", "outlet=degF"),
         ("m3/s", "airflow", lambda v: v / 3600, lambda s: s * 3600, "Airflow (m3/s)", None),
         ("l/s", "airflow", lambda v: v / 3.6, lambda s: s * 3600 / 1000, "airflow [L/s]", None),
+        ("l/min", "airflow", lambda v: v / 0.06, lambda m: m * 60 / 1000, "airflow [l/min]", None),
+        ("l/h", "airflow", lambda v: v * 1000, lambda h: h / 1000, "airflow", "airflow=L/h"),
         ("cfm", "airflow", lambda v: v / 1.69901079552, lambda s: s * 1.69901079552, "airflow", "airflow=cfm"),
         ("fraction", "humidity", lambda h: h / 100, lambda f: f * 100, "humidity [fraction]", None),
         ("kPa", "pressure", lambda p: p / 10, lambda k: k * 10, "pressure [kPa]", None),
@@ -77,6 +79,29 @@ class Converted(harness.ToolTest):
                 self.assertEqual([line.rsplit(",", 6)[0] for line in out.splitlines()], log.splitlines())
                 if unit_option or column != "time":
                     self.assertIn(f"column {NAMES.index(column) + 1}", err)
+
+    # A logger's spelling of a unit, in a units row, and a spelling of the same unit the table above reads.
+    SPELLINGS = [
+        ("inlet", "Deg C", ""), ("inlet", "degc", ""), ("inlet", "\u2103", ""), ("inlet", "deg C", ""),
+        ("outlet", "DegF", "\u00b0F"), ("outlet", "deg F", "\u00b0F"), ("outlet", "\u2109", "F"),
+        ("humidity", "%RH", ""), ("humidity", "RH%", ""), ("humidity", "% rh", ""),
+        ("airflow", "M3/H", ""), ("airflow", "m^3/h", ""), ("airflow", "m\u00b3/h", ""), ("airflow", "CFM", "cfm"),
+        ("airflow", "L/MIN", "l/min"), ("pressure", "mbar", ""), ("pressure", "KPA", "kPa"),
+    ]
+
+    def test_loggers_spellings_read_as_the_unit_they_spell(self):
+        for column, spelling, same in self.SPELLINGS:
+            with self.subTest(unit=spelling):
+                units = ",".join(spelling if n == column else "" for n in NAMES)
+                lines = plain_log().splitlines()
+                code, out, err = run("--csv", self.ws.write("log.csv", "\n".join([lines[0], units] + lines[1:]) + "\n"),
+                                     "--units-row")
+                self.assertEqual(code, 0, err)
+                if same:
+                    want = harness.rated(plain_log(), "--unit", f"{column}={same}")
+                else:
+                    want = harness.rated(plain_log())
+                self.assertEqual(figures_of(out)[0][1:], figures_of(want)[0])
 
     def test_altitude_in_feet(self):
         log = "inlet,outlet,airflow,voltage,current,altitude [ft]\n7,29.5,1850,400,9.5,1378\n"
@@ -173,7 +198,7 @@ class Columns(harness.ToolTest):
         code, _, err = run("--csv", "-", stdin="inlet [degK],outlet,airflow,voltage,current\n7,29.5,1850,400,9.5\n")
         self.assertEqual(code, 2)
         self.assertIn("<stdin>:1: column 1 ('inlet [degK]', inlet): the header's unit 'degK' is not one of "
-                      "\u00b0C, degC, C, K, \u00b0F, degF, F (give --unit inlet=UNIT)", err)
+                      "\u00b0C, \u2103, degC, deg C, C, K, \u00b0F, \u2109, degF, deg F, F (give --unit inlet=UNIT)", err)
         # A units row's unit is reported at the units row's line.
         code, _, err = run("--csv", "-", "--units-row",
                            stdin="inlet,outlet,airflow,voltage,current\ndegK,C,m3/h,V,A\n7,29.5,1850,400,9.5\n")
@@ -255,6 +280,73 @@ class Layouts(harness.ToolTest):
         code, _, err = run("--csv", "-", "--header-line", "9", stdin="a\nb\n")
         self.assertEqual(code, 2)
         self.assertIn("<stdin>: --header-line 9 is beyond the end: the log has 2 lines", err)
+
+    LOGGER = ["--header-line", "2", "--units-row", "--column", "time=TIMESTAMP", "--column", "inlet=T_in",
+              "--column", "outlet=T_out", "--column", "airflow=Flow", "--column", "voltage=U", "--column", "current=I",
+              "--column", "humidity=RH", "--time-zone", "UTC"]
+
+    def test_a_loggers_header_block_with_its_processing_line(self):
+        path = harness.fixture_log("logger.csv")
+        with open(path, encoding="utf-8") as f:
+            lines = f.read().splitlines()
+        code, out, err = run("--csv", path, *self.LOGGER, "--data-line", "5")
+        self.assertEqual(code, 0, err)
+        got = out.splitlines()
+        # The header block as it came, the figures' names and units beside the header and units row.
+        self.assertEqual([got[0], got[3]], [lines[0], lines[3]])
+        self.assertEqual(got[1], lines[1] + "," + ",".join(FIGURES))
+        self.assertEqual(got[2], lines[2] + "," + ",".join(FIGURE_UNITS))
+        self.assertEqual([line.rsplit(",", 6)[0] for line in got[4:]], lines[4:])
+        plain = "time,inlet,outlet,airflow,voltage,current,humidity\n" + "".join(
+            f"{t},{i},{o},{flow * 60 / 1000!r},{u},{a},{h}\n" for t, i, o, flow, u, a, h in
+            [(0, 7, 29.5, 30833.3, 400, 9.5, 35), (10, 7.1, 30.2, 30833.3, 400, 9.7, 35)])
+        self.assertEqual(figures_of("\n".join([got[1]] + got[4:]))[0], figures_of(harness.rated(plain))[0])
+        # Without --data-line the processing line is the first row, and a bad one.
+        code, _, err = run("--csv", path, *self.LOGGER)
+        self.assertEqual(code, 2)
+        self.assertIn(f"{path}:4: column 1 (TIMESTAMP): '' is empty", err)
+
+    def test_data_line_refusals(self):
+        log = "time,inlet,outlet,airflow,voltage,current\nunits\n0,7,29.5,1850,400,9.5\n"
+        for options, text in [
+            (["--data-line", "1"], "<stdin>:1: --data-line 1 is not after the header, which ends on line 1"),
+            (["--data-line", "2", "--units-row"],
+             "<stdin>:2: --data-line 2 is not after the header and its units row, which end on line 2"),
+            (["--data-line", "5"], "<stdin>: --data-line 5 is beyond the end: the log has 3 lines"),
+        ]:
+            with self.subTest(options=options):
+                code, out, err = run("--csv", "-", *options, stdin=log)
+                self.assertEqual((code, out), (2, ""), err)
+                self.assertIn(text, err)
+
+    def test_a_header_that_cannot_be_bound_names_the_line_that_may_be_the_header(self):
+        header = "time,inlet,outlet,airflow,voltage,current\n"
+        row = "0,7,29.5,1850,400,9.5\n"
+        with open(harness.fixture_log("logger.csv"), encoding="utf-8") as f:
+            logger = f.read()
+        cases = [
+            ("a preamble", "Bench 3, chamber A\n\n" + header + row, "; line 3 reads as the header: give --header-line 3"),
+            ("a logger's file line", logger,
+             "; line 2 has names like inlet, outlet, airflow, time: if it is the header, give --header-line 2"),
+            ("beyond the first 50 lines", "Bench 3, chamber A\n" + "x\n" * 49 + header + row, None),
+            ("a header that needs --column", "Bench 3, chamber A\n" + header.replace("inlet", "t_in") + row,
+             "; line 2 has names like inlet, outlet, airflow, voltage, current, time: if it is the header, give "
+             "--header-line 2"),
+            ("rows alone after it", "Bench 3, chamber A\n" + row * 3, None),
+        ]
+        for name, log, hint in cases:
+            with self.subTest(case=name):
+                code, _, err = run("--csv", "-", stdin=log)
+                self.assertEqual(code, 2, err)
+                self.assertIn("<stdin>:1: the header has no column for", err)
+                if hint:
+                    self.assertTrue(err.rstrip("\n").endswith(hint), err)
+                else:
+                    self.assertNotIn("--header-line", err)
+        # A header refused for what it holds, not for what it lacks, is the header.
+        code, _, err = run("--csv", "-", stdin="x,cop\n" + header + row)
+        self.assertEqual(code, 2, err)
+        self.assertNotIn("--header-line", err)
 
 
 class Decimals(harness.ToolTest):

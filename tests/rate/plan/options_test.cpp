@@ -39,6 +39,7 @@ const std::map<std::string, std::string> kSamples = {
     {"column", "inlet=T1"},    {"unit", "airflow=m3/s"},
     {"header-line", "3"},      {"separator", "tab"},      {"decimal", "comma"},      {"time-format", "%d/%m/%Y %H:%M"},
     {"time-zone", "UTC"},      {"results", "r.csv"},      {"output-dir", "out"},     {"jobs", "4"},
+    {"data-line", "5"},
 };
 
 // What a second value for the same quantity says, for the options given once per quantity.
@@ -264,7 +265,7 @@ TEST(OptionTable, EveryErrorHasTheOneShape)
          "option '--period': value '0' is not a positive, finite duration"},
         // Outside text that a reason quotes is escaped as the value is: control bytes, bytes no UTF-8.
         {{"--csv", "l", "--unit", "inlet=\xB0K"},
-         "option '--unit': value 'inlet=\\xb0K' gives inlet '\\xb0K', not one of \u00b0C, degC, C, K, \u00b0F, degF, F"},
+         "option '--unit': value 'inlet=\\xb0K' gives inlet '\\xb0K', not one of \u00b0C, \u2103, degC, deg C, C, K, \u00b0F, \u2109, degF, deg F, F"},
         {{"--csv", "l", "--column", "t\x1bmp=T1"},
          "option '--column': value 't\\x1bmp=T1' names 't\\x1bmp', not one of altitude, humidity, inlet, outlet, "
          "airflow, voltage, current, pressure, electrical_power, dewpoint, outlet_humidity, "
@@ -301,11 +302,11 @@ TEST(OptionTable, EveryErrorHasTheOneShape)
          "voltage, current, pressure, electrical_power, dewpoint, outlet_humidity, "
          "outlet_dewpoint, condensate, time"},
         {{"--csv", "l", "--unit", "inlet=kelvin"},
-         "option '--unit': value 'inlet=kelvin' gives inlet 'kelvin', not one of \u00b0C, degC, C, K, \u00b0F, degF, "
-         "F"},
+         "option '--unit': value 'inlet=kelvin' gives inlet 'kelvin', not one of \u00b0C, \u2103, degC, "
+         "deg C, C, K, \u00b0F, \u2109, degF, deg F, F"},
         {{"--csv", "l", "--unit", "airflow=K"},
          "option '--unit': value 'airflow=K' gives airflow 'K', not one of m\u00b3/h, m3/h, m^3/h, m\u00b3/s, m3/s, "
-         "m^3/s, l/s, cfm"},
+         "m^3/s, l/s, l/min, l/h, cfm"},
         {{"--csv", "l", "--column", "inlet=T1", "--column", "outlet=T2", "--column", "inlet=T3"},
          "option '--column': value 'inlet=T3' gives inlet a second time (once per quantity)"},
         {{"--csv", "l", "--decimal", "dot"}, "option '--decimal': value 'dot' is not 'point' or 'comma'"},
@@ -313,6 +314,8 @@ TEST(OptionTable, EveryErrorHasTheOneShape)
          "option '--separator': value ';;' is not one character (',', ';', '|', ...) or 'tab'"},
         {{"--csv", "l", "--header-line", "0"},
          "option '--header-line': value '0' is not a line number (1 for the first line)"},
+        {{"--csv", "l", "--data-line", "2.5"},
+         "option '--data-line': value '2.5' is not a line number (1 for the first line)"},
         // A value is read as it comes: its error before what the option needs.
         {{"--max-gap", "x"},
          "option '--max-gap': value 'x' is not a number (a duration: seconds, or with s, min or h: 90, 30min, 1h)"},

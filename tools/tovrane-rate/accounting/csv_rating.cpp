@@ -230,13 +230,14 @@ RunDescription Describe(const Layout &layout, const LogSettings &settings)
     return d;
 }
 
+Layout BindOrHint(log::Reader &reader, const HeaderText &header, const LogSettings &settings);
+
 class LogRater {
 public:
     LogRater(log::Reader &reader, const LogSettings &settings, const LogSinks &sinks, Rater &rater)
         : reader_(reader), settings_(settings), sinks_(sinks),
           headerText_(ReadHeaderText(reader, settings.format.unitsRow)),
-          layout_(BindHeader(headerText_, reader.Where(headerText_.line), reader.separator(), settings.standIns,
-                             settings.format)),
+          layout_(BindOrHint(reader, headerText_, settings)),
           point_(settings.standIns.values), rater_(rater),
           decimals_(LogDecimals(settings.format, reader.separator())), gaps_(settings.maxGapSeconds),
           window_(Window(settings.window)), summary_(layout_.time >= 0, Used(layout_.sources), LatentRated(layout_, settings.standIns.values.mode))
@@ -251,6 +252,7 @@ public:
         for (std::size_t f = 0; f < domain::kFigureCount; ++f) {
             if (domain::FigureRated(f, latent_)) figures_.push_back(f);
         }
+        if (settings.format.dataLine > 0) CarryHeaderBlock(settings.format.dataLine);
         window_.SetUnit(layout_.time >= 0 ? layout_.convert[kTimeSlot] : nullptr);
         if (layout_.time >= 0 && layout_.convert[kTimeSlot] != nullptr)
             times_.SetPlainUnit(layout_.unitShown[kTimeSlot]);
@@ -315,6 +317,7 @@ public:
         what.skippedRows = skipped_;
         what.rowsOutsideWindow = outside_;
         what.blankLines = reader_.blankLines();
+        what.carriedLines = carriedLines_;
         what.noTimeReason = layout_.noTimeReason;
         if (!reader_.lineEnded()) what.unendedLastLine = reader_.line();
         if (window_.resolved()) {
@@ -355,13 +358,33 @@ private:
             writer.Field(domain::FigureName(f, point_.mode));
         }
         writer.EndRow();
-        if (headerText_.unitsLine == 0) return;
-        writer.Text(headerText_.unitsRecord);
-        for (const std::size_t f : figures_) {
-            writer.Separator();
-            writer.Field(domain::kFigures[f].unit);
+        if (headerText_.unitsLine > 0) {
+            writer.Text(headerText_.unitsRecord);
+            for (const std::size_t f : figures_) {
+                writer.Separator();
+                writer.Field(domain::kFigures[f].unit);
+            }
+            writer.EndRow();
         }
-        writer.EndRow();
+        writer.Text(headerBlock_);
+    }
+
+    /* --data-line: the lines after the header (and its units row) up to the first row, kept for the rated log. */
+    void CarryHeaderBlock(std::size_t dataLine)
+    {
+        const std::size_t next = reader_.nextLine();
+        const std::string option = "--data-line " + std::to_string(dataLine);
+        if (dataLine < next) {
+            const bool units = headerText_.unitsLine > 0;
+            throw log::InputError(reader_.Where(units ? headerText_.unitsLine : headerText_.line) + option +
+                                  " is not after the header" + (units ? " and its units row" : "") +
+                                  (units ? ", which end" : ", which ends") + " on line " + std::to_string(next - 1));
+        }
+        if (!reader_.TakeLinesBefore(dataLine, &headerBlock_)) {
+            throw log::InputError(reader_.name() + ": " + option + " is beyond the end: the log has " +
+                                  std::to_string(reader_.nextLine() - 1) + " lines");
+        }
+        carriedLines_ = dataLine - next;
     }
 
     /* Reads, rates and writes the current record; throws InputError to stop the run there. */
@@ -588,12 +611,20 @@ private:
     bool latent_ = false;              /* the rows rate the latent heat (moist_air.h) */
     std::vector<std::size_t> figures_; /* the figures the rows gain, in output order */
     bool headerWritten_ = false;
+    std::string headerBlock_; /* the lines before --data-line */
+    std::size_t carriedLines_ = 0;
     std::string scratch_;
 };
 
 } // namespace
 
 namespace {
+
+/* A header that has no column (nor option) for a quantity the rows need: another line may be the header. */
+class HeaderLacksColumns : public log::InputError {
+public:
+    using log::InputError::InputError;
+};
 
 /* The column --column's value names: "#N", the header's whole text, or its name before a unit; -1: none. */
 int MappedColumn(const HeaderText &header, std::size_t slot, const std::string &wanted, const std::string &where)
@@ -802,7 +833,7 @@ Layout BindHeader(const HeaderText &header, const std::string &where, char separ
         }
     }
     if (!missing.empty()) {
-        throw log::InputError(where + "the header has no column for " + missing +
+        throw HeaderLacksColumns(where + "the header has no column for " + missing +
                          " (give the column, or the option of the same name, e.g. --" +
                          missing.substr(0, missing.find(',')) + " VALUE, or map a column: --column " +
                          missing.substr(0, missing.find(',')) + "=HEADER); read " + FieldsAsRead(header, separator) +
@@ -857,6 +888,74 @@ Layout BindHeader(const HeaderText &header, const std::string &where, char separ
     }
     return layout;
 }
+
+namespace {
+
+/* How far a header that lacks columns is looked past for the line that may be the header instead. */
+constexpr std::size_t kHeaderSearchLines = 50;
+
+/* How many of the measurements a header must have (and the time) a line's names are close to (Closest). */
+std::size_t NamedLike(const HeaderText &header, std::string *names)
+{
+    const std::vector<bool> bound(header.names.size(), false);
+    std::size_t count = 0;
+    for (std::size_t slot = 0; slot < kSlotCount; ++slot) {
+        if (slot != kTimeSlot && domain::kQuantities[slot].siteCondition) continue;
+        if (Closest(header, slot, bound).empty()) continue;
+        *names += std::string(count++ == 0 ? "" : ", ") + SlotName(slot);
+    }
+    return count;
+}
+
+/*
+ * BindHeader; where the header lacks columns, a logger's header block may
+ * begin with lines of its own (a file's description): the refusal names
+ * --header-line with the first later line of the first kHeaderSearchLines
+ * that would bind, else with the one whose names are close to the most
+ * quantities, more than the header's are.
+ */
+Layout BindOrHint(log::Reader &reader, const HeaderText &header, const LogSettings &settings)
+{
+    try {
+        return BindHeader(header, reader.Where(header.line), reader.separator(), settings.standIns, settings.format);
+    } catch (const HeaderLacksColumns &e) {
+        std::string likeNames, ignored;
+        std::size_t binds = 0, like = 0, likeCount = NamedLike(header, &ignored);
+        try {
+            std::string scratch;
+            while (binds == 0 && reader.Next() && reader.line() <= kHeaderSearchLines) {
+                HeaderText later;
+                later.line = reader.line();
+                for (const log::Field &field : reader.fields())
+                    later.names.emplace_back(log::Reader::Value(field, &scratch));
+                try {
+                    BindHeader(later, reader.Where(later.line), reader.separator(), settings.standIns,
+                               settings.format);
+                    binds = later.line;
+                } catch (const log::InputError &) {
+                    std::string names;
+                    const std::size_t count = NamedLike(later, &names);
+                    if (count > likeCount) {
+                        like = later.line;
+                        likeCount = count;
+                        likeNames = names;
+                    }
+                }
+            }
+        } catch (const log::InputError &) {
+            /* a later line that does not read: what was found before it */
+        }
+        if (binds > 0) {
+            throw log::InputError(std::string(e.what()) + "; line " + std::to_string(binds) +
+                                  " reads as the header: give --header-line " + std::to_string(binds));
+        }
+        if (like == 0) throw;
+        throw log::InputError(std::string(e.what()) + "; line " + std::to_string(like) + " has names like " +
+                              likeNames + ": if it is the header, give --header-line " + std::to_string(like));
+    }
+}
+
+} // namespace
 
 SummaryFigures RateLog(std::FILE *in, const std::string &inputName, Rater &rater, const LogSettings &settings,
                        const LogSinks &sinks)

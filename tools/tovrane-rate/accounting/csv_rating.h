@@ -76,6 +76,8 @@ std::size_t FindSlot(std::string_view name);
 struct LogFormat {
     log::Dialect dialect;                 /* --separator, --header-line */
     bool unitsRow = false;           /* --units-row: the line after the header holds the units */
+    /* --data-line: the first row's line; the lines between the header (or units row) and it are carried. */
+    std::size_t dataLine = 0;
     enum class Decimal { kDetected, kPoint, kComma } decimal = Decimal::kDetected;
     std::string column[kSlotCount];  /* --column: the header's text, or "#N"; empty: by name */
     std::string unit[kSlotCount];    /* --unit; empty: the header's or the units row's, else the tool's */

@@ -48,6 +48,8 @@ struct RunDescription {
     std::uint64_t rowsOutsideWindow = 0;
     /* Blank lines after the header, rows of separators only among them. */
     std::uint64_t blankLines = 0;
+    /* The lines before --data-line, carried after the header (and its units row); no line of the summary. */
+    std::size_t carriedLines = 0;
     /* A log without a time column: why, and what would map one. */
     std::string noTimeReason;
     /* The line of the log's last record when it had no line end (a log still being written?); 0: it had one. */

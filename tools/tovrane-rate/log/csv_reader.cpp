@@ -126,9 +126,9 @@ bool Reader::TakeLine(std::string *into)
             continue;
         }
         if (q < e) q += (*q == '\r' && q + 1 < e && q[1] == '\n') ? 2 : 1;
-        if (preamble_.size() + static_cast<std::size_t>(q - p) > kMaxRecordBytes) {
-            throw InputError(Where(line_) + "the lines before the header hold more than " +
-                             std::to_string(kMaxRecordBytes >> 20) + " MiB");
+        if (into->size() + static_cast<std::size_t>(q - p) > kMaxRecordBytes) {
+            throw InputError(Where(line_) + (sawRecord_ ? "the lines before --data-line" : "the lines before the header") +
+                             " hold more than " + std::to_string(kMaxRecordBytes >> 20) + " MiB");
         }
         into->append(p, static_cast<std::size_t>(q - p));
         pos_ += static_cast<std::size_t>(q - p);
@@ -235,6 +235,14 @@ bool Reader::Next()
         case Scan::kNeedMore: Refill(); break;
         }
     }
+}
+
+bool Reader::TakeLinesBefore(std::size_t line, std::string *into)
+{
+    while (line_ < line) {
+        if (!TakeLine(into)) return false;
+    }
+    return true;
 }
 
 /*

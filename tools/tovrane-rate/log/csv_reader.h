@@ -94,6 +94,16 @@ public:
     /* The blank lines after the header so far, each row of separators only (";;;;") one of them. */
     std::uint64_t blankLines() const { return blankLines_; }
 
+    /*
+     * Moves the lines from the next one up to, not including, line into
+     * *into as they are in the file, each with its line end (a logger's
+     * lines between its header and its first row); false where the input
+     * ends before line.
+     */
+    bool TakeLinesBefore(std::size_t line, std::string *into);
+    /* The line the next record is read from (or the first blank line before it). */
+    std::size_t nextLine() const { return line_; }
+
     /* The field's value: outer quotes removed, doubled quotes undone. */
     static std::string_view Value(const Field &field, std::string *scratch);
 

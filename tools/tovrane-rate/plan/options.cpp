@@ -180,10 +180,16 @@ bool ReadWhole(std::string_view value, double most, const char *notOne, std::siz
     return true;
 }
 
+constexpr const char *kNotALine = "is not a line number (1 for the first line)";
+
 bool ReadHeaderLine(const Option &, std::string_view value, Request *request, std::string *why)
 {
-    return ReadWhole(value, 1e9, "is not a line number (1 for the first line)",
-                     &request->log.format.dialect.headerLine, why);
+    return ReadWhole(value, 1e9, kNotALine, &request->log.format.dialect.headerLine, why);
+}
+
+bool ReadDataLine(const Option &, std::string_view value, Request *request, std::string *why)
+{
+    return ReadWhole(value, 1e9, kNotALine, &request->log.format.dataLine, why);
 }
 
 /* --time-format: a strptime-style form with a date and a time, of the specifiers ParseFormattedTime knows. */
@@ -498,6 +504,10 @@ std::vector<Option> MakeTable()
     table.push_back(Valued("header-line", "N",
                            "the header is line N; the lines before it are copied to the rated log unchanged",
                            Needs::kLog, Group::kGeneral, ReadHeaderLine));
+    table.push_back(Valued("data-line", "N",
+                           "the first row is line N; the lines between the header (and its units row) and it, "
+                           "such as a logger's processing line, are copied to the rated log unchanged",
+                           Needs::kLog, Group::kGeneral, ReadDataLine));
     table.push_back(Flag("units-row", '\0',
                          "the line after the header holds each column's unit (copied through, the figures' units "
                          "added)",
