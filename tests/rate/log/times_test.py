@@ -10,6 +10,7 @@ zone rules. From C++: the texts of a time (log_time_test.cpp), hostile zone
 files (time_zone_test.cpp).
 """
 import os
+import re
 
 import harness
 from harness import parse_output, run
@@ -196,6 +197,29 @@ class Forms(PeriodStarts):
                 code, _, err = run("--csv", "-", *options, stdin=HEAD + time + ROW)
                 self.assertEqual(code, 2)
                 self.assertIn(f"<stdin>:2: column 1 (time): '{time}' {text}", err)
+
+    def test_a_12_hour_clock_is_given_the_form_with_i_and_p_that_reads_it(self):
+        # The --time-format each message gives reads the log: the instants of the 12-hour times.
+        cases = [
+            # times, the options first tried
+            (["09/23/2013 10:00:00 PM", "09/23/2013 10:01:30.25 PM"], []),
+            (["9/23/13 10:00 pm", "9/23/13 10:01 pm"], []),
+            (["09/23/2013 10:00:00 PM", "09/23/2013 10:01:00 PM"], ["--time-format", "%m/%d/%Y %H:%M:%S"]),
+            (["2013-09-23 10:00:00PM", "2013-09-23 10:01:00PM"], []),
+            (["2013-09-23T10:00 PM", "2013-09-23T10:01 PM"], []),
+            (["23.09.2013 10:00:00 PM", "23.09.2013 10:01:59.5 PM"], []),
+            (["23.09.13 10:00 PM", "23.09.13 10:01 PM"], []),
+        ]
+        for times, options in cases:
+            with self.subTest(time=times[0], options=options):
+                log = HEAD + "".join(f'"{t}"{ROW}' for t in times)
+                code, _, err = run("--csv", "-", *options, stdin=log)
+                self.assertEqual(code, 2, err)
+                self.assertIn("%p", err)
+                # The US form where the slashes leave the month open.
+                form = re.findall(r"--time-format(?:, e\.g\.)? '([^']*%p)'", err)[0]
+                got, _ = self.periods_of(log, "--time-format", form)
+                self.assertEqual(got, ["2013-09-23T22:00:00Z", "2013-09-23T22:01:00Z"])
 
     def test_a_clock_going_back_names_time_zone_where_the_times_have_no_offset(self):
         back = ["2026-10-25 02:50:00", "2026-10-25 02:10:00"]

@@ -158,6 +158,13 @@ private:
     bool readHadOffset_ = false, haveLast_ = false;
     bool warned_ = false;
     std::string warning_;
+    /*
+     * Why a time is not read: why, or where the text ends in a 12-hour
+     * clock's AM or PM that the form cannot read, the --time-format with %I
+     * and %p that reads it.
+     */
+    const char *TwelveHourHint(std::string_view text, const char *why);
+    std::string twelveHour_;
     std::string skippedWhy_; /* Place's reason for a time skipped, which names how long the change is */
     std::string plainMismatch_ = "is not in seconds like the first row's";
 };
