@@ -228,6 +228,17 @@ class Columns(harness.ToolTest):
               "closest to airflow: 'flow' (--column airflow=flow)"]),
             ("a control character in the log's header", "t_in,out\x1blet,flow,voltage,current\n",
              ["'out\\x1blet'", "closest to outlet: 'out\\x1blet' (--column outlet=#2)"]),
+            # ranked by the words and letters of the names: a name that is the quantity's but for its
+            # separators first, then words that begin or end it, then typos; a merely similar word never
+            ("ranked", "time,t_air_in,air_flow,T_out [K],volts,Comment\n",
+             ["closest to inlet: 't_air_in' (--column inlet=t_air_in);",
+              "closest to airflow: 'air_flow' (--column airflow=air_flow);",
+              "closest to outlet: 'T_out [K]' (--column 'outlet=T_out [K]');",
+              "closest to voltage: 'volts' (--column voltage=volts);", "closest to current: none"]),
+            ("ties and typos", "Zeit,T_in_front,T_in_back,Air Flow,outelt,U,I\n",
+             ["closest to inlet: 'T_in_back' (--column inlet=T_in_back), 'T_in_front' (--column inlet=T_in_front);",
+              "closest to airflow: 'Air Flow' (--column 'airflow=Air Flow');",
+              "closest to outlet: 'outelt' (--column outlet=outelt);"]),
             ("tab log read as one field", "inlet\toutlet\tairflow;voltage;current\n",
              ["read 3 fields separated by ';': 'inlet\toutlet\tairflow', 'voltage', 'current'"]),
         ]

@@ -680,44 +680,96 @@ std::string ColumnWord(const HeaderText &header, std::size_t column)
     return log::Shown(name) == name ? name : "#" + std::to_string(column + 1);
 }
 
-/* The unbound header names closest to a slot's, with the --column that would map each. */
+/*
+ * How close a header name (without its unit) is to a quantity's name, the
+ * smaller rank the closer: 0 where its letters and digits are the name's
+ * ("Air Flow", "air_flow" for airflow); else where words of it begin or end
+ * the name ("flow", "t_air_in" for inlet, "timestamp" for time) or share
+ * its first four letters or more ("volts"), 1000 less the letters of the
+ * name they cover; else a typo's edits ("outelt"), 2000
+ * and more; kNotClose: none of these. Of one rank, the fewer letters beyond
+ * those the closer.
+ */
+constexpr std::size_t kNotClose = static_cast<std::size_t>(-1);
+
+struct Closeness {
+    std::size_t rank = kNotClose;
+    std::size_t extra = 0;
+    bool operator<(const Closeness &other) const
+    {
+        return rank != other.rank ? rank < other.rank : extra < other.extra;
+    }
+};
+
+Closeness CloseTo(std::string_view header, std::string_view quantity)
+{
+    std::string wanted;
+    for (const char c : quantity) {
+        if (c != '_') wanted += c;
+    }
+    std::string compact;
+    std::vector<std::string_view> words;
+    std::string lower;
+    for (const char c : header) lower += Lower(c);
+    for (std::size_t start = 0; start < lower.size();) {
+        std::size_t stop = start;
+        while (stop < lower.size() && ((lower[stop] >= 'a' && lower[stop] <= 'z') || (lower[stop] >= '0' && lower[stop] <= '9')))
+            ++stop;
+        if (stop > start) {
+            words.push_back(std::string_view(lower).substr(start, stop - start));
+            compact += words.back();
+        }
+        start = stop + 1;
+    }
+    if (compact == wanted) return {0, 0};
+    std::vector<bool> covered(wanted.size(), false);
+    for (const std::string_view word : words) {
+        if (word.size() >= wanted.size() && word.substr(0, wanted.size()) == wanted) {
+            covered.assign(wanted.size(), true); /* "timestamp" for time */
+            continue;
+        }
+        /* "volts" for voltage: four letters or more that begin both. */
+        std::size_t same = 0;
+        while (same < word.size() && same < wanted.size() && word[same] == wanted[same]) ++same;
+        if (same >= 4) std::fill(covered.begin(), covered.begin() + static_cast<std::ptrdiff_t>(same), true);
+        if (word.size() < 2 || word.size() > wanted.size()) continue;
+        if (std::string_view(wanted).substr(0, word.size()) == word) {
+            std::fill(covered.begin(), covered.begin() + static_cast<std::ptrdiff_t>(word.size()), true);
+        }
+        if (std::string_view(wanted).substr(wanted.size() - word.size()) == word) {
+            std::fill(covered.end() - static_cast<std::ptrdiff_t>(word.size()), covered.end(), true);
+        }
+    }
+    const auto letters = static_cast<std::size_t>(std::count(covered.begin(), covered.end(), true));
+    if (letters > 0) return {1000 - letters, compact.size() > letters ? compact.size() - letters : 0};
+    const std::size_t edits = Distance(compact, wanted);
+    return {edits <= (wanted.size() < 4 ? 1 : 2) ? 2000 + edits : kNotClose, 0};
+}
+
+/*
+ * The unbound header names closest to a slot's (Closeness), with the
+ * --column that would map each: the closest, and the next where it is of
+ * the same rank.
+ */
 std::string Closest(const HeaderText &header, std::size_t slot, const std::vector<bool> &bound)
 {
-    const std::string_view wanted = SlotName(slot);
-    std::size_t best = std::string::npos;
-    std::vector<std::size_t> at;
+    std::vector<std::pair<Closeness, std::size_t>> close;
     for (std::size_t c = 0; c < header.names.size(); ++c) {
         if (bound[c]) continue;
         std::string_view name, unit;
         SplitUnit(header.names[c], &name, &unit);
-        std::string lower;
-        for (const char ch : name) lower += Lower(ch);
-        std::size_t d = Distance(lower, wanted);
-        /* "t_out" for outlet, "flow" for airflow: a word of the name that begins or ends the quantity's name. */
-        for (std::size_t start = 0; start < lower.size();) {
-            std::size_t stop = start;
-            while (stop < lower.size() && ((lower[stop] >= 'a' && lower[stop] <= 'z') ||
-                                           (lower[stop] >= '0' && lower[stop] <= '9'))) {
-                ++stop;
-            }
-            const std::string_view word = std::string_view(lower).substr(start, stop - start);
-            const bool part = word.size() >= 2 && word.size() <= wanted.size() &&
-                              (wanted.substr(0, word.size()) == word ||
-                               wanted.substr(wanted.size() - word.size()) == word);
-            if (part || (word.size() > wanted.size() && word.substr(0, wanted.size()) == wanted)) {
-                d = std::min<std::size_t>(d, 1); /* "timestamp" for time */
-            }
-            start = stop + 1;
-        }
-        if (d > std::max<std::size_t>(2, wanted.size() / 2)) continue;
-        if (d < best) {
-            best = d;
-            at.clear();
-        }
-        if (d == best) at.push_back(c);
+        const Closeness d = CloseTo(name, SlotName(slot));
+        if (d.rank != kNotClose) close.emplace_back(d, c);
+    }
+    std::stable_sort(close.begin(), close.end(),
+                     [](const auto &a, const auto &b) { return a.first < b.first; });
+    std::vector<std::size_t> at;
+    for (const auto &[d, c] : close) {
+        if (at.size() == 2 || (!at.empty() && d.rank != close.front().first.rank)) break;
+        at.push_back(c);
     }
     std::string out;
-    for (std::size_t k = 0; k < at.size() && k < 2; ++k) {
+    for (std::size_t k = 0; k < at.size(); ++k) {
         out += (k == 0 ? "" : ", ") + log::Quoted(header.names[at[k]]) + " (--column " +
                base::ShellWord(std::string(SlotName(slot)) + "=" + ColumnWord(header, at[k])) + ")";
     }
