@@ -79,6 +79,31 @@ class HelpAndManualPage(unittest.TestCase):
         for text in ["default 6.5", "m\u00b3/h"]:  # past the first words of an option's text, which the table test reads
             self.assertIn(text, out)
 
+    def test_the_helps_units_are_those_of_docs_csv_md(self):
+        # Each quantity's line of the help's Units against the table of docs/csv.md (Units): per kind, the same
+        # spellings, compared as the tool compares them (case-blind).
+        _, out, _ = run("--help")
+        lines = out.replace("\r\n", "\n").split("\nUnits: ", 1)[1].split("\n\n", 1)[0].splitlines()
+        quantities = {}
+        for line in lines:
+            m = re.match(r"^([a-z_]+): (.*)$", line)
+            if m:
+                quantities[m.group(1)] = {u.lower() for u in m.group(2).removesuffix(", or a clock time").split(", ")}
+        self.assertIn("inlet", quantities)
+        with open(os.path.join(harness.SOURCE, "docs", "csv.md"), encoding="utf-8") as f:
+            table = f.read().split("| Kind (tool's unit) |", 1)[1].split("\n\n", 1)[0].splitlines()[2:]
+        kinds = []
+        for row in table:
+            cells = row.split("|")
+            if cells[1].strip():
+                kinds.append(set())
+            kinds[-1] |= {u.lower() for u in re.findall(r"`([^`]+)`", cells[2])}
+        for kind in kinds:
+            with self.subTest(kind=sorted(kind)):
+                spelt = set().union(*(units for units in quantities.values() if units & kind))
+                self.assertEqual(spelt, kind)
+        self.assertEqual(set().union(*quantities.values()), set().union(*kinds))
+
     def test_short_help_is_help(self):
         self.assertEqual(run("-h"), run("--help"))
 

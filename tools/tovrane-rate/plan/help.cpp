@@ -8,6 +8,8 @@
 #include "numbers.h"
 #include "options.h"
 #include "plan.h"
+#include "quantities.h"
+#include "units.h"
 
 namespace tovrane::plan {
 
@@ -134,6 +136,7 @@ struct Section {
     const char *lead;               /* the help's own heading of it ("Output files: ") */
     std::vector<std::string> paragraphs;
     bool verbatim = false;
+    bool list = false; /* the paragraphs after the first are the lines of a list, each as it begins */
 };
 
 /* "--a, --b or --c". */
@@ -144,6 +147,19 @@ std::string Alternatives(const std::vector<const char *> &names)
         text += std::string(i == 0 ? "" : i + 1 == names.size() ? " or " : ", ") + "--" + names[i];
     }
     return text;
+}
+
+/* Each quantity's units, one paragraph a quantity (and the time): the spellings units.cpp reads. */
+std::vector<std::string> UnitLines()
+{
+    std::vector<std::string> lines = {
+        "the spellings each quantity is read in (case-blind), from --unit QUANTITY=UNIT, a header's "
+        "'NAME [UNIT]' or 'NAME (UNIT)', or the units row, each converted on reading to the first, the tool's:"};
+    for (const domain::Quantity &quantity : domain::kQuantities) {
+        lines.push_back("  " + std::string(quantity.name) + ": " + domain::UnitSpellings(quantity.unit));
+    }
+    lines.push_back(std::string("  time: ") + domain::UnitSpellings(domain::kTimeUnit) + ", or a clock time");
+    return lines;
 }
 
 std::vector<Section> Sections()
@@ -173,6 +189,7 @@ std::vector<Section> Sections()
           "--separator, --decimal (docs/csv.md). A missing sample (empty, nan, NA, null, -) in a measured column "
           "is a bad row. ISO times: a fraction belongs to the last component given (09:30.5 is 09:30:30); second "
           "60 only at 23:59:60 UTC (a leap second)."}},
+        {"UNITS", "Units: ", UnitLines(), false, true},
         {"OUTPUT", "Output: ",
          {"the input columns, then density (kg/m\xC2\xB3), cp (J/(kg\xC2\xB7K)), mass_flow (kg/s), heat_power (W), "
           "electrical_power (W) and cop, each number in its shortest form that reads back to the same double "
@@ -347,10 +364,10 @@ std::string ManualPage(std::string_view version)
         }
         for (std::size_t p = 0; p < section.paragraphs.size(); ++p) {
             std::string paragraph = section.paragraphs[p];
-            if (!paragraph.empty() && paragraph[0] >= 'a' && paragraph[0] <= 'z') {
+            if (!paragraph.empty() && paragraph[0] >= 'a' && paragraph[0] <= 'z' && !(section.list && p > 0)) {
                 paragraph[0] = static_cast<char>(paragraph[0] - 'a' + 'A'); /* a sentence of its own here */
             }
-            page += (p == 0 ? "" : ".PP\n") + Roff(paragraph) + "\n";
+            page += (p == 0 ? "" : section.list ? ".br\n" : ".PP\n") + Roff(paragraph) + "\n";
         }
     }
     page += ".SH SEE ALSO\nThe documentation of Tovrane: docs/csv.md and docs/uncertainty.md.\n";

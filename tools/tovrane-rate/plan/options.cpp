@@ -498,7 +498,7 @@ std::vector<Option> MakeTable()
                                     Needs::kLog, ReadColumn));
     table.push_back(oncePerQuantity("unit", "QUANTITY=UNIT",
                                     "QUANTITY's column, or its option's value, is in UNIT (e.g. inlet=K, "
-                                    "airflow=m3/s, humidity=fraction, time=ms; docs/csv.md lists them), converted on "
+                                    "airflow=m3/s, humidity=fraction, time=ms; Units below lists them), converted on "
                                     "reading; once per quantity",
                                     Needs::kNothing, ReadUnit));
     table.push_back(Valued("header-line", "N",
