@@ -271,8 +271,9 @@ private:
 class CsvColumns {
 public:
     CsvColumns(const std::string &text, std::string name, const tovrane::accounting::LogFormat &format,
-               std::size_t toolColumns, std::size_t carriedLines)
-        : text_(text), name_(std::move(name)), format_(format), toolColumns_(toolColumns), carriedLines_(carriedLines)
+               std::size_t toolColumns, std::size_t carriedLines, std::optional<tovrane::base::Decimals> decimals)
+        : text_(text), name_(std::move(name)), format_(format), toolColumns_(toolColumns), carriedLines_(carriedLines),
+          decimals_(decimals)
     {
     }
 
@@ -289,7 +290,8 @@ public:
         first.SkipToRows();
         const char separator = first.reader.separator();
         const bool decimalComma = tovrane::accounting::DecimalCommaOut(format_, separator);
-        const tovrane::base::Decimals logDecimals = tovrane::accounting::LogDecimals(format_, separator);
+        const tovrane::base::Decimals logDecimals =
+            decimals_.value_or(tovrane::accounting::LogDecimals(format_, separator));
         const std::size_t logColumns = names.size() - std::min(toolColumns_, names.size());
         std::vector<std::vector<double>> numbers(names.size());
         std::vector<bool> numeric(names.size(), true);
@@ -369,16 +371,18 @@ private:
     const tovrane::accounting::LogFormat &format_;
     std::size_t toolColumns_;
     std::size_t carriedLines_;
+    std::optional<tovrane::base::Decimals> decimals_; /* the run's reading of the log's numbers; none: the layout's */
 };
 
 /* toolColumns of the periods: every column is one the tool wrote. */
 constexpr std::size_t kEveryColumn = static_cast<std::size_t>(-1);
 
 py::list Columns(const std::string &text, const std::string &name, const tovrane::accounting::LogFormat &format,
-                 std::size_t toolColumns, std::size_t carriedLines = 0)
+                 std::size_t toolColumns, std::size_t carriedLines = 0,
+                 std::optional<tovrane::base::Decimals> decimals = std::nullopt)
 {
     if (text.empty()) return py::list();
-    return CsvColumns(text, name, format, toolColumns, carriedLines).Read();
+    return CsvColumns(text, name, format, toolColumns, carriedLines, decimals).Read();
 }
 
 /* --- The tool's options, given as keywords ------------------------------------- */
@@ -1018,7 +1022,9 @@ PYBIND11_MODULE(_tovrane, m)
             },
             py::arg("command_line"), py::arg("display_units"))
         .def("rows",
-             [](const RatedLog &r) { return Columns(r.rated, r.inputName, r.format(), r.run->figuresRated(), r.run->carriedLines()); })
+             [](const RatedLog &r) { return Columns(r.rated, r.inputName, r.format(), r.run->figuresRated(), r.run->carriedLines(),
+                                          r.run->decimals());
+             })
         .def("periods",
              [](const RatedLog &r) -> py::object {
                  if (!r.periodsAsked) return py::none();

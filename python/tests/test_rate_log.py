@@ -584,6 +584,23 @@ def test_a_carried_column_is_numbers_only_where_the_tool_reads_every_field_unamb
         assert np.asarray(rows[name]).dtype == np.float64, name
 
 
+@pytest.mark.parametrize("separator,mark,values", [("\t", "29.5", [1.85, 1.85]), (";", "29,5", [1850.0, 1850.0])])
+def test_rows_are_read_with_the_decimal_mark_the_logs_own_numbers_decided(tovrane, tool, tmp_path, separator, mark,
+                                                                         values):
+    # "1.850" beside a decimal point is 1.85, beside a decimal comma 1850: in the rows as in the rating, a carried
+    # column too.
+    log = tmp_path / "log.csv"
+    log.write_text(separator.join(["time", "batch", "inlet", "outlet", "airflow", "voltage", "current"]) + "\n" +
+                   "".join(separator.join([str(t), "1.850", "7", mark, "1.850", "400", "9"]) + "\n" for t in (0, 60)))
+    expected = tool.run(str(log))
+    assert expected.status == 0, expected.stderr
+    r = tovrane.rate_log(str(log))
+    assert r.rated_csv() == expected.rated
+    assert r.summary == json.loads(expected.summary)
+    for name in ("airflow", "batch"):
+        assert [bits(v) for v in np.asarray(r.rows[name])] == [bits(v) for v in values], name
+
+
 # A Windows-1252 log: a degree sign in a header, an accent in a text field.
 CP1252 = (b"time,T amb [\xb0C],inlet,outlet,airflow,voltage,current,note\r\n"
           b"0,5,7,29.5,1850,400,9.5,caf\xe9\r\n60,5.5,7.2,30,1850,400,9.5,ok\r\n120,6,7,31,1850,400,9.5,\xb0\r\n")

@@ -385,7 +385,7 @@ class Decimals(harness.ToolTest):
     def test_refused_numbers_name_the_option(self):
         ambiguous = "may have a decimal or a thousands separator: give --decimal point or --decimal comma"
         cases = [
-            ("1.850 in a ';' log", self.HEADER + "0;7;29,5;1.850;400;9,5\n", [],
+            ("1.850 in a ';' log", self.HEADER + "0;7;29;1.850;400;9\n", [],
              "column 4 (airflow): '1.850' " + ambiguous),
             ("both marks", self.HEADER + "0;7;29,5;1.850,5;400;9,5\n", [],
              "column 4 (airflow): '1.850,5' is grouped in thousands by '.': give --decimal comma"),
@@ -393,9 +393,9 @@ class Decimals(harness.ToolTest):
              "column 4 (airflow): '1.850.000' is grouped in thousands by '.': give --decimal comma"),
             ("groups in a ',' log", self.HEADER.replace(";", ",") + '0,7,29.5,"1,850.5",400,9.5\n', [],
              "column 4 (airflow): '1,850.5' is grouped in thousands by ',': give --decimal point"),
-            ("1.850 in a tab log", self.HEADER.replace(";", "\t") + "0\t7\t29.5\t1.850\t400\t9.5\n", [],
+            ("1.850 in a tab log", self.HEADER.replace(";", "\t") + "0\t7\t29\t1.850\t400\t9\n", [],
              "column 4 (airflow): '1.850' " + ambiguous),
-            ("1.850 with --separator '|'", self.HEADER.replace(";", "|") + "0|7|29.5|1.850|400|9.5\n",
+            ("1.850 with --separator '|'", self.HEADER.replace(";", "|") + "0|7|29|1.850|400|9\n",
              ["--separator", "|"], "column 4 (airflow): '1.850' " + ambiguous),
             ("an exponent with --decimal comma", self.HEADER + "0;7;29,5;1.85e3;400;9,5\n", ["--decimal", "comma"],
              "column 4 (airflow): '1.85e3' is not a number (with --decimal comma, '.' only groups thousands, "
@@ -421,6 +421,56 @@ class Decimals(harness.ToolTest):
                 self.assertEqual(code, 2, err)
                 self.assertIn("<stdin>:2: " + text, err)
                 self.assertEqual(len(out.splitlines()), 1, out)  # the header alone: no row rated
+
+    def test_the_logs_own_numbers_decide_a_number_that_may_be_grouped(self):
+        plain = "time,inlet,outlet,airflow,voltage,current\n"
+        cases = [
+            # name, log (after its header), the plain rows it rates as, the decimal mark decided
+            ("a tab log's decimal points, the same row's after it", "\t",
+             "0\t7.250\t29.5\t1850\t400\t9.5\n60\t7\t30.125\t1.850\t400\t9\n",
+             "0,7.25,29.5,1850,400,9.5\n60,7,30.125,1.85,400,9\n",
+             "point, as '29.5' on line 2 has it, first read so in '7.250' on line 2"),
+            ("a ';' log's decimal commas", ";", "0;7;29,5;1850;400;9,5\n60;7;30;1.850;400;9\n",
+             "0,7,29.5,1850,400,9.5\n60,7,30,1850,400,9\n",
+             "comma, as '29,5' on line 2 has it, first read so in '1.850' on line 3"),
+            ("a ';' log's decimal points", ";", "0;7;29.5;1850;400;9\n60;7;30;1.850;400;9\n",
+             "0,7,29.5,1850,400,9\n60,7,30,1.85,400,9\n",
+             "point, as '29.5' on line 2 has it, first read so in '1.850' on line 3"),
+            ("after the decision, as decided", ";", "0;7;29,5;1850;400;9\n60;7;1.030;1.850;400;9,125\n",
+             "0,7,29.5,1850,400,9\n60,7,1030,1850,400,9.125\n",
+             "comma, as '29,5' on line 2 has it, first read so in '1.030' on line 3"),
+        ]
+        for name, sep, rows, want, decided in cases:
+            with self.subTest(case=name):
+                log = self.HEADER.replace(";", sep) + rows
+                done = self.run_with_summary("--csv", self.ws.write("log.csv", log), "--output",
+                                             self.ws.path("rated.csv"))
+                got = [[v.replace(",", ".") for v in row] for row in figures_of(self.ws.read("rated.csv"), sep)[0]]
+                self.assertEqual(got, figures_of(harness.rated(plain + want))[0])
+                self.assertEqual(done.summary["decimal_mark"], decided)
+        # A log that needs no decision has none.
+        summary = self.run_with_summary("--csv", "-", stdin=self.HEADER + "0;7;29,5;1850;400;9.5\n").summary
+        self.assertNotIn("decimal_mark", summary)
+
+    def test_a_log_whose_numbers_show_both_marks_decides_nothing(self):
+        give = ": give --decimal point or --decimal comma"
+        cases = [
+            ("both before", "0;7;29,5;1850;400;9.5\n60;7;30;1.850;400;9\n",
+             "<stdin>:3: column 4 (airflow): '1.850' may have a decimal or a thousands separator, and the log's "
+             "numbers have both as decimal marks, a point in '9.5' on line 2 and a comma in '29,5' on line 2" + give),
+            ("a point after a comma's decision", "0;7;29,5;1.850;400;9\n60;7;30.5;1850;400;9\n",
+             "<stdin>:3: column 3 (outlet): '30.5' has a decimal point, but the log's decimal mark was taken as the "
+             "comma of '29,5' on line 2 to read '1.850' on line 2" + give),
+            ("a comma after a point's decision", "0;7;29.5;1.850;400;9\n60;7;30;1850;400;9,5\n",
+             "<stdin>:3: column 6 (current): '9,5' has a decimal comma, but the log's decimal mark was taken as the "
+             "point of '29.5' on line 2 to read '1.850' on line 2" + give),
+        ]
+        for name, rows, text in cases:
+            with self.subTest(case=name):
+                code, out, err = run("--csv", "-", stdin=self.HEADER + rows)
+                self.assertEqual(code, 2, err)
+                self.assertIn(text, err)
+                self.assertEqual(len(out.splitlines()), 2, out)  # the header and the first row
 
     def test_decimal_commas_with_three_decimals_still_rate(self):
         code, out, err = run("--csv", "-", stdin=self.HEADER + "0;7;29,5;1850;400;9,125\n")

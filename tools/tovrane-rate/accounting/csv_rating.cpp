@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "decimal_evidence.h"
 #include "log_time.h"
 #include "moist_air.h"
 #include "numbers.h"
@@ -239,7 +240,7 @@ public:
           headerText_(ReadHeaderText(reader, settings.format.unitsRow)),
           layout_(BindOrHint(reader, headerText_, settings)),
           point_(settings.standIns.values), rater_(rater),
-          decimals_(LogDecimals(settings.format, reader.separator())), gaps_(settings.maxGapSeconds),
+          numbers_(LogDecimals(settings.format, reader.separator())), gaps_(settings.maxGapSeconds),
           window_(Window(settings.window)), summary_(layout_.time >= 0, Used(layout_.sources), LatentRated(layout_, settings.standIns.values.mode))
     {
         for (const std::string &name : headerText_.names) names_.emplace_back(log::Shown(name));
@@ -318,6 +319,8 @@ public:
         what.rowsOutsideWindow = outside_;
         what.blankLines = reader_.blankLines();
         what.carriedLines = carriedLines_;
+        what.decimals = numbers_.decimals();
+        what.decimalMark = numbers_.decided();
         what.noTimeReason = layout_.noTimeReason;
         if (!reader_.lineEnded()) what.unendedLastLine = reader_.line();
         if (window_.resolved()) {
@@ -497,29 +500,37 @@ private:
 
     void ReadQuantities()
     {
-        const auto &fields = reader_.fields();
+        /* A number that may be grouped is read once the rest of its row has had its say of the decimal mark. */
+        std::size_t undecided[domain::kQuantityCount];
+        std::size_t undecidedCount = 0;
         for (std::size_t q = 0; q < domain::kQuantityCount; ++q) {
-            const int c = layout_.column[q];
             /* A column the rows are not rated with (voltage beside a power meter) is text carried through. */
-            if (c < 0 || !layout_.sources.of[q].used) continue;
-            const char *why = nullptr;
-            const std::string_view text = log::Reader::Value(fields[static_cast<std::size_t>(c)], &scratch_);
-            double &value = point_.*domain::kQuantities[q].field;
-            if (!base::ParseNumber(text, decimals_, &value, &why)) {
-                FieldError(static_cast<std::size_t>(c), text, MissingWord(text) ? kMissing : why);
-            }
-            /* A missing sample is no reading: rated, one NaN would make the run's energies NaN. */
+            if (layout_.column[q] < 0 || !layout_.sources.of[q].used) continue;
+            if (!ReadQuantity(q, false)) undecided[undecidedCount++] = q;
+        }
+        for (std::size_t k = 0; k < undecidedCount; ++k) ReadQuantity(undecided[k], true);
+    }
+
+    /* Reads quantity q's field into the point; false where its decimal mark is undecided (and not last). */
+    bool ReadQuantity(std::size_t q, bool last)
+    {
+        const auto c = static_cast<std::size_t>(layout_.column[q]);
+        const log::Field &field = reader_.fields()[c];
+        const char *why = nullptr;
+        const std::string_view text = log::Reader::Value(field, &scratch_);
+        double &value = point_.*domain::kQuantities[q].field;
+        const DecimalEvidence::Read read = numbers_.Parse(text, field.line, &value, &why);
+        if (read == DecimalEvidence::Read::kUndecided && !last) return false;
+        if (read != DecimalEvidence::Read::kValue) FieldError(c, text, MissingWord(text) ? kMissing : why);
+        /* A missing sample is no reading: rated, one NaN would make the run's energies NaN. */
+        if (!std::isfinite(value)) FieldError(c, text, MissingWord(text) ? kMissing : "is not a finite value");
+        if (layout_.convert[q] != nullptr) {
+            value = domain::Converted(*layout_.convert[q], value);
             if (!std::isfinite(value)) {
-                FieldError(static_cast<std::size_t>(c), text, MissingWord(text) ? kMissing : "is not a finite value");
-            }
-            if (layout_.convert[q] != nullptr) {
-                value = domain::Converted(*layout_.convert[q], value);
-                if (!std::isfinite(value)) {
-                    FieldError(static_cast<std::size_t>(c), text,
-                               BeyondOnceConverted(*layout_.convert[q], domain::kQuantities[q].unit));
-                }
+                FieldError(c, text, BeyondOnceConverted(*layout_.convert[q], domain::kQuantities[q].unit));
             }
         }
+        return true;
     }
 
     void ReadTime(double *time)
@@ -527,7 +538,7 @@ private:
         const auto c = static_cast<std::size_t>(layout_.time);
         const char *why = nullptr;
         const std::string_view text = log::Reader::Value(reader_.fields()[c], &scratch_);
-        if (!times_.Parse(text, decimals_, time, &why)) FieldError(c, text, why);
+        if (!times_.Parse(text, numbers_.decimals(), time, &why)) FieldError(c, text, why);
         const std::string warning = times_.TakeWarning();
         if (!warning.empty() && sinks_.diagnostics) {
             sinks_.diagnostics.Say("tovrane-rate: " + FieldWhere(c) +
@@ -594,7 +605,7 @@ private:
     Layout layout_;
     domain::OperatingPoint point_;
     Rater &rater_;
-    base::Decimals decimals_;
+    DecimalEvidence numbers_; /* the log's numbers, its decimal mark from their evidence */
     GapRule gaps_;
     log::TimeWindow window_;
     Summary summary_;

@@ -243,12 +243,14 @@ bool ParseNumber(std::string_view text, Decimals decimals, double *value, const 
             }
         }
         break;
-    case Decimals::kEither: {
+    case Decimals::kEither:
+    case Decimals::kEitherPoint: {
         /* A ',' here is a decimal comma, as such logs have it; a '.' may be either. */
         decimal = text.find(',') != std::string_view::npos ? ',' : '.';
         refusal = ReadMarked(text, decimal, false, value);
         const std::size_t point = text.find('.');
-        if (refusal == Refusal::kNone && point != std::string_view::npos && MayBeGrouped(text, point)) {
+        if (refusal == Refusal::kNone && decimals == Decimals::kEither && point != std::string_view::npos &&
+            MayBeGrouped(text, point)) {
             *why = kAmbiguous;
             return false;
         }
@@ -267,10 +269,13 @@ bool ParseNumber(std::string_view text, Decimals decimals, double *value, const 
     /* Without --decimal, a number that the option would read says so. */
     const bool given = decimals == Decimals::kPointGrouped || decimals == Decimals::kCommaGrouped;
     if (refusal == Refusal::kNotNumber && !given) {
-        if (const char *hint = DecimalHint(text, decimals != Decimals::kEither)) *why = hint;
+        const bool commas = decimals == Decimals::kEither || decimals == Decimals::kEitherPoint;
+        if (const char *hint = DecimalHint(text, !commas)) *why = hint;
     }
     return false;
 }
+
+bool MayBeGroupedWhy(const char *why) { return why == kAmbiguous; }
 
 bool ParseDuration(std::string_view text, bool zeroAllowed, double *seconds, std::string *why)
 {

@@ -26,6 +26,7 @@ enum class Decimals {
     kPoint,        /* a ',' log without --decimal: '.' only */
     kPointGuarded, /* a tab or other log without --decimal: '.' only; a '.' that may group thousands is refused */
     kEither,       /* a ';' log without --decimal: ',' or '.'; a '.' that may group thousands is refused */
+    kEitherPoint,  /* a ';' log whose own numbers show '.' as its decimal mark (DecimalEvidence): ',' or '.' */
     kPointGrouped, /* --decimal point: '.', and ',' only between groups of three digits ("1,850.5") */
     kCommaGrouped, /* --decimal comma: ',', and '.' only between groups of three digits ("1.850,5") */
 };
@@ -43,6 +44,9 @@ enum class Decimals {
  * exponent ("1.85e3" with --decimal comma is refused).
  */
 bool ParseNumber(std::string_view text, Decimals decimals, double *value, const char **why);
+
+/* Whether ParseNumber's why is that the number may have a decimal or a thousands separator ("1.850"). */
+bool MayBeGroupedWhy(const char *why);
 
 /*
  * A duration, as every option of one takes it (--max-gap, --period,

@@ -53,6 +53,8 @@ public:
     std::size_t figuresRated() const { return figuresRated_; }
     /* The lines the rated log carries between its header (and units row) and its first row (--data-line). */
     std::size_t carriedLines() const { return carriedLines_; }
+    /* How the log's numbers were read in the end: its decimal mark, where its own numbers decided it. */
+    base::Decimals decimals() const { return decimals_; }
     /* The steady state of the run (no verdicts without a tolerance). */
     const model::SteadyOutcome &steady() const { return steady_; }
 
@@ -75,6 +77,7 @@ private:
     model::Model model_;
     std::size_t figuresRated_ = 0;
     std::size_t carriedLines_ = 0;
+    base::Decimals decimals_ = base::Decimals::kPoint;
 };
 
 } // namespace tovrane::job

@@ -93,6 +93,10 @@ Section RunSection(const accounting::SummaryFigures &s, const std::string &input
         if (at != run.lines.end()) run.lines.insert(at + 1, window.begin(), window.end());
     }
     if (!s.timed) run.lines.insert(run.lines.end() - 1, {"time_column", "time column", TextValue(w.noTimeReason), ""});
+    /* Only where the log's own numbers decided a number that may have been grouped in thousands. */
+    if (!w.decimalMark.empty()) {
+        run.lines.insert(run.lines.end() - 1, {"decimal_mark", "decimal mark", TextValue(w.decimalMark), ""});
+    }
     return run;
 }
 
