@@ -584,6 +584,19 @@ def test_a_carried_column_is_numbers_only_where_the_tool_reads_every_field_unamb
         assert np.asarray(rows[name]).dtype == np.float64, name
 
 
+def test_a_sum_of_columns_is_a_keyword_as_it_is_an_option(tovrane, tool, tmp_path):
+    log = tmp_path / "meter.csv"
+    log.write_text("time,inlet,outlet,airflow,P_L1,P_L2,P_L3\n0,7,29.5,1850,1200,1300,1250\n"
+                   "60,7,30,1850,1100,1250,1200\n")
+    expected = tool.run(str(log), "--column", "electrical_power=P_L1+P_L2+P_L3")
+    assert expected.status == 0, expected.stderr
+    r = tovrane.rate_log(str(log), column={"electrical_power": "P_L1+P_L2+P_L3"})
+    assert r.rated_csv() == expected.rated
+    assert r.summary == json.loads(expected.summary)
+    assert r.summary["sources"]["electrical_power"] == "the sum of columns 5 + 6 + 7"
+    assert list(r.rows["electrical_power"]) == [3750.0, 3550.0]
+
+
 @pytest.mark.parametrize("separator,mark,values", [("\t", "29.5", [1.85, 1.85]), (";", "29,5", [1850.0, 1850.0])])
 def test_rows_are_read_with_the_decimal_mark_the_logs_own_numbers_decided(tovrane, tool, tmp_path, separator, mark,
                                                                          values):

@@ -194,6 +194,74 @@ class Columns(harness.ToolTest):
                 self.assertEqual(out, "")
                 self.assertIn(f"{path}:1: {text}", err)
 
+    METER = "time,inlet,outlet,airflow,P_L1 [kW],P_L2 [kW],P_L3 [kW],note\n"
+    PHASES = [(0, 0.1, 0.2, 2.3), (60, 1.25, 1.5, 1.0625), (120, 0.7, 0.1, 0.2)]
+
+    def test_a_sum_of_columns_is_added_in_the_order_written(self):
+        # (0.1 + 0.2) + 2.3 is neither 0.1 + (0.2 + 2.3) nor (2.3 + 0.1) + 0.2 in binary64: the sum is the one
+        # written, then converted.
+        log = self.METER + "".join(f"{t},7,29.5,1850,{a},{b},{c},x\n" for t, a, b, c in self.PHASES)
+        path = self.ws.write("log.csv", log)
+        for written, order in [("P_L1+P_L2+P_L3", (1, 2, 3)), ("P_L3 + #5 + p_l2", (3, 1, 2))]:
+            with self.subTest(column=written):
+                done = self.run_with_summary("--csv", path, "--column", "electrical_power=" + written, "--output",
+                                             self.ws.path("rated.csv"))
+                self.assertEqual(done.summary["sources"]["electrical_power"],
+                                 "the sum of columns " + " + ".join(str(4 + k) for k in order) + ", in kW")
+                sums = []
+                for row in self.PHASES:
+                    total = row[order[0]] + row[order[1]]
+                    sums.append((total + row[order[2]]) * 1000)
+                plain = "time,inlet,outlet,airflow,electrical_power\n" + "".join(
+                    f"{t},7,29.5,1850,{p!r}\n" for (t, *_), p in zip(self.PHASES, sums))
+                self.assertEqual(figures_of(self.ws.read("rated.csv"))[0], figures_of(harness.rated(plain))[0])
+        self.assertNotEqual((0.1 + 0.2) + 2.3, 0.1 + (0.2 + 2.3))
+        self.assertNotEqual((2.3 + 0.1) + 0.2, (0.1 + 0.2) + 2.3)
+
+    def test_a_missing_term_makes_the_row_a_bad_row(self):
+        log = self.METER + "0,7,29.5,1850,1,1,1,x\n60,7,29.5,1850,1,,1,x\n120,7,29.5,1850,1,1,nan,x\n"
+        path = self.ws.write("log.csv", log)
+        code, _, err = run("--csv", path, "--column", "electrical_power=P_L1+P_L2+P_L3")
+        self.assertEqual(code, 2)
+        self.assertIn(f"{path}:3: column 6 (P_L2 [kW]): '' is empty", err)
+        done = self.run_with_summary("--csv", path, "--column", "electrical_power=P_L1+P_L2+P_L3", "--skip-bad-rows")
+        self.assertEqual((done.summary["rows"], done.summary["skipped_rows"]), (1, 2))
+        self.assertIn(f"{path}:4: column 7 (P_L3 [kW]): 'nan' is a missing value; row skipped", done.err)
+
+    def test_sum_refusals(self):
+        log = self.METER + "0,7,29.5,1850,1,1,1,x\n"
+        cases = [
+            ("electrical_power=P_L1+P_X", "--column electrical_power=P_L1+P_X (its term P_X): no column of the "
+             "header is named so"),
+            ("electrical_power=P_L1+#9", "--column electrical_power=P_L1+#9 (its term '#9'): the header has 8 columns"),
+            ("electrical_power=P_L1+P_L1", "--column electrical_power=P_L1+P_L1: column 5 is a term twice"),
+            ("electrical_power=P_L1++P_L2", "--column electrical_power=P_L1++P_L2: a sum with an empty term"),
+            ("time=time+note", "--column time=time+note: no column of the header is named so (the time is one "
+             "column, never a sum)"),
+            ("electrical_power=P_L1+note", "--column electrical_power: the sum's terms are in different units, "
+             "'kW' (column 5) and 'none stated' (column 8): the terms are added in one unit (--unit "
+             "electrical_power=UNIT names it for all)"),
+        ]
+        for value, text in cases:
+            with self.subTest(column=value):
+                code, out, err = run("--csv", "-", "--column", value, stdin=log)
+                self.assertEqual((code, out), (2, ""), err)
+                self.assertIn("<stdin>:1: " + text, err)
+        code, _, err = run("--csv", "-", "--column", "electrical_power=P_L1+P_L2", "--column", "voltage=P_L2",
+                           stdin=log)
+        self.assertEqual(code, 2)
+        self.assertIn("--column maps column 6 ('P_L2 [kW]') to both voltage and electrical_power", err)
+        # --unit names the unit of every term.
+        code, out, err = run("--csv", "-", "--column", "electrical_power=P_L1+note", "--unit", "electrical_power=kW",
+                             stdin=self.METER + "0,7,29.5,1850,1,1,1,1.5\n")
+        self.assertEqual(code, 0, err)
+        self.assertEqual(figures_of(out)[0][0][4], "2500")
+        # A header whose own name has a '+' is that column.
+        code, out, err = run("--csv", "-", "--column", "electrical_power=P+", stdin="inlet,outlet,airflow,P+\n"
+                             "7,29.5,1850,3000\n")
+        self.assertEqual(code, 0, err)
+        self.assertEqual(figures_of(out)[0][0][4], "3000")
+
     def test_unknown_unit_in_a_header_names_the_units_and_the_option(self):
         code, _, err = run("--csv", "-", stdin="inlet [degK],outlet,airflow,voltage,current\n7,29.5,1850,400,9.5\n")
         self.assertEqual(code, 2)

@@ -210,6 +210,12 @@ RunDescription Describe(const Layout &layout, const LogSettings &settings)
         switch (sources.of[q].origin) {
         case domain::Origin::kColumn:
             source = "column " + std::to_string(layout.column[q] + 1);
+            if (!layout.sum[q].empty()) {
+                source = "the sum of columns ";
+                for (std::size_t k = 0; k < layout.sum[q].size(); ++k) {
+                    source += (k == 0 ? "" : " + ") + std::to_string(layout.sum[q][k] + 1);
+                }
+            }
             if (!layout.unitShown[q].empty()) source += ", in " + layout.unitShown[q];
             break;
         case domain::Origin::kOption:
@@ -511,23 +517,41 @@ private:
         for (std::size_t k = 0; k < undecidedCount; ++k) ReadQuantity(undecided[k], true);
     }
 
-    /* Reads quantity q's field into the point; false where its decimal mark is undecided (and not last). */
-    bool ReadQuantity(std::size_t q, bool last)
+    /* Reads column c's field as a reading; false where its decimal mark is undecided (and not last). */
+    bool ReadReading(std::size_t c, bool last, double *value)
     {
-        const auto c = static_cast<std::size_t>(layout_.column[q]);
         const log::Field &field = reader_.fields()[c];
         const char *why = nullptr;
         const std::string_view text = log::Reader::Value(field, &scratch_);
-        double &value = point_.*domain::kQuantities[q].field;
-        const DecimalEvidence::Read read = numbers_.Parse(text, field.line, &value, &why);
+        const DecimalEvidence::Read read = numbers_.Parse(text, field.line, value, &why);
         if (read == DecimalEvidence::Read::kUndecided && !last) return false;
         if (read != DecimalEvidence::Read::kValue) FieldError(c, text, MissingWord(text) ? kMissing : why);
         /* A missing sample is no reading: rated, one NaN would make the run's energies NaN. */
-        if (!std::isfinite(value)) FieldError(c, text, MissingWord(text) ? kMissing : "is not a finite value");
+        if (!std::isfinite(*value)) FieldError(c, text, MissingWord(text) ? kMissing : "is not a finite value");
+        return true;
+    }
+
+    /*
+     * Reads quantity q into the point, its column or the sum of its columns
+     * (added in the order written, then converted); false where a decimal
+     * mark is undecided (and not last).
+     */
+    bool ReadQuantity(std::size_t q, bool last)
+    {
+        const auto c = static_cast<std::size_t>(layout_.column[q]);
+        double &value = point_.*domain::kQuantities[q].field;
+        if (!ReadReading(c, last, &value)) return false;
+        for (std::size_t k = 1; k < layout_.sum[q].size(); ++k) {
+            const auto term = static_cast<std::size_t>(layout_.sum[q][k]);
+            double reading = 0.0;
+            if (!ReadReading(term, last, &reading)) return false;
+            value = value + reading;
+            if (!std::isfinite(value)) FieldError(term, FieldValue(term), "makes the sum beyond the range of a double");
+        }
         if (layout_.convert[q] != nullptr) {
             value = domain::Converted(*layout_.convert[q], value);
             if (!std::isfinite(value)) {
-                FieldError(c, text, BeyondOnceConverted(*layout_.convert[q], domain::kQuantities[q].unit));
+                FieldError(c, FieldValue(c), BeyondOnceConverted(*layout_.convert[q], domain::kQuantities[q].unit));
             }
         }
         return true;
@@ -569,6 +593,7 @@ private:
 
     /* "LOG:LINE: " of a field, and "column 2 (outlet): '29.5'", as every message about a field begins. */
     std::string FieldWhere(std::size_t column) const { return reader_.Where(reader_.fields()[column].line); }
+    std::string_view FieldValue(std::size_t column) { return log::Reader::Value(reader_.fields()[column], &scratch_); }
     std::string FieldText(std::size_t column, std::string_view text) const
     {
         return "column " + std::to_string(column + 1) + " (" + names_[column] + "): " + log::Quoted(text);
@@ -638,9 +663,9 @@ public:
 };
 
 /* The column --column's value names: "#N", the header's whole text, or its name before a unit; -1: none. */
-int MappedColumn(const HeaderText &header, std::size_t slot, const std::string &wanted, const std::string &where)
+int MappedColumn(const HeaderText &header, const std::string &wanted, const std::string &where,
+                 const std::string &option, bool noneThrows = true)
 {
-    const std::string option = "--column " + base::Escaped(base::ShellWord(std::string(SlotName(slot)) + "=" + wanted));
     if (wanted.size() > 1 && wanted[0] == '#') {
         double n = 0.0;
         const char *why = nullptr;
@@ -662,8 +687,38 @@ int MappedColumn(const HeaderText &header, std::size_t slot, const std::string &
         }
         found = static_cast<int>(c);
     }
-    if (found < 0) throw log::InputError(where + option + ": no column of the header is named so");
+    if (found < 0 && noneThrows) throw log::InputError(where + option + ": no column of the header is named so");
     return found;
+}
+
+/*
+ * The columns --column's value names: one (MappedColumn), or where no
+ * column has the whole text and it holds '+', a sum of columns, each term
+ * as one column is named ("P_L1+P_L2+P_L3", "#7+#8"), in the order written.
+ */
+std::vector<int> MappedColumns(const HeaderText &header, std::size_t slot, const std::string &wanted,
+                               const std::string &where)
+{
+    const std::string option = "--column " + base::Escaped(base::ShellWord(std::string(SlotName(slot)) + "=" + wanted));
+    const bool sum = wanted.find('+') != std::string::npos;
+    const int whole = MappedColumn(header, wanted, where, option, !sum);
+    if (whole >= 0) return {whole};
+    if (slot == kTimeSlot) throw log::InputError(where + option + ": no column of the header is named so (the time "
+                                                 "is one column, never a sum)");
+    std::vector<int> terms;
+    for (std::size_t start = 0;;) {
+        const std::size_t plus = wanted.find('+', start);
+        const std::string term(base::TrimBlanks(std::string_view(wanted).substr(start, plus - start)));
+        if (term.empty()) throw log::InputError(where + option + ": a sum with an empty term");
+        const int c = MappedColumn(header, term, where, option + " (its term " + base::Escaped(base::ShellWord(term)) + ")");
+        if (std::find(terms.begin(), terms.end(), c) != terms.end()) {
+            throw log::InputError(where + option + ": column " + std::to_string(c + 1) + " is a term twice");
+        }
+        terms.push_back(c);
+        if (plus == std::string::npos) break;
+        start = plus + 1;
+    }
+    return terms;
 }
 
 /* The header as read, for a message: "4 fields separated by ',': 'time', 'T_in', ...". */
@@ -808,18 +863,21 @@ Layout BindHeader(const HeaderText &header, const std::string &where, char separ
     std::vector<bool> bound(header.names.size(), false);
     int notAUnit[kSlotCount];
     std::fill(std::begin(notAUnit), std::end(notAUnit), -1);
+    std::vector<int> mapped[kSlotCount];
     for (std::size_t slot = 0; slot < kSlotCount; ++slot) {
         if (format.column[slot].empty()) continue;
-        const int c = MappedColumn(header, slot, format.column[slot], where);
-        for (std::size_t other = 0; other < slot; ++other) {
-            if (slotColumn[other] == c) {
+        mapped[slot] = MappedColumns(header, slot, format.column[slot], where);
+        for (const int c : mapped[slot]) {
+            for (std::size_t other = 0; other < slot; ++other) {
+                if (std::find(mapped[other].begin(), mapped[other].end(), c) == mapped[other].end()) continue;
                 throw log::InputError(where + "--column maps column " + std::to_string(c + 1) + " (" +
-                                 log::Quoted(header.names[static_cast<std::size_t>(c)]) + ") to both " +
-                                 SlotName(other) + " and " + SlotName(slot));
+                                      log::Quoted(header.names[static_cast<std::size_t>(c)]) + ") to both " +
+                                      SlotName(other) + " and " + SlotName(slot));
             }
+            bound[static_cast<std::size_t>(c)] = true;
         }
-        slotColumn[slot] = c;
-        bound[static_cast<std::size_t>(c)] = true;
+        slotColumn[slot] = mapped[slot].front();
+        if (slot < domain::kQuantityCount && mapped[slot].size() > 1) layout.sum[slot] = mapped[slot];
     }
     for (std::size_t c = 0; c < header.names.size(); ++c) {
         const std::string &text = header.names[c];
@@ -908,22 +966,46 @@ Layout BindHeader(const HeaderText &header, const std::string &where, char separ
                               (nearest.empty() ? std::string() : "; closest: " + nearest) +
                               "), so no duration, energies or periods: the overall COP is from the rows' sums";
     }
-    /* Each column's unit: --unit, else the header's, else the units row's; the tool's own needs no step. */
+    /*
+     * Each column's unit: --unit, else the header's, else the units row's;
+     * the tool's own needs no step. A sum's terms are added in their unit,
+     * which must be one: the sum is converted as a column is.
+     */
+    const auto statedUnit = [&](std::size_t slot, std::size_t column, const char **from,
+                                const std::string **statedWhere) {
+        std::string_view name, stated;
+        SplitUnit(header.names[column], &name, &stated);
+        *from = "the header";
+        *statedWhere = &where;
+        if (!format.unit[slot].empty()) {
+            stated = format.unit[slot];
+            *from = "--unit";
+        } else if (stated.empty() && header.unitsLine > 0 && column < header.units.size()) {
+            stated = base::TrimBlanks(header.units[column]);
+            *from = "the units row";
+            *statedWhere = &header.unitsWhere;
+        }
+        return stated;
+    };
     for (std::size_t slot = 0; slot < kSlotCount; ++slot) {
         const int c = slotColumn[slot];
         if (c < 0) continue;
         const auto column = static_cast<std::size_t>(c);
-        std::string_view name, stated;
-        SplitUnit(header.names[column], &name, &stated);
-        const char *from = "the header";
-        const std::string *statedWhere = &where;
-        if (!format.unit[slot].empty()) {
-            stated = format.unit[slot];
-            from = "--unit";
-        } else if (stated.empty() && header.unitsLine > 0 && column < header.units.size()) {
-            stated = base::TrimBlanks(header.units[column]);
-            from = "the units row";
-            statedWhere = &header.unitsWhere;
+        const char *from = nullptr;
+        const std::string *statedWhere = nullptr;
+        const std::string_view stated = statedUnit(slot, column, &from, &statedWhere);
+        for (const int term : slot < domain::kQuantityCount ? layout.sum[slot] : std::vector<int>()) {
+            const char *termFrom = nullptr;
+            const std::string *termWhere = nullptr;
+            const std::string_view termUnit = statedUnit(slot, static_cast<std::size_t>(term), &termFrom, &termWhere);
+            const domain::Unit *a = domain::FindUnit(SlotUnit(slot), stated), *b = domain::FindUnit(SlotUnit(slot), termUnit);
+            if (termUnit == stated || (a != nullptr && a == b)) continue;
+            throw log::InputError(*termWhere + "--column " + SlotName(slot) + ": the sum's terms are in different "
+                                  "units, " + log::Quoted(stated.empty() ? "none stated" : stated) + " (column " +
+                                  std::to_string(column + 1) + ") and " +
+                                  log::Quoted(termUnit.empty() ? "none stated" : termUnit) + " (column " +
+                                  std::to_string(term + 1) + "): the terms are added in one unit (--unit " +
+                                  SlotName(slot) + "=UNIT names it for all)");
         }
         if (stated.empty()) continue;
         const domain::Unit *unit = domain::FindUnit(SlotUnit(slot), stated);

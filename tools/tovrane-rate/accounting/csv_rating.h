@@ -104,6 +104,8 @@ struct HeaderText {
 /* Which column holds what. */
 struct Layout {
     int column[domain::kQuantityCount];  /* -1: absent, stand-in used */
+    /* A sum of columns (--column Q=A+B+C): its terms' columns in the order written, column[q] the first. */
+    std::vector<int> sum[domain::kQuantityCount];
     int time = -1;
     std::size_t width = 0;       /* fields per row */
     /* The unit each slot's column is converted from; nullptr: none stated, or no conversion. */

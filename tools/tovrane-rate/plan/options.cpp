@@ -494,7 +494,7 @@ std::vector<Option> MakeTable()
     };
     table.push_back(oncePerQuantity("column", "QUANTITY=HEADER",
                                     "read QUANTITY (a quantity above, or time) from the column HEADER (its text, or #N "
-                                    "for the N-th); once per quantity",
+                                    "for the N-th), or from a sum of columns, HEADER+HEADER+...; once per quantity",
                                     Needs::kLog, ReadColumn));
     table.push_back(oncePerQuantity("unit", "QUANTITY=UNIT",
                                     "QUANTITY's column, or its option's value, is in UNIT (e.g. inlet=K, "
