@@ -70,8 +70,11 @@ std::string Shown(const std::string &text)
  * UTF-8 a lone surrogate (U+DC80..U+DCFF), so that the text encoded with
  * "surrogateescape" is the log's bytes again.
  */
-py::str LogText(std::string_view text)
+py::str LogText(std::string_view text, tovrane::base::Encoding encoding = tovrane::base::Encoding::kUtf8)
 {
+    /* A log in another encoding (--encoding): its text as the characters it holds. */
+    const std::string utf8 = encoding == tovrane::base::Encoding::kUtf8 ? std::string() : tovrane::base::ToUtf8(text, encoding);
+    if (encoding != tovrane::base::Encoding::kUtf8) text = utf8;
     PyObject *decoded = PyUnicode_DecodeUTF8(text.data(), static_cast<py::ssize_t>(text.size()), "surrogateescape");
     if (decoded == nullptr) throw py::error_already_set();
     return py::reinterpret_steal<py::str>(decoded);
@@ -322,7 +325,7 @@ public:
                     if (numeric[c]) continue;
                     const std::string_view cell = c < fields.size() ? tovrane::log::Reader::Value(fields[c], &scratch)
                                                                     : std::string_view();
-                    texts[c].append(LogText(cell));
+                    texts[c].append(LogText(cell, format_.encoding));
                 }
             }
         }
@@ -333,7 +336,7 @@ public:
                 std::copy(numbers[c].begin(), numbers[c].end(), array.mutable_data());
                 column = std::move(array);
             }
-            columns.append(py::make_tuple(LogText(names[c]), column));
+            columns.append(py::make_tuple(LogText(names[c], format_.encoding), column));
         }
         return columns;
     }

@@ -619,6 +619,20 @@ CP1252 = (b"time,T amb [\xb0C],inlet,outlet,airflow,voltage,current,note\r\n"
           b"0,5,7,29.5,1850,400,9.5,caf\xe9\r\n60,5.5,7.2,30,1850,400,9.5,ok\r\n120,6,7,31,1850,400,9.5,\xb0\r\n")
 
 
+def test_a_windows_1252_log_read_with_its_encoding_gives_its_characters(tovrane, tool, tmp_path):
+    log = tmp_path / "cp1252.csv"
+    log.write_bytes(CP1252.replace(b"inlet,", b"inlet [\xb0C],", 1))
+    with pytest.raises(tovrane.RatingError, match="give --encoding windows-1252"):
+        tovrane.rate_log(str(log))
+    expected = tool.run(str(log), "--encoding", "windows-1252")
+    assert expected.status == 0, expected.stderr
+    r = tovrane.rate_log(str(log), encoding="windows-1252")
+    assert r.rated_csv() == expected.rated
+    assert r.summary == json.loads(expected.summary)
+    assert list(r.rows.keys())[:3] == ["time", "T amb [\u00b0C]", "inlet [\u00b0C]"]
+    assert list(r.rows["note"]) == ["caf\u00e9", "ok", "\u00b0"]
+
+
 def test_a_logs_bytes_that_are_no_utf8_are_in_rows_as_pythons_os_functions_hold_them(tovrane, tool, tmp_path):
     """Decoded with surrogateescape, as os.fsdecode: they encode back to the log's bytes, and pandas'
     read_csv(encoding_errors="surrogateescape") reads the rated log so."""

@@ -547,6 +547,56 @@ class Decimals(harness.ToolTest):
             harness.rated("time,inlet,outlet,airflow,voltage,current\n0,7,29.5,1850,400,9.125\n"))[0]])
 
 
+class Encodings(harness.ToolTest):
+    """--encoding: a Windows-1252 or Latin-1 log's header read in it, its bytes carried as they came."""
+
+    LOG = ("time;inlet [\u00b0C];outlet [\u00b0C];Luftmenge [m\u00b3/h];voltage;current;Bemerkung\r\n"
+           "0;7;29,5;1850;400;9,5;Tr\u00fcb\r\n60;7,25;30;1725,5;401;9,75;\u20ac\r\n")
+    PLAIN = "time,inlet,outlet,airflow,voltage,current\n0,7,29.5,1850,400,9.5\n60,7.25,30,1725.5,401,9.75\n"
+
+    def test_a_windows_1252_log_is_refused_naming_the_encoding_then_read_in_it(self):
+        log = self.LOG.encode("cp1252")
+        path = self.ws.write("log.csv", log)
+        code, out, err = run("--csv", path, "--column", "airflow=Luftmenge")
+        self.assertEqual((code, out), (2, ""), err)
+        self.assertIn(f"{path}:1: column 2 ('inlet [\\xb0C]', inlet): the header's unit '\\xb0C' is not one of", err)
+        self.assertIn("; line 1 is not UTF-8 (its byte 13, 0xB0): if the log is Windows-1252, as spreadsheets write "
+                      "CSV on Windows, give --encoding windows-1252", err)
+        # Mapped by its name as UTF-8 gives it; the input's bytes as they came, the figures' units in its encoding.
+        done = self.run_with_summary("--csv", path, "--encoding", "windows-1252", "--column",
+                                     "airflow=Luftmenge [m\u00b3/h]", "--output", self.ws.path("rated.csv"))
+        self.assertEqual(done.summary["sources"]["inlet"], "column 2, in \u00b0C")
+        with open(self.ws.path("rated.csv"), "rb") as f:
+            rated = f.read()
+        lines = rated.split(b"\r\n")
+        self.assertEqual([line.rsplit(b";", 6)[0] for line in lines[:3]], log.split(b"\r\n")[:3])
+        got = [[v.replace(",", ".") for v in row] for row in figures_of(rated.decode("cp1252"), ";")[0]]
+        self.assertEqual(got, figures_of(harness.rated(self.PLAIN))[0])
+        # A bad row's text as the characters it holds.
+        bad = self.ws.write("bad.csv", (self.LOG + "120;7;warm;1850;400;9,5;\u00fc\r\n").encode("cp1252"))
+        code, _, err = run("--csv", bad, "--encoding", "windows-1252", "--column", "airflow=Luftmenge")
+        self.assertEqual(code, 2, err)
+        self.assertIn(f"{bad}:4: column 3 (outlet [\u00b0C]): 'warm' is not a number", err)
+
+    def test_the_units_row_in_latin_1_and_its_figures_units(self):
+        log = "time;inlet;outlet;airflow;voltage;current\r\ns;\u00b0C;\u00b0C;m\u00b3/h;V;A\r\n0;7;29,5;1850;400;9,5\r\n"
+        path = self.ws.write("log.csv", log.encode("latin-1") + b"")
+        done = run("--csv", path, "--units-row", "--encoding", "latin-1")
+        self.assertEqual(done.code, 0, done.err)
+        self.assertEqual(done.stdout_bytes.split(b"\r\n")[1],
+                         "s;\u00b0C;\u00b0C;m\u00b3/h;V;A;kg/m\u00b3;J/(kg\u00b7K);kg/s;W;W;".encode("latin-1"))
+        # A byte Windows-1252 has no character for: Latin-1 is named.
+        code, _, err = run("--csv", "-", "--units-row", stdin=log.encode("latin-1").replace(b"s;", b"s\x81;", 1))
+        self.assertEqual(code, 2)
+        self.assertIn("line 2 is not UTF-8 (its byte 2, 0x81): if the log is Latin-1, give --encoding latin-1", err)
+
+    def test_bytes_that_are_no_utf8_in_a_carried_columns_name_rate_as_before(self):
+        log = ("time,inlet,outlet,airflow,voltage,current,T amb [\u00b0C]\n0,7,29.5,1850,400,9.5,5\n").encode("cp1252")
+        done = run("--csv", "-", stdin=log)
+        self.assertEqual(done.code, 0, done.err)
+        self.assertTrue(done.stdout_bytes.startswith(log.split(b"\n")[0] + b",density"))
+
+
 class MissingValues(harness.ToolTest):
     def test_every_missing_sample_is_a_bad_row(self):
         rows = ["0,7,29.5,1850,400,9.5", "10,7,{},1850,400,9.5", "20,7,29.5,1850,400,9.5"]

@@ -39,7 +39,7 @@ const std::map<std::string, std::string> kSamples = {
     {"column", "inlet=T1"},    {"unit", "airflow=m3/s"},
     {"header-line", "3"},      {"separator", "tab"},      {"decimal", "comma"},      {"time-format", "%d/%m/%Y %H:%M"},
     {"time-zone", "UTC"},      {"results", "r.csv"},      {"output-dir", "out"},     {"jobs", "4"},
-    {"data-line", "5"},
+    {"data-line", "5"},        {"encoding", "windows-1252"},
 };
 
 // What a second value for the same quantity says, for the options given once per quantity.
@@ -310,6 +310,8 @@ TEST(OptionTable, EveryErrorHasTheOneShape)
         {{"--csv", "l", "--column", "inlet=T1", "--column", "outlet=T2", "--column", "inlet=T3"},
          "option '--column': value 'inlet=T3' gives inlet a second time (once per quantity)"},
         {{"--csv", "l", "--decimal", "dot"}, "option '--decimal': value 'dot' is not 'point' or 'comma'"},
+        {{"--csv", "l", "--encoding", "cp1252"},
+         "option '--encoding': value 'cp1252' is not 'utf-8' or 'windows-1252' or 'latin-1'"},
         {{"--csv", "l", "--separator", ";;"},
          "option '--separator': value ';;' is not one character (',', ';', '|', ...) or 'tab'"},
         {{"--csv", "l", "--header-line", "0"},

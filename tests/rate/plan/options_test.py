@@ -26,7 +26,7 @@ SAMPLE = {"VALUE": "1", "PATH": "libx.so", "FILE": "out.txt", "FILE...": "out.tx
           "U": "0.1", "R": "0.5", "K": "2", "QUANTITY=TOL": "inlet=0.5", "QUANTITY=VALUE": "inlet=7",
           "DURATION": "60", "WHICH": "steady", "N": "2", "CHAR": ";", "MARK": "comma",
           "QUANTITY=HEADER": "inlet=T1", "QUANTITY=UNIT": "inlet=K",
-          "FORMAT": "%d/%m/%Y %H:%M", "ZONE": "UTC"}
+          "FORMAT": "%d/%m/%Y %H:%M", "ZONE": "UTC", "NAME": "latin-1"}
 
 
 def run(*args, stdin=None):

@@ -154,19 +154,24 @@ base::Decimals LogDecimals(const LogFormat &format, char separator)
 namespace {
 
 /* The header that reader has just read, and with --units-row the record after it. */
-HeaderText ReadHeaderText(log::Reader &reader, bool unitsRow)
+HeaderText ReadHeaderText(log::Reader &reader, bool unitsRow, base::Encoding encoding)
 {
     HeaderText header;
     std::string scratch;
     header.line = reader.line();
     header.record = std::string(reader.record());
-    for (const log::Field &field : reader.fields()) header.names.emplace_back(log::Reader::Value(field, &scratch));
+    for (const log::Field &field : reader.fields()) {
+        header.rawNames.emplace_back(log::Reader::Value(field, &scratch));
+        header.names.push_back(base::ToUtf8(header.rawNames.back(), encoding));
+    }
     if (!unitsRow) return header;
     if (!reader.Next()) throw log::InputError(reader.Where(header.line) + "--units-row: the log ends after its header");
     header.unitsLine = reader.line();
     header.unitsWhere = reader.Where(header.unitsLine);
     header.unitsRecord = std::string(reader.record());
-    for (const log::Field &field : reader.fields()) header.units.emplace_back(log::Reader::Value(field, &scratch));
+    for (const log::Field &field : reader.fields()) {
+        header.units.push_back(base::ToUtf8(log::Reader::Value(field, &scratch), encoding));
+    }
     return header;
 }
 
@@ -243,7 +248,7 @@ class LogRater {
 public:
     LogRater(log::Reader &reader, const LogSettings &settings, const LogSinks &sinks, Rater &rater)
         : reader_(reader), settings_(settings), sinks_(sinks),
-          headerText_(ReadHeaderText(reader, settings.format.unitsRow)),
+          headerText_(ReadHeaderText(reader, settings.format.unitsRow, settings.format.encoding)),
           layout_(BindOrHint(reader, headerText_, settings)),
           point_(settings.standIns.values), rater_(rater),
           numbers_(LogDecimals(settings.format, reader.separator())), gaps_(settings.maxGapSeconds),
@@ -353,8 +358,10 @@ private:
         headerWritten_ = true;
         if (reader_.byteOrderMark()) writer.Text("\xEF\xBB\xBF");
         writer.Text(reader_.preamble());
-        const std::vector<std::string> names = NamesBesideTheFigures(headerText_.names, point_.mode, latent_);
-        if (names == headerText_.names) {
+        /* The log's names as they came (in its encoding), the figures' in it too. */
+        const base::Encoding encoding = settings_.format.encoding;
+        const std::vector<std::string> names = NamesBesideTheFigures(headerText_.rawNames, point_.mode, latent_);
+        if (names == headerText_.rawNames) {
             writer.Text(headerText_.record);
         } else {
             for (std::size_t i = 0; i < names.size(); ++i) {
@@ -371,7 +378,7 @@ private:
             writer.Text(headerText_.unitsRecord);
             for (const std::size_t f : figures_) {
                 writer.Separator();
-                writer.Field(domain::kFigures[f].unit);
+                writer.Field(base::FromUtf8(domain::kFigures[f].unit, encoding));
             }
             writer.EndRow();
         }
@@ -596,7 +603,8 @@ private:
     std::string_view FieldValue(std::size_t column) { return log::Reader::Value(reader_.fields()[column], &scratch_); }
     std::string FieldText(std::size_t column, std::string_view text) const
     {
-        return "column " + std::to_string(column + 1) + " (" + names_[column] + "): " + log::Quoted(text);
+        return "column " + std::to_string(column + 1) + " (" + names_[column] + "): " +
+               log::Quoted(base::ToUtf8(text, settings_.format.encoding));
     }
 
     [[noreturn]] void FieldError(std::size_t column, std::string_view text, std::string_view why)
@@ -1059,7 +1067,42 @@ std::size_t NamedLike(const HeaderText &header, std::string *names)
  * that would bind, else with the one whose names are close to the most
  * quantities, more than the header's are.
  */
+Layout BindOrHintLine(log::Reader &reader, const HeaderText &header, const LogSettings &settings);
+
+/*
+ * Where a header read as UTF-8 is not (a name or unit written in
+ * Windows-1252, as spreadsheets write CSV on Windows), what says so for a
+ * refusal: the line, the byte and the --encoding that reads it; else empty.
+ */
+std::string EncodingHint(const HeaderText &header, base::Encoding encoding)
+{
+    if (encoding != base::Encoding::kUtf8) return "";
+    for (const auto &[line, record] : {std::pair{header.line, &header.record},
+                                       std::pair{header.unitsLine, &header.unitsRecord}}) {
+        const std::size_t at = base::FirstNotUtf8(*record);
+        if (line == 0 || at == std::string::npos) continue;
+        char byte[8];
+        std::snprintf(byte, sizeof byte, "0x%02X", static_cast<unsigned>(static_cast<unsigned char>((*record)[at])));
+        const bool windows = base::ReadsAsWindows1252(*record);
+        return "; line " + std::to_string(line) + " is not UTF-8 (its byte " + std::to_string(at + 1) + ", " + byte +
+               "): if the log is " + (windows ? "Windows-1252, as spreadsheets write CSV on Windows" : "Latin-1") +
+               ", give --encoding " + (windows ? "windows-1252" : "latin-1");
+    }
+    return "";
+}
+
 Layout BindOrHint(log::Reader &reader, const HeaderText &header, const LogSettings &settings)
+{
+    const std::string encoding = EncodingHint(header, settings.format.encoding);
+    try {
+        return BindOrHintLine(reader, header, settings);
+    } catch (const log::InputError &e) {
+        if (encoding.empty()) throw;
+        throw log::InputError(e.what() + encoding);
+    }
+}
+
+Layout BindOrHintLine(log::Reader &reader, const HeaderText &header, const LogSettings &settings)
 {
     try {
         return BindHeader(header, reader.Where(header.line), reader.separator(), settings.standIns, settings.format);
@@ -1072,7 +1115,7 @@ Layout BindOrHint(log::Reader &reader, const HeaderText &header, const LogSettin
                 HeaderText later;
                 later.line = reader.line();
                 for (const log::Field &field : reader.fields())
-                    later.names.emplace_back(log::Reader::Value(field, &scratch));
+                    later.names.push_back(base::ToUtf8(log::Reader::Value(field, &scratch), settings.format.encoding));
                 try {
                     BindHeader(later, reader.Where(later.line), reader.separator(), settings.standIns,
                                settings.format);

@@ -31,6 +31,7 @@
 #include "steady.h"
 #include "summary.h"
 #include "units.h"
+#include "utf8.h"
 
 namespace tovrane::accounting {
 
@@ -79,6 +80,8 @@ struct LogFormat {
     /* --data-line: the first row's line; the lines between the header (or units row) and it are carried. */
     std::size_t dataLine = 0;
     enum class Decimal { kDetected, kPoint, kComma } decimal = Decimal::kDetected;
+    /* --encoding: the header's names and units are read from it; every field goes through as it came. */
+    base::Encoding encoding = base::Encoding::kUtf8;
     std::string column[kSlotCount];  /* --column: the header's text, or "#N"; empty: by name */
     std::string unit[kSlotCount];    /* --unit; empty: the header's or the units row's, else the tool's */
     log::TimeReading time;                /* --time-format, --time-zone */
@@ -94,11 +97,12 @@ base::Decimals LogDecimals(const LogFormat &format, char separator);
 struct HeaderText {
     std::size_t line = 0;
     std::string record;              /* as in the file */
-    std::vector<std::string> names;  /* each field's value */
+    std::vector<std::string> names;  /* each field's value, as UTF-8 (--encoding) */
+    std::vector<std::string> rawNames; /* each field's value as in the file */
     std::size_t unitsLine = 0;       /* 0: no units row */
     std::string unitsWhere;          /* "FILE:LINE: " of the units row, for messages */
     std::string unitsRecord;
-    std::vector<std::string> units;
+    std::vector<std::string> units;  /* as UTF-8 */
 };
 
 /* Which column holds what. */

@@ -526,6 +526,16 @@ std::vector<Option> MakeTable()
                                return ReadChoice(v, {{"point", Decimal::kPoint}, {"comma", Decimal::kComma}},
                                                  &r->log.format.decimal, why);
                            }));
+    table.push_back(Valued("encoding", "NAME",
+                           "the log's text encoding, utf-8 (default), windows-1252 or latin-1: its header's names "
+                           "and units are read in it; every field is copied to the rated log as it came",
+                           Needs::kLog, Group::kGeneral,
+                           [](const Option &, std::string_view v, Request *r, std::string *why) {
+                               return ReadChoice(v, {{"utf-8", base::Encoding::kUtf8},
+                                                     {"windows-1252", base::Encoding::kWindows1252},
+                                                     {"latin-1", base::Encoding::kLatin1}},
+                                                 &r->log.format.encoding, why);
+                           }));
     table.push_back(Valued("time-format", "FORMAT",
                            "read the time column in FORMAT, strptime-style: %Y %y %m %d %H %I %M %S (a fraction "
                            "may follow) %p %b %z, e.g. '%m/%d/%Y %I:%M:%S %p'",
