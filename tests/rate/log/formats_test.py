@@ -267,6 +267,12 @@ class Columns(harness.ToolTest):
         self.assertEqual(code, 2)
         self.assertIn("<stdin>:1: column 1 ('inlet [degK]', inlet): the header's unit 'degK' is not one of "
                       "\u00b0C, \u2103, degC, deg C, C, K, \u00b0F, \u2109, degF, deg F, F (give --unit inlet=UNIT)", err)
+        # An energy is never offered a power's --unit: a register is no power.
+        code, _, err = run("--csv", "-", stdin="inlet,outlet,airflow,electrical_power [kWh]\n7,29.5,1850,12345.6\n")
+        self.assertEqual(code, 2)
+        self.assertIn("<stdin>:1: column 4 ('electrical_power [kWh]', electrical_power): the header's unit 'kWh' is "
+                      "not one of W, kW: it is an energy, not a power, as an energy register's readings are", err)
+        self.assertNotIn("--unit", err)
         # A units row's unit is reported at the units row's line.
         code, _, err = run("--csv", "-", "--units-row",
                            stdin="inlet,outlet,airflow,voltage,current\ndegK,C,m3/h,V,A\n7,29.5,1850,400,9.5\n")

@@ -310,6 +310,10 @@ TEST(OptionTable, EveryErrorHasTheOneShape)
         {{"--csv", "l", "--column", "inlet=T1", "--column", "outlet=T2", "--column", "inlet=T3"},
          "option '--column': value 'inlet=T3' gives inlet a second time (once per quantity)"},
         {{"--csv", "l", "--decimal", "dot"}, "option '--decimal': value 'dot' is not 'point' or 'comma'"},
+        {{"--csv", "l", "--unit", "electrical_power=MWh"},
+         "option '--unit': value 'electrical_power=MWh' gives electrical_power 'MWh', not one of W, kW: it is an "
+         "energy, not a power, as an energy register's readings are, which the tool does not rate as a power; give a "
+         "power meter's power (W, kW)"},
         {{"--csv", "l", "--encoding", "cp1252"},
          "option '--encoding': value 'cp1252' is not 'utf-8' or 'windows-1252' or 'latin-1'"},
         {{"--csv", "l", "--separator", ";;"},

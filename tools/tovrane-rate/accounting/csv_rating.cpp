@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <cstdio>
 #include <memory>
 
@@ -853,9 +854,11 @@ std::string Closest(const HeaderText &header, std::size_t slot, const std::vecto
 log::InputError UnitRefused(const std::string &where, std::size_t column, const std::string &headerName,
                             std::size_t slot, const char *from, std::string_view stated)
 {
+    const std::string energy = std::strcmp(SlotUnit(slot), "W") == 0 ? domain::EnergyNotPower(stated) : "";
     return log::InputError(where + "column " + std::to_string(column + 1) + " (" + log::Quoted(headerName) + ", " +
                       SlotName(slot) + "): " + from + "'s unit " + log::Quoted(stated) + " is not one of " +
-                      domain::UnitSpellings(SlotUnit(slot)) + " (give --unit " + SlotName(slot) + "=UNIT)");
+                      domain::UnitSpellings(SlotUnit(slot)) +
+                      (energy.empty() ? " (give --unit " + std::string(SlotName(slot)) + "=UNIT)" : energy));
 }
 
 } // namespace

@@ -84,6 +84,13 @@ const Unit *FindUnit(const char *toolUnit, std::string_view text)
     return nullptr;
 }
 
+std::string EnergyNotPower(std::string_view text)
+{
+    if (!Spells("Wh|kWh|MWh|J|kJ|MJ", base::TrimBlanks(text))) return "";
+    return ": it is an energy, not a power, as an energy register's readings are, which the tool does not rate "
+           "as a power; give a power meter's power (W, kW)";
+}
+
 std::string UnitSpellings(const char *toolUnit)
 {
     if (!HasRows(toolUnit)) return std::string("none (") + toolUnit + " has no row in units.cpp)";

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <cstdint>
 #include <cstdio>
 #include <initializer_list>
@@ -143,7 +144,8 @@ bool ReadUnit(const Option &, std::string_view value, Request *request, std::str
     if (!ReadPerQuantity(value, request->log.format.unit, &slot, &text, why)) return false;
     if (domain::FindUnit(accounting::SlotUnit(slot), text) == nullptr) {
         *why = "gives " + std::string(accounting::SlotName(slot)) + " '" + text + "', not one of " +
-               domain::UnitSpellings(accounting::SlotUnit(slot));
+               domain::UnitSpellings(accounting::SlotUnit(slot)) +
+               (std::strcmp(accounting::SlotUnit(slot), "W") == 0 ? domain::EnergyNotPower(text) : "");
         return false;
     }
     request->log.format.unit[slot] = text;
