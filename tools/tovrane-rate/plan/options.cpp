@@ -461,7 +461,7 @@ std::vector<Option> MakeTable()
                           Needs::kLog, &Request::report));
     table.push_back(Named("results", "FILE",
                           "write one row per log to FILE as CSV, in the order given: its name, status, rows, "
-                          "energies, COP or EER, means and warnings (docs/csv.md; default with several logs, or "
+                          "energies, COP or EER, means and warnings (csv.md; default with several logs, or "
                           "'-': standard output)",
                           Needs::kLog, &Request::results));
     table.push_back(Named("output-dir", "DIR",
@@ -592,7 +592,7 @@ std::vector<Option> MakeTable()
     table.push_back(require);
     table.push_back(steadyOption("steady-for", "DURATION",
                                  "list the intervals of the log, at least DURATION long (seconds, or with s, min or "
-                                 "h: 30min, 1h), over which every tolerance holds (docs/csv.md)",
+                                 "h: 30min, 1h), over which every tolerance holds (csv.md)",
                                  Needs::kTolerance,
                                  [](const Option &, std::string_view v, Request *r, std::string *why) {
                                      return base::ParseDuration(v, false, &r->log.steady.steadyForSeconds, why);
