@@ -307,6 +307,27 @@ class Zones(PeriodStarts):
                                  "--time-zone", "Europe/Berlin")
         self.assertNotIn("warning", err)
 
+    def test_a_summary_across_a_change_of_clocks_says_which_offset_it_shows(self):
+        berlin = ["--time-zone", "Europe/Berlin"]
+        cases = [
+            # times, options, the last row as shown, the line that says so (None: none)
+            (["2026-10-25 02:50:00", "2026-10-25 02:10:00"], berlin, "2026-10-25 03:10:00 UTC+02:00",
+             "the first row's offset, UTC+02:00; the log's offsets change (the last row's own is UTC+01:00)"),
+            (["2026-03-29T01:50:00+01:00", "2026-03-29T03:10:00+02:00"], [], "2026-03-29 02:10:00 UTC+01:00",
+             "the first row's offset, UTC+01:00; the log's offsets change (the last row's own is UTC+02:00)"),
+            (["2026-10-25 01:50:00", "2026-10-25 02:10:00"], berlin, "2026-10-25 02:10:00 UTC+02:00", None),
+        ]
+        for times, options, last, said in cases:
+            with self.subTest(times=times):
+                code, _, err = run("--csv", "-", "--max-gap", "0", *options,
+                                   stdin=HEAD + "".join(t + ROW for t in times))
+                self.assertEqual(code, 0, err)
+                self.assertIn("  last row                    " + last + "\n", err)
+                if said:
+                    self.assertIn("  times shown at              " + said + "\n", err)
+                else:
+                    self.assertNotIn("times shown at", err)
+
     def test_lord_howes_half_hour_is_named_as_long_as_it_is(self):
         # Australia/Lord_Howe changes its clocks by 30 minutes (+10:30 to +11:00): never "the hour".
         if not zone_database() or not os.path.exists("/usr/share/zoneinfo/Australia/Lord_Howe"):

@@ -479,6 +479,7 @@ private:
         row.timed = layout_.time >= 0;
         row.timeSeconds = time;
         row.scale = &scale_;
+        row.offsetSeconds = times_.readOffsetSeconds();
         return row;
     }
 

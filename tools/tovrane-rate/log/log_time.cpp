@@ -336,6 +336,7 @@ bool TimeParser::Parse(std::string_view text, base::Decimals decimals, double *s
         originHasOffset_ = civil.hasOffset;
     }
     readUtc_ = utc;
+    readOffset_ = static_cast<std::int32_t>(civil.localSeconds - utc);
     readFraction_ = civil.fraction;
     readHadOffset_ = civil.hasOffset;
     *seconds = static_cast<double>(utc - origin_) + civil.fraction;

@@ -44,6 +44,15 @@ Section RunSection(const accounting::SummaryFigures &s, const std::string &input
         const std::string zone = r.scale.iso() ? log::ZoneText(r.scale) : "";
         run.lines.push_back({"", "first row", TimeValue(r.firstSeconds), zone});
         run.lines.push_back({"", "last row", TimeValue(r.lastSeconds), zone});
+        /* Across a change of clocks the times above are at one offset: which, and the last row's own. */
+        if (r.offsetsChange) {
+            log::TimeScale last = r.scale;
+            last.offsetSeconds = r.lastOffsetSeconds;
+            run.lines.push_back({"", "times shown at",
+                                 TextValue("the first row's offset, " + zone + "; the log's offsets change (the last "
+                                           "row's own is " + log::ZoneText(last) + ")"),
+                                 ""});
+        }
     }
     const bool haveCoverage = std::isfinite(r.coverage);
     run.lines.insert(
