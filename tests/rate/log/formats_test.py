@@ -461,7 +461,8 @@ class Decimals(harness.ToolTest):
         cases = [
             ("1.850 in a ';' log", self.HEADER + "0;7;29;1.850;400;9\n", [],
              "column 4 (airflow): '1.850' " + ambiguous),
-            ("both marks", self.HEADER + "0;7;29,5;1.850,5;400;9,5\n", [],
+            # both marks, after a number with a decimal point: the log has shown both
+            ("both marks", self.HEADER + "0;7;29.5;1.850,5;400;9\n", [],
              "column 4 (airflow): '1.850,5' is grouped in thousands by '.': give --decimal comma"),
             ("groups alone in a ';' log", self.HEADER + "0;7;29,5;1.850.000;400;9,5\n", [],
              "column 4 (airflow): '1.850.000' is grouped in thousands by '.': give --decimal comma"),
@@ -510,9 +511,15 @@ class Decimals(harness.ToolTest):
             ("a ';' log's decimal points", ";", "0;7;29.5;1850;400;9\n60;7;30;1.850;400;9\n",
              "0,7,29.5,1850,400,9\n60,7,30,1.85,400,9\n",
              "point, as '29.5' on line 2 has it, first read so in '1.850' on line 3"),
-            ("after the decision, as decided", ";", "0;7;29,5;1850;400;9\n60;7;1.030;1.850;400;9,125\n",
-             "0,7,29.5,1850,400,9\n60,7,1030,1850,400,9.125\n",
+            ("after the decision, as decided", ";", "0;7;29,5;1850;400;9\n60;7;1.030;1.850.000;400;9,125\n",
+             "0,7,29.5,1850,400,9\n60,7,1030,1850000,400,9.125\n",
              "comma, as '29,5' on line 2 has it, first read so in '1.030' on line 3"),
+            ("a number of both marks, the evidence itself", "\t", "0\t7\t29\t\"1,850.5\"\t400\t9\n60\t7\t30\t1,850\t400\t9.125\n",
+             "0,7,29,1850.5,400,9\n60,7,30,1850,400,9.125\n",
+             "point, as '1,850.5' on line 2 has it, first read so in '1,850.5' on line 2"),
+            ("a ';' log's number of both marks", ";", "0;7;29;1.850,5;400;9\n60;7;30;1.850;400;9,5\n",
+             "0,7,29,1850.5,400,9\n60,7,30,1850,400,9.5\n",
+             "comma, as '1.850,5' on line 2 has it, first read so in '1.850,5' on line 2"),
         ]
         for name, sep, rows, want, decided in cases:
             with self.subTest(case=name):

@@ -5,7 +5,7 @@
 namespace tovrane::accounting {
 
 DecimalEvidence::DecimalEvidence(base::Decimals decimals)
-    : decimals_(decimals), watching_(decimals == base::Decimals::kEither || decimals == base::Decimals::kPointGuarded)
+    : given_(decimals), decimals_(decimals), watching_(decimals == base::Decimals::kEither || decimals == base::Decimals::kPointGuarded)
 {
 }
 
@@ -13,7 +13,7 @@ DecimalEvidence::DecimalEvidence(base::Decimals decimals)
 void DecimalEvidence::Note(std::string_view text, std::size_t line)
 {
     if (point_.line == 0 && text.find('.') != std::string_view::npos) point_ = {line, log::Quoted(text)};
-    if (comma_.line == 0 && decimals_ == base::Decimals::kEither && text.find(',') != std::string_view::npos) {
+    if (comma_.line == 0 && given_ == base::Decimals::kEither && text.find(',') != std::string_view::npos) {
         comma_ = {line, log::Quoted(text)};
     }
 }
@@ -36,50 +36,68 @@ const char *DecimalEvidence::BothMarks(const char *what)
     return why_.c_str();
 }
 
+/*
+ * "1,850.5", or in a ';' log "1.850,5": both marks, the last the decimal
+ * one, read one way only: its mark in *point (true: '.').
+ */
+bool DecimalEvidence::TwoMarks(std::string_view text, bool *point) const
+{
+    const std::size_t dot = text.rfind('.'), comma = text.rfind(',');
+    if (dot == std::string_view::npos || comma == std::string_view::npos) return false;
+    *point = dot > comma;
+    if (!*point && given_ != base::Decimals::kEither) return false; /* a decimal comma only where the log has one */
+    double ignored = 0.0;
+    const char *why = nullptr;
+    return base::ParseNumber(text, *point ? base::Decimals::kPointGrouped : base::Decimals::kCommaGrouped, &ignored,
+                             &why);
+}
+
+/* The log's decimal mark is decided: what showed it, and text on line, the first number read with it. */
+void DecimalEvidence::Decide(bool point, std::string_view text, std::size_t line)
+{
+    first_ = {line, log::Quoted(text)};
+    const Seen &taken = point ? point_ : comma_;
+    decidedPoint_ = point;
+    decidedComma_ = !point;
+    /* From then on the other mark groups thousands, where it may: as --decimal would read the log. */
+    decimals_ = point ? base::Decimals::kPointGrouped : base::Decimals::kCommaGrouped;
+    decided_ = std::string(point ? "point" : "comma") + ", as " + taken.text + " on line " +
+               std::to_string(taken.line) + " has it, first read so in " + first_.text + " on line " +
+               std::to_string(first_.line);
+}
+
 DecimalEvidence::Read DecimalEvidence::Parse(std::string_view text, std::size_t line, double *value,
                                              const char **why)
 {
     if (!watching_) return base::ParseNumber(text, decimals_, value, why) ? Read::kValue : Read::kRefused;
-    if (decidedComma_) {
-        /* Read as before, but a '.' that may group thousands does; one that cannot is a decimal point. */
-        if (base::ParseNumber(text, base::Decimals::kEither, value, why)) {
-            if (text.find('.') == std::string_view::npos) return Read::kValue;
-            *why = BothMarks("decimal point");
-            return Read::kRefused;
+    if (decidedPoint_ || decidedComma_) {
+        if (base::ParseNumber(text, decimals_, value, why)) return Read::kValue;
+        /* Refused read so: as the log reads it without a decision, a number with the other decimal mark? */
+        const char other = decidedPoint_ ? ',' : '.';
+        if (base::ParseNumber(text, given_, value, why) && text.find(other) != std::string_view::npos) {
+            *why = BothMarks(decidedPoint_ ? "decimal comma" : "decimal point");
         }
-        if (!base::MayBeGroupedWhy(*why)) return Read::kRefused;
-        return base::ParseNumber(text, base::Decimals::kCommaGrouped, value, why) ? Read::kValue : Read::kRefused;
-    }
-    if (decidedPoint_) {
-        if (!base::ParseNumber(text, decimals_, value, why)) return Read::kRefused;
-        if (decimals_ != base::Decimals::kEitherPoint || text.find(',') == std::string_view::npos) {
-            return Read::kValue;
-        }
-        *why = BothMarks("decimal comma");
         return Read::kRefused;
     }
     if (base::ParseNumber(text, decimals_, value, why)) {
         if (point_.line == 0 || comma_.line == 0) Note(text, line);
         return Read::kValue;
     }
-    if (!base::MayBeGroupedWhy(*why)) return Read::kRefused;
-    if (point_.line == 0 && comma_.line == 0) return Read::kUndecided;
-    if (point_.line > 0 && comma_.line > 0) {
+    bool point = false;
+    if (!base::MayBeGroupedWhy(*why)) {
+        /* A number of both marks shows one as the decimal mark, unless the log has shown the other. */
+        if (!TwoMarks(text, &point) || (point ? comma_ : point_).line > 0) return Read::kRefused;
+        Seen &own = point ? point_ : comma_;
+        if (own.line == 0) own = {line, log::Quoted(text)};
+    } else if (point_.line == 0 && comma_.line == 0) {
+        return Read::kUndecided;
+    } else if (point_.line > 0 && comma_.line > 0) {
         *why = BothMarks(nullptr);
         return Read::kRefused;
-    }
-    first_ = {line, log::Quoted(text)};
-    const Seen &taken = point_.line > 0 ? point_ : comma_;
-    if (point_.line > 0) {
-        decidedPoint_ = true;
-        decimals_ = decimals_ == base::Decimals::kEither ? base::Decimals::kEitherPoint : base::Decimals::kPoint;
     } else {
-        decidedComma_ = true;
-        decimals_ = base::Decimals::kCommaGrouped;
+        point = point_.line > 0;
     }
-    decided_ = std::string(decidedPoint_ ? "point" : "comma") + ", as " + taken.text + " on line " +
-               std::to_string(taken.line) + " has it, first read so in " + first_.text + " on line " +
-               std::to_string(first_.line);
+    Decide(point, text, line);
     return Parse(text, line, value, why);
 }
 

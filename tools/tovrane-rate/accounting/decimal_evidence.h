@@ -8,10 +8,13 @@
  * ("29,5") shows which mark the log's numbers are written with. Once a log
  * has shown one mark and not the other, a number that may be grouped is
  * read with it: "1.850" is 1.85 after a decimal point, 1850 after a decimal
- * comma. A log that has shown both marks still refuses it, naming both
- * lines; and once one has been read so, a later number with the other mark
- * is refused too, naming the lines. Before any evidence the refusal is the
- * one ParseNumber gives. A log that needs none of this is read exactly as
+ * comma; so is a number of both marks ("1,850.5", in a ';' log "1.850,5"),
+ * itself the evidence. Once one has been read so, the log's numbers are
+ * read as --decimal with that mark reads them (the other mark grouping
+ * thousands), and a later number with the other decimal mark is refused,
+ * naming the lines; a log that has shown both marks refuses a number that
+ * may be grouped, naming both. Before any evidence the refusal is the one
+ * ParseNumber gives. A log that needs none of this is read exactly as
  * ParseNumber reads it.
  */
 #ifndef TOVRANE_RATE_DECIMAL_EVIDENCE_H
@@ -50,9 +53,12 @@ private:
         std::string text;
     };
     void Note(std::string_view text, std::size_t line);
+    bool TwoMarks(std::string_view text, bool *point) const;
+    void Decide(bool point, std::string_view text, std::size_t line);
     const char *BothMarks(const char *what);
 
-    base::Decimals decimals_;
+    base::Decimals given_;    /* the log's own reading (LogDecimals) */
+    base::Decimals decimals_; /* the reading now: given_, or --decimal's of the mark decided */
     bool watching_; /* a log whose numbers may be ambiguous at all */
     bool decidedPoint_ = false, decidedComma_ = false;
     Seen point_, comma_, first_;

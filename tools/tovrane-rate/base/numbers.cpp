@@ -243,14 +243,12 @@ bool ParseNumber(std::string_view text, Decimals decimals, double *value, const 
             }
         }
         break;
-    case Decimals::kEither:
-    case Decimals::kEitherPoint: {
+    case Decimals::kEither: {
         /* A ',' here is a decimal comma, as such logs have it; a '.' may be either. */
         decimal = text.find(',') != std::string_view::npos ? ',' : '.';
         refusal = ReadMarked(text, decimal, false, value);
         const std::size_t point = text.find('.');
-        if (refusal == Refusal::kNone && decimals == Decimals::kEither && point != std::string_view::npos &&
-            MayBeGrouped(text, point)) {
+        if (refusal == Refusal::kNone && point != std::string_view::npos && MayBeGrouped(text, point)) {
             *why = kAmbiguous;
             return false;
         }
@@ -269,8 +267,7 @@ bool ParseNumber(std::string_view text, Decimals decimals, double *value, const 
     /* Without --decimal, a number that the option would read says so. */
     const bool given = decimals == Decimals::kPointGrouped || decimals == Decimals::kCommaGrouped;
     if (refusal == Refusal::kNotNumber && !given) {
-        const bool commas = decimals == Decimals::kEither || decimals == Decimals::kEitherPoint;
-        if (const char *hint = DecimalHint(text, !commas)) *why = hint;
+        if (const char *hint = DecimalHint(text, decimals != Decimals::kEither)) *why = hint;
     }
     return false;
 }

@@ -26,7 +26,6 @@ enum class Decimals {
     kPoint,        /* a ',' log without --decimal: '.' only */
     kPointGuarded, /* a tab or other log without --decimal: '.' only; a '.' that may group thousands is refused */
     kEither,       /* a ';' log without --decimal: ',' or '.'; a '.' that may group thousands is refused */
-    kEitherPoint,  /* a ';' log whose own numbers show '.' as its decimal mark (DecimalEvidence): ',' or '.' */
     kPointGrouped, /* --decimal point: '.', and ',' only between groups of three digits ("1,850.5") */
     kCommaGrouped, /* --decimal comma: ',', and '.' only between groups of three digits ("1.850,5") */
 };
