@@ -521,7 +521,8 @@ std::vector<Option> MakeTable()
     table.push_back(Valued("decimal", "MARK",
                            "the log's decimal mark, point or comma; the other mark may then group thousands "
                            "(default: '.', in a ';' log also ','; outside a ',' log a number such as 1.850 is "
-                           "refused)",
+                           "read with the mark the log's other numbers show, and refused where they show none or "
+                           "both)",
                            Needs::kLog, Group::kGeneral,
                            [](const Option &, std::string_view v, Request *r, std::string *why) {
                                using Decimal = accounting::LogFormat::Decimal;
