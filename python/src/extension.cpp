@@ -353,7 +353,7 @@ private:
         /* After the header: the units row and the lines carried before the first row (--data-line) are no rows. */
         void SkipToRows()
         {
-            if (unitsRow) reader.Next();
+            if (unitsRow) reader.NextUnits();
             std::string carried;
             reader.TakeLinesBefore(reader.nextLine() + carriedLines, &carried);
         }

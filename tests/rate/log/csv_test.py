@@ -212,6 +212,14 @@ class BlankRows(harness.ToolTest):
                 records = "".join(line + "\n" for line in log.split("\n") if line.strip(separator + "\r"))
                 self.assertEqual(strip_figures(rated, separator), records)
 
+    def test_a_units_row_of_separators_only_is_the_units_row(self):
+        # No unit stated in it: the tool's units; the row after it is the first row, not the units.
+        log = "time;inlet;outlet;airflow;voltage;current\n;;;;;\n0;7;29,5;1850;400;9,5\n"
+        done = self.run_with_summary("--csv", self.ws.write("log.csv", log), "--units-row", "--output",
+                                     self.ws.path("rated.csv"))
+        self.assertEqual((done.summary["rows"], done.summary["blank_lines"]), (1, 0))
+        self.assertEqual(self.ws.read("rated.csv").splitlines()[1], ";;;;;;kg/m\u00b3;J/(kg\u00b7K);kg/s;W;W;")
+
     def test_a_row_with_anything_but_separators_is_a_row(self):
         # a blank between the separators, or a quoted empty field: a row, bad for its empty time
         for row, why in [(" ;;;;;", "' ' is not"), ('"";;;;;', "'' is not")]:

@@ -166,7 +166,9 @@ HeaderText ReadHeaderText(log::Reader &reader, bool unitsRow, base::Encoding enc
         header.names.push_back(base::ToUtf8(header.rawNames.back(), encoding));
     }
     if (!unitsRow) return header;
-    if (!reader.Next()) throw log::InputError(reader.Where(header.line) + "--units-row: the log ends after its header");
+    if (!reader.NextUnits()) {
+        throw log::InputError(reader.Where(header.line) + "--units-row: the log ends after its header");
+    }
     header.unitsLine = reader.line();
     header.unitsWhere = reader.Where(header.unitsLine);
     header.unitsRecord = std::string(reader.record());

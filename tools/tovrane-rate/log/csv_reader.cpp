@@ -237,6 +237,14 @@ bool Reader::Next()
     }
 }
 
+bool Reader::NextUnits()
+{
+    separatorRowIsRecord_ = true;
+    const bool read = Next();
+    separatorRowIsRecord_ = false;
+    return read;
+}
+
 bool Reader::TakeLinesBefore(std::size_t line, std::string *into)
 {
     while (line_ < line) {
@@ -364,7 +372,7 @@ Reader::Scan Reader::ScanRecord()
      * rows below its data) holds nothing: a blank line, once there is a
      * header to tell it from.
      */
-    if (sawRecord_ && record_.size() + 1 == fields_.size() &&
+    if (sawRecord_ && !separatorRowIsRecord_ && record_.size() + 1 == fields_.size() &&
         record_.find_first_not_of(sep) == std::string_view::npos) {
         ++blankLines_;
         return Scan::kBlank;

@@ -74,6 +74,8 @@ public:
 
     /* Reads the next record into fields(); false at the end of the input. */
     bool Next();
+    /* Next, where a row of separators only is a record too: a units row with no unit in it (";;;;"). */
+    bool NextUnits();
 
     const std::vector<Field> &fields() const { return fields_; }
     /* The current record as in the file, without its line end. */
@@ -140,6 +142,7 @@ private:
     bool separatorGiven_ = false;
     bool lineEnded_ = true;
     std::uint64_t blankLines_ = 0;
+    bool separatorRowIsRecord_ = false; /* NextUnits */
 };
 
 } // namespace tovrane::log
