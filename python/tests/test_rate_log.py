@@ -597,6 +597,22 @@ def test_a_sum_of_columns_is_a_keyword_as_it_is_an_option(tovrane, tool, tmp_pat
     assert list(r.rows["electrical_power"]) == [3750.0, 3550.0]
 
 
+def test_a_long_export_is_a_keyword_as_it_is_an_option(tovrane, tool, tmp_path):
+    log = tmp_path / "history.csv"
+    log.write_text("entity_id,state,last_changed\nsensor.inlet,7,2026-03-14T09:30:00Z\n"
+                   "sensor.outlet,29.5,2026-03-14T09:30:00Z\nsensor.power,3800,2026-03-14T09:30:10Z\n"
+                   "sensor.outlet,30,2026-03-14T09:31:00Z\n")
+    options = ["--long", "entity_id,state,last_changed", "--column", "inlet=sensor.inlet", "--column",
+               "outlet=sensor.outlet", "--column", "electrical_power=sensor.power", "--airflow", "1850"]
+    expected = tool.run(str(log), *options)
+    assert expected.status == 0, expected.stderr
+    r = tovrane.rate_log(str(log), long="entity_id,state,last_changed", airflow=1850,
+                         column={"inlet": "sensor.inlet", "outlet": "sensor.outlet", "electrical_power": "sensor.power"})
+    assert r.rated_csv() == expected.rated
+    assert r.summary == json.loads(expected.summary)
+    assert list(r.rows["sensor.outlet"]) == [29.5, 30.0]
+
+
 @pytest.mark.parametrize("separator,mark,values", [("\t", "29.5", [1.85, 1.85]), (";", "29,5", [1850.0, 1850.0])])
 def test_rows_are_read_with_the_decimal_mark_the_logs_own_numbers_decided(tovrane, tool, tmp_path, separator, mark,
                                                                          values):

@@ -610,6 +610,75 @@ class Encodings(harness.ToolTest):
         self.assertTrue(done.stdout_bytes.startswith(log.split(b"\n")[0] + b",density"))
 
 
+class LongExports(harness.ToolTest):
+    """--long: a home-automation history, a row per change of one sensor, rated at its distinct times."""
+
+    EXPORT = [
+        # entity, state, time
+        ("sensor.inlet", "7.0", "2026-03-14T09:30:00Z"),
+        ("sensor.kitchen", "21.5", "2026-03-14T09:30:00Z"),      # not mapped: not read
+        ("sensor.outlet", "29.5", "2026-03-14T09:30:05Z"),       # every entity has a number from here
+        ("sensor.power", "3800", "2026-03-14T09:30:05Z"),
+        ("sensor.outlet", "30.25", "2026-03-14T09:30:20Z"),
+        ("sensor.power", "unavailable", "2026-03-14T09:30:40Z"),
+        ("sensor.power", "3900", "2026-03-14T09:31:00Z"),
+        ("sensor.inlet", "7.5", "2026-03-14T09:31:00Z"),
+    ]
+    MAP = ["--long", "entity_id,state,last_changed", "--column", "inlet=sensor.inlet", "--column",
+           "outlet=sensor.outlet", "--column", "electrical_power=sensor.power", "--airflow", "1850"]
+
+    def export(self, events=None):
+        return "entity_id,state,last_changed\n" + "".join(",".join(e) + "\n" for e in (events or self.EXPORT))
+
+    def test_rated_at_its_times_each_state_held(self):
+        path = self.ws.write("export.csv", self.export())
+        done = self.run_with_summary("--csv", path, *self.MAP, "--skip-bad-rows", "--output", self.ws.path("r.csv"))
+        # The wide rows, the state held; 09:30:40's power is 'unavailable', a bad row at the export's line 7.
+        self.assertIn(f"{path}:7: column 4 (sensor.power): 'unavailable' is not a number; row skipped", done.err)
+        wide = ("time,sensor.inlet,sensor.outlet,sensor.power\n2026-03-14T09:30:05Z,7.0,29.5,3800\n"
+                "2026-03-14T09:30:20Z,7.0,30.25,3800\n2026-03-14T09:31:00Z,7.5,30.25,3900\n")
+        rated = self.ws.read("r.csv")
+        self.assertEqual([line.rsplit(",", 6)[0] for line in rated.splitlines()], wide.splitlines())
+        plain = wide.replace("sensor.inlet,sensor.outlet,sensor.power", "inlet,outlet,electrical_power")
+        self.assertEqual(figures_of(rated)[0], figures_of(harness.rated(plain, "--airflow", "1850"))[0])
+        self.assertEqual((done.summary["rows"], done.summary["skipped_rows"], done.summary["blank_lines"]), (3, 1, 0))
+        self.assertEqual(done.summary["sources"]["inlet"], "column 2")
+
+    def test_a_state_held_longer_than_hold_max_is_no_value(self):
+        path = self.ws.write("export.csv", self.export())
+        done = self.run_with_summary("--csv", path, *self.MAP, "--hold-max", "30s", "--skip-bad-rows")
+        self.assertIn(f"{path}:7: column 2 (sensor.inlet): '' is empty; row skipped", done.err)  # 40 s old
+        self.assertIn(f"{path}:9: column 3 (sensor.outlet): '' is empty; row skipped", done.err)
+        self.assertEqual(done.summary["rows"], 2)
+
+    def test_refusals(self):
+        back = self.EXPORT[:5] + [("sensor.power", "3900", "2026-03-14T09:30:10Z")]
+        cases = [
+            ("time going back", self.export(back), self.MAP,
+             ":7: column 3 (last_changed): '2026-03-14T09:30:10Z' is earlier than the time of line 6: --long "
+             "entity_id,state,last_changed reads an export in time order"),
+            ("a column not in the header", self.export().replace("last_changed", "when", 1), self.MAP,
+             ":1: --long entity_id,state,last_changed: no column of the header is named 'last_changed'"),
+            ("the time mapped", self.export(), self.MAP + ["--column", "time=sensor.inlet"],
+             ": --column time=sensor.inlet: with --long the time is the export's 'last_changed' column"),
+            ("no entity mapped", self.export(), ["--long", "entity_id,state,last_changed", "--inlet", "7"],
+             ": --long needs the entities of the quantities, e.g. --column inlet=sensor.inlet_temperature"),
+        ]
+        for name, log, options, text in cases:
+            with self.subTest(case=name):
+                path = self.ws.write("export.csv", log)
+                code, out, err = run("--csv", path, *options)
+                self.assertEqual((code, out), (2, ""), err)
+                self.assertIn(path + text, err)
+        for options, text in [(["--long", "entity_id,state"], "option '--long': value 'entity_id,state' is not "
+                                "three column names ENTITY,VALUE,TIME (e.g. entity_id,state,last_changed)"),
+                              (["--hold-max", "1h"], "option '--hold-max' needs '--long COLUMNS'")]:
+            with self.subTest(options=options):
+                code, _, err = run("--csv", "-", *options, stdin=self.export())
+                self.assertEqual(code, 2, err)
+                self.assertIn(text, err)
+
+
 class MissingValues(harness.ToolTest):
     def test_every_missing_sample_is_a_bad_row(self):
         rows = ["0,7,29.5,1850,400,9.5", "10,7,{},1850,400,9.5", "20,7,29.5,1850,400,9.5"]

@@ -39,7 +39,8 @@ const std::map<std::string, std::string> kSamples = {
     {"column", "inlet=T1"},    {"unit", "airflow=m3/s"},
     {"header-line", "3"},      {"separator", "tab"},      {"decimal", "comma"},      {"time-format", "%d/%m/%Y %H:%M"},
     {"time-zone", "UTC"},      {"results", "r.csv"},      {"output-dir", "out"},     {"jobs", "4"},
-    {"data-line", "5"},        {"encoding", "windows-1252"},
+    {"data-line", "5"},        {"encoding", "windows-1252"}, {"long", "entity_id,state,last_changed"},
+    {"hold-max", "1h"},
 };
 
 // What a second value for the same quantity says, for the options given once per quantity.
@@ -81,6 +82,9 @@ Args Context(const Option &option)
         break;
     case Needs::kInletAndOutletUncertainty:
         context.insert(context.end(), {"--u-inlet", "0.1", "--u-outlet", "0.1"});
+        break;
+    case Needs::kLong:
+        context.insert(context.end(), {"--csv", "log.csv", "--long", "entity_id,state,last_changed"});
         break;
     }
     return context;
@@ -238,6 +242,7 @@ TEST(OptionTable, WhatAnOptionNeedsIsCheckedForEach)
         {Needs::kSteadyFor,
          {{{"--csv", "log.csv", "--tolerance", "inlet=0.5"},
            "needs '--steady-for DURATION' (the steady intervals to choose from)"}}},
+        {Needs::kLong, {{{"--csv", "log.csv"}, "needs '--long COLUMNS'"}}},
     };
     for (const Option &option : Table()) {
         if (option.needs == Needs::kNothing) continue;

@@ -26,7 +26,8 @@ SAMPLE = {"VALUE": "1", "PATH": "libx.so", "FILE": "out.txt", "FILE...": "out.tx
           "U": "0.1", "R": "0.5", "K": "2", "QUANTITY=TOL": "inlet=0.5", "QUANTITY=VALUE": "inlet=7",
           "DURATION": "60", "WHICH": "steady", "N": "2", "CHAR": ";", "MARK": "comma",
           "QUANTITY=HEADER": "inlet=T1", "QUANTITY=UNIT": "inlet=K",
-          "FORMAT": "%d/%m/%Y %H:%M", "ZONE": "UTC", "NAME": "latin-1"}
+          "FORMAT": "%d/%m/%Y %H:%M", "ZONE": "UTC", "NAME": "latin-1",
+          "COLUMNS": "entity_id,state,last_changed"}
 
 
 def run(*args, stdin=None):
@@ -142,6 +143,8 @@ class RefusedBeforeAnyOutput(harness.ToolTest):
                     self.assert_option_error(["--csv", log] + option,
                             f"option '--{name}' needs a tolerance to act on "
                             "('--tolerance QUANTITY=TOL' or '--tolerance-mean QUANTITY=TOL')")
+                elif note == "with --long":
+                    self.assert_option_error(["--csv", log] + option, f"option '--{name}' needs '--long COLUMNS'")
                 elif note == "with --steady-for":
                     self.assert_option_error(["--csv", log, "--tolerance", "inlet=1"] + option,
                             f"option '--{name}' needs '--steady-for DURATION' (the steady intervals to choose from)")

@@ -1151,9 +1151,57 @@ Layout BindOrHintLine(log::Reader &reader, const HeaderText &header, const LogSe
 
 } // namespace
 
+namespace {
+
+/* A long export (--long) read as its wide table, then rated as a log. */
+SummaryFigures RateLongExport(std::FILE *in, const std::string &inputName, Rater &rater, const LogSettings &settings,
+                              const LogSinks &sinks)
+{
+    const LogFormat &format = settings.format;
+    if (!format.column[kTimeSlot].empty()) {
+        throw log::InputError(inputName + ": --column time=" + base::Escaped(format.column[kTimeSlot]) +
+                              ": with --long the time is the export's " + log::Quoted(format.longColumns.time) +
+                              " column");
+    }
+    /* The entities --column maps, each term of a sum one, in the order given. */
+    std::vector<std::string> entities;
+    for (std::size_t q = 0; q < domain::kQuantityCount; ++q) {
+        const std::string &mapped = format.column[q];
+        for (std::size_t start = 0; !mapped.empty();) {
+            const std::size_t plus = mapped.find('+', start);
+            const std::string entity(base::TrimBlanks(std::string_view(mapped).substr(start, plus - start)));
+            if (std::find(entities.begin(), entities.end(), entity) == entities.end()) entities.push_back(entity);
+            if (plus == std::string::npos) break;
+            start = plus + 1;
+        }
+    }
+    if (entities.empty()) {
+        throw log::InputError(inputName + ": --long needs the entities of the quantities, e.g. --column "
+                                          "inlet=sensor.inlet_temperature");
+    }
+    std::FILE *wide = base::TemporaryFile();
+    if (wide == nullptr) throw log::InputError("cannot make a temporary file for " + inputName + "'s wide table");
+    const std::unique_ptr<std::FILE, int (*)(std::FILE *)> closed(wide, std::fclose);
+    const log::WideTable table = log::WidenLongTable(in, inputName, format.dialect, format.longColumns, entities,
+                                                     format.holdMaxSeconds, format.time, wide);
+    if (std::fflush(wide) != 0 || std::fseek(wide, 0, SEEK_SET) != 0) {
+        throw log::InputError("cannot read back " + inputName + "'s wide table");
+    }
+    LogSettings read = settings;
+    read.format.longColumns = {};
+    read.format.dialect.separator = table.separator;
+    read.format.dialect.headerLine = table.headerLine;
+    SummaryFigures figures = RateLog(wide, inputName, rater, read, sinks);
+    figures.what.blankLines -= std::min<std::uint64_t>(figures.what.blankLines, table.paddingLines);
+    return figures;
+}
+
+} // namespace
+
 SummaryFigures RateLog(std::FILE *in, const std::string &inputName, Rater &rater, const LogSettings &settings,
                        const LogSinks &sinks)
 {
+    if (settings.format.longColumns.given()) return RateLongExport(in, inputName, rater, settings, sinks);
     log::Reader reader(in, inputName, settings.format.dialect);
     if (!reader.ReadHeader()) throw log::InputError(reader.name() + ": empty input, no header row");
     LogRater log(reader, settings, sinks, rater);

@@ -20,6 +20,7 @@
 
 #include "csv_reader.h"
 #include "log_time.h"
+#include "long_table.h"
 #include "csv_writer.h"
 #include "option_problem.h"
 #include "periods.h"
@@ -85,6 +86,9 @@ struct LogFormat {
     std::string column[kSlotCount];  /* --column: the header's text, or "#N"; empty: by name */
     std::string unit[kSlotCount];    /* --unit; empty: the header's or the units row's, else the tool's */
     log::TimeReading time;                /* --time-format, --time-zone */
+    /* --long: a long export's entity, state and time columns (long_table.h); --column maps entities. */
+    log::LongColumns longColumns;
+    double holdMaxSeconds = 0.0;          /* --hold-max; 0: a state holds until the next */
 };
 
 /* The rated log's figures are written with a decimal comma (csv_writer.h). */

@@ -31,6 +31,7 @@ std::string NeedsNote(Needs needs)
     case Needs::kInletAndOutletUncertainty: return "with both --u-inlet and --u-outlet: ";
     case Needs::kTolerance: return "with a tolerance: ";
     case Needs::kSteadyFor: return "with --steady-for: ";
+    case Needs::kLong: return "with --long: ";
     }
     return "";
 }

@@ -194,6 +194,31 @@ bool ReadDataLine(const Option &, std::string_view value, Request *request, std:
     return ReadWhole(value, 1e9, kNotALine, &request->log.format.dataLine, why);
 }
 
+bool ReadHoldMax(const Option &, std::string_view value, Request *request, std::string *why)
+{
+    return base::ParseDuration(value, false, &request->log.format.holdMaxSeconds, why);
+}
+
+/* --long ENTITY,VALUE,TIME: three column names. */
+bool ReadLongColumns(const Option &, std::string_view value, Request *request, std::string *why)
+{
+    std::string names[3];
+    std::size_t n = 0, start = 0;
+    for (; n < 3; ++n) {
+        const std::size_t comma = value.find(',', start);
+        names[n] = std::string(base::TrimBlanks(value.substr(start, comma - start)));
+        /* ENTITY and VALUE end at a comma, TIME at the end */
+        if (names[n].empty() || (n < 2) == (comma == std::string_view::npos)) break;
+        start = comma + 1;
+    }
+    if (n < 3) {
+        *why = "is not three column names ENTITY,VALUE,TIME (e.g. entity_id,state,last_changed)";
+        return false;
+    }
+    request->log.format.longColumns = {names[0], names[1], names[2]};
+    return true;
+}
+
 /* --time-format: a strptime-style form with a date and a time, of the specifiers ParseFormattedTime knows. */
 bool ReadTimeFormat(const Option &, std::string_view value, Request *request, std::string *why)
 {
@@ -239,6 +264,14 @@ bool ReadChoice(std::string_view value, std::initializer_list<std::pair<const ch
     }
     *why = "is not " + known;
     return false;
+}
+
+bool ReadEncoding(const Option &, std::string_view value, Request *request, std::string *why)
+{
+    return ReadChoice(value,
+                      {{"utf-8", base::Encoding::kUtf8}, {"windows-1252", base::Encoding::kWindows1252},
+                       {"latin-1", base::Encoding::kLatin1}},
+                      &request->log.format.encoding, why);
 }
 
 /* --tolerance and --tolerance-mean: QUANTITY=TOL, once per quantity. */
@@ -529,16 +562,19 @@ std::vector<Option> MakeTable()
                                return ReadChoice(v, {{"point", Decimal::kPoint}, {"comma", Decimal::kComma}},
                                                  &r->log.format.decimal, why);
                            }));
+    table.push_back(Valued("long", "COLUMNS",
+                           "the log is a long export, a row per change of one sensor, and COLUMNS its entity, state "
+                           "and time columns, ENTITY,VALUE,TIME (e.g. entity_id,state,last_changed); --column "
+                           "QUANTITY=ENTITY maps an entity, and the rows rated are the export's times, each "
+                           "entity's latest state held",
+                           Needs::kLog, Group::kGeneral, ReadLongColumns));
+    table.push_back(Valued("hold-max", "DURATION",
+                           "a state older than DURATION is no value (default: held until the next)",
+                           Needs::kLong, Group::kGeneral, ReadHoldMax));
     table.push_back(Valued("encoding", "NAME",
                            "the log's text encoding, utf-8 (default), windows-1252 or latin-1: its header's names "
                            "and units are read in it; every field is copied to the rated log as it came",
-                           Needs::kLog, Group::kGeneral,
-                           [](const Option &, std::string_view v, Request *r, std::string *why) {
-                               return ReadChoice(v, {{"utf-8", base::Encoding::kUtf8},
-                                                     {"windows-1252", base::Encoding::kWindows1252},
-                                                     {"latin-1", base::Encoding::kLatin1}},
-                                                 &r->log.format.encoding, why);
-                           }));
+                           Needs::kLog, Group::kGeneral, ReadEncoding));
     table.push_back(Valued("time-format", "FORMAT",
                            "read the time column in FORMAT, strptime-style: %Y %y %m %d %H %I %M %S (a fraction "
                            "may follow) %p %b %z, e.g. '%m/%d/%Y %I:%M:%S %p'",
