@@ -663,6 +663,8 @@ class LongExports(harness.ToolTest):
              ": --column time=sensor.inlet: with --long the time is the export's 'last_changed' column"),
             ("no entity mapped", self.export(), ["--long", "entity_id,state,last_changed", "--inlet", "7"],
              ": --long needs the entities of the quantities, e.g. --column inlet=sensor.inlet_temperature"),
+            ("a units row", self.export(), self.MAP + ["--units-row"],
+             ": --units-row reads a wide log's header block, which a long export (--long) has not"),
         ]
         for name, log, options, text in cases:
             with self.subTest(case=name):

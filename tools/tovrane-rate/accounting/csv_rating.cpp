@@ -1158,6 +1158,11 @@ SummaryFigures RateLongExport(std::FILE *in, const std::string &inputName, Rater
                               const LogSinks &sinks)
 {
     const LogFormat &format = settings.format;
+    /* The wide table has a header and rows only: a units row or a data line would be one of its rows. */
+    if (format.unitsRow || format.dataLine > 0) {
+        throw log::InputError(inputName + ": " + (format.unitsRow ? "--units-row" : "--data-line") +
+                              " reads a wide log's header block, which a long export (--long) has not");
+    }
     if (!format.column[kTimeSlot].empty()) {
         throw log::InputError(inputName + ": --column time=" + base::Escaped(format.column[kTimeSlot]) +
                               ": with --long the time is the export's " + log::Quoted(format.longColumns.time) +
