@@ -644,6 +644,16 @@ class LongExports(harness.ToolTest):
         self.assertEqual((done.summary["rows"], done.summary["skipped_rows"], done.summary["blank_lines"]), (3, 1, 0))
         self.assertEqual(done.summary["sources"]["inlet"], "column 2")
 
+    def test_an_export_in_windows_1252(self):
+        # Its entities as the characters they are, on the command line as in the rated log's header.
+        events = [(e.replace("sensor.inlet", "sensor.au\u00dfen"), v, t) for e, v, t in self.EXPORT]
+        path = self.ws.write("export.csv", self.export(events).encode("cp1252"))
+        options = [o.replace("sensor.inlet", "sensor.au\u00dfen") for o in self.MAP]
+        done = run("--csv", path, *options, "--encoding", "windows-1252", "--skip-bad-rows")
+        self.assertEqual(done.code, 0, done.err)
+        self.assertTrue(done.stdout_bytes.startswith(b"time,sensor.au\xdfen,sensor.outlet,sensor.power,density"))
+        self.assertIn("rated 3 rows", done.err)
+
     def test_a_state_held_longer_than_hold_max_is_no_value(self):
         path = self.ws.write("export.csv", self.export())
         done = self.run_with_summary("--csv", path, *self.MAP, "--hold-max", "30s", "--skip-bad-rows")

@@ -1187,8 +1187,8 @@ SummaryFigures RateLongExport(std::FILE *in, const std::string &inputName, Rater
     std::FILE *wide = base::TemporaryFile();
     if (wide == nullptr) throw log::InputError("cannot make a temporary file for " + inputName + "'s wide table");
     const std::unique_ptr<std::FILE, int (*)(std::FILE *)> closed(wide, std::fclose);
-    const log::WideTable table = log::WidenLongTable(in, inputName, format.dialect, format.longColumns, entities,
-                                                     format.holdMaxSeconds, format.time, wide);
+    const log::WideTable table = log::WidenLongTable(in, inputName, format.dialect, format.encoding, format.longColumns,
+                                                     entities, format.holdMaxSeconds, format.time, wide);
     if (std::fflush(wide) != 0 || std::fseek(wide, 0, SEEK_SET) != 0) {
         throw log::InputError("cannot read back " + inputName + "'s wide table");
     }

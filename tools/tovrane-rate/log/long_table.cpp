@@ -34,9 +34,9 @@ bool IsNumber(std::string_view text)
 
 } // namespace
 
-WideTable WidenLongTable(std::FILE *in, const std::string &name, const Dialect &dialect, const LongColumns &columns,
-                         const std::vector<std::string> &entities, double holdMaxSeconds, const TimeReading &reading,
-                         std::FILE *out)
+WideTable WidenLongTable(std::FILE *in, const std::string &name, const Dialect &dialect, base::Encoding encoding,
+                         const LongColumns &columns, const std::vector<std::string> &entities,
+                         double holdMaxSeconds, const TimeReading &reading, std::FILE *out)
 {
     Reader reader(in, name, dialect);
     if (!reader.ReadHeader()) throw InputError(reader.name() + ": empty input, no header row");
@@ -45,7 +45,7 @@ WideTable WidenLongTable(std::FILE *in, const std::string &name, const Dialect &
     const auto column = [&](const std::string &wanted) {
         const auto &fields = reader.fields();
         for (std::size_t c = 0; c < fields.size(); ++c) {
-            if (SameText(base::TrimBlanks(Reader::Value(fields[c], &scratch)), wanted)) return c;
+            if (SameText(base::ToUtf8(base::TrimBlanks(Reader::Value(fields[c], &scratch)), encoding), wanted)) return c;
         }
         throw InputError(reader.Where(reader.line()) + option + ": no column of the header is named " + Quoted(wanted));
     };
@@ -64,7 +64,7 @@ WideTable WidenLongTable(std::FILE *in, const std::string &name, const Dialect &
     writer.Field(kLongTimeColumn);
     for (const std::string &entity : entities) {
         writer.Separator();
-        writer.Field(entity);
+        writer.Field(base::FromUtf8(entity, encoding));
     }
     writer.EndRow();
     ++written;
@@ -104,7 +104,7 @@ WideTable WidenLongTable(std::FILE *in, const std::string &name, const Dialect &
             throw InputError(reader.Where(reader.line()) + "the row has " + std::to_string(fields.size()) +
                              " fields, " + option + " needs " + std::to_string(needed));
         }
-        const std::string entity(base::TrimBlanks(Reader::Value(fields[entityColumn], &scratch)));
+        const std::string entity = base::ToUtf8(base::TrimBlanks(Reader::Value(fields[entityColumn], &scratch)), encoding);
         const auto at = std::find(entities.begin(), entities.end(), entity);
         if (at == entities.end()) continue;
         const std::string time(base::TrimBlanks(Reader::Value(fields[timeColumn], &scratch)));

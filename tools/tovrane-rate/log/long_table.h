@@ -24,6 +24,7 @@
 
 #include "csv_reader.h"
 #include "log_time.h"
+#include "utf8.h"
 
 namespace tovrane::log {
 
@@ -44,13 +45,14 @@ struct WideTable {
 
 /*
  * Reads the export from in (name for messages; dialect: --separator,
- * --header-line) and writes its wide table to out: the header kLongTimeColumn
+ * --header-line; its text in encoding, the entities UTF-8) and writes its
+ * wide table to out, in the same encoding: the header kLongTimeColumn
  * and each of entities, then a row per time. holdMaxSeconds: 0 for none.
  * Throws InputError for an export that cannot be read so.
  */
-WideTable WidenLongTable(std::FILE *in, const std::string &name, const Dialect &dialect, const LongColumns &columns,
-                         const std::vector<std::string> &entities, double holdMaxSeconds, const TimeReading &reading,
-                         std::FILE *out);
+WideTable WidenLongTable(std::FILE *in, const std::string &name, const Dialect &dialect, base::Encoding encoding,
+                         const LongColumns &columns, const std::vector<std::string> &entities,
+                         double holdMaxSeconds, const TimeReading &reading, std::FILE *out);
 
 } // namespace tovrane::log
 #endif
