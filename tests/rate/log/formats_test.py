@@ -545,6 +545,9 @@ class Decimals(harness.ToolTest):
             ("a comma after a point's decision", "0;7;29.5;1.850;400;9\n60;7;30;1850;400;9,5\n",
              "<stdin>:3: column 6 (current): '9,5' has a decimal comma, but the log's decimal mark was taken as the "
              "point of '29.5' on line 2 to read '1.850' on line 2" + give),
+            ("a time's point after a comma's decision", "0;7;29,5;1.850;400;9\n60.5;7;30;1850;400;9\n",
+             "<stdin>:3: column 1 (time): '60.5' has a decimal point, but the log's decimal mark was taken as the "
+             "comma of '29,5' on line 2 to read '1.850' on line 2" + give),
         ]
         for name, rows, text in cases:
             with self.subTest(case=name):

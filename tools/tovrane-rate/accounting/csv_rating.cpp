@@ -573,7 +573,7 @@ private:
         const auto c = static_cast<std::size_t>(layout_.time);
         const char *why = nullptr;
         const std::string_view text = log::Reader::Value(reader_.fields()[c], &scratch_);
-        if (!times_.Parse(text, numbers_.decimals(), time, &why)) FieldError(c, text, why);
+        if (!times_.Parse(text, numbers_.decimals(), time, &why)) FieldError(c, text, numbers_.Refusal(text, why));
         const std::string warning = times_.TakeWarning();
         if (!warning.empty() && sinks_.diagnostics) {
             sinks_.diagnostics.Say("tovrane-rate: " + FieldWhere(c) +

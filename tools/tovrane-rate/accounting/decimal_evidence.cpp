@@ -66,17 +66,26 @@ void DecimalEvidence::Decide(bool point, std::string_view text, std::size_t line
                std::to_string(first_.line);
 }
 
+const char *DecimalEvidence::Refusal(std::string_view text, const char *why)
+{
+    if (!decidedPoint_ && !decidedComma_) return why;
+    /* Refused as decided: as the log reads it without a decision, a number with the other decimal mark? */
+    const char other = decidedPoint_ ? ',' : '.';
+    double ignored = 0.0;
+    const char *own = nullptr;
+    if (!base::ParseNumber(text, given_, &ignored, &own) || text.find(other) == std::string_view::npos) return why;
+    return BothMarks(decidedPoint_ ? "decimal comma" : "decimal point");
+}
+
 DecimalEvidence::Read DecimalEvidence::Parse(std::string_view text, std::size_t line, double *value,
                                              const char **why)
 {
     if (!watching_) return base::ParseNumber(text, decimals_, value, why) ? Read::kValue : Read::kRefused;
     if (decidedPoint_ || decidedComma_) {
         if (base::ParseNumber(text, decimals_, value, why)) return Read::kValue;
-        /* Refused read so: as the log reads it without a decision, a number with the other decimal mark? */
-        const char other = decidedPoint_ ? ',' : '.';
-        if (base::ParseNumber(text, given_, value, why) && text.find(other) != std::string_view::npos) {
-            *why = BothMarks(decidedPoint_ ? "decimal comma" : "decimal point");
-        }
+        /* Refused as decided: as the log reads it without a decision, the refusal is the log's own or both marks. */
+        const char *decided = *why;
+        if (base::ParseNumber(text, given_, value, why)) *why = Refusal(text, decided);
         return Read::kRefused;
     }
     if (base::ParseNumber(text, decimals_, value, why)) {

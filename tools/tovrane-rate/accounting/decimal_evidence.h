@@ -42,6 +42,13 @@ public:
     /* A number of the log, on line; what it shows of the decimal mark is kept. */
     Read Parse(std::string_view text, std::size_t line, double *value, const char **why);
 
+    /*
+     * Why a number read elsewhere (a time in seconds) with decimals() is
+     * refused: where the evidence decided the mark and text has the other
+     * one as its decimal mark, both lines named; else why.
+     */
+    const char *Refusal(std::string_view text, const char *why);
+
     /* How the log's numbers are read now: its own reading, or the one its evidence decided. */
     base::Decimals decimals() const { return decimals_; }
     /* For people: the mark the evidence decided, its line and the first number it read; empty: none. */
