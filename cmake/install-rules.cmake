@@ -67,6 +67,9 @@ if(TARGET tovrane-rate)
     install(FILES ${tovrane_manual_page}
       DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT tools)
   endif()
+  # The pages --help names (plan/help.cpp, kDocumentation).
+  install(FILES ${PROJECT_SOURCE_DIR}/docs/csv.md ${PROJECT_SOURCE_DIR}/docs/uncertainty.md
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/tovrane COMPONENT tools)
 endif()
 
 # --- CMake package: find_package(Tovrane 1.0) -> Tovrane::Tovrane ----------

@@ -13,6 +13,7 @@
 #     lib/msvc/Tovrane.lib            the platform toolchain's import library
 #     lib/Tovrane.def
 #     lib/cmake/Tovrane/              find_package(Tovrane) for MinGW consumers
+#     doc/csv.md  doc/uncertainty.md  what tovrane-rate --help names
 #     LICENSE  README.md
 #
 # Tovrane.lib has a folder of its own: MinGW's linker takes a Name.lib from
@@ -52,6 +53,9 @@ install(FILES ${PROJECT_SOURCE_DIR}/LICENSE
 if(TARGET tovrane-rate)
   install(TARGETS tovrane-rate
     RUNTIME DESTINATION bin COMPONENT windows_package)
+  # The pages --help names (plan/help.cpp, kDocumentation).
+  install(FILES ${PROJECT_SOURCE_DIR}/docs/csv.md ${PROJECT_SOURCE_DIR}/docs/uncertainty.md
+    DESTINATION doc COMPONENT windows_package)
   # The zones --time-zone reads, beside the tool (tools/tovrane-rate/CMakeLists.txt).
   if(TOVRANE_ZONEINFO_BUNDLED)
     install(DIRECTORY ${TOVRANE_ZONEINFO_BUNDLED}

@@ -47,7 +47,7 @@ want = {"bin/Tovrane.dll", "bin/tovrane-rate.exe", "include/tovrane.h", "include
         "lib/libTovrane.dll.a", "lib/libTovrane.a", "lib/msvc/Tovrane.lib", "lib/Tovrane.def",
         "lib/cmake/Tovrane/TovraneConfig.cmake", "lib/cmake/Tovrane/TovraneConfigVersion.cmake",
         "lib/cmake/Tovrane/TovraneTargets.cmake", "lib/cmake/Tovrane/TovraneTargets-relwithdebinfo.cmake",
-        "LICENSE", "README.md"}
+        "LICENSE", "README.md", "doc/csv.md", "doc/uncertainty.md"}
 # The zones --time-zone reads, beside the tool: the database's files without right/ and posix/.
 zones = {n for n in names if n.startswith("bin/zoneinfo/")}
 for needed in ("bin/zoneinfo/tzdata.zi", "bin/zoneinfo/Europe/Berlin", "bin/zoneinfo/Australia/Lord_Howe"):

@@ -171,8 +171,8 @@ case " $development_files " in *libTovrane.so.1*|*bin/*) fail "development holds
 for f in ./include/tovrane.h ./include/tovrane_module.h ./lib/libTovrane.so; do
   case " $development_files " in *" $f "*) ;; *) fail "development lacks $f: $development_files";; esac
 done
-[ "$tools_files" = "./bin/tovrane-rate ./share/man/man1/tovrane-rate.1.gz " ] \
-  || fail "tools is not tovrane-rate and its manual page alone: $tools_files"
+[ "$tools_files" = "./bin/tovrane-rate ./share/doc/tovrane/csv.md ./share/doc/tovrane/uncertainty.md ./share/man/man1/tovrane-rate.1.gz " ] \
+  || fail "tools is not tovrane-rate, the pages its help names and its manual page alone: $tools_files"
 pass "runtime: $runtime_files"
 pass "development: $development_files"
 for f in $python_files; do
@@ -319,6 +319,9 @@ for f in /usr/include/tovrane.h /usr/include/tovrane_module.h "/usr/lib/$multiar
 done
 has "$tool_files" /usr/bin/tovrane-rate || fail "tovrane-rate lacks /usr/bin/tovrane-rate"
 has "$tool_files" /usr/share/man/man1/tovrane-rate.1.gz || fail "tovrane-rate lacks its manual page"
+for f in csv.md uncertainty.md; do
+  has "$tool_files" "/usr/share/doc/tovrane/$f" || fail "tovrane-rate lacks /usr/share/doc/tovrane/$f, which its help names"
+done
 for package in libtovrane1:library libtovrane-dev:dev tovrane-rate:tool python3-tovrane:python_deb; do
   listing=${package#*:}_files
   has "${!listing}" "/usr/share/doc/${package%%:*}/copyright" || fail "${package%%:*} has no copyright file"

@@ -70,8 +70,11 @@ std::string Shown(const std::string &text)
  * UTF-8 a lone surrogate (U+DC80..U+DCFF), so that the text encoded with
  * "surrogateescape" is the log's bytes again.
  */
-py::str LogText(std::string_view text)
+py::str LogText(std::string_view text, tovrane::base::Encoding encoding = tovrane::base::Encoding::kUtf8)
 {
+    /* A log in another encoding (--encoding): its text as the characters it holds. */
+    const std::string utf8 = encoding == tovrane::base::Encoding::kUtf8 ? std::string() : tovrane::base::ToUtf8(text, encoding);
+    if (encoding != tovrane::base::Encoding::kUtf8) text = utf8;
     PyObject *decoded = PyUnicode_DecodeUTF8(text.data(), static_cast<py::ssize_t>(text.size()), "surrogateescape");
     if (decoded == nullptr) throw py::error_already_set();
     return py::reinterpret_steal<py::str>(decoded);
@@ -264,14 +267,16 @@ private:
  * by the tool's CSV reader: the numbers first, then the text of the
  * columns that turned out not to be numbers. A log read with another
  * layout (--header-line, --units-row, --separator, --decimal) is written
- * in it, so its rated text is read back in that layout: the preamble and
- * the units row are not rows.
+ * in it, so its rated text is read back in that layout: the preamble, the
+ * units row and the carriedLines lines after them (--data-line) are not
+ * rows.
  */
 class CsvColumns {
 public:
     CsvColumns(const std::string &text, std::string name, const tovrane::accounting::LogFormat &format,
-               std::size_t toolColumns)
-        : text_(text), name_(std::move(name)), format_(format), toolColumns_(toolColumns)
+               std::size_t toolColumns, std::size_t carriedLines, std::optional<tovrane::base::Decimals> decimals)
+        : text_(text), name_(std::move(name)), format_(format), toolColumns_(toolColumns), carriedLines_(carriedLines),
+          decimals_(decimals)
     {
     }
 
@@ -285,10 +290,11 @@ public:
         for (const auto &field : first.reader.fields()) {
             names.emplace_back(tovrane::log::Reader::Value(field, &scratch));
         }
-        first.SkipUnitsRow();
+        first.SkipToRows();
         const char separator = first.reader.separator();
         const bool decimalComma = tovrane::accounting::DecimalCommaOut(format_, separator);
-        const tovrane::base::Decimals logDecimals = tovrane::accounting::LogDecimals(format_, separator);
+        const tovrane::base::Decimals logDecimals =
+            decimals_.value_or(tovrane::accounting::LogDecimals(format_, separator));
         const std::size_t logColumns = names.size() - std::min(toolColumns_, names.size());
         std::vector<std::vector<double>> numbers(names.size());
         std::vector<bool> numeric(names.size(), true);
@@ -312,14 +318,14 @@ public:
         if (std::find(numeric.begin(), numeric.end(), false) != numeric.end()) {
             Pass second(*this);
             second.reader.ReadHeader();
-            second.SkipUnitsRow();
+            second.SkipToRows();
             while (second.reader.Next()) {
                 const auto &fields = second.reader.fields();
                 for (std::size_t c = 0; c < names.size(); ++c) {
                     if (numeric[c]) continue;
                     const std::string_view cell = c < fields.size() ? tovrane::log::Reader::Value(fields[c], &scratch)
                                                                     : std::string_view();
-                    texts[c].append(LogText(cell));
+                    texts[c].append(LogText(cell, format_.encoding));
                 }
             }
         }
@@ -330,7 +336,7 @@ public:
                 std::copy(numbers[c].begin(), numbers[c].end(), array.mutable_data());
                 column = std::move(array);
             }
-            columns.append(py::make_tuple(LogText(names[c]), column));
+            columns.append(py::make_tuple(LogText(names[c], format_.encoding), column));
         }
         return columns;
     }
@@ -340,13 +346,16 @@ private:
     struct Pass {
         explicit Pass(const CsvColumns &of)
             : in(fmemopen(const_cast<char *>(of.text_.data()), of.text_.size(), "rb")),
-              reader(Checked(in), of.name_, of.format_.dialect), unitsRow(of.format_.unitsRow)
+              reader(Checked(in), of.name_, of.format_.dialect), unitsRow(of.format_.unitsRow),
+              carriedLines(of.carriedLines_)
         {
         }
-        /* After the header: the units row is no row. */
-        void SkipUnitsRow()
+        /* After the header: the units row and the lines carried before the first row (--data-line) are no rows. */
+        void SkipToRows()
         {
-            if (unitsRow) reader.Next();
+            if (unitsRow) reader.NextUnits();
+            std::string carried;
+            reader.TakeLinesBefore(reader.nextLine() + carriedLines, &carried);
         }
         ~Pass() { std::fclose(in); }
         static std::FILE *Checked(std::FILE *f)
@@ -357,22 +366,26 @@ private:
         std::FILE *in;
         tovrane::log::Reader reader;
         bool unitsRow;
+        std::size_t carriedLines;
     };
 
     const std::string &text_;
     std::string name_;
     const tovrane::accounting::LogFormat &format_;
     std::size_t toolColumns_;
+    std::size_t carriedLines_;
+    std::optional<tovrane::base::Decimals> decimals_; /* the run's reading of the log's numbers; none: the layout's */
 };
 
 /* toolColumns of the periods: every column is one the tool wrote. */
 constexpr std::size_t kEveryColumn = static_cast<std::size_t>(-1);
 
 py::list Columns(const std::string &text, const std::string &name, const tovrane::accounting::LogFormat &format,
-                 std::size_t toolColumns)
+                 std::size_t toolColumns, std::size_t carriedLines = 0,
+                 std::optional<tovrane::base::Decimals> decimals = std::nullopt)
 {
     if (text.empty()) return py::list();
-    return CsvColumns(text, name, format, toolColumns).Read();
+    return CsvColumns(text, name, format, toolColumns, carriedLines, decimals).Read();
 }
 
 /* --- The tool's options, given as keywords ------------------------------------- */
@@ -1012,7 +1025,9 @@ PYBIND11_MODULE(_tovrane, m)
             },
             py::arg("command_line"), py::arg("display_units"))
         .def("rows",
-             [](const RatedLog &r) { return Columns(r.rated, r.inputName, r.format(), r.run->figuresRated()); })
+             [](const RatedLog &r) { return Columns(r.rated, r.inputName, r.format(), r.run->figuresRated(), r.run->carriedLines(),
+                                          r.run->decimals());
+             })
         .def("periods",
              [](const RatedLog &r) -> py::object {
                  if (!r.periodsAsked) return py::none();

@@ -522,6 +522,21 @@ def test_a_log_read_in_another_layout_gives_its_rows_not_its_preamble(tovrane, t
     assert [float(v) for v in r.periods["mean_inlet"]] == [280.15 - 273.15, 281.15 - 273.15]
 
 
+def test_a_loggers_header_block_gives_its_rows_not_its_processing_line(tovrane, tool, tmp_path):
+    # --data-line: the lines after the units row are carried, not rows, even where the rated log has fewer
+    # lines before them than the log (the blank line after the header is left out).
+    log = tmp_path / "logger.csv"
+    log.write_text("time,T_in,outlet,airflow,voltage,current\n\ns,Deg C,degC,l/min,V,A\n,Avg,Avg,Avg,Smp,Smp\n"
+                   "0,7,29.5,30000,400,9.5\n60,7.5,30,30000,400,9.5\n")
+    expected = tool.run(str(log), "--units-row", "--data-line", "5", "--column", "inlet=T_in")
+    assert expected.status == 0, expected.stderr
+    r = tovrane.rate_log(str(log), units_row=True, data_line=5, column={"inlet": "T_in"})
+    assert r.rated_csv() == expected.rated
+    assert r.summary == json.loads(expected.summary)
+    assert [float(v) for v in r.rows["T_in"]] == [7, 7.5]
+    assert [float(v) for v in r.rows["airflow"]] == [30000, 30000]
+
+
 @pytest.mark.parametrize("separator", [".", "-", "_"])
 def test_rows_of_a_log_whose_separator_a_figure_holds_are_its_figures(tovrane, tmp_path, separator):
     # The tool quotes its own fields that hold the separator; the rows read them back whole.
@@ -569,9 +584,69 @@ def test_a_carried_column_is_numbers_only_where_the_tool_reads_every_field_unamb
         assert np.asarray(rows[name]).dtype == np.float64, name
 
 
+def test_a_sum_of_columns_is_a_keyword_as_it_is_an_option(tovrane, tool, tmp_path):
+    log = tmp_path / "meter.csv"
+    log.write_text("time,inlet,outlet,airflow,P_L1,P_L2,P_L3\n0,7,29.5,1850,1200,1300,1250\n"
+                   "60,7,30,1850,1100,1250,1200\n")
+    expected = tool.run(str(log), "--column", "electrical_power=P_L1+P_L2+P_L3")
+    assert expected.status == 0, expected.stderr
+    r = tovrane.rate_log(str(log), column={"electrical_power": "P_L1+P_L2+P_L3"})
+    assert r.rated_csv() == expected.rated
+    assert r.summary == json.loads(expected.summary)
+    assert r.summary["sources"]["electrical_power"] == "the sum of columns 5 + 6 + 7"
+    assert list(r.rows["electrical_power"]) == [3750.0, 3550.0]
+
+
+def test_a_long_export_is_a_keyword_as_it_is_an_option(tovrane, tool, tmp_path):
+    log = tmp_path / "history.csv"
+    log.write_text("entity_id,state,last_changed\nsensor.inlet,7,2026-03-14T09:30:00Z\n"
+                   "sensor.outlet,29.5,2026-03-14T09:30:00Z\nsensor.power,3800,2026-03-14T09:30:10Z\n"
+                   "sensor.outlet,30,2026-03-14T09:31:00Z\n")
+    options = ["--long", "entity_id,state,last_changed", "--column", "inlet=sensor.inlet", "--column",
+               "outlet=sensor.outlet", "--column", "electrical_power=sensor.power", "--airflow", "1850"]
+    expected = tool.run(str(log), *options)
+    assert expected.status == 0, expected.stderr
+    r = tovrane.rate_log(str(log), long="entity_id,state,last_changed", airflow=1850,
+                         column={"inlet": "sensor.inlet", "outlet": "sensor.outlet", "electrical_power": "sensor.power"})
+    assert r.rated_csv() == expected.rated
+    assert r.summary == json.loads(expected.summary)
+    assert list(r.rows["sensor.outlet"]) == [29.5, 30.0]
+
+
+@pytest.mark.parametrize("separator,mark,values", [("\t", "29.5", [1.85, 1.85]), (";", "29,5", [1850.0, 1850.0])])
+def test_rows_are_read_with_the_decimal_mark_the_logs_own_numbers_decided(tovrane, tool, tmp_path, separator, mark,
+                                                                         values):
+    # "1.850" beside a decimal point is 1.85, beside a decimal comma 1850: in the rows as in the rating, a carried
+    # column too.
+    log = tmp_path / "log.csv"
+    log.write_text(separator.join(["time", "batch", "inlet", "outlet", "airflow", "voltage", "current"]) + "\n" +
+                   "".join(separator.join([str(t), "1.850", "7", mark, "1.850", "400", "9"]) + "\n" for t in (0, 60)))
+    expected = tool.run(str(log))
+    assert expected.status == 0, expected.stderr
+    r = tovrane.rate_log(str(log))
+    assert r.rated_csv() == expected.rated
+    assert r.summary == json.loads(expected.summary)
+    for name in ("airflow", "batch"):
+        assert [bits(v) for v in np.asarray(r.rows[name])] == [bits(v) for v in values], name
+
+
 # A Windows-1252 log: a degree sign in a header, an accent in a text field.
 CP1252 = (b"time,T amb [\xb0C],inlet,outlet,airflow,voltage,current,note\r\n"
           b"0,5,7,29.5,1850,400,9.5,caf\xe9\r\n60,5.5,7.2,30,1850,400,9.5,ok\r\n120,6,7,31,1850,400,9.5,\xb0\r\n")
+
+
+def test_a_windows_1252_log_read_with_its_encoding_gives_its_characters(tovrane, tool, tmp_path):
+    log = tmp_path / "cp1252.csv"
+    log.write_bytes(CP1252.replace(b"inlet,", b"inlet [\xb0C],", 1))
+    with pytest.raises(tovrane.RatingError, match="give --encoding windows-1252"):
+        tovrane.rate_log(str(log))
+    expected = tool.run(str(log), "--encoding", "windows-1252")
+    assert expected.status == 0, expected.stderr
+    r = tovrane.rate_log(str(log), encoding="windows-1252")
+    assert r.rated_csv() == expected.rated
+    assert r.summary == json.loads(expected.summary)
+    assert list(r.rows.keys())[:3] == ["time", "T amb [\u00b0C]", "inlet [\u00b0C]"]
+    assert list(r.rows["note"]) == ["caf\u00e9", "ok", "\u00b0"]
 
 
 def test_a_logs_bytes_that_are_no_utf8_are_in_rows_as_pythons_os_functions_hold_them(tovrane, tool, tmp_path):

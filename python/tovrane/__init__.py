@@ -248,7 +248,8 @@ def rate_log(source: Any, **options: Any) -> RatedLog:
               summary["steady"]["holds"], require_steady being the tool's
               exit status); a log's layout: column and unit
               as dicts too (``column={"inlet": "T_in"}, unit={"inlet":
-              "K"}``), header_line, units_row=True, separator, decimal,
+              "K"}``), header_line, units_row=True, data_line, separator, decimal, encoding,
+              long (a long export's "ENTITY,VALUE,TIME") and hold_max,
               time_format, time_zone. Numbers may be given as numbers
               or as text.
 

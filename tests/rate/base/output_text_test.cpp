@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "json.h"
+#include "utf8.h"
 #include "numbers.h"
 #include "option_problem.h"
 
@@ -274,6 +275,27 @@ TEST(Escaped, ControlBytesAndBytesThatAreNoUtf8)
         {"", ""},
     };
     for (const auto &c : cases) EXPECT_EQ(tovrane::base::Escaped(c.text), c.shown) << c.text;
+}
+
+TEST(Encodings, EveryByteReadsAsItsCharacterAndBack)
+{
+    using tovrane::base::Encoding;
+    for (const Encoding encoding : {Encoding::kWindows1252, Encoding::kLatin1}) {
+        for (unsigned b = 0; b < 256; ++b) {
+            const std::string byte(1, static_cast<char>(b));
+            const std::string utf8 = tovrane::base::ToUtf8(byte, encoding);
+            EXPECT_EQ(tovrane::base::FirstNotUtf8(utf8), std::string::npos) << b;
+            EXPECT_EQ(tovrane::base::FromUtf8(utf8, encoding), byte) << b;
+        }
+    }
+    /* Where the two differ, and what the tool writes in them: its figures' units. */
+    EXPECT_EQ(tovrane::base::ToUtf8("\x80 \xB0" "C \x9F", Encoding::kWindows1252), "\u20AC \u00B0" "C \u0178");
+    EXPECT_EQ(tovrane::base::ToUtf8("\x80 \xB0" "C \x9F", Encoding::kLatin1), "\u0080 \u00B0" "C \u009F");
+    EXPECT_EQ(tovrane::base::FromUtf8("kg/m\u00B3 J/(kg\u00B7K) \u2103", Encoding::kWindows1252),
+              "kg/m\xB3 J/(kg\xB7K) ?");
+    EXPECT_EQ(tovrane::base::FirstNotUtf8("inlet [\xB0" "C]"), 7U);
+    EXPECT_FALSE(tovrane::base::ReadsAsWindows1252("a\x81"));
+    EXPECT_TRUE(tovrane::base::ReadsAsWindows1252("a\x80\xFF"));
 }
 
 TEST(JsonWriter, RefusesADocumentThatIsNotJson)

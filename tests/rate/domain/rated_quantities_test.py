@@ -444,6 +444,36 @@ class Plausibility(Case):
         self.assertNotIn("warning", err)
         self.assertNotIn("warnings", summary)
 
+    def test_an_energy_register_read_as_a_power(self):
+        # A meter's kWh register mapped as its power: rising over every row, and a COP near 0.
+        def log(readings):
+            return "time,inlet,outlet,airflow,electrical_power\n" + "".join(
+                f"{10 * i},7,29.5,1850,{r}\n" for i, r in enumerate(readings))
+        register = [12345.61 + i * 0.01 for i in range(10)]
+        cases = [
+            # name, readings, warnings {key: (rows, first line)}
+            ("a register over 10 rows, its unit taken as W", [v * 1000 for v in register],
+             {"rising_power": (10, 2), "cop_below_0_3": (10, 2)}),
+            ("a register's kWh read as kW", register, {"rising_power": (10, 2), "cop_below_0_3": (10, 2)}),
+            ("rising over 9 rows only", [3000 + i for i in range(9)], {}),
+            ("level once among rises", [3000 + i for i in range(5)] + [3004] + [3005 + i for i in range(5)],
+             {"rising_power": (11, 2)}),
+            ("falling once", [3000 + i for i in range(5)] + [3003] + [3005 + i for i in range(5)], {}),
+            ("all level", [3000] * 12, {}),
+        ]
+        for name, readings, warned in cases:
+            with self.subTest(case=name):
+                options = ["--unit", "electrical_power=kW"] if readings is register else []
+                done = self.run_with_summary("--csv", self.ws.write("run.csv", log(readings)), *options)
+                self.assertEqual({k: (v["rows"], v["first_line"]) for k, v in done.summary.get("warnings", {}).items()},
+                                 warned)
+                self.assertEqual(done.err.count("looks like an energy register (kWh), not a power"),
+                                 1 if "rising_power" in warned else 0, done.err)
+        # Rated as voltage x current, a rising power is no register's.
+        rising = "time,inlet,outlet,airflow,voltage,current\n" + "".join(
+            f"{10 * i},7,29.5,1850,400,{9 + i / 10}\n" for i in range(12))
+        self.assertNotIn("warnings", self.run_with_summary("--csv", self.ws.write("run.csv", rising)).summary)
+
     def test_what_is_not_warned_of(self):
         for log, options in [
             # A negative COP is a defrost or a cooling row; a humidity column that is not all <= 1 % is moist air.

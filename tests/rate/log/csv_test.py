@@ -185,6 +185,54 @@ class LineEnds(harness.ToolTest):
                 (self.assertIn if line else self.assertNotIn)(warning if line else "has no line end", err)
 
 
+class BlankRows(harness.ToolTest):
+    """Blank lines and rows of separators only (a spreadsheet's empty rows) after the header: no rows, counted."""
+
+    SEMICOLONS = ("time;inlet;outlet;airflow;voltage;current\n"
+                  "14.03.2026 09:30:00;7;29,5;1850;400;9,5\n14.03.2026 09:30:10;7;29,5;1850;400;9,5\n")
+
+    def test_rows_of_separators_only_are_blank_lines(self):
+        cases = [
+            # name, log, blank lines counted
+            ("a spreadsheet's rows below its data", self.SEMICOLONS + ";;;;;\n;;;;;\n;;;;;", 3),
+            ("between rows, CRLF, fewer and more separators than the header",
+             self.SEMICOLONS.replace("\n", "\r\n").replace("\r\n14.03.2026 09:30:10", "\r\n;;;\r\n\r\n"
+                                                            ";;;;;;;;\r\n14.03.2026 09:30:10"), 3),
+            ("blank lines before the header are the preamble's", "\n\n" + LOG + "\n,,,,,\n", 2),
+            ("none", LOG, 0),
+        ]
+        for name, log, blank in cases:
+            with self.subTest(case=name):
+                done = self.run_with_summary("--csv", self.ws.write("log.csv", log), "--output",
+                                             self.ws.path("rated.csv"))
+                self.assertEqual((done.summary["rows"], done.summary["blank_lines"], done.summary["skipped_rows"]),
+                                 (2, blank, 0))
+                rated = self.ws.read("rated.csv")
+                separator = ";" if log.count(";") else ","
+                records = "".join(line + "\n" for line in log.split("\n") if line.strip(separator + "\r"))
+                self.assertEqual(strip_figures(rated, separator), records)
+
+    def test_a_units_row_of_separators_only_is_the_units_row(self):
+        # No unit stated in it: the tool's units; the row after it is the first row, not the units.
+        log = "time;inlet;outlet;airflow;voltage;current\n;;;;;\n0;7;29,5;1850;400;9,5\n"
+        done = self.run_with_summary("--csv", self.ws.write("log.csv", log), "--units-row", "--output",
+                                     self.ws.path("rated.csv"))
+        self.assertEqual((done.summary["rows"], done.summary["blank_lines"]), (1, 0))
+        self.assertEqual(self.ws.read("rated.csv").splitlines()[1], ";;;;;;kg/m\u00b3;J/(kg\u00b7K);kg/s;W;W;")
+
+    def test_a_row_with_anything_but_separators_is_a_row(self):
+        # a blank between the separators, or a quoted empty field: a row, bad for its empty time
+        for row, why in [(" ;;;;;", "' ' is not"), ('"";;;;;', "'' is not")]:
+            with self.subTest(row=row):
+                code, _, err = run("--csv", "-", stdin=self.SEMICOLONS + ";;;;;\n" + row + "\n")
+                self.assertEqual(code, 2, err)
+                self.assertIn("<stdin>:5: column 1 (time): " + why, err)
+        # after a row of separators, a bad row's line is still the file's
+        code, _, err = run("--csv", "-", stdin=self.SEMICOLONS + ";;;;;\r\n\r\n14.03.2026 09:30:20;7;x;1850;400;9,5\n")
+        self.assertEqual(code, 2, err)
+        self.assertIn("<stdin>:6: column 3 (outlet): 'x'", err)
+
+
 class LongLogs(harness.ToolTest):
     """Logs of several read buffers (1 MiB each), with records across their edges."""
 

@@ -10,6 +10,7 @@ zone rules. From C++: the texts of a time (log_time_test.cpp), hostile zone
 files (time_zone_test.cpp).
 """
 import os
+import re
 
 import harness
 from harness import parse_output, run
@@ -197,6 +198,29 @@ class Forms(PeriodStarts):
                 self.assertEqual(code, 2)
                 self.assertIn(f"<stdin>:2: column 1 (time): '{time}' {text}", err)
 
+    def test_a_12_hour_clock_is_given_the_form_with_i_and_p_that_reads_it(self):
+        # The --time-format each message gives reads the log: the instants of the 12-hour times.
+        cases = [
+            # times, the options first tried
+            (["09/23/2013 10:00:00 PM", "09/23/2013 10:01:30.25 PM"], []),
+            (["9/23/13 10:00 pm", "9/23/13 10:01 pm"], []),
+            (["09/23/2013 10:00:00 PM", "09/23/2013 10:01:00 PM"], ["--time-format", "%m/%d/%Y %H:%M:%S"]),
+            (["2013-09-23 10:00:00PM", "2013-09-23 10:01:00PM"], []),
+            (["2013-09-23T10:00 PM", "2013-09-23T10:01 PM"], []),
+            (["23.09.2013 10:00:00 PM", "23.09.2013 10:01:59.5 PM"], []),
+            (["23.09.13 10:00 PM", "23.09.13 10:01 PM"], []),
+        ]
+        for times, options in cases:
+            with self.subTest(time=times[0], options=options):
+                log = HEAD + "".join(f'"{t}"{ROW}' for t in times)
+                code, _, err = run("--csv", "-", *options, stdin=log)
+                self.assertEqual(code, 2, err)
+                self.assertIn("%p", err)
+                # The US form where the slashes leave the month open.
+                form = re.findall(r"--time-format(?:, e\.g\.)? '([^']*%p)'", err)[0]
+                got, _ = self.periods_of(log, "--time-format", form)
+                self.assertEqual(got, ["2013-09-23T22:00:00Z", "2013-09-23T22:01:00Z"])
+
     def test_a_clock_going_back_names_time_zone_where_the_times_have_no_offset(self):
         back = ["2026-10-25 02:50:00", "2026-10-25 02:10:00"]
         hint = ("(if the log's clock went back an hour, at the end of summer time, the repeated hour is why: give "
@@ -282,6 +306,27 @@ class Zones(PeriodStarts):
         _, err = self.periods_of(HEAD + "2026-10-25 01:59:00" + ROW + "2026-10-25 02:30:00" + ROW,
                                  "--time-zone", "Europe/Berlin")
         self.assertNotIn("warning", err)
+
+    def test_a_summary_across_a_change_of_clocks_says_which_offset_it_shows(self):
+        berlin = ["--time-zone", "Europe/Berlin"]
+        cases = [
+            # times, options, the last row as shown, the line that says so (None: none)
+            (["2026-10-25 02:50:00", "2026-10-25 02:10:00"], berlin, "2026-10-25 03:10:00 UTC+02:00",
+             "the first row's offset, UTC+02:00; the log's offsets change (the last row's own is UTC+01:00)"),
+            (["2026-03-29T01:50:00+01:00", "2026-03-29T03:10:00+02:00"], [], "2026-03-29 02:10:00 UTC+01:00",
+             "the first row's offset, UTC+01:00; the log's offsets change (the last row's own is UTC+02:00)"),
+            (["2026-10-25 01:50:00", "2026-10-25 02:10:00"], berlin, "2026-10-25 02:10:00 UTC+02:00", None),
+        ]
+        for times, options, last, said in cases:
+            with self.subTest(times=times):
+                code, _, err = run("--csv", "-", "--max-gap", "0", *options,
+                                   stdin=HEAD + "".join(t + ROW for t in times))
+                self.assertEqual(code, 0, err)
+                self.assertIn("  last row                    " + last + "\n", err)
+                if said:
+                    self.assertIn("  times shown at              " + said + "\n", err)
+                else:
+                    self.assertNotIn("times shown at", err)
 
     def test_lord_howes_half_hour_is_named_as_long_as_it_is(self):
         # Australia/Lord_Howe changes its clocks by 30 minutes (+10:30 to +11:00): never "the hour".

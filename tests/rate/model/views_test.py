@@ -20,6 +20,7 @@ JSON_KEY = {
     "gaps": "gaps", "time in gaps": "gap_s", "gap limit": "max_gap_s", "longest interval": "longest_interval_s",
     "longest interval ends on line": "longest_interval_line", "window from": "window.from",
     "window to": "window.to", "rows outside the window": "rows_outside_window", "rows skipped": "skipped_rows",
+    "blank lines": "blank_lines",
     "heat energy": "heat_energy_kwh", "heat delivered": "heat_energy_positive_kwh",
     "heat drawn from the air": "heat_energy_negative_kwh", "electrical energy": "electrical_energy_kwh",
     "overall COP": "overall_cop", "overall COP from": "overall_cop_from", "model": "uncertainty.model",

@@ -39,6 +39,8 @@ const std::map<std::string, std::string> kSamples = {
     {"column", "inlet=T1"},    {"unit", "airflow=m3/s"},
     {"header-line", "3"},      {"separator", "tab"},      {"decimal", "comma"},      {"time-format", "%d/%m/%Y %H:%M"},
     {"time-zone", "UTC"},      {"results", "r.csv"},      {"output-dir", "out"},     {"jobs", "4"},
+    {"data-line", "5"},        {"encoding", "windows-1252"}, {"long", "entity_id,state,last_changed"},
+    {"hold-max", "1h"},
 };
 
 // What a second value for the same quantity says, for the options given once per quantity.
@@ -80,6 +82,9 @@ Args Context(const Option &option)
         break;
     case Needs::kInletAndOutletUncertainty:
         context.insert(context.end(), {"--u-inlet", "0.1", "--u-outlet", "0.1"});
+        break;
+    case Needs::kLong:
+        context.insert(context.end(), {"--csv", "log.csv", "--long", "entity_id,state,last_changed"});
         break;
     }
     return context;
@@ -237,6 +242,7 @@ TEST(OptionTable, WhatAnOptionNeedsIsCheckedForEach)
         {Needs::kSteadyFor,
          {{{"--csv", "log.csv", "--tolerance", "inlet=0.5"},
            "needs '--steady-for DURATION' (the steady intervals to choose from)"}}},
+        {Needs::kLong, {{{"--csv", "log.csv"}, "needs '--long COLUMNS'"}}},
     };
     for (const Option &option : Table()) {
         if (option.needs == Needs::kNothing) continue;
@@ -264,7 +270,7 @@ TEST(OptionTable, EveryErrorHasTheOneShape)
          "option '--period': value '0' is not a positive, finite duration"},
         // Outside text that a reason quotes is escaped as the value is: control bytes, bytes no UTF-8.
         {{"--csv", "l", "--unit", "inlet=\xB0K"},
-         "option '--unit': value 'inlet=\\xb0K' gives inlet '\\xb0K', not one of \u00b0C, degC, C, K, \u00b0F, degF, F"},
+         "option '--unit': value 'inlet=\\xb0K' gives inlet '\\xb0K', not one of \u00b0C, \u2103, degC, deg C, C, K, \u00b0F, \u2109, degF, deg F, F"},
         {{"--csv", "l", "--column", "t\x1bmp=T1"},
          "option '--column': value 't\\x1bmp=T1' names 't\\x1bmp', not one of altitude, humidity, inlet, outlet, "
          "airflow, voltage, current, pressure, electrical_power, dewpoint, outlet_humidity, "
@@ -301,18 +307,26 @@ TEST(OptionTable, EveryErrorHasTheOneShape)
          "voltage, current, pressure, electrical_power, dewpoint, outlet_humidity, "
          "outlet_dewpoint, condensate, time"},
         {{"--csv", "l", "--unit", "inlet=kelvin"},
-         "option '--unit': value 'inlet=kelvin' gives inlet 'kelvin', not one of \u00b0C, degC, C, K, \u00b0F, degF, "
-         "F"},
+         "option '--unit': value 'inlet=kelvin' gives inlet 'kelvin', not one of \u00b0C, \u2103, degC, "
+         "deg C, C, K, \u00b0F, \u2109, degF, deg F, F"},
         {{"--csv", "l", "--unit", "airflow=K"},
          "option '--unit': value 'airflow=K' gives airflow 'K', not one of m\u00b3/h, m3/h, m^3/h, m\u00b3/s, m3/s, "
-         "m^3/s, l/s, cfm"},
+         "m^3/s, l/s, l/min, l/h, cfm"},
         {{"--csv", "l", "--column", "inlet=T1", "--column", "outlet=T2", "--column", "inlet=T3"},
          "option '--column': value 'inlet=T3' gives inlet a second time (once per quantity)"},
         {{"--csv", "l", "--decimal", "dot"}, "option '--decimal': value 'dot' is not 'point' or 'comma'"},
+        {{"--csv", "l", "--unit", "electrical_power=MWh"},
+         "option '--unit': value 'electrical_power=MWh' gives electrical_power 'MWh', not one of W, kW: it is an "
+         "energy, not a power, as an energy register's readings are, which the tool does not rate as a power; give a "
+         "power meter's power (W, kW)"},
+        {{"--csv", "l", "--encoding", "cp1252"},
+         "option '--encoding': value 'cp1252' is not 'utf-8' or 'windows-1252' or 'latin-1'"},
         {{"--csv", "l", "--separator", ";;"},
          "option '--separator': value ';;' is not one character (',', ';', '|', ...) or 'tab'"},
         {{"--csv", "l", "--header-line", "0"},
          "option '--header-line': value '0' is not a line number (1 for the first line)"},
+        {{"--csv", "l", "--data-line", "2.5"},
+         "option '--data-line': value '2.5' is not a line number (1 for the first line)"},
         // A value is read as it comes: its error before what the option needs.
         {{"--max-gap", "x"},
          "option '--max-gap': value 'x' is not a number (a duration: seconds, or with s, min or h: 90, 30min, 1h)"},

@@ -26,7 +26,8 @@ SAMPLE = {"VALUE": "1", "PATH": "libx.so", "FILE": "out.txt", "FILE...": "out.tx
           "U": "0.1", "R": "0.5", "K": "2", "QUANTITY=TOL": "inlet=0.5", "QUANTITY=VALUE": "inlet=7",
           "DURATION": "60", "WHICH": "steady", "N": "2", "CHAR": ";", "MARK": "comma",
           "QUANTITY=HEADER": "inlet=T1", "QUANTITY=UNIT": "inlet=K",
-          "FORMAT": "%d/%m/%Y %H:%M", "ZONE": "UTC"}
+          "FORMAT": "%d/%m/%Y %H:%M", "ZONE": "UTC", "NAME": "latin-1",
+          "COLUMNS": "entity_id,state,last_changed"}
 
 
 def run(*args, stdin=None):
@@ -79,6 +80,31 @@ class HelpAndManualPage(unittest.TestCase):
         for text in ["default 6.5", "m\u00b3/h"]:  # past the first words of an option's text, which the table test reads
             self.assertIn(text, out)
 
+    def test_the_helps_units_are_those_of_docs_csv_md(self):
+        # Each quantity's line of the help's Units against the table of docs/csv.md (Units): per kind, the same
+        # spellings, compared as the tool compares them (case-blind).
+        _, out, _ = run("--help")
+        lines = out.replace("\r\n", "\n").split("\nUnits: ", 1)[1].split("\n\n", 1)[0].splitlines()
+        quantities = {}
+        for line in lines:
+            m = re.match(r"^([a-z_]+): (.*)$", line)
+            if m:
+                quantities[m.group(1)] = {u.lower() for u in m.group(2).removesuffix(", or a clock time").split(", ")}
+        self.assertIn("inlet", quantities)
+        with open(os.path.join(harness.SOURCE, "docs", "csv.md"), encoding="utf-8") as f:
+            table = f.read().split("| Kind (tool's unit) |", 1)[1].split("\n\n", 1)[0].splitlines()[2:]
+        kinds = []
+        for row in table:
+            cells = row.split("|")
+            if cells[1].strip():
+                kinds.append(set())
+            kinds[-1] |= {u.lower() for u in re.findall(r"`([^`]+)`", cells[2])}
+        for kind in kinds:
+            with self.subTest(kind=sorted(kind)):
+                spelt = set().union(*(units for units in quantities.values() if units & kind))
+                self.assertEqual(spelt, kind)
+        self.assertEqual(set().union(*quantities.values()), set().union(*kinds))
+
     def test_short_help_is_help(self):
         self.assertEqual(run("-h"), run("--help"))
 
@@ -117,6 +143,8 @@ class RefusedBeforeAnyOutput(harness.ToolTest):
                     self.assert_option_error(["--csv", log] + option,
                             f"option '--{name}' needs a tolerance to act on "
                             "('--tolerance QUANTITY=TOL' or '--tolerance-mean QUANTITY=TOL')")
+                elif note == "with --long":
+                    self.assert_option_error(["--csv", log] + option, f"option '--{name}' needs '--long COLUMNS'")
                 elif note == "with --steady-for":
                     self.assert_option_error(["--csv", log, "--tolerance", "inlet=1"] + option,
                             f"option '--{name}' needs '--steady-for DURATION' (the steady intervals to choose from)")

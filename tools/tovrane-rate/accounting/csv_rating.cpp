@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <cstdio>
 #include <memory>
 
+#include "decimal_evidence.h"
 #include "log_time.h"
 #include "moist_air.h"
 #include "numbers.h"
@@ -153,19 +155,26 @@ base::Decimals LogDecimals(const LogFormat &format, char separator)
 namespace {
 
 /* The header that reader has just read, and with --units-row the record after it. */
-HeaderText ReadHeaderText(log::Reader &reader, bool unitsRow)
+HeaderText ReadHeaderText(log::Reader &reader, bool unitsRow, base::Encoding encoding)
 {
     HeaderText header;
     std::string scratch;
     header.line = reader.line();
     header.record = std::string(reader.record());
-    for (const log::Field &field : reader.fields()) header.names.emplace_back(log::Reader::Value(field, &scratch));
+    for (const log::Field &field : reader.fields()) {
+        header.rawNames.emplace_back(log::Reader::Value(field, &scratch));
+        header.names.push_back(base::ToUtf8(header.rawNames.back(), encoding));
+    }
     if (!unitsRow) return header;
-    if (!reader.Next()) throw log::InputError(reader.Where(header.line) + "--units-row: the log ends after its header");
+    if (!reader.NextUnits()) {
+        throw log::InputError(reader.Where(header.line) + "--units-row: the log ends after its header");
+    }
     header.unitsLine = reader.line();
     header.unitsWhere = reader.Where(header.unitsLine);
     header.unitsRecord = std::string(reader.record());
-    for (const log::Field &field : reader.fields()) header.units.emplace_back(log::Reader::Value(field, &scratch));
+    for (const log::Field &field : reader.fields()) {
+        header.units.push_back(base::ToUtf8(log::Reader::Value(field, &scratch), encoding));
+    }
     return header;
 }
 
@@ -209,6 +218,12 @@ RunDescription Describe(const Layout &layout, const LogSettings &settings)
         switch (sources.of[q].origin) {
         case domain::Origin::kColumn:
             source = "column " + std::to_string(layout.column[q] + 1);
+            if (!layout.sum[q].empty()) {
+                source = "the sum of columns ";
+                for (std::size_t k = 0; k < layout.sum[q].size(); ++k) {
+                    source += (k == 0 ? "" : " + ") + std::to_string(layout.sum[q][k] + 1);
+                }
+            }
             if (!layout.unitShown[q].empty()) source += ", in " + layout.unitShown[q];
             break;
         case domain::Origin::kOption:
@@ -230,15 +245,16 @@ RunDescription Describe(const Layout &layout, const LogSettings &settings)
     return d;
 }
 
+Layout BindOrHint(log::Reader &reader, const HeaderText &header, const LogSettings &settings);
+
 class LogRater {
 public:
     LogRater(log::Reader &reader, const LogSettings &settings, const LogSinks &sinks, Rater &rater)
         : reader_(reader), settings_(settings), sinks_(sinks),
-          headerText_(ReadHeaderText(reader, settings.format.unitsRow)),
-          layout_(BindHeader(headerText_, reader.Where(headerText_.line), reader.separator(), settings.standIns,
-                             settings.format)),
+          headerText_(ReadHeaderText(reader, settings.format.unitsRow, settings.format.encoding)),
+          layout_(BindOrHint(reader, headerText_, settings)),
           point_(settings.standIns.values), rater_(rater),
-          decimals_(LogDecimals(settings.format, reader.separator())), gaps_(settings.maxGapSeconds),
+          numbers_(LogDecimals(settings.format, reader.separator())), gaps_(settings.maxGapSeconds),
           window_(Window(settings.window)), summary_(layout_.time >= 0, Used(layout_.sources), LatentRated(layout_, settings.standIns.values.mode))
     {
         for (const std::string &name : headerText_.names) names_.emplace_back(log::Shown(name));
@@ -251,6 +267,7 @@ public:
         for (std::size_t f = 0; f < domain::kFigureCount; ++f) {
             if (domain::FigureRated(f, latent_)) figures_.push_back(f);
         }
+        if (settings.format.dataLine > 0) CarryHeaderBlock(settings.format.dataLine);
         window_.SetUnit(layout_.time >= 0 ? layout_.convert[kTimeSlot] : nullptr);
         if (layout_.time >= 0 && layout_.convert[kTimeSlot] != nullptr)
             times_.SetPlainUnit(layout_.unitShown[kTimeSlot]);
@@ -314,6 +331,10 @@ public:
         RunDescription what = Describe(layout_, settings_);
         what.skippedRows = skipped_;
         what.rowsOutsideWindow = outside_;
+        what.blankLines = reader_.blankLines();
+        what.carriedLines = carriedLines_;
+        what.decimals = numbers_.decimals();
+        what.decimalMark = numbers_.decided();
         what.noTimeReason = layout_.noTimeReason;
         if (!reader_.lineEnded()) what.unendedLastLine = reader_.line();
         if (window_.resolved()) {
@@ -340,8 +361,10 @@ private:
         headerWritten_ = true;
         if (reader_.byteOrderMark()) writer.Text("\xEF\xBB\xBF");
         writer.Text(reader_.preamble());
-        const std::vector<std::string> names = NamesBesideTheFigures(headerText_.names, point_.mode, latent_);
-        if (names == headerText_.names) {
+        /* The log's names as they came (in its encoding), the figures' in it too. */
+        const base::Encoding encoding = settings_.format.encoding;
+        const std::vector<std::string> names = NamesBesideTheFigures(headerText_.rawNames, point_.mode, latent_);
+        if (names == headerText_.rawNames) {
             writer.Text(headerText_.record);
         } else {
             for (std::size_t i = 0; i < names.size(); ++i) {
@@ -354,13 +377,33 @@ private:
             writer.Field(domain::FigureName(f, point_.mode));
         }
         writer.EndRow();
-        if (headerText_.unitsLine == 0) return;
-        writer.Text(headerText_.unitsRecord);
-        for (const std::size_t f : figures_) {
-            writer.Separator();
-            writer.Field(domain::kFigures[f].unit);
+        if (headerText_.unitsLine > 0) {
+            writer.Text(headerText_.unitsRecord);
+            for (const std::size_t f : figures_) {
+                writer.Separator();
+                writer.Field(base::FromUtf8(domain::kFigures[f].unit, encoding));
+            }
+            writer.EndRow();
         }
-        writer.EndRow();
+        writer.Text(headerBlock_);
+    }
+
+    /* --data-line: the lines after the header (and its units row) up to the first row, kept for the rated log. */
+    void CarryHeaderBlock(std::size_t dataLine)
+    {
+        const std::size_t next = reader_.nextLine();
+        const std::string option = "--data-line " + std::to_string(dataLine);
+        if (dataLine < next) {
+            const bool units = headerText_.unitsLine > 0;
+            throw log::InputError(reader_.Where(units ? headerText_.unitsLine : headerText_.line) + option +
+                                  " is not after the header" + (units ? " and its units row" : "") +
+                                  (units ? ", which end" : ", which ends") + " on line " + std::to_string(next - 1));
+        }
+        if (!reader_.TakeLinesBefore(dataLine, &headerBlock_)) {
+            throw log::InputError(reader_.name() + ": " + option + " is beyond the end: the log has " +
+                                  std::to_string(reader_.nextLine() - 1) + " lines");
+        }
+        carriedLines_ = dataLine - next;
     }
 
     /* Reads, rates and writes the current record; throws InputError to stop the run there. */
@@ -438,6 +481,7 @@ private:
         row.timed = layout_.time >= 0;
         row.timeSeconds = time;
         row.scale = &scale_;
+        row.offsetSeconds = times_.readOffsetSeconds();
         return row;
     }
 
@@ -473,29 +517,55 @@ private:
 
     void ReadQuantities()
     {
-        const auto &fields = reader_.fields();
+        /* A number that may be grouped is read once the rest of its row has had its say of the decimal mark. */
+        std::size_t undecided[domain::kQuantityCount];
+        std::size_t undecidedCount = 0;
         for (std::size_t q = 0; q < domain::kQuantityCount; ++q) {
-            const int c = layout_.column[q];
             /* A column the rows are not rated with (voltage beside a power meter) is text carried through. */
-            if (c < 0 || !layout_.sources.of[q].used) continue;
-            const char *why = nullptr;
-            const std::string_view text = log::Reader::Value(fields[static_cast<std::size_t>(c)], &scratch_);
-            double &value = point_.*domain::kQuantities[q].field;
-            if (!base::ParseNumber(text, decimals_, &value, &why)) {
-                FieldError(static_cast<std::size_t>(c), text, MissingWord(text) ? kMissing : why);
-            }
-            /* A missing sample is no reading: rated, one NaN would make the run's energies NaN. */
+            if (layout_.column[q] < 0 || !layout_.sources.of[q].used) continue;
+            if (!ReadQuantity(q, false)) undecided[undecidedCount++] = q;
+        }
+        for (std::size_t k = 0; k < undecidedCount; ++k) ReadQuantity(undecided[k], true);
+    }
+
+    /* Reads column c's field as a reading; false where its decimal mark is undecided (and not last). */
+    bool ReadReading(std::size_t c, bool last, double *value)
+    {
+        const log::Field &field = reader_.fields()[c];
+        const char *why = nullptr;
+        const std::string_view text = log::Reader::Value(field, &scratch_);
+        const DecimalEvidence::Read read = numbers_.Parse(text, field.line, value, &why);
+        if (read == DecimalEvidence::Read::kUndecided && !last) return false;
+        if (read != DecimalEvidence::Read::kValue) FieldError(c, text, MissingWord(text) ? kMissing : why);
+        /* A missing sample is no reading: rated, one NaN would make the run's energies NaN. */
+        if (!std::isfinite(*value)) FieldError(c, text, MissingWord(text) ? kMissing : "is not a finite value");
+        return true;
+    }
+
+    /*
+     * Reads quantity q into the point, its column or the sum of its columns
+     * (added in the order written, then converted); false where a decimal
+     * mark is undecided (and not last).
+     */
+    bool ReadQuantity(std::size_t q, bool last)
+    {
+        const auto c = static_cast<std::size_t>(layout_.column[q]);
+        double &value = point_.*domain::kQuantities[q].field;
+        if (!ReadReading(c, last, &value)) return false;
+        for (std::size_t k = 1; k < layout_.sum[q].size(); ++k) {
+            const auto term = static_cast<std::size_t>(layout_.sum[q][k]);
+            double reading = 0.0;
+            if (!ReadReading(term, last, &reading)) return false;
+            value = value + reading;
+            if (!std::isfinite(value)) FieldError(term, FieldValue(term), "makes the sum beyond the range of a double");
+        }
+        if (layout_.convert[q] != nullptr) {
+            value = domain::Converted(*layout_.convert[q], value);
             if (!std::isfinite(value)) {
-                FieldError(static_cast<std::size_t>(c), text, MissingWord(text) ? kMissing : "is not a finite value");
-            }
-            if (layout_.convert[q] != nullptr) {
-                value = domain::Converted(*layout_.convert[q], value);
-                if (!std::isfinite(value)) {
-                    FieldError(static_cast<std::size_t>(c), text,
-                               BeyondOnceConverted(*layout_.convert[q], domain::kQuantities[q].unit));
-                }
+                FieldError(c, FieldValue(c), BeyondOnceConverted(*layout_.convert[q], domain::kQuantities[q].unit));
             }
         }
+        return true;
     }
 
     void ReadTime(double *time)
@@ -503,7 +573,7 @@ private:
         const auto c = static_cast<std::size_t>(layout_.time);
         const char *why = nullptr;
         const std::string_view text = log::Reader::Value(reader_.fields()[c], &scratch_);
-        if (!times_.Parse(text, decimals_, time, &why)) FieldError(c, text, why);
+        if (!times_.Parse(text, numbers_.decimals(), time, &why)) FieldError(c, text, numbers_.Refusal(text, why));
         const std::string warning = times_.TakeWarning();
         if (!warning.empty() && sinks_.diagnostics) {
             sinks_.diagnostics.Say("tovrane-rate: " + FieldWhere(c) +
@@ -534,9 +604,11 @@ private:
 
     /* "LOG:LINE: " of a field, and "column 2 (outlet): '29.5'", as every message about a field begins. */
     std::string FieldWhere(std::size_t column) const { return reader_.Where(reader_.fields()[column].line); }
+    std::string_view FieldValue(std::size_t column) { return log::Reader::Value(reader_.fields()[column], &scratch_); }
     std::string FieldText(std::size_t column, std::string_view text) const
     {
-        return "column " + std::to_string(column + 1) + " (" + names_[column] + "): " + log::Quoted(text);
+        return "column " + std::to_string(column + 1) + " (" + names_[column] + "): " +
+               log::Quoted(base::ToUtf8(text, settings_.format.encoding));
     }
 
     [[noreturn]] void FieldError(std::size_t column, std::string_view text, std::string_view why)
@@ -570,7 +642,7 @@ private:
     Layout layout_;
     domain::OperatingPoint point_;
     Rater &rater_;
-    base::Decimals decimals_;
+    DecimalEvidence numbers_; /* the log's numbers, its decimal mark from their evidence */
     GapRule gaps_;
     log::TimeWindow window_;
     Summary summary_;
@@ -587,6 +659,8 @@ private:
     bool latent_ = false;              /* the rows rate the latent heat (moist_air.h) */
     std::vector<std::size_t> figures_; /* the figures the rows gain, in output order */
     bool headerWritten_ = false;
+    std::string headerBlock_; /* the lines before --data-line */
+    std::size_t carriedLines_ = 0;
     std::string scratch_;
 };
 
@@ -594,10 +668,16 @@ private:
 
 namespace {
 
+/* A header that has no column (nor option) for a quantity the rows need: another line may be the header. */
+class HeaderLacksColumns : public log::InputError {
+public:
+    using log::InputError::InputError;
+};
+
 /* The column --column's value names: "#N", the header's whole text, or its name before a unit; -1: none. */
-int MappedColumn(const HeaderText &header, std::size_t slot, const std::string &wanted, const std::string &where)
+int MappedColumn(const HeaderText &header, const std::string &wanted, const std::string &where,
+                 const std::string &option, bool noneThrows = true)
 {
-    const std::string option = "--column " + base::Escaped(base::ShellWord(std::string(SlotName(slot)) + "=" + wanted));
     if (wanted.size() > 1 && wanted[0] == '#') {
         double n = 0.0;
         const char *why = nullptr;
@@ -619,8 +699,38 @@ int MappedColumn(const HeaderText &header, std::size_t slot, const std::string &
         }
         found = static_cast<int>(c);
     }
-    if (found < 0) throw log::InputError(where + option + ": no column of the header is named so");
+    if (found < 0 && noneThrows) throw log::InputError(where + option + ": no column of the header is named so");
     return found;
+}
+
+/*
+ * The columns --column's value names: one (MappedColumn), or where no
+ * column has the whole text and it holds '+', a sum of columns, each term
+ * as one column is named ("P_L1+P_L2+P_L3", "#7+#8"), in the order written.
+ */
+std::vector<int> MappedColumns(const HeaderText &header, std::size_t slot, const std::string &wanted,
+                               const std::string &where)
+{
+    const std::string option = "--column " + base::Escaped(base::ShellWord(std::string(SlotName(slot)) + "=" + wanted));
+    const bool sum = wanted.find('+') != std::string::npos;
+    const int whole = MappedColumn(header, wanted, where, option, !sum);
+    if (whole >= 0) return {whole};
+    if (slot == kTimeSlot) throw log::InputError(where + option + ": no column of the header is named so (the time "
+                                                 "is one column, never a sum)");
+    std::vector<int> terms;
+    for (std::size_t start = 0;;) {
+        const std::size_t plus = wanted.find('+', start);
+        const std::string term(base::TrimBlanks(std::string_view(wanted).substr(start, plus - start)));
+        if (term.empty()) throw log::InputError(where + option + ": a sum with an empty term");
+        const int c = MappedColumn(header, term, where, option + " (its term " + base::Escaped(base::ShellWord(term)) + ")");
+        if (std::find(terms.begin(), terms.end(), c) != terms.end()) {
+            throw log::InputError(where + option + ": column " + std::to_string(c + 1) + " is a term twice");
+        }
+        terms.push_back(c);
+        if (plus == std::string::npos) break;
+        start = plus + 1;
+    }
+    return terms;
 }
 
 /* The header as read, for a message: "4 fields separated by ',': 'time', 'T_in', ...". */
@@ -648,44 +758,96 @@ std::string ColumnWord(const HeaderText &header, std::size_t column)
     return log::Shown(name) == name ? name : "#" + std::to_string(column + 1);
 }
 
-/* The unbound header names closest to a slot's, with the --column that would map each. */
+/*
+ * How close a header name (without its unit) is to a quantity's name, the
+ * smaller rank the closer: 0 where its letters and digits are the name's
+ * ("Air Flow", "air_flow" for airflow); else where words of it begin or end
+ * the name ("flow", "t_air_in" for inlet, "timestamp" for time) or share
+ * its first four letters or more ("volts"), 1000 less the letters of the
+ * name they cover; else a typo's edits ("outelt"), 2000
+ * and more; kNotClose: none of these. Of one rank, the fewer letters beyond
+ * those the closer.
+ */
+constexpr std::size_t kNotClose = static_cast<std::size_t>(-1);
+
+struct Closeness {
+    std::size_t rank = kNotClose;
+    std::size_t extra = 0;
+    bool operator<(const Closeness &other) const
+    {
+        return rank != other.rank ? rank < other.rank : extra < other.extra;
+    }
+};
+
+Closeness CloseTo(std::string_view header, std::string_view quantity)
+{
+    std::string wanted;
+    for (const char c : quantity) {
+        if (c != '_') wanted += c;
+    }
+    std::string compact;
+    std::vector<std::string_view> words;
+    std::string lower;
+    for (const char c : header) lower += Lower(c);
+    for (std::size_t start = 0; start < lower.size();) {
+        std::size_t stop = start;
+        while (stop < lower.size() && ((lower[stop] >= 'a' && lower[stop] <= 'z') || (lower[stop] >= '0' && lower[stop] <= '9')))
+            ++stop;
+        if (stop > start) {
+            words.push_back(std::string_view(lower).substr(start, stop - start));
+            compact += words.back();
+        }
+        start = stop + 1;
+    }
+    if (compact == wanted) return {0, 0};
+    std::vector<bool> covered(wanted.size(), false);
+    for (const std::string_view word : words) {
+        if (word.size() >= wanted.size() && word.substr(0, wanted.size()) == wanted) {
+            covered.assign(wanted.size(), true); /* "timestamp" for time */
+            continue;
+        }
+        /* "volts" for voltage: four letters or more that begin both. */
+        std::size_t same = 0;
+        while (same < word.size() && same < wanted.size() && word[same] == wanted[same]) ++same;
+        if (same >= 4) std::fill(covered.begin(), covered.begin() + static_cast<std::ptrdiff_t>(same), true);
+        if (word.size() < 2 || word.size() > wanted.size()) continue;
+        if (std::string_view(wanted).substr(0, word.size()) == word) {
+            std::fill(covered.begin(), covered.begin() + static_cast<std::ptrdiff_t>(word.size()), true);
+        }
+        if (std::string_view(wanted).substr(wanted.size() - word.size()) == word) {
+            std::fill(covered.end() - static_cast<std::ptrdiff_t>(word.size()), covered.end(), true);
+        }
+    }
+    const auto letters = static_cast<std::size_t>(std::count(covered.begin(), covered.end(), true));
+    if (letters > 0) return {1000 - letters, compact.size() > letters ? compact.size() - letters : 0};
+    const std::size_t edits = Distance(compact, wanted);
+    return {edits <= (wanted.size() < 4 ? 1 : 2) ? 2000 + edits : kNotClose, 0};
+}
+
+/*
+ * The unbound header names closest to a slot's (Closeness), with the
+ * --column that would map each: the closest, and the next where it is of
+ * the same rank.
+ */
 std::string Closest(const HeaderText &header, std::size_t slot, const std::vector<bool> &bound)
 {
-    const std::string_view wanted = SlotName(slot);
-    std::size_t best = std::string::npos;
-    std::vector<std::size_t> at;
+    std::vector<std::pair<Closeness, std::size_t>> close;
     for (std::size_t c = 0; c < header.names.size(); ++c) {
         if (bound[c]) continue;
         std::string_view name, unit;
         SplitUnit(header.names[c], &name, &unit);
-        std::string lower;
-        for (const char ch : name) lower += Lower(ch);
-        std::size_t d = Distance(lower, wanted);
-        /* "t_out" for outlet, "flow" for airflow: a word of the name that begins or ends the quantity's name. */
-        for (std::size_t start = 0; start < lower.size();) {
-            std::size_t stop = start;
-            while (stop < lower.size() && ((lower[stop] >= 'a' && lower[stop] <= 'z') ||
-                                           (lower[stop] >= '0' && lower[stop] <= '9'))) {
-                ++stop;
-            }
-            const std::string_view word = std::string_view(lower).substr(start, stop - start);
-            const bool part = word.size() >= 2 && word.size() <= wanted.size() &&
-                              (wanted.substr(0, word.size()) == word ||
-                               wanted.substr(wanted.size() - word.size()) == word);
-            if (part || (word.size() > wanted.size() && word.substr(0, wanted.size()) == wanted)) {
-                d = std::min<std::size_t>(d, 1); /* "timestamp" for time */
-            }
-            start = stop + 1;
-        }
-        if (d > std::max<std::size_t>(2, wanted.size() / 2)) continue;
-        if (d < best) {
-            best = d;
-            at.clear();
-        }
-        if (d == best) at.push_back(c);
+        const Closeness d = CloseTo(name, SlotName(slot));
+        if (d.rank != kNotClose) close.emplace_back(d, c);
+    }
+    std::stable_sort(close.begin(), close.end(),
+                     [](const auto &a, const auto &b) { return a.first < b.first; });
+    std::vector<std::size_t> at;
+    for (const auto &[d, c] : close) {
+        if (at.size() == 2 || (!at.empty() && d.rank != close.front().first.rank)) break;
+        at.push_back(c);
     }
     std::string out;
-    for (std::size_t k = 0; k < at.size() && k < 2; ++k) {
+    for (std::size_t k = 0; k < at.size(); ++k) {
         out += (k == 0 ? "" : ", ") + log::Quoted(header.names[at[k]]) + " (--column " +
                base::ShellWord(std::string(SlotName(slot)) + "=" + ColumnWord(header, at[k])) + ")";
     }
@@ -695,9 +857,11 @@ std::string Closest(const HeaderText &header, std::size_t slot, const std::vecto
 log::InputError UnitRefused(const std::string &where, std::size_t column, const std::string &headerName,
                             std::size_t slot, const char *from, std::string_view stated)
 {
+    const std::string energy = std::strcmp(SlotUnit(slot), "W") == 0 ? domain::EnergyNotPower(stated) : "";
     return log::InputError(where + "column " + std::to_string(column + 1) + " (" + log::Quoted(headerName) + ", " +
                       SlotName(slot) + "): " + from + "'s unit " + log::Quoted(stated) + " is not one of " +
-                      domain::UnitSpellings(SlotUnit(slot)) + " (give --unit " + SlotName(slot) + "=UNIT)");
+                      domain::UnitSpellings(SlotUnit(slot)) +
+                      (energy.empty() ? " (give --unit " + std::string(SlotName(slot)) + "=UNIT)" : energy));
 }
 
 } // namespace
@@ -713,18 +877,21 @@ Layout BindHeader(const HeaderText &header, const std::string &where, char separ
     std::vector<bool> bound(header.names.size(), false);
     int notAUnit[kSlotCount];
     std::fill(std::begin(notAUnit), std::end(notAUnit), -1);
+    std::vector<int> mapped[kSlotCount];
     for (std::size_t slot = 0; slot < kSlotCount; ++slot) {
         if (format.column[slot].empty()) continue;
-        const int c = MappedColumn(header, slot, format.column[slot], where);
-        for (std::size_t other = 0; other < slot; ++other) {
-            if (slotColumn[other] == c) {
+        mapped[slot] = MappedColumns(header, slot, format.column[slot], where);
+        for (const int c : mapped[slot]) {
+            for (std::size_t other = 0; other < slot; ++other) {
+                if (std::find(mapped[other].begin(), mapped[other].end(), c) == mapped[other].end()) continue;
                 throw log::InputError(where + "--column maps column " + std::to_string(c + 1) + " (" +
-                                 log::Quoted(header.names[static_cast<std::size_t>(c)]) + ") to both " +
-                                 SlotName(other) + " and " + SlotName(slot));
+                                      log::Quoted(header.names[static_cast<std::size_t>(c)]) + ") to both " +
+                                      SlotName(other) + " and " + SlotName(slot));
             }
+            bound[static_cast<std::size_t>(c)] = true;
         }
-        slotColumn[slot] = c;
-        bound[static_cast<std::size_t>(c)] = true;
+        slotColumn[slot] = mapped[slot].front();
+        if (slot < domain::kQuantityCount && mapped[slot].size() > 1) layout.sum[slot] = mapped[slot];
     }
     for (std::size_t c = 0; c < header.names.size(); ++c) {
         const std::string &text = header.names[c];
@@ -801,7 +968,7 @@ Layout BindHeader(const HeaderText &header, const std::string &where, char separ
         }
     }
     if (!missing.empty()) {
-        throw log::InputError(where + "the header has no column for " + missing +
+        throw HeaderLacksColumns(where + "the header has no column for " + missing +
                          " (give the column, or the option of the same name, e.g. --" +
                          missing.substr(0, missing.find(',')) + " VALUE, or map a column: --column " +
                          missing.substr(0, missing.find(',')) + "=HEADER); read " + FieldsAsRead(header, separator) +
@@ -813,22 +980,46 @@ Layout BindHeader(const HeaderText &header, const std::string &where, char separ
                               (nearest.empty() ? std::string() : "; closest: " + nearest) +
                               "), so no duration, energies or periods: the overall COP is from the rows' sums";
     }
-    /* Each column's unit: --unit, else the header's, else the units row's; the tool's own needs no step. */
+    /*
+     * Each column's unit: --unit, else the header's, else the units row's;
+     * the tool's own needs no step. A sum's terms are added in their unit,
+     * which must be one: the sum is converted as a column is.
+     */
+    const auto statedUnit = [&](std::size_t slot, std::size_t column, const char **from,
+                                const std::string **statedWhere) {
+        std::string_view name, stated;
+        SplitUnit(header.names[column], &name, &stated);
+        *from = "the header";
+        *statedWhere = &where;
+        if (!format.unit[slot].empty()) {
+            stated = format.unit[slot];
+            *from = "--unit";
+        } else if (stated.empty() && header.unitsLine > 0 && column < header.units.size()) {
+            stated = base::TrimBlanks(header.units[column]);
+            *from = "the units row";
+            *statedWhere = &header.unitsWhere;
+        }
+        return stated;
+    };
     for (std::size_t slot = 0; slot < kSlotCount; ++slot) {
         const int c = slotColumn[slot];
         if (c < 0) continue;
         const auto column = static_cast<std::size_t>(c);
-        std::string_view name, stated;
-        SplitUnit(header.names[column], &name, &stated);
-        const char *from = "the header";
-        const std::string *statedWhere = &where;
-        if (!format.unit[slot].empty()) {
-            stated = format.unit[slot];
-            from = "--unit";
-        } else if (stated.empty() && header.unitsLine > 0 && column < header.units.size()) {
-            stated = base::TrimBlanks(header.units[column]);
-            from = "the units row";
-            statedWhere = &header.unitsWhere;
+        const char *from = nullptr;
+        const std::string *statedWhere = nullptr;
+        const std::string_view stated = statedUnit(slot, column, &from, &statedWhere);
+        for (const int term : slot < domain::kQuantityCount ? layout.sum[slot] : std::vector<int>()) {
+            const char *termFrom = nullptr;
+            const std::string *termWhere = nullptr;
+            const std::string_view termUnit = statedUnit(slot, static_cast<std::size_t>(term), &termFrom, &termWhere);
+            const domain::Unit *a = domain::FindUnit(SlotUnit(slot), stated), *b = domain::FindUnit(SlotUnit(slot), termUnit);
+            if (termUnit == stated || (a != nullptr && a == b)) continue;
+            throw log::InputError(*termWhere + "--column " + SlotName(slot) + ": the sum's terms are in different "
+                                  "units, " + log::Quoted(stated.empty() ? "none stated" : stated) + " (column " +
+                                  std::to_string(column + 1) + ") and " +
+                                  log::Quoted(termUnit.empty() ? "none stated" : termUnit) + " (column " +
+                                  std::to_string(term + 1) + "): the terms are added in one unit (--unit " +
+                                  SlotName(slot) + "=UNIT names it for all)");
         }
         if (stated.empty()) continue;
         const domain::Unit *unit = domain::FindUnit(SlotUnit(slot), stated);
@@ -857,9 +1048,165 @@ Layout BindHeader(const HeaderText &header, const std::string &where, char separ
     return layout;
 }
 
+namespace {
+
+/* How far a header that lacks columns is looked past for the line that may be the header instead. */
+constexpr std::size_t kHeaderSearchLines = 50;
+
+/* How many of the measurements a header must have (and the time) a line's names are close to (Closest). */
+std::size_t NamedLike(const HeaderText &header, std::string *names)
+{
+    const std::vector<bool> bound(header.names.size(), false);
+    std::size_t count = 0;
+    for (std::size_t slot = 0; slot < kSlotCount; ++slot) {
+        if (slot != kTimeSlot && domain::kQuantities[slot].siteCondition) continue;
+        if (Closest(header, slot, bound).empty()) continue;
+        *names += std::string(count++ == 0 ? "" : ", ") + SlotName(slot);
+    }
+    return count;
+}
+
+/*
+ * BindHeader; where the header lacks columns, a logger's header block may
+ * begin with lines of its own (a file's description): the refusal names
+ * --header-line with the first later line of the first kHeaderSearchLines
+ * that would bind, else with the one whose names are close to the most
+ * quantities, more than the header's are.
+ */
+Layout BindOrHintLine(log::Reader &reader, const HeaderText &header, const LogSettings &settings);
+
+/*
+ * Where a header read as UTF-8 is not (a name or unit written in
+ * Windows-1252, as spreadsheets write CSV on Windows), what says so for a
+ * refusal: the line, the byte and the --encoding that reads it; else empty.
+ */
+std::string EncodingHint(const HeaderText &header, base::Encoding encoding)
+{
+    if (encoding != base::Encoding::kUtf8) return "";
+    for (const auto &[line, record] : {std::pair{header.line, &header.record},
+                                       std::pair{header.unitsLine, &header.unitsRecord}}) {
+        const std::size_t at = base::FirstNotUtf8(*record);
+        if (line == 0 || at == std::string::npos) continue;
+        char byte[8];
+        std::snprintf(byte, sizeof byte, "0x%02X", static_cast<unsigned>(static_cast<unsigned char>((*record)[at])));
+        const bool windows = base::ReadsAsWindows1252(*record);
+        return "; line " + std::to_string(line) + " is not UTF-8 (its byte " + std::to_string(at + 1) + ", " + byte +
+               "): if the log is " + (windows ? "Windows-1252, as spreadsheets write CSV on Windows" : "Latin-1") +
+               ", give --encoding " + (windows ? "windows-1252" : "latin-1");
+    }
+    return "";
+}
+
+Layout BindOrHint(log::Reader &reader, const HeaderText &header, const LogSettings &settings)
+{
+    const std::string encoding = EncodingHint(header, settings.format.encoding);
+    try {
+        return BindOrHintLine(reader, header, settings);
+    } catch (const log::InputError &e) {
+        if (encoding.empty()) throw;
+        throw log::InputError(e.what() + encoding);
+    }
+}
+
+Layout BindOrHintLine(log::Reader &reader, const HeaderText &header, const LogSettings &settings)
+{
+    try {
+        return BindHeader(header, reader.Where(header.line), reader.separator(), settings.standIns, settings.format);
+    } catch (const HeaderLacksColumns &e) {
+        std::string likeNames, ignored;
+        std::size_t binds = 0, like = 0, likeCount = NamedLike(header, &ignored);
+        try {
+            std::string scratch;
+            while (binds == 0 && reader.Next() && reader.line() <= kHeaderSearchLines) {
+                HeaderText later;
+                later.line = reader.line();
+                for (const log::Field &field : reader.fields())
+                    later.names.push_back(base::ToUtf8(log::Reader::Value(field, &scratch), settings.format.encoding));
+                try {
+                    BindHeader(later, reader.Where(later.line), reader.separator(), settings.standIns,
+                               settings.format);
+                    binds = later.line;
+                } catch (const log::InputError &) {
+                    std::string names;
+                    const std::size_t count = NamedLike(later, &names);
+                    if (count > likeCount) {
+                        like = later.line;
+                        likeCount = count;
+                        likeNames = names;
+                    }
+                }
+            }
+        } catch (const log::InputError &) {
+            /* a later line that does not read: what was found before it */
+        }
+        if (binds > 0) {
+            throw log::InputError(std::string(e.what()) + "; line " + std::to_string(binds) +
+                                  " reads as the header: give --header-line " + std::to_string(binds));
+        }
+        if (like == 0) throw;
+        throw log::InputError(std::string(e.what()) + "; line " + std::to_string(like) + " has names like " +
+                              likeNames + ": if it is the header, give --header-line " + std::to_string(like));
+    }
+}
+
+} // namespace
+
+namespace {
+
+/* A long export (--long) read as its wide table, then rated as a log. */
+SummaryFigures RateLongExport(std::FILE *in, const std::string &inputName, Rater &rater, const LogSettings &settings,
+                              const LogSinks &sinks)
+{
+    const LogFormat &format = settings.format;
+    /* The wide table has a header and rows only: a units row or a data line would be one of its rows. */
+    if (format.unitsRow || format.dataLine > 0) {
+        throw log::InputError(inputName + ": " + (format.unitsRow ? "--units-row" : "--data-line") +
+                              " reads a wide log's header block, which a long export (--long) has not");
+    }
+    if (!format.column[kTimeSlot].empty()) {
+        throw log::InputError(inputName + ": --column time=" + base::Escaped(format.column[kTimeSlot]) +
+                              ": with --long the time is the export's " + log::Quoted(format.longColumns.time) +
+                              " column");
+    }
+    /* The entities --column maps, each term of a sum one, in the order given. */
+    std::vector<std::string> entities;
+    for (std::size_t q = 0; q < domain::kQuantityCount; ++q) {
+        const std::string &mapped = format.column[q];
+        for (std::size_t start = 0; !mapped.empty();) {
+            const std::size_t plus = mapped.find('+', start);
+            const std::string entity(base::TrimBlanks(std::string_view(mapped).substr(start, plus - start)));
+            if (std::find(entities.begin(), entities.end(), entity) == entities.end()) entities.push_back(entity);
+            if (plus == std::string::npos) break;
+            start = plus + 1;
+        }
+    }
+    if (entities.empty()) {
+        throw log::InputError(inputName + ": --long needs the entities of the quantities, e.g. --column "
+                                          "inlet=sensor.inlet_temperature");
+    }
+    std::FILE *wide = base::TemporaryFile();
+    if (wide == nullptr) throw log::InputError("cannot make a temporary file for " + inputName + "'s wide table");
+    const std::unique_ptr<std::FILE, int (*)(std::FILE *)> closed(wide, std::fclose);
+    const log::WideTable table = log::WidenLongTable(in, inputName, format.dialect, format.encoding, format.longColumns,
+                                                     entities, format.holdMaxSeconds, format.time, wide);
+    if (std::fflush(wide) != 0 || std::fseek(wide, 0, SEEK_SET) != 0) {
+        throw log::InputError("cannot read back " + inputName + "'s wide table");
+    }
+    LogSettings read = settings;
+    read.format.longColumns = {};
+    read.format.dialect.separator = table.separator;
+    read.format.dialect.headerLine = table.headerLine;
+    SummaryFigures figures = RateLog(wide, inputName, rater, read, sinks);
+    figures.what.blankLines -= std::min<std::uint64_t>(figures.what.blankLines, table.paddingLines);
+    return figures;
+}
+
+} // namespace
+
 SummaryFigures RateLog(std::FILE *in, const std::string &inputName, Rater &rater, const LogSettings &settings,
                        const LogSinks &sinks)
 {
+    if (settings.format.longColumns.given()) return RateLongExport(in, inputName, rater, settings, sinks);
     log::Reader reader(in, inputName, settings.format.dialect);
     if (!reader.ReadHeader()) throw log::InputError(reader.name() + ": empty input, no header row");
     LogRater log(reader, settings, sinks, rater);

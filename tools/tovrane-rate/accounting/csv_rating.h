@@ -20,6 +20,7 @@
 
 #include "csv_reader.h"
 #include "log_time.h"
+#include "long_table.h"
 #include "csv_writer.h"
 #include "option_problem.h"
 #include "periods.h"
@@ -31,6 +32,7 @@
 #include "steady.h"
 #include "summary.h"
 #include "units.h"
+#include "utf8.h"
 
 namespace tovrane::accounting {
 
@@ -76,10 +78,17 @@ std::size_t FindSlot(std::string_view name);
 struct LogFormat {
     log::Dialect dialect;                 /* --separator, --header-line */
     bool unitsRow = false;           /* --units-row: the line after the header holds the units */
+    /* --data-line: the first row's line; the lines between the header (or units row) and it are carried. */
+    std::size_t dataLine = 0;
     enum class Decimal { kDetected, kPoint, kComma } decimal = Decimal::kDetected;
+    /* --encoding: the header's names and units are read from it; every field goes through as it came. */
+    base::Encoding encoding = base::Encoding::kUtf8;
     std::string column[kSlotCount];  /* --column: the header's text, or "#N"; empty: by name */
     std::string unit[kSlotCount];    /* --unit; empty: the header's or the units row's, else the tool's */
     log::TimeReading time;                /* --time-format, --time-zone */
+    /* --long: a long export's entity, state and time columns (long_table.h); --column maps entities. */
+    log::LongColumns longColumns;
+    double holdMaxSeconds = 0.0;          /* --hold-max; 0: a state holds until the next */
 };
 
 /* The rated log's figures are written with a decimal comma (csv_writer.h). */
@@ -92,16 +101,19 @@ base::Decimals LogDecimals(const LogFormat &format, char separator);
 struct HeaderText {
     std::size_t line = 0;
     std::string record;              /* as in the file */
-    std::vector<std::string> names;  /* each field's value */
+    std::vector<std::string> names;  /* each field's value, as UTF-8 (--encoding) */
+    std::vector<std::string> rawNames; /* each field's value as in the file */
     std::size_t unitsLine = 0;       /* 0: no units row */
     std::string unitsWhere;          /* "FILE:LINE: " of the units row, for messages */
     std::string unitsRecord;
-    std::vector<std::string> units;
+    std::vector<std::string> units;  /* as UTF-8 */
 };
 
 /* Which column holds what. */
 struct Layout {
     int column[domain::kQuantityCount];  /* -1: absent, stand-in used */
+    /* A sum of columns (--column Q=A+B+C): its terms' columns in the order written, column[q] the first. */
+    std::vector<int> sum[domain::kQuantityCount];
     int time = -1;
     std::size_t width = 0;       /* fields per row */
     /* The unit each slot's column is converted from; nullptr: none stated, or no conversion. */

@@ -16,6 +16,9 @@ constexpr double kLowestDensity = 0.5, kHighestDensity = 1.6;             /* kg/
 constexpr double kHighestHumidityOfAFraction = 1.0;                        /* % */
 constexpr double kHighestHumidity = 100.0;                                 /* % */
 constexpr double kHighestCop = 20.0;
+constexpr double kLowestCop = 0.3;
+/* The rows a power meter's column must rise over, never falling, to look like an energy register. */
+constexpr std::uint64_t kRisingRows = 10;
 
 const char *const kDegrees = "\xC2\xB0" "C";
 
@@ -101,14 +104,17 @@ bool Fails(std::size_t check, const domain::OperatingPoint &point, const domain:
                point.mode == domain::Mode::kHeating &&
                !(std::fabs(rating.humidityRatioInlet - rating.humidityRatioOutlet) <=
                  HumidityRatioAgreement(point, doubt));
+    case kImplausibleLowCop: return rating.cop > 0.0 && rating.cop < kLowestCop;
+    case kImplausibleRisingPower: return false; /* a log's, over all its rows (Plausibility::Finish) */
     default: return rating.cop > kHighestCop;
     }
 }
 
 const char *CheckKey(std::size_t check)
 {
-    static constexpr const char *kKeys[] = {"temperature",      "humidity", "humidity_above_100", "density",
-                                            "electrical_power", "cop",      "outlet_wetter",      "humidity_sensors"};
+    static constexpr const char *kKeys[] = {"temperature",      "humidity",         "humidity_above_100", "density",
+                                            "electrical_power", "cop",              "outlet_wetter",
+                                            "humidity_sensors", "cop_below_0_3",    "rising_power"};
     static_assert(sizeof kKeys / sizeof kKeys[0] == kPlausibilityCheckCount, "a key a check");
     return kKeys[check];
 }
@@ -124,6 +130,8 @@ std::string CheckLabel(std::size_t check, domain::Mode mode)
     case kImplausibleElectricalPower: return "electrical power <= 0";
     case kImplausibleOutletWetter: return "outlet wetter than inlet";
     case kImplausibleHumiditySensors: return "humidity ratios apart";
+    case kImplausibleLowCop: return std::string(domain::FigureLabel(domain::kCopFigure, mode)) + " below 0.3";
+    case kImplausibleRisingPower: return "power only rising";
     default: return std::string(domain::FigureLabel(domain::kCopFigure, mode)) + " above 20";
     }
 }
@@ -173,6 +181,11 @@ std::string Implausible(std::size_t check, const domain::OperatingPoint &point, 
                (agreement > kHumidityRatioAgreement ? " (the expanded uncertainty of their difference)" : "") +
                ", though heating neither adds nor removes water (a sensor off?)";
     }
+    case kImplausibleLowCop:
+        return std::string("the ") + domain::FigureLabel(domain::kCopFigure, point.mode) + " " +
+               base::ForPerson(rating.cop) + " is below 0.3" +
+               Hint("an energy register, kWh, read as a power? electrical power in W read as kW?",
+                    "electrical_power=W", log);
     default: {
         const char *cop = domain::FigureLabel(domain::kCopFigure, point.mode);
         return std::string("the ") + cop + " " + base::ForPerson(rating.cop) + " is above 20" +
@@ -198,7 +211,15 @@ void Plausibility::Warn(std::size_t line, const std::string &why) const
 
 void Plausibility::Row(const RatedRow &row)
 {
-    if (rows_++ == 0) firstRowLine_ = row.line;
+    const domain::OperatingPoint &point = *row.point;
+    if (rows_++ == 0) {
+        firstRowLine_ = row.line;
+        powerMeasured_ = point.electricalPowerMeasured;
+        firstPower_ = point.electricalPower;
+    } else if (powerMeasured_ && !(point.electricalPower >= lastPower_)) {
+        powerFell_ = true;
+    }
+    lastPower_ = point.electricalPower;
     for (std::size_t check = 0; check < kPlausibilityCheckCount; ++check) {
         if (check == kImplausibleHumidity && !humidityColumn_) continue;
         if (!Fails(check, *row.point, *row.rating, doubt_)) continue;
@@ -214,6 +235,14 @@ void Plausibility::Row(const RatedRow &row)
 
 void Plausibility::Finish()
 {
+    if (powerMeasured_ && !powerFell_ && rows_ >= kRisingRows && lastPower_ > firstPower_) {
+        figures_.rows[kImplausibleRisingPower] = rows_;
+        figures_.firstLine[kImplausibleRisingPower] = firstRowLine_;
+        Warn(firstRowLine_, "the measured electrical power rises over every one of the log's " + std::to_string(rows_) +
+                                " rows and never falls, from " + base::ForPerson(firstPower_) + " W to " +
+                                base::ForPerson(lastPower_) + " W: it looks like an energy register (kWh), "
+                                "not a power, and is rated as a power");
+    }
     if (!humidityColumn_ || figures_.rows[kImplausibleHumidity] == 0) return;
     if (figures_.rows[kImplausibleHumidity] < rows_) {
         figures_.rows[kImplausibleHumidity] = 0; /* a dry spell among moist rows: not a fraction */

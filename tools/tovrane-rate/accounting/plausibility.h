@@ -10,6 +10,9 @@
  *   density           outside 0.5..1.6 kg/m^3
  *   electrical power  <= 0 W
  *   COP               above 20 (a negative one is a defrost or a cooling row: no warning)
+ *   COP below 0.3     above 0 and below 0.3 (an energy register, kWh, read as a power?)
+ *   rising power      a power meter's column that rises over every row of a log of 10 or more
+ *                     and never falls: a meter's energy register, not its power
  *   outlet wetter     cooling with the outlet's moisture measured: a humidity
  *                     ratio at the outlet above the inlet's (rated: a negative latent power)
  *   humidity sensors  heating with the moisture measured at both ends: the two
@@ -47,6 +50,8 @@ enum PlausibilityCheck : std::size_t {
     kImplausibleCop,
     kImplausibleOutletWetter,
     kImplausibleHumiditySensors,
+    kImplausibleLowCop,
+    kImplausibleRisingPower,
     kPlausibilityCheckCount
 };
 
@@ -122,6 +127,9 @@ private:
     PlausibilityFigures figures_;
     std::uint64_t rows_ = 0;
     std::size_t firstRowLine_ = 0;
+    /* A power meter's readings so far: the first, the last, and whether one has fallen. */
+    bool powerMeasured_ = false, powerFell_ = false;
+    double firstPower_ = 0.0, lastPower_ = 0.0;
 };
 
 } // namespace tovrane::accounting

@@ -37,6 +37,8 @@ void RunAccounting::Row(const RatedRow &row)
         if (row.scale != nullptr) f_.scale = *row.scale;
     }
     f_.lastSeconds = row.timeSeconds;
+    f_.lastOffsetSeconds = row.offsetSeconds;
+    if (row.scale != nullptr && row.scale->iso() && row.offsetSeconds != row.scale->offsetSeconds) f_.offsetsChange = true;
     const Interval &in = row.interval;
     if (in.exists) {
         if (!f_.haveInterval || in.seconds > f_.longestIntervalSeconds) {

@@ -75,6 +75,7 @@ struct RatedRow {
     bool timed = false;                   /* the log has a time column */
     double timeSeconds = 0.0;             /* on scale, when timed */
     const log::TimeScale *scale = nullptr;     /* when timed */
+    std::int32_t offsetSeconds = 0;       /* a clock time's own UTC offset, s (scale's is the first row's) */
     Interval interval;                    /* interval.exists only when timed */
     /* Outside --from/--to: rated for RunOptions::outsideWindowObservers only, never counted. */
     bool outsideWindow = false;
@@ -101,6 +102,9 @@ public:
 struct RunFigures {
     log::TimeScale scale;                      /* of the rows' times, when timed */
     double firstSeconds = 0.0, lastSeconds = 0.0;
+    /* Clock times whose own UTC offsets are not all the first row's (a change of clocks): the last row's. */
+    bool offsetsChange = false;
+    std::int32_t lastOffsetSeconds = 0;
     double durationSeconds = 0.0;         /* last - first rated row */
     double coveredSeconds = 0.0;          /* sum of the integrated intervals */
     double coverage = 0.0;                /* covered / duration; NaN for a zero duration */

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <string>
 
+#include "numbers.h"
 #include "quantities.h"
 
 namespace tovrane::domain {
@@ -46,6 +47,13 @@ struct RunDescription {
     bool skipBadRows = false;
     std::uint64_t skippedRows = 0;
     std::uint64_t rowsOutsideWindow = 0;
+    /* Blank lines after the header, rows of separators only among them. */
+    std::uint64_t blankLines = 0;
+    /* The lines before --data-line, carried after the header (and its units row); no line of the summary. */
+    std::size_t carriedLines = 0;
+    /* How the log's numbers were read in the end (DecimalEvidence), and for people the evidence; empty: none. */
+    base::Decimals decimals = base::Decimals::kPoint;
+    std::string decimalMark;
     /* A log without a time column: why, and what would map one. */
     std::string noTimeReason;
     /* The line of the log's last record when it had no line end (a log still being written?); 0: it had one. */

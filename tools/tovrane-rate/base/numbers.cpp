@@ -272,6 +272,8 @@ bool ParseNumber(std::string_view text, Decimals decimals, double *value, const 
     return false;
 }
 
+bool MayBeGroupedWhy(const char *why) { return why == kAmbiguous; }
+
 bool ParseDuration(std::string_view text, bool zeroAllowed, double *seconds, std::string *why)
 {
     text = TrimBlanks(text);

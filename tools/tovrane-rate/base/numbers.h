@@ -44,6 +44,9 @@ enum class Decimals {
  */
 bool ParseNumber(std::string_view text, Decimals decimals, double *value, const char **why);
 
+/* Whether ParseNumber's why is that the number may have a decimal or a thousands separator ("1.850"). */
+bool MayBeGroupedWhy(const char *why);
+
 /*
  * A duration, as every option of one takes it (--max-gap, --period,
  * --steady-for): a number of seconds as ParseNumber reads it, or with the

@@ -46,6 +46,18 @@ std::FILE *OpenFile(const std::string &path, const char *mode)
     return _wfopen(widePath.c_str(), wideMode.c_str());
 }
 
+std::FILE *TemporaryFile()
+{
+    wchar_t folder[MAX_PATH + 1];
+    wchar_t name[MAX_PATH + 1];
+    const DWORD length = GetTempPathW(MAX_PATH + 1, folder);
+    if (length == 0 || length > MAX_PATH || GetTempFileNameW(folder, L"tvr", 0, name) == 0) return nullptr;
+    /* "D": removed when closed; "T": kept in memory where the system can. */
+    std::FILE *file = _wfopen(name, L"w+bTD");
+    if (file == nullptr) DeleteFileW(name);
+    return file;
+}
+
 bool IsFolder(const std::string &path)
 {
     const DWORD attributes = GetFileAttributesW(WidePath(path).c_str());
@@ -178,6 +190,8 @@ bool IsFolder(const std::string &path)
     struct stat st;
     return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
+
+std::FILE *TemporaryFile() { return std::tmpfile(); }
 
 int RemoveFile(const std::string &path) { return std::remove(path.c_str()); }
 

@@ -27,6 +27,13 @@ std::vector<std::string> CommandLineArguments(int argc, char **argv);
 /* std::fopen for a UTF-8 path. */
 std::FILE *OpenFile(const std::string &path, const char *mode);
 
+/*
+ * A temporary file, read and written, removed when closed (or the process
+ * ends): std::tmpfile, and on Windows one in the user's temporary folder
+ * (the C runtime's tmpfile writes to the drive's root, which a user may not).
+ */
+std::FILE *TemporaryFile();
+
 /* True when a folder exists at the UTF-8 path. */
 bool IsFolder(const std::string &path);
 

@@ -16,14 +16,16 @@ constexpr const char *kCubicPerHour = "m\xC2\xB3/h";
 
 /* The tool's unit first in each kind: it converts by no step. Constants as docs/csv.md states them. */
 constexpr Unit kUnits[] = {
-    {kDegC, "\xC2\xB0" "C|degC|C", {}, 0},
+    {kDegC, "\xC2\xB0" "C|\xE2\x84\x83|degC|deg C|C", {}, 0},
     {kDegC, "K", {{Op::kSubtract, 273.15}}, 1},
-    {kDegC, "\xC2\xB0" "F|degF|F", {{Op::kSubtract, 32.0}, {Op::kMultiply, 5.0}, {Op::kDivide, 9.0}}, 3},
+    {kDegC, "\xC2\xB0" "F|\xE2\x84\x89|degF|deg F|F", {{Op::kSubtract, 32.0}, {Op::kMultiply, 5.0}, {Op::kDivide, 9.0}}, 3},
     {kCubicPerHour, "m\xC2\xB3/h|m3/h|m^3/h", {}, 0},
     {kCubicPerHour, "m\xC2\xB3/s|m3/s|m^3/s", {{Op::kMultiply, 3600.0}}, 1},
     {kCubicPerHour, "l/s", {{Op::kMultiply, 3600.0}, {Op::kDivide, 1000.0}}, 2},
+    {kCubicPerHour, "l/min", {{Op::kMultiply, 60.0}, {Op::kDivide, 1000.0}}, 2},
+    {kCubicPerHour, "l/h", {{Op::kDivide, 1000.0}}, 1},
     {kCubicPerHour, "cfm", {{Op::kMultiply, kCubicMetresPerHourPerCfm}}, 1},
-    {"%", "%|%RH", {}, 0},
+    {"%", "%|%RH|RH%|% RH", {}, 0},
     {"%", "fraction", {{Op::kMultiply, 100.0}}, 1},
     {"hPa", "hPa|mbar", {}, 0},
     {"hPa", "kPa", {{Op::kMultiply, 10.0}}, 1},
@@ -80,6 +82,13 @@ const Unit *FindUnit(const char *toolUnit, std::string_view text)
         if (std::strcmp(unit.toolUnit, toolUnit) == 0 && Spells(unit.spellings, text)) return &unit;
     }
     return nullptr;
+}
+
+std::string EnergyNotPower(std::string_view text)
+{
+    if (!Spells("Wh|kWh|MWh|J|kJ|MJ", base::TrimBlanks(text))) return "";
+    return ": it is an energy, not a power, as an energy register's readings are, which the tool does not rate "
+           "as a power; give a power meter's power (W, kW)";
 }
 
 std::string UnitSpellings(const char *toolUnit)

@@ -40,6 +40,13 @@ inline constexpr const char *kTimeUnit = "s";
  */
 const Unit *FindUnit(const char *toolUnit, std::string_view text);
 
+/*
+ * For a refusal of a power's unit: what to say where text is an energy's
+ * (Wh, kWh, MWh, J, kJ, MJ: an energy register's reading, which is no power);
+ * else empty.
+ */
+std::string EnergyNotPower(std::string_view text);
+
 /* "°C, degC, C, K, °F, ...": the spellings FindUnit takes for toolUnit, for messages. */
 std::string UnitSpellings(const char *toolUnit);
 

@@ -53,6 +53,8 @@ bool LogJob::Run(std::FILE *in, const std::string &inputName, const std::string 
     accounting::ModuleRater rater(api_);
     accounting::SummaryFigures summary = accounting::RateLog(in, inputName, rater, settings_, sinks);
     summary.what.module = modulePath;
+    carriedLines_ = summary.what.carriedLines;
+    decimals_ = summary.what.decimals;
     figuresRated_ = 0;
     for (std::size_t f = 0; f < domain::kFigureCount; ++f) figuresRated_ += domain::FigureRated(f, summary.moisture.latent);
     /* Nothing to propagate without a rated row. */

@@ -51,6 +51,10 @@ public:
     const model::Model &model() const { return model_; }
     /* The figures each rated row gained, after Run: the rated log's last columns. */
     std::size_t figuresRated() const { return figuresRated_; }
+    /* The lines the rated log carries between its header (and units row) and its first row (--data-line). */
+    std::size_t carriedLines() const { return carriedLines_; }
+    /* How the log's numbers were read in the end: its decimal mark, where its own numbers decided it. */
+    base::Decimals decimals() const { return decimals_; }
     /* The steady state of the run (no verdicts without a tolerance). */
     const model::SteadyOutcome &steady() const { return steady_; }
 
@@ -72,6 +76,8 @@ private:
     model::SteadyOutcome steady_;
     model::Model model_;
     std::size_t figuresRated_ = 0;
+    std::size_t carriedLines_ = 0;
+    base::Decimals decimals_ = base::Decimals::kPoint;
 };
 
 } // namespace tovrane::job

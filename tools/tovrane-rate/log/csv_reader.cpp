@@ -126,9 +126,9 @@ bool Reader::TakeLine(std::string *into)
             continue;
         }
         if (q < e) q += (*q == '\r' && q + 1 < e && q[1] == '\n') ? 2 : 1;
-        if (preamble_.size() + static_cast<std::size_t>(q - p) > kMaxRecordBytes) {
-            throw InputError(Where(line_) + "the lines before the header hold more than " +
-                             std::to_string(kMaxRecordBytes >> 20) + " MiB");
+        if (into->size() + static_cast<std::size_t>(q - p) > kMaxRecordBytes) {
+            throw InputError(Where(line_) + (sawRecord_ ? "the lines before --data-line" : "the lines before the header") +
+                             " hold more than " + std::to_string(kMaxRecordBytes >> 20) + " MiB");
         }
         into->append(p, static_cast<std::size_t>(q - p));
         pos_ += static_cast<std::size_t>(q - p);
@@ -221,6 +221,7 @@ bool Reader::ReadHeader()
     ReadPreamble();
     if (!separatorGiven_) DetectDialect();
     if (!Next()) return false;
+    blankLines_ = 0; /* those before the header are the preamble's */
     return true;
 }
 
@@ -230,9 +231,26 @@ bool Reader::Next()
         switch (ScanRecord()) {
         case Scan::kRecord: return true;
         case Scan::kEnd: return false;
+        case Scan::kBlank: break;
         case Scan::kNeedMore: Refill(); break;
         }
     }
+}
+
+bool Reader::NextUnits()
+{
+    separatorRowIsRecord_ = true;
+    const bool read = Next();
+    separatorRowIsRecord_ = false;
+    return read;
+}
+
+bool Reader::TakeLinesBefore(std::size_t line, std::string *into)
+{
+    while (line_ < line) {
+        if (!TakeLine(into)) return false;
+    }
+    return true;
 }
 
 /*
@@ -253,6 +271,7 @@ Reader::Scan Reader::ScanRecord()
         if (p == e) {
             if (!eof_) return Scan::kNeedMore;
             pos_ = end_;
+            blankLines_ += line - line_;
             line_ = line;
             return Scan::kEnd;
         }
@@ -344,9 +363,21 @@ Reader::Scan Reader::ScanRecord()
         ++line;
     }
     if (static_cast<std::size_t>(p - (base + pos_)) > kMaxRecordBytes) TooLong();
-    lineEnded_ = p > recordStart + record_.size();
+    const bool ended = p > recordStart + record_.size();
     pos_ = static_cast<std::size_t>(p - base);
+    blankLines_ += recordLine - line_;
     line_ = line;
+    /*
+     * A row of separators only (";;;;;", as a spreadsheet writes the empty
+     * rows below its data) holds nothing: a blank line, once there is a
+     * header to tell it from.
+     */
+    if (sawRecord_ && !separatorRowIsRecord_ && record_.size() + 1 == fields_.size() &&
+        record_.find_first_not_of(sep) == std::string_view::npos) {
+        ++blankLines_;
+        return Scan::kBlank;
+    }
+    lineEnded_ = ended;
     recordLine_ = recordLine;
     sawRecord_ = true;
     return Scan::kRecord;

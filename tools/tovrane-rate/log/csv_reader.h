@@ -6,8 +6,9 @@
  * ',' then ';' on a tie; or from an Excel "sep=X" first line, or given
  * (Dialect). Records end at LF, CRLF or a lone CR; a quoted field may hold
  * separators, line breaks and doubled quotes, and may have blanks before
- * its opening quote. Blank lines are skipped. A UTF-8 byte order mark
- * before the header is skipped too (and reported, so that a writer can
+ * its opening quote. Blank lines are skipped, and so is a row of
+ * separators only (";;;;;") after the header: both are counted. A UTF-8
+ * byte order mark before the header is skipped too (and reported, so that a writer can
  * keep it); a UTF-16 one is refused. The lines before the header (a "sep="
  * line, a preamble) are kept as they came, for a writer to copy.
  *
@@ -21,6 +22,7 @@
 #define TOVRANE_RATE_CSV_READER_H
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <stdexcept>
 #include <string>
@@ -72,6 +74,8 @@ public:
 
     /* Reads the next record into fields(); false at the end of the input. */
     bool Next();
+    /* Next, where a row of separators only is a record too: a units row with no unit in it (";;;;"). */
+    bool NextUnits();
 
     const std::vector<Field> &fields() const { return fields_; }
     /* The current record as in the file, without its line end. */
@@ -89,6 +93,18 @@ public:
     bool separatorGiven() const { return separatorGiven_; }
     /* Whether the current record ended with a line end (the last one in a file may not). */
     bool lineEnded() const { return lineEnded_; }
+    /* The blank lines after the header so far, each row of separators only (";;;;") one of them. */
+    std::uint64_t blankLines() const { return blankLines_; }
+
+    /*
+     * Moves the lines from the next one up to, not including, line into
+     * *into as they are in the file, each with its line end (a logger's
+     * lines between its header and its first row); false where the input
+     * ends before line.
+     */
+    bool TakeLinesBefore(std::size_t line, std::string *into);
+    /* The line the next record is read from (or the first blank line before it). */
+    std::size_t nextLine() const { return line_; }
 
     /* The field's value: outer quotes removed, doubled quotes undone. */
     static std::string_view Value(const Field &field, std::string *scratch);
@@ -97,7 +113,7 @@ public:
     std::string Where(std::size_t line) const;
 
 private:
-    enum class Scan { kRecord, kNeedMore, kEnd };
+    enum class Scan { kRecord, kBlank, kNeedMore, kEnd };
 
     Scan ScanRecord();
     void Refill();
@@ -125,6 +141,8 @@ private:
     std::string preamble_;
     bool separatorGiven_ = false;
     bool lineEnded_ = true;
+    std::uint64_t blankLines_ = 0;
+    bool separatorRowIsRecord_ = false; /* NextUnits */
 };
 
 } // namespace tovrane::log

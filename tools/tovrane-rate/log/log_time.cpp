@@ -1,5 +1,6 @@
 #include "log_time.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -65,6 +66,36 @@ bool ParseDottedTime(std::string_view text, TimeParser::Civil *civil)
     civil->localSeconds = DaysFromCivil(year, month, day) * 86400 + hour * 3600 + minute * 60 + second;
     civil->fraction = fraction;
     return true;
+}
+
+/*
+ * "... 10:00:00 PM", "... 10:00pm": the --time-format form of a 12-hour
+ * clock that ends the text with AM or PM ("%I:%M:%S %p", "%I:%M%p"); empty
+ * where the text ends otherwise.
+ */
+std::string TwelveHourClock(std::string_view text)
+{
+    text = base::TrimBlanks(text);
+    if (text.size() < 3) return "";
+    const char a = static_cast<char>(text[text.size() - 2] | 0x20), m = static_cast<char>(text.back() | 0x20);
+    if ((a != 'a' && a != 'p') || m != 'm') return "";
+    std::string_view before = text.substr(0, text.size() - 2);
+    const bool blank = before.back() == ' ';
+    before = base::TrimBlanks(before);
+    if (before.empty() || !IsDigit(before.back())) return "";
+    const std::size_t start = before.find_last_of(" T");
+    const std::string_view clock = start == std::string_view::npos ? before : before.substr(start + 1);
+    const auto colons = std::count(clock.begin(), clock.end(), ':');
+    return std::string(colons == 0 ? "%I" : colons == 1 ? "%I:%M" : "%I:%M:%S") + (blank ? " %p" : "%p");
+}
+
+/* The year of a date whose year is its third number ("09/23/2013", "14.03.26"): "%Y", or "%y" for two digits. */
+const char *ThirdYear(std::string_view text, char mark)
+{
+    const std::size_t second = text.find(mark, text.find(mark) + 1);
+    std::size_t digits = 0;
+    while (second + 1 + digits < text.size() && IsDigit(text[second + 1 + digits])) ++digits;
+    return digits == 2 ? "%y" : "%Y";
 }
 
 /* "09/23/2013": which of the first two numbers is the month cannot be told. */
@@ -271,7 +302,7 @@ bool TimeParser::Parse(std::string_view text, base::Decimals decimals, double *s
             form_ = form;
             return true;
         }
-        if (LooksLikeSlashDate(text)) *why = kSlashDate;
+        if (LooksLikeSlashDate(text)) *why = TwelveHourHint(text, kSlashDate);
         else if (form_ == Form::kUnknown && !text.empty() && *why != nullptr &&
                  std::string_view(*why) == "is not a number") {
             *why = kFormsTried;
@@ -283,15 +314,15 @@ bool TimeParser::Parse(std::string_view text, base::Decimals decimals, double *s
     switch (form) {
     case Form::kIso:
         read = ReadIso(text, &civil);
-        if (!read) *why = kNotIso;
+        if (!read) *why = TwelveHourHint(text, kNotIso);
         break;
     case Form::kDotted:
         read = ParseDottedTime(text, &civil);
-        if (!read) *why = kNotDotted;
+        if (!read) *why = TwelveHourHint(text, kNotDotted);
         break;
     default:
         read = ParseFormattedTime(text, reading_.format, &civil);
-        if (!read) *why = "is not in the --time-format form";
+        if (!read) *why = TwelveHourHint(text, "is not in the --time-format form");
         break;
     }
     if (!read) return false;
@@ -305,11 +336,42 @@ bool TimeParser::Parse(std::string_view text, base::Decimals decimals, double *s
         originHasOffset_ = civil.hasOffset;
     }
     readUtc_ = utc;
+    readOffset_ = static_cast<std::int32_t>(civil.localSeconds - utc);
     readFraction_ = civil.fraction;
     readHadOffset_ = civil.hasOffset;
     *seconds = static_cast<double>(utc - origin_) + civil.fraction;
     form_ = form;
     return true;
+}
+
+const char *TimeParser::TwelveHourHint(std::string_view text, const char *why)
+{
+    const std::string clock = TwelveHourClock(text);
+    const std::string &format = reading_.format;
+    if (clock.empty() || (!format.empty() && format.find("%p") != std::string::npos)) return why;
+    if (!format.empty()) {
+        /* '%m/%d/%Y %H:%M:%S' read as far as it goes leaves " PM": the 12-hour form is %I with %p. */
+        std::string twelve = format;
+        const std::size_t hour = twelve.find("%H");
+        if (hour != std::string::npos) twelve.replace(hour, 2, "%I");
+        twelve += clock.find(" %p") != std::string::npos ? " %p" : "%p";
+        twelveHour_ = "is not in the --time-format form '" + format + "', and ends in a 12-hour clock's AM or PM, "
+                      "which %I with %p reads: give --time-format '" + twelve + "'";
+    } else if (LooksLikeSlashDate(text)) {
+        const char *year = ThirdYear(text, '/');
+        twelveHour_ = std::string("is a date with slashes, whose day and month cannot be told apart, and a "
+                                  "12-hour time: give its form with --time-format, e.g. '%m/%d/") +
+                      year + " " + clock + "' (US) or '%d/%m/" + year + " " + clock + "'";
+    } else {
+        /* "2026-03-14 10:00:00 PM", "14.03.2026 10:00 PM": the form read without the option, with %I and %p. */
+        const bool iso = LooksLikeIsoDate(text);
+        const std::string date = iso ? std::string("%Y-%m-%d") + (text.size() > 10 && text[10] == 'T' ? "T" : " ")
+                                     : std::string("%d.%m.") + ThirdYear(text, '.') + " ";
+        twelveHour_ = std::string(iso ? "is not an ISO 8601 date and time" : "is not a DD.MM.YYYY hh:mm[:ss] date and time") +
+                      ": its clock is a 12-hour one, with AM or PM, which --time-format reads with %I and %p: give "
+                      "--time-format '" + date + clock + "'";
+    }
+    return twelveHour_.c_str();
 }
 
 void TimeParser::Accept()

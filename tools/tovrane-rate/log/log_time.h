@@ -129,6 +129,8 @@ public:
     std::int64_t originUnixSeconds() const { return origin_; }
     /* The first clock time's UTC offset (0 for "Z" or none), s: the log's own clock. */
     std::int32_t originOffsetSeconds() const { return originOffset_; }
+    /* The UTC offset of the clock time read last, its own or its zone's there (0 for "Z" or none), s. */
+    std::int32_t readOffsetSeconds() const { return readOffset_; }
     /* The first clock time carried its own offset ("Z", "+01:00"). */
     bool originHasOffset() const { return originHasOffset_; }
 
@@ -151,6 +153,7 @@ private:
     Form form_ = Form::kUnknown;
     std::int64_t origin_ = 0; /* whole seconds since 1970 of the first clock time */
     std::int32_t originOffset_ = 0;
+    std::int32_t readOffset_ = 0;
     bool originHasOffset_ = false;
     /* The clock time Parse read last, and the one accepted last (the row above), for a repeated hour. */
     std::int64_t readUtc_ = 0, lastUtc_ = 0;
@@ -158,6 +161,13 @@ private:
     bool readHadOffset_ = false, haveLast_ = false;
     bool warned_ = false;
     std::string warning_;
+    /*
+     * Why a time is not read: why, or where the text ends in a 12-hour
+     * clock's AM or PM that the form cannot read, the --time-format with %I
+     * and %p that reads it.
+     */
+    const char *TwelveHourHint(std::string_view text, const char *why);
+    std::string twelveHour_;
     std::string skippedWhy_; /* Place's reason for a time skipped, which names how long the change is */
     std::string plainMismatch_ = "is not in seconds like the first row's";
 };

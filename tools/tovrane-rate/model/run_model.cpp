@@ -44,6 +44,15 @@ Section RunSection(const accounting::SummaryFigures &s, const std::string &input
         const std::string zone = r.scale.iso() ? log::ZoneText(r.scale) : "";
         run.lines.push_back({"", "first row", TimeValue(r.firstSeconds), zone});
         run.lines.push_back({"", "last row", TimeValue(r.lastSeconds), zone});
+        /* Across a change of clocks the times above are at one offset: which, and the last row's own. */
+        if (r.offsetsChange) {
+            log::TimeScale last = r.scale;
+            last.offsetSeconds = r.lastOffsetSeconds;
+            run.lines.push_back({"", "times shown at",
+                                 TextValue("the first row's offset, " + zone + "; the log's offsets change (the last "
+                                           "row's own is " + log::ZoneText(last) + ")"),
+                                 ""});
+        }
     }
     const bool haveCoverage = std::isfinite(r.coverage);
     run.lines.insert(
@@ -70,6 +79,7 @@ Section RunSection(const accounting::SummaryFigures &s, const std::string &input
           ""},
          {"rows_outside_window", "rows outside the window", CountValue(w.rowsOutsideWindow), ""},
          {"skipped_rows", "rows skipped", CountValue(w.skippedRows), ""},
+         {"blank_lines", "blank lines", CountValue(w.blankLines), ""},
          {"unended_last_line", "last line",
           w.unendedLastLine == 0
               ? AbsentValue()
@@ -92,6 +102,10 @@ Section RunSection(const accounting::SummaryFigures &s, const std::string &input
         if (at != run.lines.end()) run.lines.insert(at + 1, window.begin(), window.end());
     }
     if (!s.timed) run.lines.insert(run.lines.end() - 1, {"time_column", "time column", TextValue(w.noTimeReason), ""});
+    /* Only where the log's own numbers decided a number that may have been grouped in thousands. */
+    if (!w.decimalMark.empty()) {
+        run.lines.insert(run.lines.end() - 1, {"decimal_mark", "decimal mark", TextValue(w.decimalMark), ""});
+    }
     return run;
 }
 

@@ -8,6 +8,8 @@
 #include "numbers.h"
 #include "options.h"
 #include "plan.h"
+#include "quantities.h"
+#include "units.h"
 
 namespace tovrane::plan {
 
@@ -29,6 +31,7 @@ std::string NeedsNote(Needs needs)
     case Needs::kInletAndOutletUncertainty: return "with both --u-inlet and --u-outlet: ";
     case Needs::kTolerance: return "with a tolerance: ";
     case Needs::kSteadyFor: return "with --steady-for: ";
+    case Needs::kLong: return "with --long: ";
     }
     return "";
 }
@@ -124,6 +127,12 @@ constexpr const char *kSummaryLine = "rate heat-pump operating points and measur
 constexpr const char *kAbout = "Rate one operating point of an air-heating heat pump with the Tovrane module,\n"
                                "or every row of a measurement log.\n";
 
+/* Where the help's csv.md and uncertainty.md are (the install's rules: cmake/install-rules.cmake). */
+constexpr const char *kDocumentation =
+    "The documentation: csv.md (a log: its format, every option and rule, the summary, the report page) and "
+    "uncertainty.md (--u-NAME), installed with the tool in share/doc/tovrane beside its bin folder "
+    "(/usr/share/doc/tovrane from the Debian package; doc in the Windows ZIP).";
+
 /*
  * A section after the options. Its paragraphs are unbroken: the help breaks
  * them at its width, the manual page leaves that to roff. A verbatim one
@@ -134,6 +143,7 @@ struct Section {
     const char *lead;               /* the help's own heading of it ("Output files: ") */
     std::vector<std::string> paragraphs;
     bool verbatim = false;
+    bool list = false; /* the paragraphs after the first are the lines of a list, each as it begins */
 };
 
 /* "--a, --b or --c". */
@@ -144,6 +154,19 @@ std::string Alternatives(const std::vector<const char *> &names)
         text += std::string(i == 0 ? "" : i + 1 == names.size() ? " or " : ", ") + "--" + names[i];
     }
     return text;
+}
+
+/* Each quantity's units, one paragraph a quantity (and the time): the spellings units.cpp reads. */
+std::vector<std::string> UnitLines()
+{
+    std::vector<std::string> lines = {
+        "the spellings each quantity is read in (case-blind), from --unit QUANTITY=UNIT, a header's "
+        "'NAME [UNIT]' or 'NAME (UNIT)', or the units row, each converted on reading to the first, the tool's:"};
+    for (const domain::Quantity &quantity : domain::kQuantities) {
+        lines.push_back("  " + std::string(quantity.name) + ": " + domain::UnitSpellings(quantity.unit));
+    }
+    lines.push_back(std::string("  time: ") + domain::UnitSpellings(domain::kTimeUnit) + ", or a clock time");
+    return lines;
 }
 
 std::vector<Section> Sections()
@@ -170,9 +193,10 @@ std::vector<Section> Sections()
           "through unchanged. Separator ',', ';' or tab (whichever the header has most; a ';' log may use a "
           "decimal comma), RFC 4180 quoting, LF, CRLF or CR line ends (kept in the output). " + record +
           " Other names, units, preambles and decimal marks: --column, --unit, --header-line, --units-row, "
-          "--separator, --decimal (docs/csv.md). A missing sample (empty, nan, NA, null, -) in a measured column "
+          "--separator, --decimal (csv.md). A missing sample (empty, nan, NA, null, -) in a measured column "
           "is a bad row. ISO times: a fraction belongs to the last component given (09:30.5 is 09:30:30); second "
           "60 only at 23:59:60 UTC (a leap second)."}},
+        {"UNITS", "Units: ", UnitLines(), false, true},
         {"OUTPUT", "Output: ",
          {"the input columns, then density (kg/m\xC2\xB3), cp (J/(kg\xC2\xB7K)), mass_flow (kg/s), heat_power (W), "
           "electrical_power (W) and cop, each number in its shortest form that reads back to the same double "
@@ -181,7 +205,7 @@ std::vector<Section> Sections()
           "electrical energy (trapezoidal rule, kWh), and the overall COP: heat energy / electrical energy, or "
           "without time, sum of heat / sum of electrical power; also the gaps and coverage, the heat delivered and "
           "drawn from the air, the spread of every quantity and figure, and where each quantity came from "
-          "(docs/csv.md). Numbers for people (the text summary, the report, a single point) are rounded to " +
+          "(csv.md). Numbers for people (the text summary, the report, a single point) are rounded to " +
           std::to_string(base::kPersonDigits) + " significant digits, a value with an uncertainty to its U's two, "
           "an uncertainty budget's u, sensitivities and |c\xC2\xB7u| to " + std::to_string(base::kBudgetDigits) +
           " and a single point's density and cp there to " + std::to_string(base::kModelResultDigits) +
@@ -206,7 +230,7 @@ std::vector<Section> Sections()
           "(standard output unless --results names a file), each log's outputs into --output-dir, and with "
           "--report the series' page. A log that cannot be rated is a row of its own (status refused, and its "
           "message on standard error) and stops no other. --output, --summary and --periods name one log's "
-          "file, so they are refused with several logs; --output-dir writes them for each (docs/csv.md)."}},
+          "file, so they are refused with several logs; --output-dir writes them for each (csv.md)."}},
         {"EXIT STATUS", "Exit status: ",
          {"0 rated, 1 output not written, 2 bad input (option, value, log or module), 3 not steady: the check "
           "failed, or --steady-for found no steady interval, with --require-steady (every output written), or "
@@ -285,16 +309,18 @@ std::string HelpText()
         if (option.group == Group::kGeneral) text += OptionHelp(option);
     }
     text += "Each option is given at most once.\n\n";
-    text += "Steady state (docs/csv.md), for a log; QUANTITY=VALUE options once per quantity:\n";
+    text += "Steady state (csv.md), for a log; QUANTITY=VALUE options once per quantity:\n";
     for (const Option &option : Table()) {
         if (option.group == Group::kSteady) text += OptionHelp(option);
     }
     text += "\n";
-    text += "Uncertainty (docs/uncertainty.md), for a single point or a log:\n";
+    text += "Uncertainty (uncertainty.md), for a single point or a log:\n";
     for (const Option &option : Table()) {
         if (option.group == Group::kUncertainty) text += OptionHelp(option);
     }
     for (const Section &section : Sections()) text += "\n" + SectionHelp(section);
+    text += "\n";
+    for (const std::string &line : Broken(kDocumentation, kHelpWidth)) text += line + "\n";
     return text;
 }
 
@@ -332,9 +358,9 @@ std::string ManualPage(std::string_view version)
     };
     page += ".SH OPTIONS\n";
     list(Group::kGeneral);
-    page += ".SS Steady state\nFor a log (docs/csv.md); a QUANTITY=VALUE option once per quantity.\n";
+    page += ".SS Steady state\nFor a log (csv.md); a QUANTITY=VALUE option once per quantity.\n";
     list(Group::kSteady);
-    page += ".SS Uncertainty\nFor a single point or a log (docs/uncertainty.md).\n";
+    page += ".SS Uncertainty\nFor a single point or a log (uncertainty.md).\n";
     list(Group::kUncertainty);
     for (const Section &section : Sections()) {
         page += ".SH " + Roff(section.heading) + "\n";
@@ -347,13 +373,13 @@ std::string ManualPage(std::string_view version)
         }
         for (std::size_t p = 0; p < section.paragraphs.size(); ++p) {
             std::string paragraph = section.paragraphs[p];
-            if (!paragraph.empty() && paragraph[0] >= 'a' && paragraph[0] <= 'z') {
+            if (!paragraph.empty() && paragraph[0] >= 'a' && paragraph[0] <= 'z' && !(section.list && p > 0)) {
                 paragraph[0] = static_cast<char>(paragraph[0] - 'a' + 'A'); /* a sentence of its own here */
             }
-            page += (p == 0 ? "" : ".PP\n") + Roff(paragraph) + "\n";
+            page += (p == 0 ? "" : section.list ? ".br\n" : ".PP\n") + Roff(paragraph) + "\n";
         }
     }
-    page += ".SH SEE ALSO\nThe documentation of Tovrane: docs/csv.md and docs/uncertainty.md.\n";
+    page += ".SH SEE ALSO\n" + Roff(kDocumentation) + "\n";
     return page;
 }
 

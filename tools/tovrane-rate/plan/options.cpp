@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <cstdint>
 #include <cstdio>
 #include <initializer_list>
@@ -143,7 +144,8 @@ bool ReadUnit(const Option &, std::string_view value, Request *request, std::str
     if (!ReadPerQuantity(value, request->log.format.unit, &slot, &text, why)) return false;
     if (domain::FindUnit(accounting::SlotUnit(slot), text) == nullptr) {
         *why = "gives " + std::string(accounting::SlotName(slot)) + " '" + text + "', not one of " +
-               domain::UnitSpellings(accounting::SlotUnit(slot));
+               domain::UnitSpellings(accounting::SlotUnit(slot)) +
+               (std::strcmp(accounting::SlotUnit(slot), "W") == 0 ? domain::EnergyNotPower(text) : "");
         return false;
     }
     request->log.format.unit[slot] = text;
@@ -180,10 +182,41 @@ bool ReadWhole(std::string_view value, double most, const char *notOne, std::siz
     return true;
 }
 
+constexpr const char *kNotALine = "is not a line number (1 for the first line)";
+
 bool ReadHeaderLine(const Option &, std::string_view value, Request *request, std::string *why)
 {
-    return ReadWhole(value, 1e9, "is not a line number (1 for the first line)",
-                     &request->log.format.dialect.headerLine, why);
+    return ReadWhole(value, 1e9, kNotALine, &request->log.format.dialect.headerLine, why);
+}
+
+bool ReadDataLine(const Option &, std::string_view value, Request *request, std::string *why)
+{
+    return ReadWhole(value, 1e9, kNotALine, &request->log.format.dataLine, why);
+}
+
+bool ReadHoldMax(const Option &, std::string_view value, Request *request, std::string *why)
+{
+    return base::ParseDuration(value, false, &request->log.format.holdMaxSeconds, why);
+}
+
+/* --long ENTITY,VALUE,TIME: three column names. */
+bool ReadLongColumns(const Option &, std::string_view value, Request *request, std::string *why)
+{
+    std::string names[3];
+    std::size_t n = 0, start = 0;
+    for (; n < 3; ++n) {
+        const std::size_t comma = value.find(',', start);
+        names[n] = std::string(base::TrimBlanks(value.substr(start, comma - start)));
+        /* ENTITY and VALUE end at a comma, TIME at the end */
+        if (names[n].empty() || (n < 2) == (comma == std::string_view::npos)) break;
+        start = comma + 1;
+    }
+    if (n < 3) {
+        *why = "is not three column names ENTITY,VALUE,TIME (e.g. entity_id,state,last_changed)";
+        return false;
+    }
+    request->log.format.longColumns = {names[0], names[1], names[2]};
+    return true;
 }
 
 /* --time-format: a strptime-style form with a date and a time, of the specifiers ParseFormattedTime knows. */
@@ -231,6 +264,14 @@ bool ReadChoice(std::string_view value, std::initializer_list<std::pair<const ch
     }
     *why = "is not " + known;
     return false;
+}
+
+bool ReadEncoding(const Option &, std::string_view value, Request *request, std::string *why)
+{
+    return ReadChoice(value,
+                      {{"utf-8", base::Encoding::kUtf8}, {"windows-1252", base::Encoding::kWindows1252},
+                       {"latin-1", base::Encoding::kLatin1}},
+                      &request->log.format.encoding, why);
 }
 
 /* --tolerance and --tolerance-mean: QUANTITY=TOL, once per quantity. */
@@ -453,7 +494,7 @@ std::vector<Option> MakeTable()
                           Needs::kLog, &Request::report));
     table.push_back(Named("results", "FILE",
                           "write one row per log to FILE as CSV, in the order given: its name, status, rows, "
-                          "energies, COP or EER, means and warnings (docs/csv.md; default with several logs, or "
+                          "energies, COP or EER, means and warnings (csv.md; default with several logs, or "
                           "'-': standard output)",
                           Needs::kLog, &Request::results));
     table.push_back(Named("output-dir", "DIR",
@@ -488,16 +529,20 @@ std::vector<Option> MakeTable()
     };
     table.push_back(oncePerQuantity("column", "QUANTITY=HEADER",
                                     "read QUANTITY (a quantity above, or time) from the column HEADER (its text, or #N "
-                                    "for the N-th); once per quantity",
+                                    "for the N-th), or from a sum of columns, HEADER+HEADER+...; once per quantity",
                                     Needs::kLog, ReadColumn));
     table.push_back(oncePerQuantity("unit", "QUANTITY=UNIT",
                                     "QUANTITY's column, or its option's value, is in UNIT (e.g. inlet=K, "
-                                    "airflow=m3/s, humidity=fraction, time=ms; docs/csv.md lists them), converted on "
+                                    "airflow=m3/s, humidity=fraction, time=ms; Units below lists them), converted on "
                                     "reading; once per quantity",
                                     Needs::kNothing, ReadUnit));
     table.push_back(Valued("header-line", "N",
                            "the header is line N; the lines before it are copied to the rated log unchanged",
                            Needs::kLog, Group::kGeneral, ReadHeaderLine));
+    table.push_back(Valued("data-line", "N",
+                           "the first row is line N; the lines between the header (and its units row) and it, "
+                           "such as a logger's processing line, are copied to the rated log unchanged",
+                           Needs::kLog, Group::kGeneral, ReadDataLine));
     table.push_back(Flag("units-row", '\0',
                          "the line after the header holds each column's unit (copied through, the figures' units "
                          "added)",
@@ -509,13 +554,27 @@ std::vector<Option> MakeTable()
     table.push_back(Valued("decimal", "MARK",
                            "the log's decimal mark, point or comma; the other mark may then group thousands "
                            "(default: '.', in a ';' log also ','; outside a ',' log a number such as 1.850 is "
-                           "refused)",
+                           "read with the mark the log's other numbers show, and refused where they show none or "
+                           "both)",
                            Needs::kLog, Group::kGeneral,
                            [](const Option &, std::string_view v, Request *r, std::string *why) {
                                using Decimal = accounting::LogFormat::Decimal;
                                return ReadChoice(v, {{"point", Decimal::kPoint}, {"comma", Decimal::kComma}},
                                                  &r->log.format.decimal, why);
                            }));
+    table.push_back(Valued("long", "COLUMNS",
+                           "the log is a long export, a row per change of one sensor, and COLUMNS its entity, state "
+                           "and time columns, ENTITY,VALUE,TIME (e.g. entity_id,state,last_changed); --column "
+                           "QUANTITY=ENTITY maps an entity, and the rows rated are the export's times, each "
+                           "entity's latest state held",
+                           Needs::kLog, Group::kGeneral, ReadLongColumns));
+    table.push_back(Valued("hold-max", "DURATION",
+                           "a state older than DURATION is no value (default: held until the next)",
+                           Needs::kLong, Group::kGeneral, ReadHoldMax));
+    table.push_back(Valued("encoding", "NAME",
+                           "the log's text encoding, utf-8 (default), windows-1252 or latin-1: its header's names "
+                           "and units are read in it; every field is copied to the rated log as it came",
+                           Needs::kLog, Group::kGeneral, ReadEncoding));
     table.push_back(Valued("time-format", "FORMAT",
                            "read the time column in FORMAT, strptime-style: %Y %y %m %d %H %I %M %S (a fraction "
                            "may follow) %p %b %z, e.g. '%m/%d/%Y %I:%M:%S %p'",
@@ -570,7 +629,7 @@ std::vector<Option> MakeTable()
     table.push_back(require);
     table.push_back(steadyOption("steady-for", "DURATION",
                                  "list the intervals of the log, at least DURATION long (seconds, or with s, min or "
-                                 "h: 30min, 1h), over which every tolerance holds (docs/csv.md)",
+                                 "h: 30min, 1h), over which every tolerance holds (csv.md)",
                                  Needs::kTolerance,
                                  [](const Option &, std::string_view v, Request *r, std::string *why) {
                                      return base::ParseDuration(v, false, &r->log.steady.steadyForSeconds, why);

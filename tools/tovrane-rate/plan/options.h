@@ -69,6 +69,7 @@ enum class Needs {
     kInletAndOutletUncertainty, /* --u-inlet and --u-outlet */
     kTolerance,             /* a --tolerance or --tolerance-mean (and so --csv) */
     kSteadyFor,             /* --steady-for (and so a tolerance) */
+    kLong,                  /* --long (and so --csv) */
 };
 
 /* The part of --help an option is listed in. */

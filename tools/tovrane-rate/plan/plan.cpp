@@ -23,6 +23,12 @@ bool Satisfied(const Option &option, const Request &request, std::string *why)
     switch (option.needs) {
     case Needs::kNothing:
         return true;
+    case Needs::kLong:
+        if (!request.log.format.longColumns.given()) {
+            *why = "needs '--long COLUMNS'";
+            return false;
+        }
+        return true;
     case Needs::kLog:
     case Needs::kPeriods:
         if (!request.logMode()) {
@@ -310,7 +316,7 @@ Plan LogOfSeries(const Plan &series, std::size_t log)
 
 const std::vector<const char *> &RowDroppingOptions()
 {
-    static const std::vector<const char *> options = {"skip-bad-rows", "from", "to", "window"};
+    static const std::vector<const char *> options = {"skip-bad-rows", "from", "to", "window", "long"};
     return options;
 }
 
@@ -374,6 +380,7 @@ bool Resolve(const Request &request, Plan *plan, base::OptionProblem *problem)
         }
     }
     if (!CheckSteady(request, problem) || !CheckWindow(request.log, problem)) return false;
+
     if (plan->action == Action::kLog && !CheckSeries(request, plan, problem)) return false;
     for (const auto &[log, mode] : request.logModes) {
         if (plan->action == Action::kPoint && !log.empty()) {
