@@ -80,29 +80,6 @@ class Converted(harness.ToolTest):
                 if unit_option or column != "time":
                     self.assertIn(f"column {NAMES.index(column) + 1}", err)
 
-    # A logger's spelling of a unit, in a units row, and a spelling of the same unit the table above reads.
-    SPELLINGS = [
-        ("inlet", "Deg C", ""), ("inlet", "degc", ""), ("inlet", "\u2103", ""), ("inlet", "deg C", ""),
-        ("outlet", "DegF", "\u00b0F"), ("outlet", "deg F", "\u00b0F"), ("outlet", "\u2109", "F"),
-        ("humidity", "%RH", ""), ("humidity", "RH%", ""), ("humidity", "% rh", ""),
-        ("airflow", "M3/H", ""), ("airflow", "m^3/h", ""), ("airflow", "m\u00b3/h", ""), ("airflow", "CFM", "cfm"),
-        ("airflow", "L/MIN", "l/min"), ("pressure", "mbar", ""), ("pressure", "KPA", "kPa"),
-    ]
-
-    def test_loggers_spellings_read_as_the_unit_they_spell(self):
-        for column, spelling, same in self.SPELLINGS:
-            with self.subTest(unit=spelling):
-                units = ",".join(spelling if n == column else "" for n in NAMES)
-                lines = plain_log().splitlines()
-                code, out, err = run("--csv", self.ws.write("log.csv", "\n".join([lines[0], units] + lines[1:]) + "\n"),
-                                     "--units-row")
-                self.assertEqual(code, 0, err)
-                if same:
-                    want = harness.rated(plain_log(), "--unit", f"{column}={same}")
-                else:
-                    want = harness.rated(plain_log())
-                self.assertEqual(figures_of(out)[0][1:], figures_of(want)[0])
-
     def test_altitude_in_feet(self):
         log = "inlet,outlet,airflow,voltage,current,altitude [ft]\n7,29.5,1850,400,9.5,1378\n"
         code, out, err = run("--csv", self.ws.write("log.csv", log))
@@ -136,6 +113,34 @@ class Converted(harness.ToolTest):
         sources = self.run_with_summary("--csv", self.ws.write("log.csv", log)).summary["sources"]
         self.assertEqual(sources["inlet"], "column 2, in K")
         self.assertEqual(sources["outlet"], "column 3")
+
+
+class LoggersSpellings(harness.ToolTest):
+    """Units as data loggers spell them, each read as the unit of docs/csv.md it spells (a class, so a test,
+    of its own: each case is a tool run, which under Wine takes its time)."""
+
+    # A logger's spelling of a unit, in a units row, and a spelling of the same unit Converted.UNITS reads.
+    SPELLINGS = [
+        ("inlet", "Deg C", ""), ("inlet", "degc", ""), ("inlet", "\u2103", ""), ("inlet", "deg C", ""),
+        ("outlet", "DegF", "\u00b0F"), ("outlet", "deg F", "\u00b0F"), ("outlet", "\u2109", "F"),
+        ("humidity", "%RH", ""), ("humidity", "RH%", ""), ("humidity", "% rh", ""),
+        ("airflow", "M3/H", ""), ("airflow", "m^3/h", ""), ("airflow", "m\u00b3/h", ""), ("airflow", "CFM", "cfm"),
+        ("airflow", "L/MIN", "l/min"), ("pressure", "mbar", ""), ("pressure", "KPA", "kPa"),
+    ]
+
+    def test_loggers_spellings_read_as_the_unit_they_spell(self):
+        rated = {}  # the plain log rated in each unit a spelling stands for, once each
+        for column, spelling, same in self.SPELLINGS:
+            with self.subTest(unit=spelling):
+                units = ",".join(spelling if n == column else "" for n in NAMES)
+                lines = plain_log().splitlines()
+                code, out, err = run("--csv", self.ws.write("log.csv", "\n".join([lines[0], units] + lines[1:]) + "\n"),
+                                     "--units-row")
+                self.assertEqual(code, 0, err)
+                key = f"{column}={same}" if same else ""
+                if key not in rated:
+                    rated[key] = harness.rated(plain_log(), *(["--unit", key] if same else []))
+                self.assertEqual(figures_of(out)[0][1:], figures_of(rated[key])[0])
 
 
 class OptionValues(harness.ToolTest):
