@@ -76,17 +76,24 @@ ResultRow RefusedRow(const std::string &input, const std::string &message, domai
     return row;
 }
 
+ResultKinds KindsOf(const std::vector<ResultRow> &rows)
+{
+    ResultKinds kinds;
+    for (const ResultRow &row : rows) {
+        kinds.heating = kinds.heating || row.mode == domain::Mode::kHeating;
+        kinds.cooling = kinds.cooling || row.mode == domain::Mode::kCooling;
+        kinds.uncertainty = kinds.uncertainty || row.uncertaintyAsked;
+        kinds.steady = kinds.steady || row.steadyAsked;
+        kinds.total = kinds.total || row.values[kResultTotalEer].kind != Value::Kind::kAbsent;
+    }
+    return kinds;
+}
+
 std::vector<ResultHeading> ResultHeadings(const std::vector<ResultRow> &rows)
 {
-    bool heating = false, cooling = false, uncertainty = false, steady = false, total = false;
-    for (const ResultRow &row : rows) {
-        heating = heating || row.mode == domain::Mode::kHeating;
-        cooling = cooling || row.mode == domain::Mode::kCooling;
-        uncertainty = uncertainty || row.uncertaintyAsked;
-        steady = steady || row.steadyAsked;
-        total = total || row.values[kResultTotalEer].kind != Value::Kind::kAbsent;
-    }
-    if (!heating && !cooling) heating = true; /* no logs: a heating series' header */
+    const ResultKinds kinds = KindsOf(rows);
+    const bool cooling = kinds.cooling, uncertainty = kinds.uncertainty, steady = kinds.steady, total = kinds.total;
+    const bool heating = kinds.heating || !cooling; /* no logs: a heating series' header */
     std::vector<ResultHeading> headings;
     for (std::size_t c = 0; c < kResultColumnCount; ++c) {
         const ResultColumn &column = kResultColumns[c];

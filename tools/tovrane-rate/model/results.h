@@ -115,6 +115,12 @@ struct ResultRow {
     bool Rated() const { return values[kResultStatus].text == "rated"; }
 };
 
+/* What a series holds: its logs' modes, and whether any asked for an uncertainty or a tolerance, or rated a total. */
+struct ResultKinds {
+    bool heating = false, cooling = false, uncertainty = false, steady = false, total = false;
+};
+ResultKinds KindsOf(const std::vector<ResultRow> &rows);
+
 /* The row of a rated log, from its model (its warnings: the plausibility checks that warned, each once). */
 ResultRow RatedRow(const Model &model, domain::Mode mode, bool uncertaintyAsked, bool steadyAsked);
 

@@ -118,14 +118,9 @@ std::string Unbroken(const std::string &full)
  */
 std::string ResultsHtml(const std::vector<model::ResultRow> &rows, domain::DisplayUnits display)
 {
-    bool heating = false, cooling = false, uncertainty = false, steady = false, total = false;
-    for (const model::ResultRow &row : rows) {
-        heating = heating || row.mode == domain::Mode::kHeating;
-        cooling = cooling || row.mode == domain::Mode::kCooling;
-        uncertainty = uncertainty || row.uncertaintyAsked;
-        steady = steady || row.steadyAsked;
-        total = total || row.values[model::kResultTotalEer].kind != model::Value::Kind::kAbsent;
-    }
+    const model::ResultKinds kinds = model::KindsOf(rows);
+    const bool heating = kinds.heating, cooling = kinds.cooling, uncertainty = kinds.uncertainty,
+               steady = kinds.steady, total = kinds.total;
     const bool mixed = heating && cooling;
     const char *energy = mixed ? "heat or cooling energy" : cooling ? "cooling energy" : "heat energy";
     /* Beside a total, the EER named as the sensible one, as the summary names it. */
